@@ -1,0 +1,249 @@
+// Single-variable grid drivers: the gradient magnitude and direction of one
+// trait, one allele of one codominant locus, or the two score indicators of one
+// dominant locus.
+//
+// Every output cell is first set to 0.0; an admitted cell then gets the
+// variable's magnitude and direction, or magnitude -1.0 and angle
+// direction(0, 0) when its slope chain failed.
+#include <cmath>
+
+#include "arrays.hpp"
+#include "regression/regression.hpp"
+#include "surfaces/walk.hpp"
+#include "zonaris.h"
+
+namespace zonaris::surfaces {
+
+namespace {
+
+struct Slope {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+struct Surface {
+  double* magnitude;
+  double* angle;
+
+  void zero(Index c) const noexcept {
+    magnitude[c] = 0.0;
+    angle[c] = 0.0;
+  }
+  void fail(Index c) const noexcept {
+    magnitude[c] = -1.0;
+    angle[c] = regression::direction(0.0, 0.0);
+  }
+  void write(Index c, Slope s) const noexcept {
+    magnitude[c] = std::sqrt(s.x * s.x + s.y * s.y);
+    angle[c] = regression::direction(s.x, s.y);
+  }
+};
+
+// Adds individual k's operator column to a slope.
+inline void add_column(Slope& slope, const double* slopes, Index k) noexcept {
+  slope.x += slopes[2 * k];
+  slope.y += slopes[2 * k + 1];
+}
+
+class Trait {
+ public:
+  Trait(Surface out, const double* values, int n_ind) noexcept
+      : out_(out), values_(values), n_(widen(n_ind)) {}
+
+  void zero(Index c) const noexcept { out_.zero(c); }
+  void fail(Index c) const noexcept { out_.fail(c); }
+  void map(Index c, const double* slopes) const noexcept {
+    Slope s;
+    for (Index k = 0; k < n_; ++k) {
+      const double v = values_[k];
+      if (v == -1.0) continue;  // missing: the term drops, the individual stays fitted
+      s.x += slopes[2 * k] * v;
+      s.y += slopes[2 * k + 1] * v;
+    }
+    out_.write(c, s);
+  }
+
+ private:
+  Surface out_;
+  const double* values_;
+  Index n_;
+};
+
+class AlleleCount {
+ public:
+  AlleleCount(Surface out, const double* genotypes, int n_ind, int allele) noexcept
+      : out_(out), genotypes_(genotypes), n_(widen(n_ind)), code_(static_cast<double>(allele)) {}
+
+  void zero(Index c) const noexcept { out_.zero(c); }
+  void fail(Index c) const noexcept { out_.fail(c); }
+  void map(Index c, const double* slopes) const noexcept {
+    // One pass per genotype column: a homozygote counts twice, once in each.
+    Slope s;
+    for (Index column = 0; column < 2; ++column) {
+      const double* codes = genotypes_ + n_ * column;
+      for (Index k = 0; k < n_; ++k) {
+        if (codes[k] == code_) add_column(s, slopes, k);
+      }
+    }
+    out_.write(c, s);
+  }
+
+ private:
+  Surface out_;
+  const double* genotypes_;
+  Index n_;
+  double code_;
+};
+
+class BandStates {
+ public:
+  BandStates(Surface present, Surface absent, const double* scores, int n_ind) noexcept
+      : present_(present), absent_(absent), scores_(scores), n_(widen(n_ind)) {}
+
+  void zero(Index c) const noexcept {
+    absent_.zero(c);
+    present_.zero(c);
+  }
+  // Both pairs of surfaces are marked: 0.0 in the band-present magnitude would
+  // read as a flat cell rather than a failed one.
+  void fail(Index c) const noexcept {
+    absent_.fail(c);
+    present_.fail(c);
+  }
+  void map(Index c, const double* slopes) const noexcept {
+    Slope s0;
+    Slope s1;
+    for (Index k = 0; k < n_; ++k) {
+      const double s = scores_[k];
+      if (s == 0.0) {
+        add_column(s0, slopes, k);
+      } else if (s == 1.0) {
+        add_column(s1, slopes, k);
+      }
+    }
+    absent_.write(c, s0);
+    present_.write(c, s1);
+  }
+
+ private:
+  Surface present_;
+  Surface absent_;
+  const double* scores_;
+  Index n_;
+};
+
+// The walk shared by the single-variable drivers. `chosen` is false when the
+// trait or locus number is below 1: then no column of `data` exists to read,
+// and every admitted cell is marked as failed.
+template <class Kernel, class Variable>
+void map_variable(const double* coords, int n_ind, const double* grid_x, const double* grid_y,
+                  int n_x, int n_y, const double* mask, const Kernel& kernel,
+                  const Variable& variable, bool chosen) noexcept {
+  walk_grid(n_x, n_y, [&](int i, int j, Index c) {
+    variable.zero(c);
+    if (!admitted(mask, c)) return;
+    if (!chosen) {
+      variable.fail(c);
+      return;
+    }
+    const Owned x(regression::design_centred(coords, n_ind, grid_x[i], grid_y[j]));
+    const Owned w(kernel.weights(i, j));
+    regression::SlopeChain chain;
+    if (regression::run_slope_chain(x.get(), w.get(), n_ind, chain) != 0) {
+      variable.fail(c);
+      return;
+    }
+    variable.map(c, chain.slopes.get());
+  });
+}
+
+// Column `number` (1-based) of an n_ind-row matrix, or nullptr when there is
+// none before it to point at.
+const double* column(const double* data, int n_ind, Index number) noexcept {
+  return number >= 1 ? data + widen(n_ind) * (number - 1) : nullptr;
+}
+
+template <class Kernel>
+void map_allele(Surface out, const double* coords, const double* data, const Kernel& kernel,
+                int allele, int locus, const double* grid_x, const double* grid_y, int n_x,
+                int n_y, int n_ind, const double* mask) noexcept {
+  // Locus L occupies genotype columns 2L - 1 and 2L (1-based).
+  const double* genotypes = column(data, n_ind, 2 * widen(locus) - 1);
+  const AlleleCount variable(out, genotypes, n_ind, allele);
+  map_variable(coords, n_ind, grid_x, grid_y, n_x, n_y, mask, kernel, variable, locus >= 1);
+}
+
+template <class Kernel>
+void map_band_states(Surface present, Surface absent, const double* coords, const double* data,
+                     const Kernel& kernel, int locus, const double* grid_x,
+                     const double* grid_y, int n_x, int n_y, int n_ind,
+                     const double* mask) noexcept {
+  const BandStates variable(present, absent, column(data, n_ind, locus), n_ind);
+  map_variable(coords, n_ind, grid_x, grid_y, n_x, n_y, mask, kernel, variable, locus >= 1);
+}
+
+}  // namespace
+
+}  // namespace zonaris::surfaces
+
+using zonaris::surfaces::DistanceKernel;
+using zonaris::surfaces::GaussianKernel;
+using zonaris::surfaces::Surface;
+
+extern "C" {
+
+void systemic_allelic_quantit(double* magnitude, double* angle, const double* coords,
+                              const double* data, const double* bandwidth, const int* trait,
+                              const double* grid_x, const double* grid_y, const int* n_x,
+                              const int* n_y, const int* n_ind, const double* mask) {
+  using namespace zonaris::surfaces;
+  const GaussianKernel kernel{coords, *n_ind, grid_x, grid_y, *bandwidth};
+  const Trait variable(Surface{magnitude, angle}, column(data, *n_ind, *trait), *n_ind);
+  map_variable(coords, *n_ind, grid_x, grid_y, *n_x, *n_y, mask, kernel, variable, *trait >= 1);
+}
+
+void systemic_allelic_codom(double* magnitude, double* angle, const double* coords,
+                            const double* data, const double* bandwidth, const int* allele,
+                            const int* locus, const double* grid_x, const double* grid_y,
+                            const int* n_x, const int* n_y, const int* n_ind,
+                            const double* mask) {
+  using namespace zonaris::surfaces;
+  const GaussianKernel kernel{coords, *n_ind, grid_x, grid_y, *bandwidth};
+  map_allele(Surface{magnitude, angle}, coords, data, kernel, *allele, *locus, grid_x, grid_y,
+             *n_x, *n_y, *n_ind, mask);
+}
+
+void systemic_allelic_dom(double* magnitude_1, double* angle_1, double* magnitude_0,
+                          double* angle_0, const double* coords, const double* data,
+                          const double* bandwidth, const int* locus, const double* grid_x,
+                          const double* grid_y, const int* n_x, const int* n_y,
+                          const int* n_ind, const double* mask) {
+  using namespace zonaris::surfaces;
+  const GaussianKernel kernel{coords, *n_ind, grid_x, grid_y, *bandwidth};
+  map_band_states(Surface{magnitude_1, angle_1}, Surface{magnitude_0, angle_0}, coords, data,
+                  kernel, *locus, grid_x, grid_y, *n_x, *n_y, *n_ind, mask);
+}
+
+void systemic_allelic_codom_rg(double* magnitude, double* angle, const double* coords,
+                               const double* dist, const double* data, const double* bandwidth,
+                               const int* allele, const int* locus, const double* grid_x,
+                               const double* grid_y, const int* n_x, const int* n_y,
+                               const int* n_ind, const double* mask) {
+  using namespace zonaris::surfaces;
+  const DistanceKernel kernel{dist, *n_ind, *n_x, *bandwidth};
+  map_allele(Surface{magnitude, angle}, coords, data, kernel, *allele, *locus, grid_x, grid_y,
+             *n_x, *n_y, *n_ind, mask);
+}
+
+void systemic_allelic_dom_rg(double* magnitude_1, double* angle_1, double* magnitude_0,
+                             double* angle_0, const double* coords, const double* dist,
+                             const double* data, const double* bandwidth, const int* locus,
+                             const double* grid_x, const double* grid_y, const int* n_x,
+                             const int* n_y, const int* n_ind, const double* mask) {
+  using namespace zonaris::surfaces;
+  const DistanceKernel kernel{dist, *n_ind, *n_x, *bandwidth};
+  map_band_states(Surface{magnitude_1, angle_1}, Surface{magnitude_0, angle_0}, coords, data,
+                  kernel, *locus, grid_x, grid_y, *n_x, *n_y, *n_ind, mask);
+}
+
+}  // extern "C"
