@@ -1,0 +1,409 @@
+// Grid drivers: the walk, the mask, untouched cells, and bit-for-bit agreement
+// with the plain composition of the exported building blocks.
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "reference/reference.hpp"
+#include "support/bits.hpp"
+#include "support/samples.hpp"
+#include "zonaris.h"
+
+namespace {
+
+using zonaris::test::random_sample;
+using zonaris::test::Sample;
+using zonaris::test::same_bits;
+namespace reference = zonaris::reference;
+
+const double kHalfTurn = 3.1415926;
+const double kSentinel = -12345.678;  // what the caller left in every output cell
+
+using Surface = std::vector<double>;
+
+Surface sentinel_surface(const Sample& s) { return Surface(s.cells(), kSentinel); }
+
+// The outputs of one driver call: magnitude and angle, or the four surfaces
+// of a dominant locus (band present first, as the parameter lists have them).
+struct Outputs {
+  std::vector<Surface> surfaces;
+  bool operator==(const Outputs&) const = delete;
+};
+
+Outputs fresh(const Sample& s, int count) {
+  return Outputs{std::vector<Surface>(static_cast<std::size_t>(count), sentinel_surface(s))};
+}
+
+::testing::AssertionResult same_outputs(const Outputs& expected, const Outputs& actual) {
+  for (std::size_t o = 0; o < expected.surfaces.size(); ++o) {
+    auto result = same_bits(expected.surfaces[o], actual.surfaces[o]);
+    if (!result) return result << " in output surface " << o;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// One driver, run through the library and through the reference.
+struct Driver {
+  const char* name;
+  int outputs;
+  void (*library)(const Sample&, Outputs&);
+  void (*plain)(const Sample&, Outputs&);
+};
+
+// The single-variable choices each sample is mapped with.
+int chosen_trait(const Sample& s) { return 1 + static_cast<int>(s.coords.size()) % s.n_var; }
+int chosen_locus(const Sample& s) { return s.n_col >= 2 ? 1 + s.n_ind % (s.n_col / 2) : 1; }
+int chosen_allele(const Sample& s) { return 1 + s.n_ind % 4; }
+// Codominant drivers read a genotype column pair; give samples without a locus one.
+const double* genotypes_for_locus(const Sample& s, std::vector<double>& storage) {
+  if (s.n_col >= 2) return s.genotypes.data();
+  storage.assign(2 * static_cast<std::size_t>(s.n_ind), 1.0);
+  return storage.data();
+}
+
+double* out(Outputs& o, std::size_t k) { return o.surfaces[k].data(); }
+
+const std::vector<Driver>& drivers() {
+  static const std::vector<Driver> all{
+      {"wombling_quantit", 2,
+       [](const Sample& s, Outputs& o) {
+         wombling_quantit(s.traits.data(), s.coords.data(), &s.n_ind, &s.n_var, s.grid_x.data(),
+                          &s.n_x, s.grid_y.data(), &s.n_y, s.mask.data(), &s.bandwidth, out(o, 0),
+                          out(o, 1));
+       },
+       [](const Sample& s, Outputs& o) {
+         reference::wombling_quantit(s.traits.data(), s.coords.data(), s.n_ind, s.n_var,
+                                     s.grid_x.data(), s.n_x, s.grid_y.data(), s.n_y,
+                                     s.mask.data(), s.bandwidth, out(o, 0), out(o, 1));
+       }},
+      {"wombling_aflp", 2,
+       [](const Sample& s, Outputs& o) {
+         wombling_aflp(s.scores.data(), s.coords.data(), &s.n_ind, &s.n_var, s.grid_x.data(),
+                       &s.n_x, s.grid_y.data(), &s.n_y, s.mask.data(), &s.bandwidth, out(o, 0),
+                       out(o, 1));
+       },
+       [](const Sample& s, Outputs& o) {
+         reference::wombling_aflp(s.scores.data(), s.coords.data(), s.n_ind, s.n_var,
+                                  s.grid_x.data(), s.n_x, s.grid_y.data(), s.n_y, s.mask.data(),
+                                  s.bandwidth, out(o, 0), out(o, 1));
+       }},
+      {"wombling_codo", 2,
+       [](const Sample& s, Outputs& o) {
+         wombling_codo(s.genotypes.data(), s.coords.data(), &s.n_ind, &s.n_col,
+                       s.n_alleles.data(), s.grid_x.data(), &s.n_x, s.grid_y.data(), &s.n_y,
+                       s.mask.data(), &s.bandwidth, out(o, 0), out(o, 1));
+       },
+       [](const Sample& s, Outputs& o) {
+         reference::wombling_codo(s.genotypes.data(), s.coords.data(), s.n_ind, s.n_col,
+                                  s.n_alleles.data(), s.grid_x.data(), s.n_x, s.grid_y.data(),
+                                  s.n_y, s.mask.data(), s.bandwidth, out(o, 0), out(o, 1));
+       }},
+      {"wombling_aflp_rg", 2,
+       [](const Sample& s, Outputs& o) {
+         // The grid vectors are not read: null would crash if they were.
+         wombling_aflp_rg(s.dist.data(), s.scores.data(), s.coords.data(), &s.n_ind, &s.n_var,
+                          nullptr, &s.n_x, nullptr, &s.n_y, s.mask.data(), &s.bandwidth,
+                          out(o, 0), out(o, 1));
+       },
+       [](const Sample& s, Outputs& o) {
+         reference::wombling_aflp_rg(s.dist.data(), s.scores.data(), s.coords.data(), s.n_ind,
+                                     s.n_var, s.n_x, s.n_y, s.mask.data(), s.bandwidth,
+                                     out(o, 0), out(o, 1));
+       }},
+      {"wombling_codo_rg", 2,
+       [](const Sample& s, Outputs& o) {
+         wombling_codo_rg(s.dist.data(), s.genotypes.data(), s.coords.data(), &s.n_ind,
+                          &s.n_col, s.n_alleles.data(), nullptr, &s.n_x, nullptr, &s.n_y,
+                          s.mask.data(), &s.bandwidth, out(o, 0), out(o, 1));
+       },
+       [](const Sample& s, Outputs& o) {
+         reference::wombling_codo_rg(s.dist.data(), s.genotypes.data(), s.coords.data(),
+                                     s.n_ind, s.n_col, s.n_alleles.data(), s.n_x, s.n_y,
+                                     s.mask.data(), s.bandwidth, out(o, 0), out(o, 1));
+       }},
+      {"systemic_allelic_quantit", 2,
+       [](const Sample& s, Outputs& o) {
+         const int trait = chosen_trait(s);
+         systemic_allelic_quantit(out(o, 0), out(o, 1), s.coords.data(), s.traits.data(),
+                                  &s.bandwidth, &trait, s.grid_x.data(), s.grid_y.data(), &s.n_x,
+                                  &s.n_y, &s.n_ind, s.mask.data());
+       },
+       [](const Sample& s, Outputs& o) {
+         reference::allelic_quantit(out(o, 0), out(o, 1), s.coords.data(), s.traits.data(),
+                                    s.bandwidth, chosen_trait(s), s.grid_x.data(),
+                                    s.grid_y.data(), s.n_x, s.n_y, s.n_ind, s.mask.data());
+       }},
+      {"systemic_allelic_codom", 2,
+       [](const Sample& s, Outputs& o) {
+         std::vector<double> storage;
+         const int allele = chosen_allele(s), locus = chosen_locus(s);
+         systemic_allelic_codom(out(o, 0), out(o, 1), s.coords.data(),
+                                genotypes_for_locus(s, storage), &s.bandwidth, &allele, &locus,
+                                s.grid_x.data(), s.grid_y.data(), &s.n_x, &s.n_y, &s.n_ind,
+                                s.mask.data());
+       },
+       [](const Sample& s, Outputs& o) {
+         std::vector<double> storage;
+         reference::allelic_codom(out(o, 0), out(o, 1), s.coords.data(), nullptr,
+                                  genotypes_for_locus(s, storage), s.bandwidth, chosen_allele(s),
+                                  chosen_locus(s), s.grid_x.data(), s.grid_y.data(), s.n_x,
+                                  s.n_y, s.n_ind, s.mask.data());
+       }},
+      {"systemic_allelic_dom", 4,
+       [](const Sample& s, Outputs& o) {
+         const int locus = chosen_trait(s);
+         systemic_allelic_dom(out(o, 0), out(o, 1), out(o, 2), out(o, 3), s.coords.data(),
+                              s.scores.data(), &s.bandwidth, &locus, s.grid_x.data(),
+                              s.grid_y.data(), &s.n_x, &s.n_y, &s.n_ind, s.mask.data());
+       },
+       [](const Sample& s, Outputs& o) {
+         reference::allelic_dom(out(o, 0), out(o, 1), out(o, 2), out(o, 3), s.coords.data(),
+                                nullptr, s.scores.data(), s.bandwidth, chosen_trait(s),
+                                s.grid_x.data(), s.grid_y.data(), s.n_x, s.n_y, s.n_ind,
+                                s.mask.data());
+       }},
+      {"systemic_allelic_codom_rg", 2,
+       [](const Sample& s, Outputs& o) {
+         std::vector<double> storage;
+         const int allele = chosen_allele(s), locus = chosen_locus(s);
+         systemic_allelic_codom_rg(out(o, 0), out(o, 1), s.coords.data(), s.dist.data(),
+                                   genotypes_for_locus(s, storage), &s.bandwidth, &allele,
+                                   &locus, s.grid_x.data(), s.grid_y.data(), &s.n_x, &s.n_y,
+                                   &s.n_ind, s.mask.data());
+       },
+       [](const Sample& s, Outputs& o) {
+         std::vector<double> storage;
+         reference::allelic_codom(out(o, 0), out(o, 1), s.coords.data(), s.dist.data(),
+                                  genotypes_for_locus(s, storage), s.bandwidth, chosen_allele(s),
+                                  chosen_locus(s), s.grid_x.data(), s.grid_y.data(), s.n_x,
+                                  s.n_y, s.n_ind, s.mask.data());
+       }},
+      {"systemic_allelic_dom_rg", 4,
+       [](const Sample& s, Outputs& o) {
+         const int locus = chosen_trait(s);
+         systemic_allelic_dom_rg(out(o, 0), out(o, 1), out(o, 2), out(o, 3), s.coords.data(),
+                                 s.dist.data(), s.scores.data(), &s.bandwidth, &locus,
+                                 s.grid_x.data(), s.grid_y.data(), &s.n_x, &s.n_y, &s.n_ind,
+                                 s.mask.data());
+       },
+       [](const Sample& s, Outputs& o) {
+         reference::allelic_dom(out(o, 0), out(o, 1), out(o, 2), out(o, 3), s.coords.data(),
+                                s.dist.data(), s.scores.data(), s.bandwidth, chosen_trait(s),
+                                s.grid_x.data(), s.grid_y.data(), s.n_x, s.n_y, s.n_ind,
+                                s.mask.data());
+       }},
+  };
+  return all;
+}
+
+bool is_systemic(const Driver& d) { return std::string(d.name).rfind("wombling_", 0) == 0; }
+
+TEST(Drivers, EqualThePlainCompositionOfTheBuildingBlocks) {
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    const Sample s = random_sample(seed);
+    for (const Driver& d : drivers()) {
+      SCOPED_TRACE(::testing::Message() << d.name << ", seed " << seed);
+      Outputs library = fresh(s, d.outputs), plain = fresh(s, d.outputs);
+      d.library(s, library);
+      d.plain(s, plain);
+      ASSERT_TRUE(same_outputs(plain, library));
+    }
+  }
+}
+
+TEST(Drivers, MaskedOutCellsAreLeftOrZeroed) {
+  Sample s = random_sample(11);
+  s.mask.assign(s.cells(), 1.0);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double excluded[] = {0.0, 0.5, 2.0, nan, std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0)};
+  for (std::size_t c = 0; c < s.cells(); ++c) s.mask[c] = c % 2 == 0 ? 1.0 : excluded[c / 2 % 6];
+  for (const Driver& d : drivers()) {
+    SCOPED_TRACE(d.name);
+    Outputs o = fresh(s, d.outputs);
+    d.library(s, o);
+    for (std::size_t c = 1; c < s.cells(); c += 2) {
+      for (const Surface& surface : o.surfaces) {
+        // Systemic drivers leave the caller's value; single-variable drivers
+        // zero every cell first.
+        EXPECT_TRUE(same_bits(is_systemic(d) ? kSentinel : 0.0, surface[c])) << "cell " << c;
+      }
+    }
+    for (std::size_t c = 0; c < s.cells(); c += 2) {
+      EXPECT_NE(o.surfaces[0][c], kSentinel) << "cell " << c;
+    }
+  }
+}
+
+TEST(Drivers, EmptyGridWritesNothing) {
+  for (const auto& [n_x, n_y] : {std::pair{0, 3}, std::pair{3, 0}, std::pair{-1, 2}}) {
+    Sample s = random_sample(5);
+    const std::size_t kept = s.cells();
+    s.n_x = n_x;
+    s.n_y = n_y;
+    for (const Driver& d : drivers()) {
+      SCOPED_TRACE(::testing::Message() << d.name << " " << n_x << " x " << n_y);
+      Outputs o{std::vector<Surface>(static_cast<std::size_t>(d.outputs), Surface(kept, kSentinel))};
+      d.library(s, o);
+      for (const Surface& surface : o.surfaces) {
+        for (double v : surface) EXPECT_TRUE(same_bits(kSentinel, v));
+      }
+    }
+  }
+}
+
+// A 2 x 2 grid, only cell (1, 0) admitted, four individuals in a cross
+// around its grid point *, all at distance 1.
+//
+//   y
+//   1 .  0  .
+//   0 2  *  3
+//  -1 .  1  .
+//     0  1  2 x
+struct SmallMap {
+  int n_ind = 4, n_x = 2, n_y = 2;
+  std::vector<double> coords{1, 1, 0, 2, 1, -1, 0, 0};
+  std::vector<double> grid_x{0.0, 1.0}, grid_y{0.0, 5.0};
+  std::vector<double> mask{0.0, 1.0, 0.0, 0.0};
+  double bandwidth = 1.0;
+};
+
+TEST(Drivers, OnlyTheAdmittedCellOfASmallMapIsWritten) {
+  const SmallMap m;
+  const int n_var = 1;
+  const std::vector<double> trait{1.0, 2.0, 3.0, 4.0};
+  std::vector<double> magnitude(4, kSentinel), angle(4, kSentinel);
+  wombling_quantit(trait.data(), m.coords.data(), &m.n_ind, &n_var, m.grid_x.data(), &m.n_x,
+                   m.grid_y.data(), &m.n_y, m.mask.data(), &m.bandwidth, magnitude.data(),
+                   angle.data());
+  for (std::size_t c : {0u, 2u, 3u}) {
+    EXPECT_TRUE(same_bits(kSentinel, magnitude[c]));
+    EXPECT_TRUE(same_bits(kSentinel, angle[c]));
+  }
+  // Equal weights on a symmetric cross: the x slope is (4 - 3) / 2 and the y
+  // slope (1 - 2) / 2.
+  EXPECT_NEAR(magnitude[1], std::sqrt(0.5), 1e-15);
+  EXPECT_NEAR(angle[1], direction(0.5, -0.5), 1e-15);
+}
+
+TEST(Drivers, FarCellIsFlatNotFailed) {
+  // All weights underflow: the operator is zero, which is no failure.
+  SmallMap m;
+  m.grid_x = {1e5, 1e5};
+  m.mask = {1.0, 1.0, 1.0, 1.0};
+  const int n_var = 1;
+  const std::vector<double> trait{1.0, 2.0, 3.0, 4.0};
+  std::vector<double> magnitude(4, kSentinel), angle(4, kSentinel);
+  wombling_quantit(trait.data(), m.coords.data(), &m.n_ind, &n_var, m.grid_x.data(), &m.n_x,
+                   m.grid_y.data(), &m.n_y, m.mask.data(), &m.bandwidth, magnitude.data(),
+                   angle.data());
+  for (std::size_t c = 0; c < 4; ++c) {
+    EXPECT_TRUE(same_bits(0.0, magnitude[c]));
+    EXPECT_TRUE(same_bits(-kHalfTurn / 2, angle[c]));
+  }
+
+  std::vector<double> m1(4, kSentinel), a1(4, kSentinel), m0(4, kSentinel), a0(4, kSentinel);
+  const int locus = 1;
+  const std::vector<double> scores{0.0, 1.0, 1.0, 0.0};
+  systemic_allelic_dom(m1.data(), a1.data(), m0.data(), a0.data(), m.coords.data(),
+                       scores.data(), &m.bandwidth, &locus, m.grid_x.data(), m.grid_y.data(),
+                       &m.n_x, &m.n_y, &m.n_ind, m.mask.data());
+  for (std::size_t c = 0; c < 4; ++c) {
+    EXPECT_TRUE(same_bits(0.0, m1[c]) && same_bits(0.0, m0[c]));
+    EXPECT_TRUE(same_bits(-kHalfTurn, a1[c]) && same_bits(-kHalfTurn, a0[c]));
+  }
+}
+
+TEST(Drivers, ChoiceBelowOneMarksAdmittedCellsFailedWithoutReadingData) {
+  const SmallMap m;
+  const int zero = 0, allele = 1;
+  // data is null: reading any element before it, or of it, would crash.
+  std::vector<double> magnitude(4, kSentinel), angle(4, kSentinel);
+  systemic_allelic_quantit(magnitude.data(), angle.data(), m.coords.data(), nullptr,
+                           &m.bandwidth, &zero, m.grid_x.data(), m.grid_y.data(), &m.n_x, &m.n_y,
+                           &m.n_ind, m.mask.data());
+  EXPECT_TRUE(same_bits({0.0, -1.0, 0.0, 0.0}, magnitude));
+  EXPECT_TRUE(same_bits({0.0, -kHalfTurn, 0.0, 0.0}, angle));
+
+  std::fill(magnitude.begin(), magnitude.end(), kSentinel);
+  systemic_allelic_codom(magnitude.data(), angle.data(), m.coords.data(), nullptr, &m.bandwidth,
+                         &allele, &zero, m.grid_x.data(), m.grid_y.data(), &m.n_x, &m.n_y,
+                         &m.n_ind, m.mask.data());
+  EXPECT_TRUE(same_bits({0.0, -1.0, 0.0, 0.0}, magnitude));
+
+  std::vector<double> m1(4, kSentinel), a1(4, kSentinel), m0(4, kSentinel), a0(4, kSentinel);
+  const std::vector<double> dist(16, 0.0);
+  const int negative = -3;
+  systemic_allelic_dom_rg(m1.data(), a1.data(), m0.data(), a0.data(), m.coords.data(),
+                          dist.data(), nullptr, &m.bandwidth, &negative, m.grid_x.data(),
+                          m.grid_y.data(), &m.n_x, &m.n_y, &m.n_ind, m.mask.data());
+  EXPECT_TRUE(same_bits({0.0, -1.0, 0.0, 0.0}, m1));
+  EXPECT_TRUE(same_bits({0.0, -1.0, 0.0, 0.0}, m0));
+  EXPECT_TRUE(same_bits({0.0, -kHalfTurn, 0.0, 0.0}, a1));
+  EXPECT_TRUE(same_bits({0.0, -kHalfTurn, 0.0, 0.0}, a0));
+}
+
+TEST(Drivers, NoIndividualsGiveFlatCells) {
+  const int none = 0, n_var = 1, n_x = 2, n_y = 1;
+  const std::vector<double> grid{0.0, 1.0}, mask{1.0, 1.0};
+  const double h = 1.0;
+  std::vector<double> magnitude(2, kSentinel), angle(2, kSentinel);
+  wombling_aflp(nullptr, nullptr, &none, &n_var, grid.data(), &n_x, grid.data(), &n_y,
+                mask.data(), &h, magnitude.data(), angle.data());
+  EXPECT_TRUE(same_bits({0.0, 0.0}, magnitude));
+  EXPECT_TRUE(same_bits({-kHalfTurn / 2, -kHalfTurn / 2}, angle));
+}
+
+TEST(Drivers, DistanceDriversReadOnlyAdmittedCellsDistances) {
+  Sample s = random_sample(23);
+  std::vector<double> poisoned = s.dist;
+  const std::size_t n = static_cast<std::size_t>(s.n_ind);
+  for (std::size_t c = 0; c < s.cells(); ++c) {
+    if (s.mask[c] == 1.0) continue;
+    for (std::size_t k = 0; k < n; ++k) poisoned[k + n * c] = std::nan("");
+  }
+  Sample p = s;
+  p.dist = poisoned;
+  for (const Driver& d : drivers()) {
+    if (std::string(d.name).find("_rg") == std::string::npos) continue;
+    SCOPED_TRACE(d.name);
+    Outputs clean = fresh(s, d.outputs), dirty = fresh(s, d.outputs);
+    d.library(s, clean);
+    d.library(p, dirty);
+    EXPECT_TRUE(same_outputs(clean, dirty));
+  }
+}
+
+TEST(DriversConcurrent, ManyThreadsGiveTheSingleThreadedBits) {
+  std::vector<Sample> samples;
+  for (std::uint64_t seed = 100; seed < 108; ++seed) samples.push_back(random_sample(seed));
+  std::vector<std::vector<Outputs>> expected(samples.size());
+  for (std::size_t t = 0; t < samples.size(); ++t) {
+    for (const Driver& d : drivers()) {
+      expected[t].push_back(fresh(samples[t], d.outputs));
+      d.library(samples[t], expected[t].back());
+    }
+  }
+  std::vector<std::vector<Outputs>> actual(samples.size());
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < samples.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        actual[t].clear();
+        for (const Driver& d : drivers()) {
+          actual[t].push_back(fresh(samples[t], d.outputs));
+          d.library(samples[t], actual[t].back());
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < samples.size(); ++t) {
+    for (std::size_t d = 0; d < drivers().size(); ++d) {
+      SCOPED_TRACE(::testing::Message() << drivers()[d].name << ", thread " << t);
+      EXPECT_TRUE(same_outputs(expected[t][d], actual[t][d]));
+    }
+  }
+}
+
+}  // namespace
