@@ -283,7 +283,7 @@ TEST(Drivers, OnlyTheAdmittedCellOfASmallMapIsWritten) {
   // Equal weights on a symmetric cross: the x slope is (4 - 3) / 2 and the y
   // slope (1 - 2) / 2.
   EXPECT_NEAR(magnitude[1], std::sqrt(0.5), 1e-15);
-  EXPECT_NEAR(angle[1], direction(0.5, -0.5), 1e-15);
+  EXPECT_NEAR(angle[1], direction(0.5, -0.5) / 2, 1e-15);  // one trait: halved
 }
 
 TEST(Drivers, FarCellIsFlatNotFailed) {
