@@ -1,3 +1,0 @@
-file(REMOVE_RECURSE
-  "libzonaris_core.a"
-)
