@@ -166,11 +166,12 @@ Chain gaussian_chain(const std::vector<double>& coords, double x0, double y0, do
 std::vector<long double> least_squares_operator(const std::vector<double>& coords, double x0,
                                                 double y0, double h) {
   const std::size_t n = coords.size() / 2;
+  const auto wide = [](double v) { return static_cast<long double>(v); };
   long double m[3][3] = {};
   std::vector<long double> w(n);
   for (std::size_t k = 0; k < n; ++k) {
-    const long double dx = coords[k] - x0, dy = coords[k + n] - y0;
-    w[k] = std::exp(-(dx * dx + dy * dy) / (2.0L * h * h));
+    const long double dx = wide(coords[k]) - wide(x0), dy = wide(coords[k + n]) - wide(y0);
+    w[k] = std::exp(-(dx * dx + dy * dy) / (2.0L * wide(h) * wide(h)));
     const long double row[3] = {1.0L, dx, dy};
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) m[r][c] += w[k] * row[r] * row[c];
@@ -183,7 +184,7 @@ std::vector<long double> least_squares_operator(const std::vector<double>& coord
   const long double det = det3(m);
   std::vector<long double> s(2 * n);
   for (std::size_t k = 0; k < n; ++k) {
-    const long double dx = coords[k] - x0, dy = coords[k + n] - y0;
+    const long double dx = wide(coords[k]) - wide(x0), dy = wide(coords[k + n]) - wide(y0);
     const long double rhs[3] = {w[k], w[k] * dx, w[k] * dy};
     for (int coefficient = 1; coefficient <= 2; ++coefficient) {
       long double a[3][3];
@@ -212,7 +213,7 @@ TEST(SlopeChain, AgreesWithAnIndependentWeightedLeastSquaresFit) {
     // Relative to the operator's largest entry; the 3x3 systems here are well
     // conditioned, so double rounding stays far below this.
     for (std::size_t e = 0; e < expected.size(); ++e) {
-      EXPECT_NEAR(static_cast<double>(chain.slopes[e] / scale),
+      EXPECT_NEAR(static_cast<double>(static_cast<long double>(chain.slopes[e]) / scale),
                   static_cast<double>(expected[e] / scale), 1e-9)
           << "trial " << trial << " entry " << e;
     }
