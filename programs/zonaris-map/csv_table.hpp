@@ -1,0 +1,40 @@
+// A delimited text table with a header row, kept as text so that each reader
+// decides what a cell means and can name the line and column of a bad one.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zmap {
+
+struct CsvRow {
+  std::size_t line = 0;  // 1-based line of the file where the row starts
+  std::vector<std::string> fields;
+};
+
+struct CsvTable {
+  std::string path;
+  std::vector<std::string> header;
+  std::vector<CsvRow> rows;
+
+  std::optional<std::size_t> column(const std::string& name) const;
+  // Like column(), but a missing column is an input error naming the file
+  // and the columns it does have; `role` says what the column was wanted for.
+  std::size_t require_column(const std::string& name, const std::string& role) const;
+  // "file:line: column 'name' (n)" for messages about one cell.
+  std::string where(const CsvRow& row, std::size_t column) const;
+};
+
+// Reads a table in the common CSV dialect: fields separated by `separator`,
+// optionally quoted with '"' (a doubled quote inside stands for one), LF or
+// CRLF line ends, an optional UTF-8 byte order mark. Unquoted fields are
+// trimmed of blanks; blank lines are skipped. Every row must have as many
+// fields as the header; header names must be unique and non-empty.
+CsvTable read_csv(const std::string& path, char separator);
+
+// The same, from text already in memory (`path` only names it in messages).
+CsvTable parse_csv(const std::string& text, const std::string& path, char separator);
+
+}  // namespace zmap

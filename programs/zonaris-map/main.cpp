@@ -1,0 +1,105 @@
+// zonaris-map: reads a table of georeferenced samples, computes a wombling
+// surface over a grid with the zonaris library and writes tables, rasters
+// and a map picture. Every input is checked before anything is written.
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "analysis.hpp"
+#include "ascii_grid.hpp"
+#include "atomic_file.hpp"
+#include "bandwidth_hint.hpp"
+#include "csv_table.hpp"
+#include "distances.hpp"
+#include "errors.hpp"
+#include "grid.hpp"
+#include "mask.hpp"
+#include "numbers.hpp"
+#include "options.hpp"
+#include "picture.hpp"
+#include "progress.hpp"
+#include "samples.hpp"
+#include "selection.hpp"
+#include "surface_csv.hpp"
+
+namespace zmap {
+
+namespace {
+
+void announce(const Options& o, const std::vector<std::string>& written) {
+  if (o.quiet) return;
+  for (const auto& path : written) std::printf("%s\n", path.c_str());
+}
+
+int write_grid_only(const Options& o, const Grid& grid, const std::vector<double>& mask) {
+  make_directories(o.out);
+  OutputSet out(o.out);
+  write_grid_csv(out, "grid.csv", grid, mask);
+  announce(o, out.commit());
+  return 0;
+}
+
+int run(const Options& o) {
+  const CsvTable table = read_csv(o.table, o.separator);
+  const Samples samples = read_samples(table, o.samples);
+  Analysis analysis = choose_analysis(samples, o.selection);
+  const Grid grid = make_grid(samples, o.grid);
+  const std::vector<double> mask = make_mask(o.mask, grid, samples, o.separator);
+  if (o.grid_only) return write_grid_only(o, grid, mask);
+
+  if (!o.bandwidth) usage_error(bandwidth_hint(samples));
+  if (!std::isfinite(*o.bandwidth) || *o.bandwidth <= 0.0) {
+    usage_error("--bandwidth must be a positive number");
+  }
+  analysis.bandwidth = *o.bandwidth;
+  std::vector<double> dist;
+  if (analysis.distance_based) {
+    dist = read_distances(o.distances, grid, mask, samples.n_ind, o.separator);
+  }
+
+  const AnalysisInputs inputs{samples, grid, mask, analysis.distance_based ? &dist : nullptr};
+  ProgressBar bar(!o.quiet);
+  const std::vector<Surface> surfaces =
+      compute(inputs, analysis, o.tile_side, o.threads,
+              [&](std::size_t done, std::size_t total) { bar.update(done, total); });
+  bar.finish();
+
+  make_directories(o.out);
+  OutputSet out(o.out);
+  const bool rasters = ascii_grid_possible(grid);
+  if (!rasters) {
+    std::fprintf(stderr, "zonaris-map: note: the grid is not evenly spaced with one step on both "
+                         "axes, so no ESRI ASCII grids are written\n");
+  }
+  PictureOptions picture = o.picture;
+  picture.subtitle = "bandwidth " + format_number(analysis.bandwidth);
+  for (const Surface& s : surfaces) {
+    write_surface_csv(out, s.name + ".csv", grid, s);
+    if (rasters) write_ascii_grids(out, s.name, grid, s);
+    for (const PictureFormat f : o.pictures) {
+      write_picture(out, s.name + "." + picture_extension(f), f, grid, s, samples, picture);
+    }
+  }
+  announce(o, out.commit());
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace zmap
+
+int main(int argc, char** argv) {
+  zmap::Options options;
+  if (const auto stop = zmap::parse_options(argc, argv, options)) return *stop;
+  try {
+    return zmap::run(options);
+  } catch (const zmap::Failure& f) {
+    std::fprintf(stderr, "zonaris-map: %s\n", f.what());
+    return static_cast<int>(f.code());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "zonaris-map: out of memory\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zonaris-map: internal error: %s\n", e.what());
+  }
+  return static_cast<int>(zmap::ExitCode::internal);
+}

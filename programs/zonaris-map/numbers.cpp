@@ -1,0 +1,79 @@
+#include "numbers.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace zmap {
+
+std::optional<double> parse_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  // Out-of-range magnitudes are reported as errors rather than rounded to
+  // infinity or zero behind the user's back.
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+std::string format_number(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+  char buffer[64];
+  const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (ec != std::errc()) return "NaN";
+  return std::string(buffer, ptr);
+}
+
+namespace {
+
+std::string_view strip(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::optional<double> finite_number(std::string_view s) {
+  auto v = parse_number(strip(s));
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<std::string> parse_value_list(std::string_view text, std::vector<double>& values) {
+  values.clear();
+  const std::size_t colon = text.find(':');
+  if (colon != std::string_view::npos) {
+    const std::size_t colon2 = text.find(':', colon + 1);
+    if (colon2 == std::string_view::npos || text.find(':', colon2 + 1) != std::string_view::npos) {
+      return "a range is written start:stop:step";
+    }
+    const auto start = finite_number(text.substr(0, colon));
+    const auto stop = finite_number(text.substr(colon + 1, colon2 - colon - 1));
+    const auto step = finite_number(text.substr(colon2 + 1));
+    if (!start || !stop || !step) return "start, stop and step must be finite numbers";
+    if (*step <= 0.0) return "the step must be positive";
+    if (*stop < *start) return "stop lies below start";
+    const double count = std::floor((*stop - *start) / *step * (1.0 + 1e-12)) + 1.0;
+    if (count > 1e6) return "the range has more than a million values";
+    for (int i = 0; i < static_cast<int>(count); ++i) {
+      values.push_back(*start + static_cast<double>(i) * *step);
+    }
+    return std::nullopt;
+  }
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    std::size_t end = text.find(',', begin);
+    if (end == std::string_view::npos) end = text.size();
+    const auto v = finite_number(text.substr(begin, end - begin));
+    if (!v) return "'" + std::string(strip(text.substr(begin, end - begin))) + "' is not a finite number";
+    values.push_back(*v);
+    begin = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace zmap

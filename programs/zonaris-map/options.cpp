@@ -1,0 +1,147 @@
+#include "options.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include "errors.hpp"
+#include "tiles.hpp"
+#include "zonaris.h"
+
+namespace zmap {
+
+namespace {
+
+constexpr const char* example = R"(Example:
+  zonaris-map examples/codominant.csv --kind codominant --bandwidth 8 --out out/map
+  zonaris-map traits.csv --kind quantitative --trait height --bandwidth 2.5 \
+      --columns height,weight --mask near:5 --picture png,pdf --ticks --out maps
+
+Missing values: empty or NA for quantitative and dominant data; a missing
+allele is empty, NA, 0 or -9. A quantitative value of exactly -1 is refused
+unless --minus-one-as-missing is given, since the library reads -1 as missing.
+
+Exit codes: 0 success, 1 internal error, 2 usage error, 3 malformed input,
+4 empty grid or mask, 5 output cannot be written.)";
+
+}  // namespace
+
+std::optional<int> parse_options(int argc, const char* const* argv, Options& o) {
+  CLI::App app{"zonaris-map: boundary maps (wombling surfaces) of georeferenced samples.\n"
+               "Reads a CSV table with one row per individual and writes, into --out, a long CSV,\n"
+               "ESRI ASCII grids and a map picture of each surface.",
+               "zonaris-map"};
+  app.footer(example);
+  app.set_version_flag("--version", std::string("zonaris-map ") + ZONARIS_VERSION_STRING);
+  app.get_formatter()->column_width(34);
+
+  std::string kind;
+  std::string separator = ",";
+  std::string layout = "auto";
+  std::vector<std::string> pictures;
+  double bandwidth = 0.0;
+  int cells = 0;
+  double step = 0.0;
+  double margin = 0.0;
+
+  app.add_option("table", o.table, "CSV table, one row per individual")->required();
+  app.add_option("--kind", kind, "quantitative, dominant or codominant")
+      ->required()
+      ->check(CLI::IsMember({"quantitative", "dominant", "codominant"}));
+  app.add_option("--x", o.samples.x_column, "column of the x coordinates")->capture_default_str();
+  app.add_option("--y", o.samples.y_column, "column of the y coordinates")->capture_default_str();
+  app.add_option("--columns", o.samples.columns, "data columns (default: all others)")
+      ->delimiter(',');
+  app.add_option("--ignore", o.samples.ignore, "columns that are neither coordinates nor data")
+      ->delimiter(',');
+  app.add_option("--separator", separator, "field separator: one character, or tab")
+      ->capture_default_str();
+  app.add_option("--genotypes", layout,
+                 "codominant layout: split (two columns per locus), joined (a/b), or auto")
+      ->check(CLI::IsMember({"auto", "split", "joined"}))
+      ->capture_default_str();
+  app.add_flag("--minus-one-as-missing", o.samples.minus_one_as_missing,
+               "read quantitative values of -1 as missing instead of refusing them");
+
+  app.add_option("--trait", o.selection.trait, "map one quantitative trait (name or number)");
+  app.add_option("--locus", o.selection.locus, "map one locus (name or number)");
+  app.add_option("--allele", o.selection.allele, "codominant: the allele label to map");
+  auto* bandwidth_option =
+      app.add_option("--bandwidth", bandwidth, "kernel bandwidth (required)");
+  app.add_option("--distances", o.distances,
+                 "CSV of distances from each individual to each grid cell (rows i, j, d1..dn)");
+
+  auto* cells_option = app.add_option("--cells", cells, "grid positions along the longer side (default 100)");
+  auto* step_option = app.add_option("--step", step, "grid spacing, in coordinate units");
+  auto* margin_option =
+      app.add_option("--margin", margin, "added to the samples' extent (default 5% of it)");
+  app.add_option("--grid-x", o.grid.grid_x, "explicit x positions: a,b,c or start:stop:step");
+  app.add_option("--grid-y", o.grid.grid_y, "explicit y positions: a,b,c or start:stop:step");
+  app.add_option("--mask", o.mask, "none, hull, near:D, or a CSV file with i, j, mask")
+      ->capture_default_str();
+  app.add_flag("--grid-only", o.grid_only,
+               "write grid.csv (i, j, x, y, mask) and stop, e.g. to prepare --distances");
+
+  app.add_option("--out", o.out, "output directory (created if missing)")->required();
+  app.add_option("--picture", pictures, "png, svg, pdf (comma-separated) or none; default png")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"png", "svg", "pdf", "none"}));
+  app.add_option("--width", o.picture.width, "picture width in pixels")
+      ->check(CLI::Range(300, 10000))
+      ->capture_default_str();
+  app.add_flag("--ticks", o.picture.direction_ticks, "overlay ticks along the gradient axis");
+
+  app.add_option("--threads", o.threads, "threads to compute on (0: all cores)")
+      ->check(CLI::Range(0u, 4096u))
+      ->capture_default_str();
+  app.add_option("--tile", o.tile_side, "tile side in cells; any value gives the same results")
+      ->check(CLI::Range(1, 1 << 15))
+      ->capture_default_str();
+  app.add_flag("--quiet,-q", o.quiet, "no progress bar and no list of written files");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : static_cast<int>(ExitCode::usage);
+  }
+
+  auto fail = [](const std::string& message) -> std::optional<int> {
+    std::fprintf(stderr, "zonaris-map: %s\nRun with --help for more information.\n", message.c_str());
+    return static_cast<int>(ExitCode::usage);
+  };
+  o.samples.kind = kind == "quantitative" ? Kind::quantitative
+                   : kind == "dominant"   ? Kind::dominant
+                                          : Kind::codominant;
+  o.samples.layout = layout == "split"    ? GenotypeLayout::split
+                     : layout == "joined" ? GenotypeLayout::joined
+                                          : GenotypeLayout::automatic;
+  if (separator == "tab" || separator == "\\t") separator = "\t";
+  if (separator.size() != 1 || separator == "\"" || separator == "\n" || separator == "\r") {
+    return fail("--separator must be one character other than a quote or a line end");
+  }
+  o.separator = separator[0];
+  if (o.samples.kind != Kind::codominant && layout != "auto") {
+    return fail("--genotypes applies to --kind codominant only");
+  }
+  if (bandwidth_option->count() > 0) o.bandwidth = bandwidth;
+  if (cells_option->count() > 0) o.grid.cells = cells;
+  if (step_option->count() > 0) o.grid.step = step;
+  if (margin_option->count() > 0) o.grid.margin = margin;
+  o.selection.distance_based = !o.distances.empty();
+  if (!pictures.empty()) {
+    o.pictures.clear();
+    for (const auto& p : pictures) {
+      if (p == "none") {
+        if (pictures.size() > 1) return fail("--picture none cannot be combined with a format");
+        continue;
+      }
+      const PictureFormat f = p == "svg" ? PictureFormat::svg
+                              : p == "pdf" ? PictureFormat::pdf
+                                           : PictureFormat::png;
+      if (std::find(o.pictures.begin(), o.pictures.end(), f) == o.pictures.end()) o.pictures.push_back(f);
+    }
+  }
+  if (o.threads == 0) o.threads = all_cores();
+  return std::nullopt;
+}
+
+}  // namespace zmap
