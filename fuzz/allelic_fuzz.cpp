@@ -1,0 +1,165 @@
+// Single-variable grid drivers on small random maps, with trait and locus
+// numbers of any value the data allows (zero, negative, INT_MIN, the last
+// column) and any allele code.
+//
+// Every output starts as the sentinel and must be written in every cell:
+// 0.0 where the mask excludes the cell, the variable's magnitude and direction
+// where it admits it, or the failure mark (-1.0, -3.1415926) there. The
+// surfaces must equal the plain reference's, and no column of `data` but the
+// chosen one (or pair), nor any excluded cell's distances, may be read.
+#include <cstdint>
+#include <limits>
+
+#include "reference/reference.hpp"
+#include "support/checks.hpp"
+#include "support/fuzz_input.hpp"
+#include "support/scene.hpp"
+#include "zonaris.h"
+
+namespace {
+
+using namespace zonaris::fuzz;
+namespace reference = zonaris::reference;
+
+enum Driver { kQuantit, kCodom, kDom, kCodomRg, kDomRg, kDrivers };
+
+constexpr double kFailedAngle = -3.1415926;
+
+// A 1-based column number no larger than `columns`: usually a real one,
+// sometimes zero, negative or INT_MIN.
+int number_within(Input& in, int columns) {
+  if (columns >= 1 && in.chance(85)) return in.in_range(1, columns);
+  switch (in.pick(3)) {
+    case 0: return 0;
+    case 1: return in.in_range(-3, -1);
+    default: return std::numeric_limits<int>::min();
+  }
+}
+
+void expect_cells_written(const Scene& s, const Surfaces& out, int count) {
+  for (std::size_t c = 0; c < s.cells(); ++c) {
+    const bool admitted = s.mask[c] == 1.0;
+    // The surfaces come in (magnitude, angle) pairs.
+    for (int p = 0; p < count; p += 2) {
+      const double m = out.surface(p)[c];
+      const double a = out.surface(p + 1)[c];
+      expect(!is_sentinel(m) && !is_sentinel(a), "single-variable driver left a cell unwritten");
+      if (!admitted) {
+        expect(bits(m) == 0 && bits(a) == 0, "an excluded cell must read 0.0 in every output");
+      } else if (m == -1.0) {
+        expect(a == kFailedAngle, "a failed cell must have angle -3.1415926");
+      } else {
+        expect(m >= 0.0 || std::isnan(m), "magnitude negative but not the failure mark");
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  Input in(bytes, size);
+  const int driver = in.pick(kDrivers);
+  Scene s = make_scene(in);
+  const bool codominant = driver == kCodom || driver == kCodomRg;
+  const bool distances = driver == kCodomRg || driver == kDomRg;
+  const std::size_t n = s.individuals();
+
+  // Columns of data: traits, dominant loci, or two per codominant locus.
+  const int n_loci = in.in_range(0, 4);
+  const std::size_t n_columns = static_cast<std::size_t>(codominant ? 2 * n_loci : n_loci);
+  Ints n_alleles(codominant ? static_cast<std::size_t>(n_loci) : 0);
+  for (std::size_t l = 0; l < n_alleles.size(); ++l) n_alleles[l] = in.in_range(1, 4);
+  Doubles data(n * n_columns);
+  if (codominant) {
+    fill_genotypes(in, data, n, n_alleles);
+  } else {
+    for (std::size_t e = 0; e < data.size(); ++e) {
+      data[e] = driver == kQuantit ? in.observation() : in.score();
+    }
+  }
+  const int number = number_within(in, n_loci);
+  int allele;
+  switch (in.pick(4)) {
+    case 0: allele = in.any_int(); break;
+    case 1: allele = in.in_range(-1, 1); break;
+    default: allele = in.in_range(1, 12); break;
+  }
+
+  Unchanged inputs;
+  inputs.watch(s.coords, "coords written");
+  inputs.watch(s.grid_x, "grid_x written");
+  inputs.watch(s.grid_y, "grid_y written");
+  inputs.watch(s.mask, "mask written");
+  inputs.watch(s.dist, "dist written");
+  inputs.watch(data, "data written");
+
+  const int n_ind = s.n_ind, n_x = s.n_x, n_y = s.n_y;
+  const double h = s.bandwidth;
+  const int surfaces = driver == kDom || driver == kDomRg ? 4 : 2;
+  Surfaces expected(s.cells(), surfaces);
+  Surfaces actual(s.cells(), surfaces);
+  const double* dist = distances ? s.dist.data() : nullptr;
+  switch (driver) {
+    case kQuantit:
+      reference::allelic_quantit(expected[0], expected[1], s.coords.data(), data.data(), h, number,
+                                 s.grid_x.data(), s.grid_y.data(), n_x, n_y, n_ind, s.mask.data());
+      break;
+    case kCodom:
+    case kCodomRg:
+      reference::allelic_codom(expected[0], expected[1], s.coords.data(), dist, data.data(), h,
+                               allele, number, s.grid_x.data(), s.grid_y.data(), n_x, n_y, n_ind,
+                               s.mask.data());
+      break;
+    default:
+      reference::allelic_dom(expected[0], expected[1], expected[2], expected[3], s.coords.data(),
+                             dist, data.data(), h, number, s.grid_x.data(), s.grid_y.data(), n_x,
+                             n_y, n_ind, s.mask.data());
+      break;
+  }
+
+  // Only the chosen column (a codominant locus: its two columns) is data to
+  // read, and none at all for a number below 1.
+  const std::size_t width = codominant ? 2 : 1;
+  if (number >= 1) {
+    const std::size_t first = n * width * static_cast<std::size_t>(number - 1);
+    data.forbid(0, first);
+    data.forbid(first + n * width, data.size());
+  } else {
+    data.forbid_all();
+  }
+  if (distances) s.forbid_excluded_distances();
+  switch (driver) {
+    case kQuantit:
+      systemic_allelic_quantit(actual[0], actual[1], s.coords.data(), data.data(), &h, &number,
+                               s.grid_x.data(), s.grid_y.data(), &n_x, &n_y, &n_ind, s.mask.data());
+      break;
+    case kCodom:
+      systemic_allelic_codom(actual[0], actual[1], s.coords.data(), data.data(), &h, &allele,
+                             &number, s.grid_x.data(), s.grid_y.data(), &n_x, &n_y, &n_ind,
+                             s.mask.data());
+      break;
+    case kDom:
+      systemic_allelic_dom(actual[0], actual[1], actual[2], actual[3], s.coords.data(), data.data(),
+                           &h, &number, s.grid_x.data(), s.grid_y.data(), &n_x, &n_y, &n_ind,
+                           s.mask.data());
+      break;
+    case kCodomRg:
+      systemic_allelic_codom_rg(actual[0], actual[1], s.coords.data(), s.dist.data(), data.data(),
+                                &h, &allele, &number, s.grid_x.data(), s.grid_y.data(), &n_x,
+                                &n_y, &n_ind, s.mask.data());
+      break;
+    default:
+      systemic_allelic_dom_rg(actual[0], actual[1], actual[2], actual[3], s.coords.data(),
+                              s.dist.data(), data.data(), &h, &number, s.grid_x.data(),
+                              s.grid_y.data(), &n_x, &n_y, &n_ind, s.mask.data());
+      break;
+  }
+  data.allow_all();
+  s.dist.allow_all();
+
+  inputs.check();
+  actual.expect_same(expected, "single-variable driver differs from the reference");
+  expect_cells_written(s, actual, surfaces);
+  return 0;
+}

@@ -1,0 +1,156 @@
+// Systemic grid drivers on small random maps: random masks, NaN and infinite
+// coordinates, data and distances, negative or zero bandwidths, odd column
+// counts and allele counts of zero or below.
+//
+// Both surfaces start as the sentinel. Afterwards the library's surfaces must
+// equal the plain reference's bit for bit (NaN payloads aside), an excluded
+// cell must still hold the sentinel in both, and an evaluated cell must hold a
+// systemic value (never negative, or NaN) with its angle, or a result code
+// with its angle untouched.
+#include <cstdint>
+#include <limits>
+
+#include "reference/reference.hpp"
+#include "support/checks.hpp"
+#include "support/fuzz_input.hpp"
+#include "support/scene.hpp"
+#include "zonaris.h"
+
+namespace {
+
+using namespace zonaris::fuzz;
+namespace reference = zonaris::reference;
+
+enum Driver { kQuantit, kAflp, kCodo, kAflpRg, kCodoRg, kDrivers };
+
+bool is_result_code(double m) {
+  return m == -1.0 || m == -2.0 || m == -3.0 || m == -4.0 || m == -5.0 || m == -6.0;
+}
+
+void expect_cells_follow_the_mask(const Scene& s, const Surfaces& out) {
+  const Doubles& magnitude = out.surface(0);
+  const Doubles& angle = out.surface(1);
+  for (std::size_t c = 0; c < s.cells(); ++c) {
+    if (!(s.mask[c] == 1.0)) {
+      expect(is_sentinel(magnitude[c]) && is_sentinel(angle[c]),
+             "systemic driver wrote a cell the mask excludes");
+      continue;
+    }
+    expect(!is_sentinel(magnitude[c]), "systemic driver left an admitted cell's magnitude unwritten");
+    if (is_result_code(magnitude[c])) {
+      expect(is_sentinel(angle[c]), "systemic driver wrote the angle of a failed cell");
+    } else {
+      expect(magnitude[c] >= 0.0 || std::isnan(magnitude[c]),
+             "systemic value negative but no result code");
+      expect(!is_sentinel(angle[c]), "systemic driver left a computed cell's angle unwritten");
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  Input in(bytes, size);
+  const int driver = in.pick(kDrivers);
+  Scene s = make_scene(in);
+  const bool codominant = driver == kCodo || driver == kCodoRg;
+  const bool distances = driver == kAflpRg || driver == kCodoRg;
+
+  // n_var for traits and dominant loci, n_col for genotypes.
+  const int n_var = in.chance(90) ? in.in_range(codominant ? 0 : 1, codominant ? 7 : 4)
+                                  : in.count(0, 0);
+  const int n_loci = codominant && n_var >= 2 ? n_var / 2 : 0;
+  Ints n_alleles(static_cast<std::size_t>(n_loci));
+  for (std::size_t l = 0; l < n_alleles.size(); ++l) {
+    n_alleles[l] = in.chance(92) ? in.in_range(1, 5) : in.in_range(-2, 0);
+  }
+  Doubles data(elements(s.n_ind, n_var));
+  if (codominant) {
+    fill_genotypes(in, data, s.individuals(), n_alleles);
+  } else {
+    for (std::size_t e = 0; e < data.size(); ++e) {
+      data[e] = driver == kQuantit ? in.observation() : in.score();
+    }
+  }
+
+  Unchanged inputs;
+  inputs.watch(s.coords, "coords written");
+  inputs.watch(s.grid_x, "grid_x written");
+  inputs.watch(s.grid_y, "grid_y written");
+  inputs.watch(s.mask, "mask written");
+  inputs.watch(s.dist, "dist written");
+  inputs.watch(data, "data written");
+  inputs.watch(n_alleles, "n_alleles written");
+
+  const int n_ind = s.n_ind, n_x = s.n_x, n_y = s.n_y;
+  const double h = s.bandwidth;
+  Surfaces expected(s.cells(), 2);
+  Surfaces actual(s.cells(), 2);
+  switch (driver) {
+    case kQuantit:
+      reference::wombling_quantit(data.data(), s.coords.data(), n_ind, n_var, s.grid_x.data(), n_x,
+                                  s.grid_y.data(), n_y, s.mask.data(), h, expected[0], expected[1]);
+      break;
+    case kAflp:
+      reference::wombling_aflp(data.data(), s.coords.data(), n_ind, n_var, s.grid_x.data(), n_x,
+                               s.grid_y.data(), n_y, s.mask.data(), h, expected[0], expected[1]);
+      break;
+    case kCodo:
+      reference::wombling_codo(data.data(), s.coords.data(), n_ind, n_var, n_alleles.data(),
+                               s.grid_x.data(), n_x, s.grid_y.data(), n_y, s.mask.data(), h,
+                               expected[0], expected[1]);
+      break;
+    case kAflpRg:
+      reference::wombling_aflp_rg(s.dist.data(), data.data(), s.coords.data(), n_ind, n_var, n_x,
+                                  n_y, s.mask.data(), h, expected[0], expected[1]);
+      break;
+    default:
+      reference::wombling_codo_rg(s.dist.data(), data.data(), s.coords.data(), n_ind, n_var,
+                                  n_alleles.data(), n_x, n_y, s.mask.data(), h, expected[0],
+                                  expected[1]);
+      break;
+  }
+
+  // What the library must not read: an odd last genotype column, the grid of
+  // a distance-based driver, the distances of excluded cells.
+  if (codominant) data.forbid(2 * s.individuals() * n_alleles.size(), data.size());
+  if (distances) {
+    s.grid_x.forbid_all();
+    s.grid_y.forbid_all();
+    s.forbid_excluded_distances();
+  }
+  switch (driver) {
+    case kQuantit:
+      wombling_quantit(data.data(), s.coords.data(), &n_ind, &n_var, s.grid_x.data(), &n_x,
+                       s.grid_y.data(), &n_y, s.mask.data(), &h, actual[0], actual[1]);
+      break;
+    case kAflp:
+      wombling_aflp(data.data(), s.coords.data(), &n_ind, &n_var, s.grid_x.data(), &n_x,
+                    s.grid_y.data(), &n_y, s.mask.data(), &h, actual[0], actual[1]);
+      break;
+    case kCodo:
+      wombling_codo(data.data(), s.coords.data(), &n_ind, &n_var, n_alleles.data(),
+                    s.grid_x.data(), &n_x, s.grid_y.data(), &n_y, s.mask.data(), &h, actual[0],
+                    actual[1]);
+      break;
+    case kAflpRg:
+      wombling_aflp_rg(s.dist.data(), data.data(), s.coords.data(), &n_ind, &n_var,
+                       s.grid_x.data(), &n_x, s.grid_y.data(), &n_y, s.mask.data(), &h,
+                       actual[0], actual[1]);
+      break;
+    default:
+      wombling_codo_rg(s.dist.data(), data.data(), s.coords.data(), &n_ind, &n_var,
+                       n_alleles.data(), s.grid_x.data(), &n_x, s.grid_y.data(), &n_y,
+                       s.mask.data(), &h, actual[0], actual[1]);
+      break;
+  }
+  data.allow_all();
+  s.grid_x.allow_all();
+  s.grid_y.allow_all();
+  s.dist.allow_all();
+
+  inputs.check();
+  actual.expect_same(expected, "systemic driver differs from the reference");
+  expect_cells_follow_the_mask(s, actual);
+  return 0;
+}
