@@ -39,6 +39,21 @@ int write_grid_only(const Options& o, const Grid& grid, const std::vector<double
   return 0;
 }
 
+// Missing traits drop out of the slope sums, which weighs them as zeros: on
+// traits far from zero that paints gradients around every gap.
+void note_missing_traits(const Options& o, const Samples& s) {
+  if (s.kind != Kind::quantitative || o.samples.centre) return;
+  for (std::size_t v = 0; v < s.missing_values.size(); ++v) {
+    if (s.missing_values[v] == 0) continue;
+    std::fprintf(stderr,
+                 "zonaris-map: note: trait '%s' has %d missing value%s; the library leaves them "
+                 "out of the local slope sums, which weighs them as 0. Pass --centre to weigh "
+                 "them as the trait's mean instead.\n",
+                 s.variable_names[v].c_str(), s.missing_values[v],
+                 s.missing_values[v] == 1 ? "" : "s");
+  }
+}
+
 int run(const Options& o) {
   const CsvTable table = read_csv(o.table, o.separator);
   const Samples samples = read_samples(table, o.samples);
@@ -52,6 +67,7 @@ int run(const Options& o) {
     usage_error("--bandwidth must be a positive number");
   }
   analysis.bandwidth = *o.bandwidth;
+  note_missing_traits(o, samples);
   std::vector<double> dist;
   if (analysis.distance_based) {
     dist = read_distances(o.distances, grid, mask, samples.n_ind, o.separator);

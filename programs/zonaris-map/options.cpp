@@ -60,6 +60,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       ->capture_default_str();
   app.add_flag("--minus-one-as-missing", o.samples.minus_one_as_missing,
                "read quantitative values of -1 as missing instead of refusing them");
+  app.add_flag("--centre", o.samples.centre,
+               "subtract each trait's mean, so that missing values weigh as average values");
 
   app.add_option("--trait", o.selection.trait, "map one quantitative trait (name or number)");
   app.add_option("--locus", o.selection.locus, "map one locus (name or number)");
@@ -121,6 +123,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   o.separator = separator[0];
   if (o.samples.kind != Kind::codominant && layout != "auto") {
     return fail("--genotypes applies to --kind codominant only");
+  }
+  if (o.samples.kind != Kind::quantitative && (o.samples.centre || o.samples.minus_one_as_missing)) {
+    return fail("--centre and --minus-one-as-missing apply to --kind quantitative only");
   }
   if (bandwidth_option->count() > 0) o.bandwidth = bandwidth;
   if (cells_option->count() > 0) o.grid.cells = cells;

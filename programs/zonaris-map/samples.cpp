@@ -97,10 +97,14 @@ void read_single_columns(const CsvTable& table, const SampleOptions& options,
   for (std::size_t v = 0; v < columns.size(); ++v) {
     const std::size_t c = columns[v];
     s.variable_names.push_back(table.header[c]);
+    s.missing_values.push_back(0);
     for (std::size_t k = 0; k < n; ++k) {
       const CsvRow& row = table.rows[k];
       const std::string& text = row.fields[c];
-      if (is_missing_token(text)) continue;
+      if (is_missing_token(text)) {
+        ++s.missing_values.back();
+        continue;
+      }
       const auto value = parse_number(text);
       if (dominant) {
         if (!value || (*value != 0.0 && *value != 1.0)) {
@@ -120,6 +124,7 @@ void read_single_columns(const CsvTable& table, const SampleOptions& options,
             minus_one_column = c;
             minus_one_trait = static_cast<int>(v) + 1;
           }
+          ++s.missing_values.back();
           continue;  // stays missing when the user accepted it
         }
       }
@@ -130,6 +135,29 @@ void read_single_columns(const CsvTable& table, const SampleOptions& options,
     refuse_minus_one(table, *first_minus_one, minus_one_column, minus_one_trait, minus_ones);
   }
   s.n_col = static_cast<int>(columns.size());
+}
+
+void centre_traits(Samples& s) {
+  const auto n = static_cast<std::size_t>(s.n_ind);
+  for (std::size_t v = 0; v < static_cast<std::size_t>(s.n_col); ++v) {
+    double* column = s.data.data() + n * v;
+    double sum = 0.0;
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (column[k] == missing_observation) continue;
+      sum += column[k];
+      ++count;
+    }
+    if (count == 0) continue;
+    const double mean = sum / static_cast<double>(count);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (column[k] == missing_observation) continue;
+      column[k] -= mean;
+      // A centred value may land on exactly -1, the missing code; the
+      // nearest double above it keeps the observation.
+      if (column[k] == missing_observation) column[k] = std::nextafter(-1.0, 0.0);
+    }
+  }
 }
 
 }  // namespace
@@ -151,6 +179,7 @@ Samples read_samples(const CsvTable& table, const SampleOptions& options) {
     code_genotypes(table, columns, options.layout, s);
   } else {
     read_single_columns(table, options, columns, s);
+    if (options.centre && options.kind == Kind::quantitative) centre_traits(s);
   }
   return s;
 }

@@ -24,6 +24,10 @@ struct SampleOptions {
   std::vector<std::string> ignore;
   GenotypeLayout layout = GenotypeLayout::automatic;
   bool minus_one_as_missing = false;
+  // Subtract from each quantitative trait the mean of its observed values.
+  // The library leaves a missing value's term out of the slope sums, which
+  // weighs it as if it were 0; after centring it weighs as an average value.
+  bool centre = false;
 };
 
 struct Locus {
@@ -45,6 +49,7 @@ struct Samples {
   std::vector<std::string> variable_names;  // traits or loci
   std::vector<Locus> loci;                  // codominant only
   std::vector<int> n_alleles;               // codominant only, one count per locus
+  std::vector<int> missing_values;          // quantitative and dominant, per variable
 
   int variables() const { return static_cast<int>(variable_names.size()); }
   double x(int k) const { return coords[static_cast<std::size_t>(k)]; }
