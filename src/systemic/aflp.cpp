@@ -1,13 +1,58 @@
 // Systemic summary of dominant markers: each locus gives the band-absent and
 // the band-present indicator, two slope vectors.
+//
+// Scores of 0.0 and 1.0 are interleaved at random, so a test-and-branch per
+// score is mispredicted about every other individual. Instead each score
+// selects the operator column by mask into both classes' sums (a class that
+// does not match receives +0.0, which leaves its sum's bits unchanged; see
+// lanes.hpp), and several loci are carried at once, each sum in its own order.
 #include <cmath>
+#include <cstddef>
 
 #include "arrays.hpp"
 #include "regression/regression.hpp"
+#include "systemic/lanes.hpp"
 #include "systemic/systemic.hpp"
 #include "zonaris.h"
 
 namespace zonaris::systemic {
+
+namespace {
+
+using lanes::Pair;
+
+constexpr std::size_t kBlock = 4;
+
+struct BandSlopes {
+  Pair absent;
+  Pair present;
+};
+
+// Slope vectors of both classes of loci first .. first + Count - 1.
+template <std::size_t Count>
+void band_slopes(const double* data, Index n, Index first, const double* slopes,
+                 BandSlopes* out) noexcept {
+  const double* scores[Count];
+  BandSlopes sum[Count];
+  for (std::size_t b = 0; b < Count; ++b) {
+    scores[b] = data + n * (first + static_cast<Index>(b));
+    sum[b] = {lanes::zero(), lanes::zero()};
+  }
+  // -0.0 compares equal to 0.0, as the scores' test requires.
+  const Pair absent = lanes::zero();
+  const Pair present = lanes::splat(1.0);
+  for (Index k = 0; k < n; ++k) {
+    const Pair column = lanes::load(slopes + 2 * k);
+    for (std::size_t b = 0; b < Count; ++b) {
+      const Pair s = lanes::splat(scores[b][k]);
+      sum[b].absent = lanes::add(sum[b].absent, lanes::keep(lanes::equal(s, absent), column));
+      sum[b].present = lanes::add(sum[b].present, lanes::keep(lanes::equal(s, present), column));
+    }
+  }
+  for (std::size_t b = 0; b < Count; ++b) out[b] = sum[b];
+}
+
+}  // namespace
 
 double* dominant(const double* data, int n_ind, int n_var, const double* slopes) noexcept {
   double* pair = allocate_doubles(2);
@@ -15,30 +60,31 @@ double* dominant(const double* data, int n_ind, int n_var, const double* slopes)
   pair[0] = 0.0;
   pair[1] = 0.0;
   const Index n = widen(n_ind);
-  for (Index v = 0; v < widen(n_var); ++v) {
-    const double* scores = data + n * v;
-    double sx0 = 0.0, sy0 = 0.0, sx1 = 0.0, sy1 = 0.0;
-    for (Index k = 0; k < n; ++k) {
-      const double s = scores[k];
-      // Any score other than exactly 0.0 or 1.0 (a missing code, NaN) is in
-      // neither class.
-      if (s == 0.0) {
-        sx0 += slopes[2 * k];
-        sy0 += slopes[2 * k + 1];
-      } else if (s == 1.0) {
-        sx1 += slopes[2 * k];
-        sy1 += slopes[2 * k + 1];
-      }
+  const Index n_loci = widen(n_var);
+  for (Index v = 0; v < n_loci;) {
+    BandSlopes slope[kBlock];
+    const std::size_t count = n_loci - v >= static_cast<Index>(kBlock) ? kBlock : 1;
+    if (count == kBlock) {
+      band_slopes<kBlock>(data, n, v, slopes, slope);
+    } else {
+      band_slopes<1>(data, n, v, slopes, slope);
     }
-    const double m0 = std::sqrt(sx0 * sx0 + sy0 * sy0);
-    const double m1 = std::sqrt(sx1 * sx1 + sy1 * sy1);
-    // The locus's two terms are added to each other before the running sum.
-    pair[0] = (m0 + m1) + pair[0];
-    const double d0 = regression::direction(sx0, sy0);
-    const double d1 = regression::direction(sx1, sy1);
-    pair[1] = (d1 + d0) + pair[1];
+    for (std::size_t b = 0; b < count; ++b) {
+      const double sx0 = lanes::x_of(slope[b].absent);
+      const double sy0 = lanes::y_of(slope[b].absent);
+      const double sx1 = lanes::x_of(slope[b].present);
+      const double sy1 = lanes::y_of(slope[b].present);
+      const double m0 = std::sqrt(sx0 * sx0 + sy0 * sy0);
+      const double m1 = std::sqrt(sx1 * sx1 + sy1 * sy1);
+      // The locus's two terms are added to each other before the running sum.
+      pair[0] = (m0 + m1) + pair[0];
+      const double d0 = regression::direction(sx0, sy0);
+      const double d1 = regression::direction(sx1, sy1);
+      pair[1] = (d1 + d0) + pair[1];
+    }
+    v += static_cast<Index>(count);
   }
-  pair[1] /= static_cast<double>(4 * widen(n_var));
+  pair[1] /= static_cast<double>(4 * n_loci);
   return pair;
 }
 

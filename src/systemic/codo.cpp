@@ -1,9 +1,22 @@
 // Systemic summary of codominant genotypes: every allele of every locus is a
 // variable, its count (0, 1 or 2 copies) the observation.
+//
+// Each allele slot's sums run over the first genotype column and then the
+// second, individuals in ascending order. Two kernels keep that order while
+// carrying several loci at once:
+//  - loci with few alleles (SNPs above all) hold every slot in a register and
+//    add each individual's operator column to all of them, masked to +0.0
+//    where the code does not match; written plainly, consecutive individuals
+//    hit the same slot so often that each addition waits on the last one
+//    through memory;
+//  - loci with many alleles add into slot arrays at an index chosen without a
+//    branch, a code with no slot going to a spare slot that is never read.
 #include <cmath>
+#include <cstddef>
 
 #include "arrays.hpp"
 #include "regression/regression.hpp"
+#include "systemic/lanes.hpp"
 #include "systemic/systemic.hpp"
 #include "zonaris.h"
 
@@ -11,64 +24,216 @@ namespace zonaris::systemic {
 
 namespace {
 
-// Adds each individual's operator column to the slot of its allele code in
-// one genotype column. Codes run on from locus to locus, so the slot is
-// code - first. A code with no slot in this locus (out of range, not a whole
-// number, NaN, infinite) is ignored; the range is tested on the double before
-// any conversion, which could otherwise overflow.
-void add_column(const double* codes, Index n_ind, double first, int n_slots,
-                const double* slopes, double* slots) noexcept {
-  for (Index k = 0; k < n_ind; ++k) {
-    const double c = codes[k];
-    if (c == 0.0) continue;  // missing allele
-    const double offset = c - first;
-    if (!(offset >= 0.0 && offset < static_cast<double>(n_slots))) continue;
-    const Index slot = static_cast<Index>(offset);
-    if (static_cast<double>(slot) != offset) continue;
-    slots[2 * slot] += slopes[2 * k];
-    slots[2 * slot + 1] += slopes[2 * k + 1];
+using lanes::Pair;
+
+// Loci with up to this many alleles use the register kernel.
+constexpr int kFewAlleles = 3;
+// Slots carried in registers at once, over one or more loci.
+constexpr std::size_t kRegisterSlots = 8;
+// Loci carried at once by the slot-array kernel.
+constexpr std::size_t kArrayLoci = 4;
+
+struct Locus {
+  const double* codes;  // first genotype column; the second follows n_ind later
+  Index first;          // code of slot 0
+  int n_slots;
+};
+
+// A code c matches slot a exactly when c == first + a: for the codes whose
+// difference c - first lies in [0, n_slots) that subtraction is exact, so this
+// is the same as testing that the difference is the whole number a; every
+// other code (missing 0.0, out of range, fractional, NaN) matches none.
+template <std::size_t Alleles, std::size_t Count>
+void few_allele_slopes(const Locus* loci, Index n, const double* slopes, Pair* out) noexcept {
+  Pair code[Count][Alleles];
+  Pair sum[Count][Alleles];
+  for (std::size_t b = 0; b < Count; ++b) {
+    for (std::size_t a = 0; a < Alleles; ++a) {
+      code[b][a] = lanes::splat(static_cast<double>(loci[b].first + static_cast<Index>(a)));
+      sum[b][a] = lanes::zero();
+    }
   }
+  for (Index column = 0; column < 2; ++column) {
+    const double* codes[Count];
+    for (std::size_t b = 0; b < Count; ++b) codes[b] = loci[b].codes + n * column;
+    for (Index k = 0; k < n; ++k) {
+      const Pair operator_column = lanes::load(slopes + 2 * k);
+      for (std::size_t b = 0; b < Count; ++b) {
+        const Pair c = lanes::splat(codes[b][k]);
+        for (std::size_t a = 0; a < Alleles; ++a) {
+          sum[b][a] =
+              lanes::add(sum[b][a], lanes::keep(lanes::equal(c, code[b][a]), operator_column));
+        }
+      }
+    }
+  }
+  for (std::size_t b = 0; b < Count; ++b) {
+    for (std::size_t a = 0; a < Alleles; ++a) out[b * Alleles + a] = sum[b][a];
+  }
+}
+
+// The slot of a code's difference from the locus's first code, or `spare`
+// when it has none: the difference must be a whole number in [0, n_slots).
+// On x86-64 the truncating conversion is defined for every input (NaN and out
+// of range give INT64_MIN), so one conversion and its way back test both
+// "whole" and "in range" without a branch; elsewhere the range is tested on
+// the double first, since converting an out-of-range double is undefined.
+inline Index slot_of(double offset, Index n_slots, Index spare) noexcept {
+#if ZONARIS_LANES_SSE2 && (defined(__x86_64__) || defined(_M_X64))
+  const long long slot = _mm_cvttsd_si64(_mm_set_sd(offset));
+  const bool whole = _mm_cvtsd_f64(_mm_cvtsi64_sd(_mm_setzero_pd(), slot)) == offset;
+  const bool below = static_cast<unsigned long long>(slot) < static_cast<unsigned long long>(n_slots);
+  return whole & below ? static_cast<Index>(slot) : spare;
+#else
+  const bool in_range = (offset >= 0.0) & (offset < static_cast<double>(n_slots));
+  const Index slot = static_cast<Index>(in_range ? offset : 0.0);
+  return in_range & (static_cast<double>(slot) == offset) ? slot : spare;
+#endif
+}
+
+// Slot arrays of 2 * (n_slots + 1) doubles each, zeroed by the caller; the
+// last pair is the spare slot.
+template <std::size_t Count>
+void many_allele_slopes(const Locus* loci, Index n, const double* slopes,
+                        double* const* slots) noexcept {
+  double first[Count];
+  Index spare[Count];
+  for (std::size_t b = 0; b < Count; ++b) {
+    first[b] = static_cast<double>(loci[b].first);
+    spare[b] = loci[b].n_slots;
+  }
+  for (Index column = 0; column < 2; ++column) {
+    const double* codes[Count];
+    for (std::size_t b = 0; b < Count; ++b) codes[b] = loci[b].codes + n * column;
+    for (Index k = 0; k < n; ++k) {
+      const Pair operator_column = lanes::load(slopes + 2 * k);
+      for (std::size_t b = 0; b < Count; ++b) {
+        double* slot = slots[b] + 2 * slot_of(codes[b][k] - first[b], spare[b], spare[b]);
+        lanes::store(slot, lanes::add(lanes::load(slot), operator_column));
+      }
+    }
+  }
+}
+
+// Adds a locus's slots to the pair, in slot order. Every slot counts, also one
+// nobody carries: (0, 0) adds magnitude 0.0 and direction -3.1415926.
+void add_locus(double* pair, const Pair* slope, int n_slots) noexcept {
+  for (Index a = 0; a < widen(n_slots); ++a) {
+    const double ax = lanes::x_of(slope[a]);
+    const double ay = lanes::y_of(slope[a]);
+    pair[0] += std::sqrt(ax * ax + ay * ay);
+    pair[1] += regression::direction(ax, ay);
+  }
+}
+
+void add_locus(double* pair, const double* slots, int n_slots) noexcept {
+  for (Index a = 0; a < widen(n_slots); ++a) {
+    const double ax = slots[2 * a];
+    const double ay = slots[2 * a + 1];
+    pair[0] += std::sqrt(ax * ax + ay * ay);
+    pair[1] += regression::direction(ax, ay);
+  }
+}
+
+// The loci from l on that one kernel call can carry together: up to `limit`
+// consecutive loci of the same allele count for the register kernel, or of
+// more than kFewAlleles alleles each for the slot-array kernel.
+std::size_t gather(const double* data, Index n, const int* n_alleles, Index l, Index n_loci,
+                   Index first, std::size_t limit, Locus* out) noexcept {
+  const int slots = n_alleles[l];
+  const bool few = slots <= kFewAlleles;
+  std::size_t count = 0;
+  while (count < limit && l < n_loci) {
+    const int next = n_alleles[l];
+    if (count > 0 && (few ? next != slots : next <= kFewAlleles)) break;
+    out[count++] = {data + 2 * n * l, first, next};
+    first += next;
+    ++l;
+  }
+  return count;
+}
+
+// Runs the register kernel on a full block of loci of Alleles slots each, or
+// on a single one, and adds them to the pair.
+template <std::size_t Alleles>
+void few_alleles(double* pair, const Locus* loci, std::size_t count, Index n,
+                 const double* slopes) noexcept {
+  constexpr std::size_t kBlock = kRegisterSlots / Alleles;
+  Pair slope[kRegisterSlots];
+  if (count == kBlock) {
+    few_allele_slopes<Alleles, kBlock>(loci, n, slopes, slope);
+  } else {
+    few_allele_slopes<Alleles, 1>(loci, n, slopes, slope);
+  }
+  for (std::size_t b = 0; b < count; ++b) {
+    add_locus(pair, slope + b * Alleles, static_cast<int>(Alleles));
+  }
+}
+
+void many_alleles(double* pair, const Locus* loci, std::size_t count, Index n,
+                  const double* slopes, double* scratch, Index scratch_stride) noexcept {
+  double* slots[kArrayLoci];
+  for (std::size_t b = 0; b < count; ++b) {
+    slots[b] = scratch + scratch_stride * static_cast<Index>(b);
+    for (Index e = 0; e < 2 * (widen(loci[b].n_slots) + 1); ++e) slots[b][e] = 0.0;
+  }
+  if (count == kArrayLoci) {
+    many_allele_slopes<kArrayLoci>(loci, n, slopes, slots);
+  } else {
+    many_allele_slopes<1>(loci, n, slopes, slots);
+  }
+  for (std::size_t b = 0; b < count; ++b) add_locus(pair, slots[b], loci[b].n_slots);
 }
 
 }  // namespace
 
 double* codominant(const double* data, int n_ind, int n_col, int n_alleles_total,
                    const int* n_alleles, const double* slopes) noexcept {
-  double* pair = allocate_doubles(2);
-  if (pair == nullptr) return nullptr;
-  pair[0] = 0.0;
-  pair[1] = 0.0;
+  Owned pair(allocate_doubles(2));
+  if (!pair) return nullptr;
+  double* q = pair.get();
+  q[0] = 0.0;
+  q[1] = 0.0;
   const Index n = widen(n_ind);
   const Index n_loci = n_col >= 2 ? widen(n_col / 2) : 0;
-  Index first = 1;
+
+  // A locus with a negative allele count has no accumulator: the summary
+  // fails as a whole, whatever loci come before it.
+  Index most_slots = 0;
+  bool any_many = false;
   for (Index l = 0; l < n_loci; ++l) {
-    const int n_slots = n_alleles[l];
-    Owned slots(allocate_doubles(element_count(n_slots, 2)));
-    if (!slots) {
-      std::free(pair);
-      return nullptr;
-    }
-    for (Index e = 0; e < 2 * widen(n_slots); ++e) slots.get()[e] = 0.0;
-
-    const double* locus = data + 2 * n * l;
-    const double first_code = static_cast<double>(first);
-    // The whole first column before the second: a homozygote adds its column
-    // twice to its allele, in two separate passes.
-    add_column(locus, n, first_code, n_slots, slopes, slots.get());
-    add_column(locus + n, n, first_code, n_slots, slopes, slots.get());
-
-    // Every slot counts, also one nobody carries: (0, 0) adds magnitude 0.0
-    // and direction -3.1415926.
-    for (Index a = 0; a < widen(n_slots); ++a) {
-      const double ax = slots.get()[2 * a];
-      const double ay = slots.get()[2 * a + 1];
-      pair[0] += std::sqrt(ax * ax + ay * ay);
-      pair[1] += regression::direction(ax, ay);
-    }
-    first += n_slots;
+    if (n_alleles[l] < 0) return nullptr;
+    if (n_alleles[l] > most_slots) most_slots = n_alleles[l];
+    any_many = any_many || n_alleles[l] > kFewAlleles;
   }
-  pair[1] /= static_cast<double>(2 * widen(n_alleles_total));
-  return pair;
+  const Index stride = 2 * (most_slots + 1);
+  Owned scratch(allocate_doubles(any_many ? stride * static_cast<Index>(kArrayLoci) : 0));
+  if (!scratch) return nullptr;
+
+  Index first = 1;
+  for (Index l = 0; l < n_loci;) {
+    const int slots = n_alleles[l];
+    if (slots == 0) {  // no slot to add to, nothing to count
+      ++l;
+      continue;
+    }
+    Locus block[kRegisterSlots];
+    const std::size_t full = slots <= kFewAlleles ? kRegisterSlots / static_cast<std::size_t>(slots)
+                                                  : kArrayLoci;
+    std::size_t count = gather(data, n, n_alleles, l, n_loci, first, full, block);
+    // A short run is done one locus at a time.
+    if (count != full) count = 1;
+    switch (slots) {
+      case 1: few_alleles<1>(q, block, count, n, slopes); break;
+      case 2: few_alleles<2>(q, block, count, n, slopes); break;
+      case 3: few_alleles<3>(q, block, count, n, slopes); break;
+      default: many_alleles(q, block, count, n, slopes, scratch.get(), stride); break;
+    }
+    for (std::size_t b = 0; b < count; ++b) first += block[b].n_slots;
+    l += static_cast<Index>(count);
+  }
+  q[1] /= static_cast<double>(2 * widen(n_alleles_total));
+  return pair.release();
 }
 
 }  // namespace zonaris::systemic

@@ -1,12 +1,51 @@
 // Systemic summary of quantitative traits.
+//
+// Each trait's two sums are one chain of dependent additions over the
+// individuals; several traits are carried at once, each in its own register and
+// in its own order, so that the adder is kept busy instead of waiting on the
+// previous sum. A missing value contributes +0.0 instead of being skipped,
+// which leaves the sum's bits unchanged (see lanes.hpp).
 #include <cmath>
+#include <cstddef>
 
 #include "arrays.hpp"
 #include "regression/regression.hpp"
+#include "systemic/lanes.hpp"
 #include "systemic/systemic.hpp"
 #include "zonaris.h"
 
 namespace zonaris::systemic {
+
+namespace {
+
+using lanes::Pair;
+
+// Traits carried together: enough independent chains to cover the adder's
+// latency, few enough to stay in registers.
+constexpr std::size_t kBlock = 8;
+
+// Slope vectors of traits first .. first + Count - 1.
+template <std::size_t Count>
+void trait_slopes(const double* data, Index n, Index first, const double* slopes,
+                  Pair* out) noexcept {
+  const double* trait[Count];
+  Pair sum[Count];
+  for (std::size_t b = 0; b < Count; ++b) {
+    trait[b] = data + n * (first + static_cast<Index>(b));
+    sum[b] = lanes::zero();
+  }
+  const Pair missing = lanes::splat(-1.0);
+  for (Index k = 0; k < n; ++k) {
+    const Pair column = lanes::load(slopes + 2 * k);
+    for (std::size_t b = 0; b < Count; ++b) {
+      const Pair z = lanes::splat(trait[b][k]);
+      sum[b] = lanes::add(sum[b], lanes::drop(lanes::equal(z, missing), lanes::mul(column, z)));
+    }
+  }
+  for (std::size_t b = 0; b < Count; ++b) out[b] = sum[b];
+}
+
+}  // namespace
 
 double* quantitative(const double* data, int n_ind, int n_var, const double* slopes) noexcept {
   double* pair = allocate_doubles(2);
@@ -14,22 +53,25 @@ double* quantitative(const double* data, int n_ind, int n_var, const double* slo
   pair[0] = 0.0;
   pair[1] = 0.0;
   const Index n = widen(n_ind);
-  for (Index v = 0; v < widen(n_var); ++v) {
-    const double* trait = data + n * v;
-    double sx = 0.0;
-    double sy = 0.0;
-    for (Index k = 0; k < n; ++k) {
-      const double z = trait[k];
-      // A missing value drops the individual's term, not the individual: the
-      // operator was fitted on everyone.
-      if (z == -1.0) continue;
-      sx += slopes[2 * k] * z;
-      sy += slopes[2 * k + 1] * z;
+  const Index n_traits = widen(n_var);
+  for (Index v = 0; v < n_traits;) {
+    Pair slope[kBlock];
+    const std::size_t count = n_traits - v >= static_cast<Index>(kBlock) ? kBlock : 1;
+    if (count == kBlock) {
+      trait_slopes<kBlock>(data, n, v, slopes, slope);
+    } else {
+      trait_slopes<1>(data, n, v, slopes, slope);
     }
-    pair[0] += std::sqrt(sx * sx + sy * sy);
-    pair[1] += regression::direction(sx, sy);
+    // Traits enter the pair in their own order.
+    for (std::size_t b = 0; b < count; ++b) {
+      const double sx = lanes::x_of(slope[b]);
+      const double sy = lanes::y_of(slope[b]);
+      pair[0] += std::sqrt(sx * sx + sy * sy);
+      pair[1] += regression::direction(sx, sy);
+    }
+    v += static_cast<Index>(count);
   }
-  pair[1] /= static_cast<double>(2 * widen(n_var));
+  pair[1] /= static_cast<double>(2 * n_traits);
   return pair;
 }
 
