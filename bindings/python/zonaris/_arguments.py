@@ -25,6 +25,8 @@ def _numeric(name, value, dtype):
         fail(name, f"cannot be read as an array ({error})")
     if array.dtype.kind == "c":
         fail(name, "complex values are not accepted")
+    if array.dtype.kind in "USV":
+        fail(name, f"expected numbers, got {array.dtype} values")
     if array.dtype.kind not in "biuf":
         try:
             array = array.astype(np.float64)
