@@ -113,13 +113,18 @@ class BandStates {
   void map(Index c, const double* slopes) const noexcept {
     Slope s0;
     Slope s1;
+    // Scores of 0.0 and 1.0 alternate at random, so a branch per score is
+    // mispredicted about every other individual. Both classes take a term at
+    // every k, +0.0 where the score is not theirs: a sum started at +0.0 is
+    // never -0.0, so adding +0.0 leaves its bits as skipping would.
     for (Index k = 0; k < n_; ++k) {
       const double s = scores_[k];
-      if (s == 0.0) {
-        add_column(s0, slopes, k);
-      } else if (s == 1.0) {
-        add_column(s1, slopes, k);
-      }
+      const double x = slopes[2 * k];
+      const double y = slopes[2 * k + 1];
+      s0.x += s == 0.0 ? x : 0.0;
+      s0.y += s == 0.0 ? y : 0.0;
+      s1.x += s == 1.0 ? x : 0.0;
+      s1.y += s == 1.0 ? y : 0.0;
     }
     absent_.write(c, s0);
     present_.write(c, s1);
