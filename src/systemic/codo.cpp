@@ -117,15 +117,6 @@ void many_allele_slopes(const Locus* loci, Index n, const double* slopes,
 
 // Adds a locus's slots to the pair, in slot order. Every slot counts, also one
 // nobody carries: (0, 0) adds magnitude 0.0 and direction -3.1415926.
-void add_locus(double* pair, const Pair* slope, int n_slots) noexcept {
-  for (Index a = 0; a < widen(n_slots); ++a) {
-    const double ax = lanes::x_of(slope[a]);
-    const double ay = lanes::y_of(slope[a]);
-    pair[0] += std::sqrt(ax * ax + ay * ay);
-    pair[1] += regression::direction(ax, ay);
-  }
-}
-
 void add_locus(double* pair, const double* slots, int n_slots) noexcept {
   for (Index a = 0; a < widen(n_slots); ++a) {
     const double ax = slots[2 * a];
@@ -154,35 +145,35 @@ std::size_t gather(const double* data, Index n, const int* n_alleles, Index l, I
 }
 
 // Runs the register kernel on a full block of loci of Alleles slots each, or
-// on a single one, and adds them to the pair.
+// on a single one, leaving each locus's slope vectors in its accumulator.
 template <std::size_t Alleles>
-void few_alleles(double* pair, const Locus* loci, std::size_t count, Index n,
-                 const double* slopes) noexcept {
+void few_alleles(const Locus* loci, std::size_t count, Index n, const double* slopes,
+                 double* const* accumulators) noexcept {
   constexpr std::size_t kBlock = kRegisterSlots / Alleles;
   Pair slope[kRegisterSlots];
+  for (Pair& p : slope) p = lanes::zero();
   if (count == kBlock) {
     few_allele_slopes<Alleles, kBlock>(loci, n, slopes, slope);
   } else {
     few_allele_slopes<Alleles, 1>(loci, n, slopes, slope);
   }
   for (std::size_t b = 0; b < count; ++b) {
-    add_locus(pair, slope + b * Alleles, static_cast<int>(Alleles));
+    for (std::size_t a = 0; a < Alleles; ++a) {
+      lanes::store(accumulators[b] + 2 * a, slope[b * Alleles + a]);
+    }
   }
 }
 
-void many_alleles(double* pair, const Locus* loci, std::size_t count, Index n,
-                  const double* slopes, double* scratch, Index scratch_stride) noexcept {
-  double* slots[kArrayLoci];
+void many_alleles(const Locus* loci, std::size_t count, Index n, const double* slopes,
+                  double* const* accumulators) noexcept {
   for (std::size_t b = 0; b < count; ++b) {
-    slots[b] = scratch + scratch_stride * static_cast<Index>(b);
-    for (Index e = 0; e < 2 * (widen(loci[b].n_slots) + 1); ++e) slots[b][e] = 0.0;
+    for (Index e = 0; e < 2 * (widen(loci[b].n_slots) + 1); ++e) accumulators[b][e] = 0.0;
   }
   if (count == kArrayLoci) {
-    many_allele_slopes<kArrayLoci>(loci, n, slopes, slots);
+    many_allele_slopes<kArrayLoci>(loci, n, slopes, accumulators);
   } else {
-    many_allele_slopes<1>(loci, n, slopes, slots);
+    many_allele_slopes<1>(loci, n, slopes, accumulators);
   }
-  for (std::size_t b = 0; b < count; ++b) add_locus(pair, slots[b], loci[b].n_slots);
 }
 
 }  // namespace
@@ -199,37 +190,41 @@ double* codominant(const double* data, int n_ind, int n_col, int n_alleles_total
 
   // A locus with a negative allele count has no accumulator: the summary
   // fails as a whole, whatever loci come before it.
-  Index most_slots = 0;
-  bool any_many = false;
   for (Index l = 0; l < n_loci; ++l) {
     if (n_alleles[l] < 0) return nullptr;
-    if (n_alleles[l] > most_slots) most_slots = n_alleles[l];
-    any_many = any_many || n_alleles[l] > kFewAlleles;
   }
-  const Index stride = 2 * (most_slots + 1);
-  Owned scratch(allocate_doubles(any_many ? stride * static_cast<Index>(kArrayLoci) : 0));
-  if (!scratch) return nullptr;
 
   Index first = 1;
   for (Index l = 0; l < n_loci;) {
     const int slots = n_alleles[l];
-    if (slots == 0) {  // no slot to add to, nothing to count
-      ++l;
-      continue;
-    }
     Locus block[kRegisterSlots];
-    const std::size_t full = slots <= kFewAlleles ? kRegisterSlots / static_cast<std::size_t>(slots)
-                                                  : kArrayLoci;
+    const std::size_t full =
+        slots == 0 ? 1
+                   : slots <= kFewAlleles ? kRegisterSlots / static_cast<std::size_t>(slots)
+                                          : kArrayLoci;
     std::size_t count = gather(data, n, n_alleles, l, n_loci, first, full, block);
     // A short run is done one locus at a time.
     if (count != full) count = 1;
-    switch (slots) {
-      case 1: few_alleles<1>(q, block, count, n, slopes); break;
-      case 2: few_alleles<2>(q, block, count, n, slopes); break;
-      case 3: few_alleles<3>(q, block, count, n, slopes); break;
-      default: many_alleles(q, block, count, n, slopes, scratch.get(), stride); break;
+
+    // One accumulator per locus, with room for the spare slot.
+    Owned accumulator[kRegisterSlots];
+    double* accumulators[kRegisterSlots];
+    for (std::size_t b = 0; b < count; ++b) {
+      accumulator[b].reset(allocate_doubles(2 * (widen(block[b].n_slots) + 1)));
+      if (!accumulator[b]) return nullptr;
+      accumulators[b] = accumulator[b].get();
     }
-    for (std::size_t b = 0; b < count; ++b) first += block[b].n_slots;
+    switch (slots) {
+      case 0: break;  // no slot to add to, nothing to count
+      case 1: few_alleles<1>(block, count, n, slopes, accumulators); break;
+      case 2: few_alleles<2>(block, count, n, slopes, accumulators); break;
+      case 3: few_alleles<3>(block, count, n, slopes, accumulators); break;
+      default: many_alleles(block, count, n, slopes, accumulators); break;
+    }
+    for (std::size_t b = 0; b < count; ++b) {
+      add_locus(q, accumulators[b], block[b].n_slots);
+      first += block[b].n_slots;
+    }
     l += static_cast<Index>(count);
   }
   q[1] /= static_cast<double>(2 * widen(n_alleles_total));
