@@ -57,6 +57,14 @@ void OutputSet::close(std::FILE* file, const std::string& name) {
 }
 
 std::vector<std::string> OutputSet::commit() {
+  // Catch what would make a rename fail before the first one happens, so
+  // that a failed commit leaves no finished file behind.
+  for (const Entry& e : entries_) {
+    struct stat info {};
+    if (stat(e.final_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      output_error(e.final_path + ": a directory of that name is in the way");
+    }
+  }
   std::vector<std::string> written;
   for (const Entry& e : entries_) {
     if (std::rename(e.temporary_path.c_str(), e.final_path.c_str()) != 0) {

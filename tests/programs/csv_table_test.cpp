@@ -1,0 +1,73 @@
+// Reading tables: the dialect, and errors that point at the line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "csv_table.hpp"
+#include "errors.hpp"
+#include "samples.hpp"
+
+namespace zmap {
+namespace {
+
+TEST(CsvTable, ReadsQuotesCrlfBomAndSkipsBlankLines) {
+  const CsvTable t = parse_csv("\xEF\xBB\xBFx,y,\"a,b\"\r\n 1 ,2,\"say \"\"hi\"\"\"\r\n\r\n3,4,\"two\nlines\"\n5,6,\n",
+                               "t.csv", ',');
+  ASSERT_EQ(t.header, (std::vector<std::string>{"x", "y", "a,b"}));
+  ASSERT_EQ(t.rows.size(), 3u);
+  EXPECT_EQ(t.rows[0].fields[0], "1");
+  EXPECT_EQ(t.rows[0].fields[2], "say \"hi\"");
+  EXPECT_EQ(t.rows[1].line, 4u);
+  EXPECT_EQ(t.rows[1].fields[2], "two\nlines");
+  EXPECT_EQ(t.rows[2].line, 6u);
+  EXPECT_EQ(t.rows[2].fields[2], "");
+}
+
+struct Bad {
+  const char* text;
+  Kind kind;
+  const char* message;
+};
+
+TEST(CsvTable, MalformedTablesAreInputErrorsWithTheirPlace) {
+  const Bad cases[] = {
+      {"", Kind::quantitative, "t.csv: the file is empty"},
+      {"x,y,x\n", Kind::quantitative, "names column 'x' twice"},
+      {"x,y,t\n1,2\n", Kind::quantitative, "t.csv:2: 2 fields where the header has 3"},
+      {"x,y,t\n1,2,\"open\n", Kind::quantitative, "t.csv:2: a quoted field is never closed"},
+      {"lon,y,t\n1,2,3\n", Kind::quantitative, "no column 'x' for the x coordinates"},
+      {"x,y,t\n1,2,3\nnan,2,3\n", Kind::quantitative, "t.csv:3: column 'x' (1): coordinate 'nan' is not finite"},
+      {"x,y,t\n1,inf,3\n", Kind::quantitative, "coordinate 'inf' is not finite"},
+      {"x,y,t\n1,,3\n", Kind::quantitative, "coordinates cannot be missing"},
+      {"x,y,t\n1,2,3\n2,2,3,5kg\n", Kind::quantitative, "t.csv:3: 4 fields"},
+      {"x,y,t\n1,2,5kg\n", Kind::quantitative, "t.csv:2: column 't' (3): '5kg' is not a number"},
+      {"x,y,t\n1,2,3\n2,2,-1\n", Kind::quantitative, "t.csv:3: column 't' (3): trait 1 holds the value -1"},
+      {"x,y,m\n1,2,2\n", Kind::dominant, "dominant score '2' is not 0, 1, empty or NA"},
+      {"x,y\n1,2\n", Kind::dominant, "no data columns"},
+      {"x,y,t\n", Kind::quantitative, "no rows"},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      SampleOptions o;
+      o.kind = c.kind;
+      read_samples(parse_csv(c.text, "t.csv", ','), o);
+      ADD_FAILURE() << "accepted";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.code(), ExitCode::input);
+      EXPECT_NE(std::string(f.what()).find(c.message), std::string::npos) << f.what();
+    }
+  }
+}
+
+TEST(CsvTable, MinusOneIsMissingOnlyWhenAskedAndMissingCodesMapToTheLibrarys) {
+  SampleOptions o;
+  o.kind = Kind::quantitative;
+  o.minus_one_as_missing = true;
+  const Samples s = read_samples(parse_csv("x,y,t\n0,0,-1.0\n1,0,NA\n0,1,\n1,1,-1.5\n", "t.csv", ','), o);
+  EXPECT_EQ(s.data, (std::vector<double>{-1.0, -1.0, -1.0, -1.5}));
+  EXPECT_EQ(s.missing_values, (std::vector<int>{3}));
+}
+
+}  // namespace
+}  // namespace zmap

@@ -1,0 +1,131 @@
+// The map picture decoded back with cairo's own PNG reader.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "analysis.hpp"
+#include "atomic_file.hpp"
+#include "grid.hpp"
+#include "picture.hpp"
+#include "samples.hpp"
+
+namespace zmap {
+namespace {
+
+// A 10 x 8 grid of unit cells:
+//
+//   j=7  . . . o o o o o o o      . outside the mask (i < 3)
+//   ...  . . . o o o o o o o      o computed, magnitude i + j
+//   j=5  . . . o o X o o o o      X failed (result code -4)
+//   ...
+//   j=0  . . . o o o o o o o
+struct Fixture {
+  Grid grid;
+  Surface surface;
+  Samples samples;
+
+  Fixture() {
+    for (int i = 0; i < 10; ++i) grid.x.push_back(i);
+    for (int j = 0; j < 8; ++j) grid.y.push_back(j);
+    surface.name = "test";
+    surface.description = "test surface";
+    surface.value_label = "systemic value";
+    surface.magnitude.assign(grid.cells(), std::nan(""));
+    surface.angle.assign(grid.cells(), std::nan(""));
+    surface.status.assign(grid.cells(), status_masked);
+    for (int j = 0; j < 8; ++j) {
+      for (int i = 3; i < 10; ++i) {
+        const std::size_t c = grid.index(i, j);
+        surface.status[c] = status_ok;
+        surface.magnitude[c] = i + j;
+        surface.angle[c] = 0.3;
+      }
+    }
+    surface.status[grid.index(5, 5)] = -4;
+    surface.magnitude[grid.index(5, 5)] = std::nan("");
+    samples.n_ind = 2;
+    samples.coords = {9.0, 4.0, 7.0, 0.0};  // (9, 7) and (4, 0), away from the probed cells
+    samples.x_name = "east";
+    samples.y_name = "north";
+  }
+};
+
+std::string scratch_dir() {
+  char pattern[] = "/tmp/zonaris-map-picture-XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  return dir ? dir : "/tmp";
+}
+
+std::uint32_t pixel(cairo_surface_t* image, double x, double y) {
+  const unsigned char* data = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const auto* row = reinterpret_cast<const std::uint32_t*>(data + stride * static_cast<int>(y));
+  return row[static_cast<int>(x)] & 0xFFFFFFu;
+}
+
+TEST(Picture, PngHasTheLayoutSizeBlankMaskedCellsAndMarkedFailures) {
+  const Fixture f;
+  const std::string dir = scratch_dir();
+  PictureOptions options;
+  options.width = 640;
+  options.direction_ticks = false;
+  {
+    OutputSet out(dir);
+    write_picture(out, "map.png", PictureFormat::png, f.grid, f.surface, f.samples, options);
+    out.commit();
+  }
+  cairo_surface_t* image = cairo_image_surface_create_from_png((dir + "/map.png").c_str());
+  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+  cairo_surface_flush(image);
+  const PictureLayout l = picture_layout(f.grid, options.width);
+  EXPECT_EQ(cairo_image_surface_get_width(image), l.width);
+  EXPECT_EQ(cairo_image_surface_get_height(image), l.height);
+  EXPECT_LE(l.width, 640 + 1);
+
+  for (int j = 0; j < 8; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE("masked cell " + std::to_string(i) + "," + std::to_string(j));
+      EXPECT_EQ(pixel(image, l.px(i), l.py(j)), background_colour);
+    }
+  }
+  EXPECT_EQ(pixel(image, l.px(5), l.py(5)), no_value_colour);
+  const std::uint32_t low = pixel(image, l.px(3), l.py(0));
+  const std::uint32_t high = pixel(image, l.px(9), l.py(6));
+  for (const std::uint32_t p : {low, high}) {
+    EXPECT_NE(p, background_colour);
+    EXPECT_NE(p, no_value_colour);
+  }
+  // Viridis runs from dark blue (0x440154) to yellow (0xFDE725).
+  EXPECT_LT((low >> 8) & 0xFFu, (high >> 8) & 0xFFu);
+  cairo_surface_destroy(image);
+}
+
+TEST(Picture, SvgAndPdfAreWrittenOnRequest) {
+  const Fixture f;
+  const std::string dir = scratch_dir();
+  PictureOptions options;
+  options.direction_ticks = true;
+  {
+    OutputSet out(dir);
+    write_picture(out, "map.svg", PictureFormat::svg, f.grid, f.surface, f.samples, options);
+    write_picture(out, "map.pdf", PictureFormat::pdf, f.grid, f.surface, f.samples, options);
+    out.commit();
+  }
+  std::ifstream svg(dir + "/map.svg");
+  std::string head;
+  std::getline(svg, head);
+  EXPECT_NE(head.find("<?xml"), std::string::npos);
+  std::ifstream pdf(dir + "/map.pdf", std::ios::binary);
+  char magic[5] = {};
+  pdf.read(magic, 4);
+  EXPECT_EQ(std::string(magic), "%PDF");
+}
+
+}  // namespace
+}  // namespace zmap

@@ -1,0 +1,210 @@
+// Tiled, multi-threaded surfaces against one whole-grid library call, bit for
+// bit, for every driver the program uses.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "analysis.hpp"
+#include "csv_table.hpp"
+#include "grid.hpp"
+#include "mask.hpp"
+#include "samples.hpp"
+#include "zonaris.h"
+
+namespace zmap {
+namespace {
+
+std::uint64_t bits(double v) {
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+Samples example(Kind kind) {
+  const char* file = kind == Kind::quantitative ? "/quantitative.csv"
+                     : kind == Kind::dominant   ? "/dominant.csv"
+                                                : "/codominant.csv";
+  SampleOptions o;
+  o.kind = kind;
+  o.ignore = {"id"};
+  o.minus_one_as_missing = true;
+  return read_samples(read_csv(std::string(ZONARIS_EXAMPLES_DIR) + file, ','), o);
+}
+
+// A small irregular grid with a mask that leaves holes, and made-up
+// distances that differ from cell to cell.
+struct Fixture {
+  Samples samples;
+  Grid grid;
+  std::vector<double> mask;
+  std::vector<double> dist;
+
+  explicit Fixture(Kind kind) : samples(example(kind)) {
+    GridOptions g;
+    g.cells = 23;
+    grid = make_grid(samples, g);
+    mask = make_mask("hull", grid, samples, ',');
+    for (std::size_t c = 0; c < mask.size(); c += 7) mask[c] = 0.0;
+    const auto n = static_cast<std::size_t>(samples.n_ind);
+    dist.resize(n * grid.cells());
+    for (int j = 0; j < grid.n_y(); ++j) {
+      for (int i = 0; i < grid.n_x(); ++i) {
+        for (std::size_t k = 0; k < n; ++k) {
+          const double dx = samples.x(static_cast<int>(k)) - grid.x[static_cast<std::size_t>(i)];
+          const double dy = samples.y(static_cast<int>(k)) - grid.y[static_cast<std::size_t>(j)];
+          dist[k + n * grid.index(i, j)] = std::abs(dx) + 1.5 * std::abs(dy);
+        }
+      }
+    }
+  }
+};
+
+struct Whole {
+  std::vector<double> magnitude, angle, magnitude_0, angle_0;
+};
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// The plain whole-grid call the tiles must reproduce.
+Whole whole_grid(const Fixture& f, const Analysis& a) {
+  const Samples& s = f.samples;
+  Whole w;
+  const std::size_t cells = f.grid.cells();
+  w.magnitude.assign(cells, nan);
+  w.angle.assign(cells, nan);
+  w.magnitude_0.assign(cells, nan);
+  w.angle_0.assign(cells, nan);
+  const int n_ind = s.n_ind, n_col = s.n_col, n_x = f.grid.n_x(), n_y = f.grid.n_y();
+  const int variable = a.variable, allele = a.allele_code;
+  const double h = a.bandwidth;
+  const double *data = s.data.data(), *coords = s.coords.data(), *gx = f.grid.x.data(),
+               *gy = f.grid.y.data(), *mask = f.mask.data(), *dist = f.dist.data();
+  double *m = w.magnitude.data(), *an = w.angle.data(), *m0 = w.magnitude_0.data(),
+         *a0 = w.angle_0.data();
+  if (a.systemic) {
+    switch (a.kind) {
+      case Kind::quantitative:
+        wombling_quantit(data, coords, &n_ind, &n_col, gx, &n_x, gy, &n_y, mask, &h, m, an);
+        break;
+      case Kind::dominant:
+        if (a.distance_based) {
+          wombling_aflp_rg(dist, data, coords, &n_ind, &n_col, gx, &n_x, gy, &n_y, mask, &h, m, an);
+        } else {
+          wombling_aflp(data, coords, &n_ind, &n_col, gx, &n_x, gy, &n_y, mask, &h, m, an);
+        }
+        break;
+      case Kind::codominant:
+        if (a.distance_based) {
+          wombling_codo_rg(dist, data, coords, &n_ind, &n_col, s.n_alleles.data(), gx, &n_x, gy,
+                           &n_y, mask, &h, m, an);
+        } else {
+          wombling_codo(data, coords, &n_ind, &n_col, s.n_alleles.data(), gx, &n_x, gy, &n_y, mask,
+                        &h, m, an);
+        }
+        break;
+    }
+    return w;
+  }
+  switch (a.kind) {
+    case Kind::quantitative:
+      systemic_allelic_quantit(m, an, coords, data, &h, &variable, gx, gy, &n_x, &n_y, &n_ind, mask);
+      break;
+    case Kind::dominant:
+      if (a.distance_based) {
+        systemic_allelic_dom_rg(m, an, m0, a0, coords, dist, data, &h, &variable, gx, gy, &n_x,
+                                &n_y, &n_ind, mask);
+      } else {
+        systemic_allelic_dom(m, an, m0, a0, coords, data, &h, &variable, gx, gy, &n_x, &n_y,
+                             &n_ind, mask);
+      }
+      break;
+    case Kind::codominant:
+      if (a.distance_based) {
+        systemic_allelic_codom_rg(m, an, coords, dist, data, &h, &allele, &variable, gx, gy, &n_x,
+                                  &n_y, &n_ind, mask);
+      } else {
+        systemic_allelic_codom(m, an, coords, data, &h, &allele, &variable, gx, gy, &n_x, &n_y,
+                               &n_ind, mask);
+      }
+      break;
+  }
+  return w;
+}
+
+void expect_same(const Fixture& f, const Surface& s, const std::vector<double>& magnitude,
+                 const std::vector<double>& angle) {
+  std::size_t computed = 0;
+  for (std::size_t c = 0; c < f.grid.cells(); ++c) {
+    SCOPED_TRACE("cell " + std::to_string(c));
+    if (f.mask[c] != 1.0) {
+      EXPECT_EQ(s.status[c], status_masked);
+      continue;
+    }
+    if (s.status[c] != status_ok) {
+      EXPECT_EQ(static_cast<double>(s.status[c]), magnitude[c]);
+      continue;
+    }
+    ++computed;
+    EXPECT_EQ(bits(s.magnitude[c]), bits(magnitude[c]));
+    EXPECT_EQ(bits(s.angle[c]), bits(angle[c]));
+  }
+  EXPECT_GT(computed, f.grid.cells() / 4);
+}
+
+struct Case {
+  const char* name;
+  Kind kind;
+  bool systemic;
+  bool distance_based;
+  int variable;
+  int allele_index;  // within the locus
+};
+
+class TilingTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TilingTest, TilesOnManyThreadsEqualOneWholeGridCall) {
+  const Case& c = GetParam();
+  const Fixture f(c.kind);
+  Analysis a;
+  a.kind = c.kind;
+  a.systemic = c.systemic;
+  a.distance_based = c.distance_based;
+  a.variable = c.variable;
+  if (c.kind == Kind::codominant && !c.systemic) {
+    a.allele_code = f.samples.loci[static_cast<std::size_t>(c.variable - 1)].first_code + c.allele_index;
+  }
+  a.bandwidth = 9.0;
+  const AnalysisInputs in{f.samples, f.grid, f.mask, &f.dist};
+  const Whole w = whole_grid(f, a);
+  // Uneven tiles that do not divide the grid, on more threads than tiles.
+  for (const int side : {1, 5, 1000}) {
+    SCOPED_TRACE("tile side " + std::to_string(side));
+    const std::vector<Surface> tiled = compute(in, a, side, 8, [](std::size_t, std::size_t) {});
+    expect_same(f, tiled[0], w.magnitude, w.angle);
+    if (c.kind == Kind::dominant && !c.systemic) {
+      ASSERT_EQ(tiled.size(), 2u);
+      expect_same(f, tiled[1], w.magnitude_0, w.angle_0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryDriver, TilingTest,
+    ::testing::Values(Case{"wombling_quantit", Kind::quantitative, true, false, 0, 0},
+                      Case{"wombling_aflp", Kind::dominant, true, false, 0, 0},
+                      Case{"wombling_codo", Kind::codominant, true, false, 0, 0},
+                      Case{"wombling_aflp_rg", Kind::dominant, true, true, 0, 0},
+                      Case{"wombling_codo_rg", Kind::codominant, true, true, 0, 0},
+                      Case{"allelic_quantit", Kind::quantitative, false, false, 2, 0},
+                      Case{"allelic_dom", Kind::dominant, false, false, 3, 0},
+                      Case{"allelic_dom_rg", Kind::dominant, false, true, 3, 0},
+                      Case{"allelic_codom", Kind::codominant, false, false, 2, 1},
+                      Case{"allelic_codom_rg", Kind::codominant, false, true, 2, 1}),
+    [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace zmap
