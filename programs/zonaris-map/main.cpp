@@ -104,9 +104,9 @@ int run(const Options& o) {
 
 }  // namespace zmap
 
-int main(int argc, char** argv) {
-  zmap::Options options;
-  if (const auto stop = zmap::parse_options(argc, argv, options)) return *stop;
+namespace {
+
+int run_and_report(const zmap::Options& options) {
   try {
     return zmap::run(options);
   } catch (const zmap::Failure& f) {
@@ -118,4 +118,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zonaris-map: internal error: %s\n", e.what());
   }
   return static_cast<int>(zmap::ExitCode::internal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zmap::Options options;
+  if (const auto stop = zmap::parse_options(argc, argv, options)) return *stop;
+  const int code = run_and_report(options);
+  zmap::release_drawing_caches();
+  return code;
 }

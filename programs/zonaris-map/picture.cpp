@@ -4,6 +4,7 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -328,6 +329,11 @@ void paint(cairo_surface_t* target, const PictureLayout& layout, const Grid& gri
 }
 
 }  // namespace
+
+void release_drawing_caches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
 
 const char* picture_extension(PictureFormat format) {
   switch (format) {

@@ -40,6 +40,11 @@ PictureLayout picture_layout(const Grid& grid, int width);
 constexpr unsigned no_value_colour = 0xD62728;
 constexpr unsigned background_colour = 0xFFFFFF;
 
+// Releases the font and surface caches that cairo and fontconfig keep for
+// the life of the process, so that leak checkers see a clean exit. No
+// picture may be drawn afterwards.
+void release_drawing_caches();
+
 void write_picture(OutputSet& out, const std::string& name, PictureFormat format,
                    const Grid& grid, const Surface& surface, const Samples& samples,
                    const PictureOptions& options);

@@ -127,5 +127,14 @@ TEST(Picture, SvgAndPdfAreWrittenOnRequest) {
   EXPECT_EQ(std::string(magic), "%PDF");
 }
 
+// cairo and fontconfig keep their font caches until told to let go; releasing
+// them at the end keeps leak checkers quiet.
+class DrawingCaches : public ::testing::Environment {
+ public:
+  void TearDown() override { release_drawing_caches(); }
+};
+::testing::Environment* const drawing_caches =
+    ::testing::AddGlobalTestEnvironment(new DrawingCaches);
+
 }  // namespace
 }  // namespace zmap
