@@ -83,11 +83,11 @@ inline Index slot_of(double offset, Index n_slots, Index spare) noexcept {
   const long long slot = _mm_cvttsd_si64(_mm_set_sd(offset));
   const bool whole = _mm_cvtsd_f64(_mm_cvtsi64_sd(_mm_setzero_pd(), slot)) == offset;
   const bool below = static_cast<unsigned long long>(slot) < static_cast<unsigned long long>(n_slots);
-  return whole & below ? static_cast<Index>(slot) : spare;
+  return (whole & below) ? static_cast<Index>(slot) : spare;
 #else
   const bool in_range = (offset >= 0.0) & (offset < static_cast<double>(n_slots));
   const Index slot = static_cast<Index>(in_range ? offset : 0.0);
-  return in_range & (static_cast<double>(slot) == offset) ? slot : spare;
+  return (in_range & (static_cast<double>(slot) == offset)) ? slot : spare;
 #endif
 }
 
