@@ -81,8 +81,10 @@ class Array {
   Array(const Array&) = delete;
   Array& operator=(const Array&) = delete;
 
-  T* data() { return data_.get(); }
-  const T* data() const { return data_.get(); }
+  // An empty array is passed as a null pointer, as a host's empty vector
+  // may be: the library must neither read it nor offset it.
+  T* data() { return count_ != 0 ? data_.get() : nullptr; }
+  const T* data() const { return count_ != 0 ? data_.get() : nullptr; }
   std::size_t size() const { return count_; }
   T& operator[](std::size_t e) { return data_[e]; }
   const T& operator[](std::size_t e) const { return data_[e]; }

@@ -124,12 +124,15 @@ class Input {
     return provider_.PickValueInArray(specials);
   }
 
-  // Any bit pattern but the sentinel, which must stay recognisable in outputs.
+  // Any bit pattern but the sentinel, which must stay recognisable in outputs:
+  // not even a signalling NaN that arithmetic would quieten into it.
   double raw() {
+    constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 51;
     const auto bits = provider_.ConsumeIntegral<std::uint64_t>();
+    if ((bits | kQuietBit) == kSentinelBits) return nan();
     double v;
     std::memcpy(&v, &bits, sizeof v);
-    return is_sentinel(v) ? nan() : v;
+    return v;
   }
 
   FuzzedDataProvider provider_;

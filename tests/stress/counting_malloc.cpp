@@ -1,0 +1,114 @@
+#include "counting_malloc.hpp"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+extern "C" void* __real_malloc(std::size_t size);
+extern "C" void* __real_calloc(std::size_t count, std::size_t size);
+extern "C" void* __real_realloc(void* p, std::size_t size);
+extern "C" void __real_free(void* p);
+
+namespace {
+
+// Requested sizes, not usable ones: glibc may hand out a larger chunk than
+// asked for when the remainder is too small to split, so usable sizes vary
+// from run to run. Blocks are remembered in a fixed open-addressing table
+// (the hooks must not allocate), behind a spin lock shared by all threads.
+constexpr std::size_t kSlots = std::size_t{1} << 16;
+struct Slot {
+  void* block;
+  std::size_t bytes;
+};
+Slot table[kSlots];
+void* const kTombstone = &table;
+std::atomic_flag lock = ATOMIC_FLAG_INIT;
+
+long live_blocks = 0;
+long long live_bytes = 0;
+long long peak = 0;
+
+struct Locked {
+  Locked() {
+    while (lock.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~Locked() { lock.clear(std::memory_order_release); }
+};
+
+std::size_t home(void* p) { return (reinterpret_cast<std::uintptr_t>(p) >> 4) & (kSlots - 1); }
+
+void taken(void* p, std::size_t bytes) {
+  if (p == nullptr) return;
+  const Locked locked;
+  for (std::size_t s = home(p), probes = 0; probes < kSlots; s = (s + 1) & (kSlots - 1), ++probes) {
+    if (table[s].block == nullptr || table[s].block == kTombstone) {
+      table[s] = {p, bytes};
+      ++live_blocks;
+      live_bytes += static_cast<long long>(bytes);
+      if (live_bytes > peak) peak = live_bytes;
+      return;
+    }
+  }
+}
+
+// Blocks that some unwrapped code allocated are not in the table: ignored.
+void released(void* p) {
+  if (p == nullptr) return;
+  const Locked locked;
+  for (std::size_t s = home(p), probes = 0; probes < kSlots && table[s].block != nullptr;
+       s = (s + 1) & (kSlots - 1), ++probes) {
+    if (table[s].block == p) {
+      --live_blocks;
+      live_bytes -= static_cast<long long>(table[s].bytes);
+      table[s].block = kTombstone;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" void* __wrap_malloc(std::size_t size) {
+  void* p = __real_malloc(size);
+  taken(p, size);
+  return p;
+}
+
+extern "C" void* __wrap_calloc(std::size_t count, std::size_t size) {
+  void* p = __real_calloc(count, size);
+  taken(p, count * size);
+  return p;
+}
+
+extern "C" void* __wrap_realloc(void* old, std::size_t size) {
+  void* p = __real_realloc(old, size);
+  if (p == nullptr && size != 0) return nullptr;  // the old block is still held
+  released(old);
+  taken(p, size);
+  return p;
+}
+
+extern "C" void __wrap_free(void* p) {
+  released(p);
+  __real_free(p);
+}
+
+namespace zonaris::stress {
+
+Footprint footprint() {
+  const Locked locked;
+  return {live_blocks, live_bytes};
+}
+
+void reset_peak() {
+  const Locked locked;
+  peak = live_bytes;
+}
+
+long long peak_bytes() {
+  const Locked locked;
+  return peak;
+}
+
+}  // namespace zonaris::stress
