@@ -10,9 +10,11 @@
 //    hit the same slot so often that each addition waits on the last one
 //    through memory;
 //  - loci with many alleles add into slot arrays at an index chosen without a
-//    branch, a code with no slot going to a spare slot that is never read.
+//    branch, a code with no slot going to a spare slot that is never read; on
+//    SSE2 the indices of four loci's codes are found together in packed lanes.
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "arrays.hpp"
 #include "regression/regression.hpp"
@@ -91,11 +93,83 @@ inline Index slot_of(double offset, Index n_slots, Index spare) noexcept {
 #endif
 }
 
+#if ZONARIS_LANES_SSE2
+// slot_of for four loci's codes at once, doubled: the offset in doubles of
+// each slot's pair (at most 2 * INT_MAX, so it fits in 32 unsigned bits).
+// Packed conversions take the offsets to int32 and back, anything beyond the
+// int32 range (NaN included) giving INT32_MIN, which fails the unsigned range
+// test like every other negative slot. Done one code at a time, the tests cost
+// twice as many instructions and the compiler turns the choice into branches
+// that mispredict at every missing code.
+class FourSlots {
+ public:
+  explicit FourSlots(const Locus* loci) noexcept
+      : first_01_(_mm_set_pd(static_cast<double>(loci[1].first),
+                             static_cast<double>(loci[0].first))),
+        first_23_(_mm_set_pd(static_cast<double>(loci[3].first),
+                             static_cast<double>(loci[2].first))),
+        spare_(_mm_set_epi32(loci[3].n_slots, loci[2].n_slots, loci[1].n_slots,
+                             loci[0].n_slots)),
+        biased_spare_(_mm_xor_si128(spare_, _mm_set1_epi32(INT32_MIN))) {}
+
+  __m128i operator()(const double* c0, const double* c1, const double* c2,
+                     const double* c3) const noexcept {
+    const __m128d offset_01 = _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(c0), c1), first_01_);
+    const __m128d offset_23 = _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(c2), c3), first_23_);
+    const __m128i slot_01 = _mm_cvttpd_epi32(offset_01);
+    const __m128i slot_23 = _mm_cvttpd_epi32(offset_23);
+    const __m128d whole_01 = _mm_cmpeq_pd(_mm_cvtepi32_pd(slot_01), offset_01);
+    const __m128d whole_23 = _mm_cmpeq_pd(_mm_cvtepi32_pd(slot_23), offset_23);
+    const __m128i whole = _mm_castps_si128(_mm_shuffle_ps(
+        _mm_castpd_ps(whole_01), _mm_castpd_ps(whole_23), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i slot = _mm_unpacklo_epi64(slot_01, slot_23);
+    // Unsigned slot < n_slots, as a signed compare with both sides biased.
+    const __m128i below =
+        _mm_cmplt_epi32(_mm_xor_si128(slot, _mm_set1_epi32(INT32_MIN)), biased_spare_);
+    const __m128i keep = _mm_and_si128(whole, below);
+    const __m128i chosen =
+        _mm_xor_si128(spare_, _mm_and_si128(keep, _mm_xor_si128(slot, spare_)));
+    return _mm_slli_epi32(chosen, 1);
+  }
+
+ private:
+  __m128d first_01_;  // first codes of loci 0 and 1
+  __m128d first_23_;  // and of loci 2 and 3
+  __m128i spare_;
+  __m128i biased_spare_;
+};
+
+inline std::size_t lowest_lane(__m128i v) noexcept {
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+}
+#endif
+
 // Slot arrays of 2 * (n_slots + 1) doubles each, zeroed by the caller; the
 // last pair is the spare slot.
 template <std::size_t Count>
 void many_allele_slopes(const Locus* loci, Index n, const double* slopes,
                         double* const* slots) noexcept {
+#if ZONARIS_LANES_SSE2
+  if constexpr (Count == 4) {
+    const FourSlots slot_pairs(loci);
+    for (Index column = 0; column < 2; ++column) {
+      const double* codes[Count];
+      for (std::size_t b = 0; b < Count; ++b) codes[b] = loci[b].codes + n * column;
+      for (Index k = 0; k < n; ++k) {
+        const __m128i at = slot_pairs(codes[0] + k, codes[1] + k, codes[2] + k, codes[3] + k);
+        const std::size_t offset[Count] = {
+            lowest_lane(at), lowest_lane(_mm_srli_si128(at, 4)),
+            lowest_lane(_mm_srli_si128(at, 8)), lowest_lane(_mm_srli_si128(at, 12))};
+        const Pair operator_column = lanes::load(slopes + 2 * k);
+        for (std::size_t b = 0; b < Count; ++b) {
+          double* slot = slots[b] + offset[b];
+          lanes::store(slot, lanes::add(lanes::load(slot), operator_column));
+        }
+      }
+    }
+    return;
+  }
+#endif
   double first[Count];
   Index spare[Count];
   for (std::size_t b = 0; b < Count; ++b) {
