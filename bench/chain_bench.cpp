@@ -42,8 +42,10 @@ const Scene& n1000() { static const Scene s = quantitative(1); return s; }
 const Scene& n2000() { static const Scene s = dominant(1); return s; }
 
 const int registered = [] {
-  for (const auto& [name, scene] : {std::pair{"n200", n200}, std::pair{"n1000", n1000},
-                                    std::pair{"n2000", n2000}}) {
+  using SceneOf = const Scene& (*)();
+  const std::pair<const char*, SceneOf> scenes[] = {{"n200", n200}, {"n1000", n1000},
+                                                    {"n2000", n2000}};
+  for (const auto& [name, scene] : scenes) {
     const std::string base = std::string("chain/") + name;
     benchmark::RegisterBenchmark((base + "/reference").c_str(), chain<false>, scene);
     benchmark::RegisterBenchmark((base + "/library").c_str(), chain<true>, scene);

@@ -124,17 +124,45 @@ TEST(Summaries, CodominantOddColumnIsNeverRead) {
 }
 
 TEST(Summaries, CodominantCodesWithoutASlotAreIgnored) {
-  // Each of these stands in individual 1's first column of a 2-allele locus
-  // at codes 3-4 (the second of two loci); none has a slot there.
+  // Loci of few and of many alleles, alone and in blocks, take different
+  // paths. In each configuration one individual's code at the last locus is
+  // replaced by a code with no slot there; the pair must not change.
   const double inf = std::numeric_limits<double>::infinity();
-  const std::vector<double> foreign{2.0, 5.0, -3.0, 3.5, 2.5, kNan, inf, -inf, 1e300, -1e300, 4e9};
-  const Result clean = codo({1, 1, 1, 1, 3, 0, 3, 4}, 2, 4, {2, 2}, 4);
-  ASSERT_TRUE(clean);
-  for (const double code : foreign) {
-    SCOPED_TRACE(code);
-    const Result pair = codo({1, 1, 1, 1, 3, code, 3, 4}, 2, 4, {2, 2}, 4);
-    ASSERT_TRUE(pair);
-    EXPECT_TRUE(same_bits(clean.get(), pair.get(), 2));
+  for (const int alleles : {2, 5}) {
+    for (const int loci : {1, 4}) {
+      SCOPED_TRACE(::testing::Message() << loci << " loci of " << alleles << " alleles");
+      const int n_ind = 3, n_col = 2 * loci;
+      const double first = 1.0 + (loci - 1) * alleles;  // of the last locus
+      const std::vector<int> n_alleles(static_cast<std::size_t>(loci), alleles);
+      std::vector<double> data;
+      for (int l = 0; l < loci; ++l) {
+        const double base = 1.0 + l * alleles;
+        for (const double code : {base, base + 1, 0.0, base + alleles - 1, base, base + 1}) {
+          data.push_back(code);
+        }
+      }
+      const std::size_t slot_of_change = data.size() - 4;  // individual 2, first column
+      const std::vector<double> slopes{1.0, 0.5, -2.0, 0.25, 0.75, -1.0};
+      const int total = loci * alleles;
+      const Result clean = codo(data, n_ind, n_col, n_alleles, total, slopes);
+      ASSERT_TRUE(clean);
+      // The clean data holds 0.0 (missing) at the changed entry.
+      const std::vector<double> foreign{
+          first - 1.0, first + alleles, -3.0, first + 0.5, first - 0.5, kNan, inf, -inf,
+          1e300, -1e300,
+          // Whole offsets beyond 32 bits, which would wrap into a valid slot
+          // if the difference were narrowed first.
+          first + 2147483648.0, first + 4294967296.0, first + 4294967297.0,
+          first - 4294967296.0};
+      for (const double code : foreign) {
+        SCOPED_TRACE(code);
+        std::vector<double> changed = data;
+        changed[slot_of_change] = code;
+        const Result pair = codo(changed, n_ind, n_col, n_alleles, total, slopes);
+        ASSERT_TRUE(pair);
+        EXPECT_TRUE(same_bits(clean.get(), pair.get(), 2));
+      }
+    }
   }
 }
 
