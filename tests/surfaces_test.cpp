@@ -343,6 +343,26 @@ TEST(Drivers, ChoiceBelowOneMarksAdmittedCellsFailedWithoutReadingData) {
   EXPECT_TRUE(same_bits({0.0, -kHalfTurn, 0.0, 0.0}, a0));
 }
 
+TEST(Drivers, NegativeIndividualCountFailsCellsWithoutTouchingData) {
+  // Every building block refuses a negative count, so each admitted cell
+  // fails; data (null here) must not even be offset.
+  const int n_ind = -1, choice = 3, allele = 1, n_x = 1, n_y = 1;
+  const double grid = 0.0, mask = 1.0, h = 1.0;
+  double magnitude = kSentinel, angle = kSentinel;
+  systemic_allelic_quantit(&magnitude, &angle, nullptr, nullptr, &h, &choice, &grid, &grid,
+                           &n_x, &n_y, &n_ind, &mask);
+  EXPECT_TRUE(same_bits(-1.0, magnitude) && same_bits(-kHalfTurn, angle));
+  magnitude = angle = kSentinel;
+  systemic_allelic_codom_rg(&magnitude, &angle, nullptr, nullptr, nullptr, &h, &allele, &choice,
+                            &grid, &grid, &n_x, &n_y, &n_ind, &mask);
+  EXPECT_TRUE(same_bits(-1.0, magnitude) && same_bits(-kHalfTurn, angle));
+  double m1 = kSentinel, a1 = kSentinel, m0 = kSentinel, a0 = kSentinel;
+  systemic_allelic_dom(&m1, &a1, &m0, &a0, nullptr, nullptr, &h, &choice, &grid, &grid, &n_x,
+                       &n_y, &n_ind, &mask);
+  EXPECT_TRUE(same_bits(-1.0, m1) && same_bits(-1.0, m0));
+  EXPECT_TRUE(same_bits(-kHalfTurn, a1) && same_bits(-kHalfTurn, a0));
+}
+
 TEST(Drivers, NoIndividualsGiveFlatCells) {
   const int none = 0, n_var = 1, n_x = 2, n_y = 1;
   const std::vector<double> grid{0.0, 1.0}, mask{1.0, 1.0};

@@ -181,6 +181,20 @@ TEST(Summaries, CodominantNegativeAlleleCountFails) {
   EXPECT_FALSE(codo({1, 1, 1, 1}, 1, 4, {2, -3}, 1, {1, 0}));
 }
 
+TEST(Summaries, NegativeIndividualCountFormsNoOffsetFromData) {
+  // A host's empty arrays may arrive as null; with n_ind < 0 nothing may be
+  // read and no pointer may be offset from them.
+  int n_ind = -1, n_var = 2, n_col = 4;
+  const std::vector<int> n_alleles{2, 1};
+  const Result q(systemic_quantit(nullptr, &n_ind, &n_var, nullptr));
+  const Result a(systemic_aflp(nullptr, &n_ind, &n_var, nullptr));
+  const Result c(systemic_codo(nullptr, &n_ind, &n_col, 3, n_alleles.data(), nullptr));
+  ASSERT_TRUE(q && a && c);
+  EXPECT_TRUE(same_bits({0.0, 2 * -kHalfTurn / 4}, q.get()));
+  EXPECT_TRUE(same_bits({0.0, 4 * -kHalfTurn / 8}, a.get()));
+  EXPECT_TRUE(same_bits({0.0, ((-kHalfTurn - kHalfTurn) - kHalfTurn) / 6}, c.get()));
+}
+
 TEST(Summaries, NanInTheOperatorReachesThePair) {
   const std::vector<double> slopes{kNan, 0, 0, 1};
   const Result q = quantit({1, 1}, 2, 1, slopes);

@@ -163,9 +163,11 @@ void map_variable(const double* coords, int n_ind, const double* grid_x, const d
 }
 
 // Column `number` (1-based) of an n_ind-row matrix, or nullptr when there is
-// none before it to point at.
+// none before it to point at. With no rows nothing is read, and no offset may
+// be formed from `data` (which may then be null).
 const double* column(const double* data, int n_ind, Index number) noexcept {
-  return number >= 1 ? data + widen(n_ind) * (number - 1) : nullptr;
+  if (number < 1) return nullptr;
+  return n_ind > 0 ? data + widen(n_ind) * (number - 1) : data;
 }
 
 template <class Kernel>

@@ -259,7 +259,8 @@ double* codominant(const double* data, int n_ind, int n_col, int n_alleles_total
   double* q = pair.get();
   q[0] = 0.0;
   q[1] = 0.0;
-  const Index n = widen(n_ind);
+  // A negative count has no rows: no offset may then be formed from data.
+  const Index n = n_ind > 0 ? widen(n_ind) : 0;
   const Index n_loci = n_col >= 2 ? widen(n_col / 2) : 0;
 
   // A locus with a negative allele count has no accumulator: the summary

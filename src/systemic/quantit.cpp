@@ -52,7 +52,8 @@ double* quantitative(const double* data, int n_ind, int n_var, const double* slo
   if (pair == nullptr) return nullptr;
   pair[0] = 0.0;
   pair[1] = 0.0;
-  const Index n = widen(n_ind);
+  // A negative count has no rows: no offset may then be formed from data.
+  const Index n = n_ind > 0 ? widen(n_ind) : 0;
   const Index n_traits = widen(n_var);
   for (Index v = 0; v < n_traits;) {
     Pair slope[kBlock];

@@ -208,10 +208,11 @@ void wombling_distance(const SystemicData& d, const double* dist, const double* 
   std::free(x);
 }
 
+// Formed as an int; it wraps rather than overflowing.
 int total_alleles(int n_col, const int* n_alleles) {
-  int total = 0;
-  for (int l = 0; l < n_col / 2; ++l) total += n_alleles[l];
-  return total;
+  std::uint32_t total = 0;
+  for (int l = 0; l < n_col / 2; ++l) total += static_cast<std::uint32_t>(n_alleles[l]);
+  return static_cast<int>(total);
 }
 
 }  // namespace
