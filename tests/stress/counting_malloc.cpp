@@ -1,8 +1,8 @@
 #include "counting_malloc.hpp"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 extern "C" void* __real_malloc(std::size_t size);
 extern "C" void* __real_calloc(std::size_t count, std::size_t size);
@@ -14,7 +14,9 @@ namespace {
 // Requested sizes, not usable ones: glibc may hand out a larger chunk than
 // asked for when the remainder is too small to split, so usable sizes vary
 // from run to run. Blocks are remembered in a fixed open-addressing table
-// (the hooks must not allocate), behind a spin lock shared by all threads.
+// (the hooks must not allocate), behind one mutex shared by all threads. A
+// mutex rather than a spin lock: under ThreadSanitizer spinning threads starve
+// the holder and a concurrent test crawls.
 constexpr std::size_t kSlots = std::size_t{1} << 16;
 struct Slot {
   void* block;
@@ -22,18 +24,17 @@ struct Slot {
 };
 Slot table[kSlots];
 void* const kTombstone = &table;
-std::atomic_flag lock = ATOMIC_FLAG_INIT;
+std::mutex lock;
 
 long live_blocks = 0;
 long long live_bytes = 0;
 long long peak = 0;
 
 struct Locked {
-  Locked() {
-    while (lock.test_and_set(std::memory_order_acquire)) {
-    }
-  }
-  ~Locked() { lock.clear(std::memory_order_release); }
+  Locked() { lock.lock(); }
+  ~Locked() { lock.unlock(); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
 };
 
 std::size_t home(void* p) { return (reinterpret_cast<std::uintptr_t>(p) >> 4) & (kSlots - 1); }
