@@ -143,51 +143,51 @@ constexpr int kRounds = 400;
 
 TEST(FastSummaries, QuantitativeMatchesReference) {
   for (const Nans nans : {Nans::one, Nans::mixed}) {
-  Inputs in(1, nans);
-  for (int round = 0; round < kRounds; ++round) {
-    const int n_ind = in.count(0, 40), n_var = in.count(0, 21);
-    const double special = in.pick<double>({0.0, 0.03, 0.3});
-    const auto s = in.slopes(n_ind, special), d = in.traits(n_ind, n_var, special);
-    ASSERT_TRUE(same_pair(zonaris::reference::systemic_quantit(d.data(), n_ind, n_var, s.data()),
-                          systemic_quantit(d.data(), &n_ind, &n_var, s.data()), nans))
-        << "round " << round << ", n_ind " << n_ind << ", n_var " << n_var;
-  }
+    Inputs in(1, nans);
+    for (int round = 0; round < kRounds; ++round) {
+      const int n_ind = in.count(0, 40), n_var = in.count(0, 21);
+      const double special = in.pick<double>({0.0, 0.03, 0.3});
+      const auto s = in.slopes(n_ind, special), d = in.traits(n_ind, n_var, special);
+      ASSERT_TRUE(same_pair(zonaris::reference::systemic_quantit(d.data(), n_ind, n_var, s.data()),
+                            systemic_quantit(d.data(), &n_ind, &n_var, s.data()), nans))
+          << "round " << round << ", n_ind " << n_ind << ", n_var " << n_var;
+    }
   }
 }
 
 TEST(FastSummaries, DominantMatchesReference) {
   for (const Nans nans : {Nans::one, Nans::mixed}) {
-  Inputs in(2, nans);
-  for (int round = 0; round < kRounds; ++round) {
-    const int n_ind = in.count(0, 40), n_var = in.count(0, 13);
-    const double special = in.pick<double>({0.0, 0.03, 0.3});
-    const auto s = in.slopes(n_ind, special), d = in.scores(n_ind, n_var, special);
-    ASSERT_TRUE(same_pair(zonaris::reference::systemic_aflp(d.data(), n_ind, n_var, s.data()),
-                          systemic_aflp(d.data(), &n_ind, &n_var, s.data()), nans))
-        << "round " << round << ", n_ind " << n_ind << ", n_var " << n_var;
-  }
+    Inputs in(2, nans);
+    for (int round = 0; round < kRounds; ++round) {
+      const int n_ind = in.count(0, 40), n_var = in.count(0, 13);
+      const double special = in.pick<double>({0.0, 0.03, 0.3});
+      const auto s = in.slopes(n_ind, special), d = in.scores(n_ind, n_var, special);
+      ASSERT_TRUE(same_pair(zonaris::reference::systemic_aflp(d.data(), n_ind, n_var, s.data()),
+                            systemic_aflp(d.data(), &n_ind, &n_var, s.data()), nans))
+          << "round " << round << ", n_ind " << n_ind << ", n_var " << n_var;
+    }
   }
 }
 
 TEST(FastSummaries, CodominantMatchesReference) {
   for (const Nans nans : {Nans::one, Nans::mixed}) {
-  Inputs in(3, nans);
-  for (int round = 0; round < kRounds; ++round) {
-    const int n_ind = in.count(0, 40), n_col = in.count(0, 41);
-    const double special = in.pick<double>({0.0, 0.03, 0.3});
-    // One more count than there are loci: it must never be read.
-    const auto n_alleles = in.alleles(n_col / 2 + 1);
-    int total = 0;
-    for (int l = 0; l < n_col / 2; ++l) total += n_alleles[static_cast<std::size_t>(l)];
-    if (in.chance(0.1)) total = in.count(0, 3);  // the divisor is taken as given
-    const auto s = in.slopes(n_ind, special);
-    const auto d = in.genotypes(n_ind, n_col, n_alleles, special);
-    ASSERT_TRUE(same_pair(zonaris::reference::systemic_codo(d.data(), n_ind, n_col, total,
-                                                            n_alleles.data(), s.data()),
-                          systemic_codo(d.data(), &n_ind, &n_col, total, n_alleles.data(),
-                                        s.data()), nans))
-        << "round " << round << ", n_ind " << n_ind << ", n_col " << n_col;
-  }
+    Inputs in(3, nans);
+    for (int round = 0; round < kRounds; ++round) {
+      const int n_ind = in.count(0, 40), n_col = in.count(0, 41);
+      const double special = in.pick<double>({0.0, 0.03, 0.3});
+      // One more count than there are loci: it must never be read.
+      const auto n_alleles = in.alleles(n_col / 2 + 1);
+      int total = 0;
+      for (int l = 0; l < n_col / 2; ++l) total += n_alleles[static_cast<std::size_t>(l)];
+      if (in.chance(0.1)) total = in.count(0, 3);  // the divisor is taken as given
+      const auto s = in.slopes(n_ind, special);
+      const auto d = in.genotypes(n_ind, n_col, n_alleles, special);
+      ASSERT_TRUE(same_pair(zonaris::reference::systemic_codo(d.data(), n_ind, n_col, total,
+                                                              n_alleles.data(), s.data()),
+                            systemic_codo(d.data(), &n_ind, &n_col, total, n_alleles.data(),
+                                          s.data()), nans))
+          << "round " << round << ", n_ind " << n_ind << ", n_col " << n_col;
+    }
   }
 }
 

@@ -36,13 +36,7 @@ double median_nearest_neighbour(const Samples& s) {
 }
 
 std::string bandwidth_hint(const Samples& s) {
-  double x_lo = s.x(0), x_hi = x_lo, y_lo = s.y(0), y_hi = y_lo;
-  for (int k = 1; k < s.n_ind; ++k) {
-    x_lo = std::min(x_lo, s.x(k));
-    x_hi = std::max(x_hi, s.x(k));
-    y_lo = std::min(y_lo, s.y(k));
-    y_hi = std::max(y_hi, s.y(k));
-  }
+  const auto [x_lo, x_hi, y_lo, y_hi] = extent(s);
   return "--bandwidth is required: the standard deviation of the Gaussian kernel, in the units "
          "of the coordinates (with --distances, the scale of the exponential kernel, in the units "
          "of the distances). The " + std::to_string(s.n_ind) + " samples span x " + rounded(x_lo) +

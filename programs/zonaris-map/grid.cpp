@@ -95,13 +95,7 @@ Grid make_grid(const Samples& samples, const GridOptions& options) {
     grid.y = explicit_axis(options.grid_y, "--grid-y");
   } else {
     if (options.cells && options.step) usage_error("give --cells or --step, not both");
-    double x_lo = samples.x(0), x_hi = x_lo, y_lo = samples.y(0), y_hi = y_lo;
-    for (int k = 1; k < samples.n_ind; ++k) {
-      x_lo = std::min(x_lo, samples.x(k));
-      x_hi = std::max(x_hi, samples.x(k));
-      y_lo = std::min(y_lo, samples.y(k));
-      y_hi = std::max(y_hi, samples.y(k));
-    }
+    auto [x_lo, x_hi, y_lo, y_hi] = extent(samples);
     const double longer_extent = std::max(x_hi - x_lo, y_hi - y_lo);
     const double margin = options.margin.value_or(0.05 * longer_extent);
     if (!std::isfinite(margin) || margin < 0.0) usage_error("--margin must be zero or positive");

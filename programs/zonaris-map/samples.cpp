@@ -9,6 +9,17 @@
 
 namespace zmap {
 
+Extent extent(const Samples& s) {
+  Extent e{s.x(0), s.x(0), s.y(0), s.y(0)};
+  for (int k = 1; k < s.n_ind; ++k) {
+    e.x_lo = std::min(e.x_lo, s.x(k));
+    e.x_hi = std::max(e.x_hi, s.x(k));
+    e.y_lo = std::min(e.y_lo, s.y(k));
+    e.y_hi = std::max(e.y_hi, s.y(k));
+  }
+  return e;
+}
+
 const char* kind_name(Kind kind) {
   switch (kind) {
     case Kind::quantitative: return "quantitative";

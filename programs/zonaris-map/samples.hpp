@@ -56,6 +56,12 @@ struct Samples {
   double y(int k) const { return coords[static_cast<std::size_t>(k + n_ind)]; }
 };
 
+// The smallest box holding every sample (at least one).
+struct Extent {
+  double x_lo, x_hi, y_lo, y_hi;
+};
+Extent extent(const Samples& s);
+
 // Codes what a missing quantitative observation and a missing dominant score
 // become; exactly -1.0 is the library's missing value, and for dominant
 // markers any value other than 0.0 and 1.0 counts as neither band state.

@@ -3,6 +3,8 @@
 #ifndef ZONARIS_SRC_REGRESSION_REGRESSION_HPP
 #define ZONARIS_SRC_REGRESSION_REGRESSION_HPP
 
+#include <cmath>
+
 #include "arrays.hpp"
 
 namespace zonaris::regression {
@@ -23,6 +25,10 @@ double* weights_distance(const double* dist, int n_ind, int ix, int iy, double b
 
 // Twice the polar angle of (a, b), brought into one turn around zero.
 double direction(double a, double b) noexcept;
+
+// Gradient magnitude of the slope vector (x, y): the plain square root of the
+// sum of squares, with no scaling against overflow.
+inline double magnitude(double x, double y) noexcept { return std::sqrt(x * x + y * y); }
 
 // The arrays a cell's slope chain made. All belong to the caller; any of them
 // may be absent after a failure.

@@ -5,7 +5,6 @@
 // Every output cell is first set to 0.0; an admitted cell then gets the
 // variable's magnitude and direction, or magnitude -1.0 and angle
 // direction(0, 0) when its slope chain failed.
-#include <cmath>
 
 #include "arrays.hpp"
 #include "regression/regression.hpp"
@@ -34,7 +33,7 @@ struct Surface {
     angle[c] = regression::direction(0.0, 0.0);
   }
   void write(Index c, Slope s) const noexcept {
-    magnitude[c] = std::sqrt(s.x * s.x + s.y * s.y);
+    magnitude[c] = regression::magnitude(s.x, s.y);
     angle[c] = regression::direction(s.x, s.y);
   }
 };

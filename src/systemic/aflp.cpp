@@ -6,7 +6,6 @@
 // selects the operator column by mask into both classes' sums (a class that
 // does not match receives +0.0, which leaves its sum's bits unchanged; see
 // lanes.hpp), and several loci are carried at once, each sum in its own order.
-#include <cmath>
 #include <cstddef>
 
 #include "arrays.hpp"
@@ -75,8 +74,8 @@ double* dominant(const double* data, int n_ind, int n_var, const double* slopes)
       const double sy0 = lanes::y_of(slope[b].absent);
       const double sx1 = lanes::x_of(slope[b].present);
       const double sy1 = lanes::y_of(slope[b].present);
-      const double m0 = std::sqrt(sx0 * sx0 + sy0 * sy0);
-      const double m1 = std::sqrt(sx1 * sx1 + sy1 * sy1);
+      const double m0 = regression::magnitude(sx0, sy0);
+      const double m1 = regression::magnitude(sx1, sy1);
       // The locus's two terms are added to each other before the running sum.
       pair[0] = (m0 + m1) + pair[0];
       const double d0 = regression::direction(sx0, sy0);

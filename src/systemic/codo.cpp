@@ -12,7 +12,6 @@
 //  - loci with many alleles add into slot arrays at an index chosen without a
 //    branch, a code with no slot going to a spare slot that is never read; on
 //    SSE2 the indices of four loci's codes are found together in packed lanes.
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -195,7 +194,7 @@ void add_locus(double* pair, const double* slots, int n_slots) noexcept {
   for (Index a = 0; a < widen(n_slots); ++a) {
     const double ax = slots[2 * a];
     const double ay = slots[2 * a + 1];
-    pair[0] += std::sqrt(ax * ax + ay * ay);
+    pair[0] += regression::magnitude(ax, ay);
     pair[1] += regression::direction(ax, ay);
   }
 }

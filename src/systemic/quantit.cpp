@@ -5,7 +5,6 @@
 // in its own order, so that the adder is kept busy instead of waiting on the
 // previous sum. A missing value contributes +0.0 instead of being skipped,
 // which leaves the sum's bits unchanged (see lanes.hpp).
-#include <cmath>
 #include <cstddef>
 
 #include "arrays.hpp"
@@ -67,7 +66,7 @@ double* quantitative(const double* data, int n_ind, int n_var, const double* slo
     for (std::size_t b = 0; b < count; ++b) {
       const double sx = lanes::x_of(slope[b]);
       const double sy = lanes::y_of(slope[b]);
-      pair[0] += std::sqrt(sx * sx + sy * sy);
+      pair[0] += regression::magnitude(sx, sy);
       pair[1] += regression::direction(sx, sy);
     }
     v += static_cast<Index>(count);
