@@ -2,8 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "analysis/tiles.hpp"
 #include "errors.hpp"
-#include "tiles.hpp"
 #include "zonaris.h"
 
 namespace zmap {
@@ -82,14 +82,14 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_flag("--grid-only", o.grid_only,
                "write grid.csv (i, j, x, y, mask) and stop, e.g. to prepare --distances");
 
-  app.add_option("--out", o.out, "output directory (created if missing)")->required();
+  app.add_option("--out", o.output.directory, "output directory (created if missing)")->required();
   app.add_option("--picture", pictures, "png, svg, pdf (comma-separated) or none; default png")
       ->delimiter(',')
       ->check(CLI::IsMember({"png", "svg", "pdf", "none"}));
-  app.add_option("--width", o.picture.width, "picture width in pixels")
+  app.add_option("--width", o.output.picture.width, "picture width in pixels")
       ->check(CLI::Range(300, 10000))
       ->capture_default_str();
-  app.add_flag("--ticks", o.picture.direction_ticks, "overlay ticks along the gradient axis");
+  app.add_flag("--ticks", o.output.picture.direction_ticks, "overlay ticks along the gradient axis");
 
   app.add_option("--threads", o.threads, "threads to compute on (0: all cores)")
       ->check(CLI::Range(0u, 4096u))
@@ -133,7 +133,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   if (margin_option->count() > 0) o.grid.margin = margin;
   o.selection.distance_based = !o.distances.empty();
   if (!pictures.empty()) {
-    o.pictures.clear();
+    o.output.pictures.clear();
     for (const auto& p : pictures) {
       if (p == "none") {
         if (pictures.size() > 1) return fail("--picture none cannot be combined with a format");
@@ -142,7 +142,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       const PictureFormat f = p == "svg" ? PictureFormat::svg
                               : p == "pdf" ? PictureFormat::pdf
                                            : PictureFormat::png;
-      if (std::find(o.pictures.begin(), o.pictures.end(), f) == o.pictures.end()) o.pictures.push_back(f);
+      auto& chosen = o.output.pictures;
+      if (std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
     }
   }
   if (o.threads == 0) o.threads = all_cores();

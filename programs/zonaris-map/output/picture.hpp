@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "analysis.hpp"
-#include "atomic_file.hpp"
-#include "grid.hpp"
-#include "samples.hpp"
+#include "analysis/analysis.hpp"
+#include "output/atomic_file.hpp"
+#include "grid/grid.hpp"
+#include "input/samples.hpp"
 
 namespace zmap {
 

@@ -1,4 +1,4 @@
-#include "analysis.hpp"
+#include "analysis/analysis.hpp"
 
 #include <atomic>
 #include <cmath>
@@ -188,9 +188,9 @@ void single_tile(const AnalysisInputs& in, const Analysis& a, const Tile& t, con
                              coords, data, &h, &variable, ti.grid_x.data(), ti.grid_y.data(), &n_x,
                              &n_y, &n_ind, ti.mask.data());
       }
-      // A failed chain sets the band-absent magnitude to -1.0 and the
-      // band-present one to 0.0, so the absent surface tells for both.
-      scatter(in, t, ti, magnitude, angle, out[0], failure(magnitude_0));
+      // A failed chain marks both magnitudes with -1.0, so each surface
+      // reads its own failures.
+      scatter(in, t, ti, magnitude, angle, out[0], failure(magnitude));
       scatter(in, t, ti, magnitude_0, angle_0, out[1], failure(magnitude_0));
       return;
     }

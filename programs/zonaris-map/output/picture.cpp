@@ -1,4 +1,4 @@
-#include "picture.hpp"
+#include "output/picture.hpp"
 
 #include <algorithm>
 #include <cairo-pdf.h>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "colour_map.hpp"
+#include "output/colour_map.hpp"
 #include "errors.hpp"
 
 namespace zmap {
@@ -24,10 +24,6 @@ constexpr double margin_bottom = 56.0;
 constexpr double min_plot_height = 240.0;
 constexpr double font_size = 12.0;
 constexpr double pi = 3.14159265358979323846;
-
-struct Extent {
-  double x_min, x_max, y_min, y_max;
-};
 
 double typical_step(const std::vector<double>& v) {
   if (v.size() < 2) return 0.0;

@@ -1,11 +1,12 @@
-#include "mask.hpp"
+#include "grid/mask.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
 
-#include "csv_table.hpp"
+#include "input/csv_table.hpp"
 #include "errors.hpp"
+#include "grid/listed_cells.hpp"
 #include "numbers.hpp"
 
 namespace zmap {
@@ -99,35 +100,20 @@ std::vector<double> near_mask(const Grid& grid, const Samples& samples, double d
   return mask;
 }
 
-int cell_number(const CsvTable& t, const CsvRow& row, std::size_t c, int limit) {
-  const auto v = parse_number(row.fields[c]);
-  if (!v || *v != std::floor(*v) || *v < 0.0 || *v >= static_cast<double>(limit)) {
-    input_error(t.where(row, c) + ": '" + row.fields[c] + "' is not a grid index from 0 to " +
-                std::to_string(limit - 1));
-  }
-  return static_cast<int>(*v);
-}
-
 std::vector<double> file_mask(const std::string& path, const Grid& grid, char separator) {
   const CsvTable t = read_csv(path, separator);
   const std::size_t ci = t.require_column("i", "the x index of a cell");
   const std::size_t cj = t.require_column("j", "the y index of a cell");
   const std::size_t cm = t.require_column("mask", "the mask value (1 or 0)");
   std::vector<double> mask(grid.cells(), 0.0);
-  std::vector<bool> seen(grid.cells(), false);
+  ListedCells listed(grid);
   for (const CsvRow& row : t.rows) {
-    const int i = cell_number(t, row, ci, grid.n_x());
-    const int j = cell_number(t, row, cj, grid.n_y());
+    const std::size_t c = listed.cell(t, row, ci, cj);
     const auto m = parse_number(row.fields[cm]);
     if (!m || (*m != 0.0 && *m != 1.0)) {
       input_error(t.where(row, cm) + ": mask value '" + row.fields[cm] + "' is not 0 or 1");
     }
-    const std::size_t c = grid.index(i, j);
-    if (seen[c]) {
-      input_error(t.path + ":" + std::to_string(row.line) + ": cell (" + std::to_string(i) + ", " +
-                  std::to_string(j) + ") is listed twice");
-    }
-    seen[c] = true;
+    listed.mark(t, row, c);
     mask[c] = *m;
   }
   return mask;

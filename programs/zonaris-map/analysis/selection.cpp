@@ -1,4 +1,4 @@
-#include "selection.hpp"
+#include "analysis/selection.hpp"
 
 #include <algorithm>
 #include <cmath>

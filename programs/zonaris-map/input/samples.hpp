@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "csv_table.hpp"
+#include "input/csv_table.hpp"
 
 namespace zmap {
 

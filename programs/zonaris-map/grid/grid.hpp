@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "samples.hpp"
+#include "input/samples.hpp"
 
 namespace zmap {
 

@@ -1,4 +1,4 @@
-#include "bandwidth_hint.hpp"
+#include "analysis/bandwidth_hint.hpp"
 
 #include <algorithm>
 #include <cstdio>

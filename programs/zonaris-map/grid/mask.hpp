@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "grid.hpp"
-#include "samples.hpp"
+#include "grid/grid.hpp"
+#include "input/samples.hpp"
 
 namespace zmap {
 

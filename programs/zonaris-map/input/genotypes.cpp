@@ -1,4 +1,4 @@
-#include "genotypes.hpp"
+#include "input/genotypes.hpp"
 
 #include <algorithm>
 #include <map>

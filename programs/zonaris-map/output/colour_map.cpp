@@ -1,4 +1,4 @@
-#include "colour_map.hpp"
+#include "output/colour_map.hpp"
 
 #include <cmath>
 
