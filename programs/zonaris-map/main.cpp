@@ -74,7 +74,7 @@ int run(const Options& o) {
   bar.finish();
 
   announce(o.quiet, write_surfaces(o.output, grid, surfaces, samples,
-                                    "bandwidth " + format_number(analysis.bandwidth)));
+                                   "bandwidth " + format_number(analysis.bandwidth)));
   return 0;
 }
 

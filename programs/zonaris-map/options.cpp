@@ -66,12 +66,12 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_option("--trait", o.selection.trait, "map one quantitative trait (name or number)");
   app.add_option("--locus", o.selection.locus, "map one locus (name or number)");
   app.add_option("--allele", o.selection.allele, "codominant: the allele label to map");
-  auto* bandwidth_option =
-      app.add_option("--bandwidth", bandwidth, "kernel bandwidth (required)");
+  auto* bandwidth_option = app.add_option("--bandwidth", bandwidth, "kernel bandwidth (required)");
   app.add_option("--distances", o.distances,
                  "CSV of distances from each individual to each grid cell (rows i, j, d1..dn)");
 
-  auto* cells_option = app.add_option("--cells", cells, "grid positions along the longer side (default 100)");
+  auto* cells_option =
+      app.add_option("--cells", cells, "grid positions along the longer side (default 100)");
   auto* step_option = app.add_option("--step", step, "grid spacing, in coordinate units");
   auto* margin_option =
       app.add_option("--margin", margin, "added to the samples' extent (default 5% of it)");
@@ -89,7 +89,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_option("--width", o.output.picture.width, "picture width in pixels")
       ->check(CLI::Range(300, 10000))
       ->capture_default_str();
-  app.add_flag("--ticks", o.output.picture.direction_ticks, "overlay ticks along the gradient axis");
+  app.add_flag("--ticks", o.output.picture.direction_ticks,
+               "overlay ticks along the gradient axis");
 
   app.add_option("--threads", o.threads, "threads to compute on (0: all cores)")
       ->check(CLI::Range(0u, 4096u))
@@ -107,7 +108,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   }
 
   auto fail = [](const std::string& message) -> std::optional<int> {
-    std::fprintf(stderr, "zonaris-map: %s\nRun with --help for more information.\n", message.c_str());
+    std::fprintf(stderr, "zonaris-map: %s\nRun with --help for more information.\n",
+                 message.c_str());
     return static_cast<int>(ExitCode::usage);
   };
   o.samples.kind = kind == "quantitative" ? Kind::quantitative
@@ -124,7 +126,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   if (o.samples.kind != Kind::codominant && layout != "auto") {
     return fail("--genotypes applies to --kind codominant only");
   }
-  if (o.samples.kind != Kind::quantitative && (o.samples.centre || o.samples.minus_one_as_missing)) {
+  if (o.samples.kind != Kind::quantitative &&
+      (o.samples.centre || o.samples.minus_one_as_missing)) {
     return fail("--centre and --minus-one-as-missing apply to --kind quantitative only");
   }
   if (bandwidth_option->count() > 0) o.bandwidth = bandwidth;
@@ -139,7 +142,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
         if (pictures.size() > 1) return fail("--picture none cannot be combined with a format");
         continue;
       }
-      const PictureFormat f = p == "svg" ? PictureFormat::svg
+      const PictureFormat f = p == "svg"   ? PictureFormat::svg
                               : p == "pdf" ? PictureFormat::pdf
                                            : PictureFormat::png;
       auto& chosen = o.output.pictures;

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "input/csv_table.hpp"
 #include "errors.hpp"
+#include "input/csv_table.hpp"
 #include "input/samples.hpp"
 
 namespace zmap {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "input/csv_table.hpp"
 #include "errors.hpp"
+#include "input/csv_table.hpp"
 #include "input/samples.hpp"
 
 namespace zmap {

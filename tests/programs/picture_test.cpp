@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include "analysis/analysis.hpp"
-#include "output/atomic_file.hpp"
 #include "grid/grid.hpp"
-#include "output/picture.hpp"
 #include "input/samples.hpp"
+#include "output/atomic_file.hpp"
+#include "output/picture.hpp"
 
 namespace zmap {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
-#include "input/csv_table.hpp"
 #include "grid/grid.hpp"
 #include "grid/mask.hpp"
+#include "input/csv_table.hpp"
 #include "input/samples.hpp"
 #include "zonaris.h"
 

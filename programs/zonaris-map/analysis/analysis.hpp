@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/tiles.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
-#include "analysis/tiles.hpp"
 
 namespace zmap {
 

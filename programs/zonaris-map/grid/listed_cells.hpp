@@ -16,8 +16,7 @@ class ListedCells {
 
   // The cell index of the row's indices in columns ci and cj; an index off
   // the grid is an input error naming the row.
-  std::size_t cell(const CsvTable& table, const CsvRow& row, std::size_t ci,
-                   std::size_t cj) const;
+  std::size_t cell(const CsvTable& table, const CsvRow& row, std::size_t ci, std::size_t cj) const;
   // Notes that the row lists `cell`; a cell listed a second time is an input
   // error naming the row.
   void mark(const CsvTable& table, const CsvRow& row, std::size_t cell);

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <sys/stat.h>
 
-#include "input/csv_table.hpp"
 #include "errors.hpp"
 #include "grid/listed_cells.hpp"
+#include "input/csv_table.hpp"
 #include "numbers.hpp"
 
 namespace zmap {
@@ -29,9 +29,8 @@ double cross(const Point& o, const Point& a, const Point& b) {
 // Andrew's monotone chain: the hull's corners counter-clockwise, without
 // collinear points.
 std::vector<Point> convex_hull(std::vector<Point> p) {
-  std::sort(p.begin(), p.end(), [](const Point& a, const Point& b) {
-    return a.x != b.x ? a.x < b.x : a.y < b.y;
-  });
+  std::sort(p.begin(), p.end(),
+            [](const Point& a, const Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   p.erase(std::unique(p.begin(), p.end(),
                       [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }),
           p.end());

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "input/csv_table.hpp"
 #include "errors.hpp"
 #include "grid/listed_cells.hpp"
+#include "input/csv_table.hpp"
 #include "numbers.hpp"
 
 namespace zmap {
@@ -18,13 +18,14 @@ std::vector<double> read_distances(const std::string& path, const Grid& grid,
   }
   const std::size_t given = t.header.size() - 2;
   if (given != static_cast<std::size_t>(n_ind)) {
-    input_error(path + ": " + std::to_string(given) + " distance columns, but the sample table has " +
-                std::to_string(n_ind) + " individuals; give one column per individual, in table order");
+    input_error(path + ": " + std::to_string(given) +
+                " distance columns, but the sample table has " + std::to_string(n_ind) +
+                " individuals; give one column per individual, in table order");
   }
   const auto n = static_cast<std::size_t>(n_ind);
   if (static_cast<double>(n) * static_cast<double>(grid.cells()) > 2147483647.0) {
     input_error(path + ": individuals times grid cells exceed the library's 32-bit offsets; "
-                "use a coarser grid");
+                       "use a coarser grid");
   }
   std::vector<double> dist(n * grid.cells(), std::numeric_limits<double>::quiet_NaN());
   ListedCells listed(grid);

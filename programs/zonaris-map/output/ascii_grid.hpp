@@ -5,8 +5,8 @@
 #include <string>
 
 #include "analysis/analysis.hpp"
-#include "output/atomic_file.hpp"
 #include "grid/grid.hpp"
+#include "output/atomic_file.hpp"
 
 namespace zmap {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
-#include "output/atomic_file.hpp"
 #include "grid/grid.hpp"
+#include "output/atomic_file.hpp"
 
 namespace zmap {
 
