@@ -22,12 +22,9 @@ Extent extent(const Samples& s) {
 
 const char* kind_name(Kind kind) {
   switch (kind) {
-    case Kind::quantitative:
-      return "quantitative";
-    case Kind::dominant:
-      return "dominant";
-    case Kind::codominant:
-      return "codominant";
+    case Kind::quantitative: return "quantitative";
+    case Kind::dominant: return "dominant";
+    case Kind::codominant: return "codominant";
   }
   return "?";
 }

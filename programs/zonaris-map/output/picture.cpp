@@ -335,12 +335,9 @@ void release_drawing_caches() {
 
 const char* picture_extension(PictureFormat format) {
   switch (format) {
-    case PictureFormat::png:
-      return "png";
-    case PictureFormat::svg:
-      return "svg";
-    case PictureFormat::pdf:
-      return "pdf";
+    case PictureFormat::png: return "png";
+    case PictureFormat::svg: return "svg";
+    case PictureFormat::pdf: return "pdf";
   }
   return "png";
 }
