@@ -120,28 +120,28 @@ std::vector<double> file_mask(const std::string& path, const Grid& grid, char se
 
 }  // namespace
 
-std::vector<double> make_mask(const std::string& spec, const Grid& grid, const Samples& samples,
+std::vector<double> make_mask(const std::string& choice, const Grid& grid, const Samples& samples,
                               char separator) {
   std::vector<double> mask;
-  if (spec == "none") {
+  if (choice == "none") {
     mask.assign(grid.cells(), 1.0);
-  } else if (spec == "hull") {
+  } else if (choice == "hull") {
     mask = hull_mask(grid, samples);
-  } else if (spec.rfind("near:", 0) == 0) {
-    const auto d = parse_number(spec.substr(5));
+  } else if (choice.rfind("near:", 0) == 0) {
+    const auto d = parse_number(choice.substr(5));
     if (!d || !std::isfinite(*d) || *d <= 0.0) {
-      usage_error("--mask '" + spec + "': the distance after near: must be a positive number");
+      usage_error("--mask '" + choice + "': the distance after near: must be a positive number");
     }
     mask = near_mask(grid, samples, *d);
   } else {
     struct stat info {};
-    if (stat(spec.c_str(), &info) != 0) {
-      usage_error("--mask '" + spec + "' is neither none, hull, near:D nor an existing file");
+    if (stat(choice.c_str(), &info) != 0) {
+      usage_error("--mask '" + choice + "' is neither none, hull, near:D nor an existing file");
     }
-    mask = file_mask(spec, grid, separator);
+    mask = file_mask(choice, grid, separator);
   }
   if (std::find(mask.begin(), mask.end(), 1.0) == mask.end()) {
-    grid_error("the mask '" + spec + "' admits no cell of the " + std::to_string(grid.n_x()) +
+    grid_error("the mask '" + choice + "' admits no cell of the " + std::to_string(grid.n_x()) +
                " x " + std::to_string(grid.n_y()) + " grid");
   }
   return mask;
