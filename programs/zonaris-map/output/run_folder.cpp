@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "atomic_file.hpp"
+#include "output/atomic_file.hpp"
 #include "errors.hpp"
 #include "output/interrupts.hpp"
 

@@ -1,4 +1,4 @@
-#include "analysis.hpp"
+#include "analysis/analysis.hpp"
 
 #include <atomic>
 #include <cmath>
@@ -46,7 +46,8 @@ struct TileInputs {
 
   std::size_t cells() const { return mask.size(); }
   std::size_t index(int a, int b) const {
-    return static_cast<std::size_t>(a) + static_cast<std::size_t>(n_x) * static_cast<std::size_t>(b);
+    return static_cast<std::size_t>(a) +
+           static_cast<std::size_t>(n_x) * static_cast<std::size_t>(b);
   }
 };
 
@@ -77,8 +78,8 @@ TileInputs cut(const AnalysisInputs& in, const Analysis& a, const Tile& t) {
 // cell's raw magnitude is a failure and gives its status.
 template <class FailureOf>
 void scatter(const AnalysisInputs& in, const Tile& t, const TileInputs& ti,
-             const std::vector<double>& magnitude, const std::vector<double>& angle,
-             Surface& out, FailureOf failure_of) {
+             const std::vector<double>& magnitude, const std::vector<double>& angle, Surface& out,
+             FailureOf failure_of) {
   for (int b = 0; b < ti.n_y; ++b) {
     for (int c = 0; c < ti.n_x; ++c) {
       const std::size_t local = ti.index(c, b);
@@ -92,8 +93,8 @@ void scatter(const AnalysisInputs& in, const Tile& t, const TileInputs& ti,
   }
 }
 
-void systemic_tile(const AnalysisInputs& in, const Analysis& a, const Tile& t,
-                   const TileInputs& ti, Surface& out) {
+void systemic_tile(const AnalysisInputs& in, const Analysis& a, const Tile& t, const TileInputs& ti,
+                   Surface& out) {
   const Samples& s = in.samples;
   // Cells outside the mask are never written by the library; NaN marks
   // them, and a failed cell's angle, as no value.
@@ -114,7 +115,8 @@ void systemic_tile(const AnalysisInputs& in, const Analysis& a, const Tile& t,
     case Kind::dominant:
       if (a.distance_based) {
         wombling_aflp_rg(ti.dist.data(), data, coords, &n_ind, &n_col, ti.grid_x.data(), &n_x,
-                         ti.grid_y.data(), &n_y, ti.mask.data(), &h, magnitude.data(), angle.data());
+                         ti.grid_y.data(), &n_y, ti.mask.data(), &h, magnitude.data(),
+                         angle.data());
       } else {
         wombling_aflp(data, coords, &n_ind, &n_col, ti.grid_x.data(), &n_x, ti.grid_y.data(), &n_y,
                       ti.mask.data(), &h, magnitude.data(), angle.data());
@@ -188,9 +190,9 @@ void single_tile(const AnalysisInputs& in, const Analysis& a, const Tile& t, con
                              coords, data, &h, &variable, ti.grid_x.data(), ti.grid_y.data(), &n_x,
                              &n_y, &n_ind, ti.mask.data());
       }
-      // A failed chain sets the band-absent magnitude to -1.0 and the
-      // band-present one to 0.0, so the absent surface tells for both.
-      scatter(in, t, ti, magnitude, angle, out[0], failure(magnitude_0));
+      // A failed chain marks both magnitudes with -1.0, so each surface
+      // reads its own failures.
+      scatter(in, t, ti, magnitude, angle, out[0], failure(magnitude));
       scatter(in, t, ti, magnitude_0, angle_0, out[1], failure(magnitude_0));
       return;
     }
@@ -258,7 +260,8 @@ std::vector<Surface> compute(const AnalysisInputs& in, const Analysis& a, int ti
         compute_tile(in, a, t, out);
         std::size_t admitted = 0;
         for (int j = t.j0; j < t.j1; ++j) {
-          for (int i = t.i0; i < t.i1; ++i) admitted += in.mask[in.grid.index(i, j)] == 1.0 ? 1u : 0u;
+          for (int i = t.i0; i < t.i1; ++i)
+            admitted += in.mask[in.grid.index(i, j)] == 1.0 ? 1u : 0u;
         }
         done.fetch_add(admitted);
       },

@@ -1,4 +1,4 @@
-#include "colour_map.hpp"
+#include "output/colour_map.hpp"
 
 #include <cmath>
 
@@ -13,7 +13,8 @@ constexpr unsigned stops[11] = {0x440154, 0x482475, 0x414487, 0x355F8D, 0x2A788E
 
 Rgb unpack(unsigned hex) {
   return {static_cast<double>((hex >> 16) & 0xFFu) / 255.0,
-          static_cast<double>((hex >> 8) & 0xFFu) / 255.0, static_cast<double>(hex & 0xFFu) / 255.0};
+          static_cast<double>((hex >> 8) & 0xFFu) / 255.0,
+          static_cast<double>(hex & 0xFFu) / 255.0};
 }
 
 }  // namespace

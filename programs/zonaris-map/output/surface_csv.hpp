@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis.hpp"
-#include "atomic_file.hpp"
-#include "grid.hpp"
+#include "analysis/analysis.hpp"
+#include "grid/grid.hpp"
+#include "output/atomic_file.hpp"
 
 namespace zmap {
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "analysis.hpp"
-#include "atomic_file.hpp"
-#include "grid.hpp"
-#include "samples.hpp"
+#include "analysis/analysis.hpp"
+#include "grid/grid.hpp"
+#include "input/samples.hpp"
+#include "output/atomic_file.hpp"
 
 namespace zmap {
 
@@ -45,8 +45,7 @@ constexpr unsigned background_colour = 0xFFFFFF;
 // picture may be drawn afterwards.
 void release_drawing_caches();
 
-void write_picture(OutputSet& out, const std::string& name, PictureFormat format,
-                   const Grid& grid, const Surface& surface, const Samples& samples,
-                   const PictureOptions& options);
+void write_picture(OutputSet& out, const std::string& name, PictureFormat format, const Grid& grid,
+                   const Surface& surface, const Samples& samples, const PictureOptions& options);
 
 }  // namespace zmap

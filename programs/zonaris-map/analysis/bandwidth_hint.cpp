@@ -1,11 +1,10 @@
-#include "bandwidth_hint.hpp"
+#include "analysis/bandwidth_hint.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
-
 
 namespace zmap {
 
@@ -39,10 +38,10 @@ std::string bandwidth_hint(const Samples& s) {
   const auto [x_lo, x_hi, y_lo, y_hi] = extent(s);
   return "--bandwidth is required: the standard deviation of the Gaussian kernel, in the units "
          "of the coordinates (with --distances, the scale of the exponential kernel, in the units "
-         "of the distances). The " + std::to_string(s.n_ind) + " samples span x " + rounded(x_lo) +
-         " to " + rounded(x_hi) + " (" + rounded(x_hi - x_lo) + ") and y " + rounded(y_lo) +
-         " to " + rounded(y_hi) + " (" + rounded(y_hi - y_lo) +
-         "); the median distance to the nearest neighbour is " +
+         "of the distances). The " +
+         std::to_string(s.n_ind) + " samples span x " + rounded(x_lo) + " to " + rounded(x_hi) +
+         " (" + rounded(x_hi - x_lo) + ") and y " + rounded(y_lo) + " to " + rounded(y_hi) + " (" +
+         rounded(y_hi - y_lo) + "); the median distance to the nearest neighbour is " +
          rounded(median_nearest_neighbour(s)) +
          ". A bandwidth of a few nearest-neighbour distances is a usual start.";
 }

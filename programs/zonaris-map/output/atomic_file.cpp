@@ -1,4 +1,4 @@
-#include "atomic_file.hpp"
+#include "output/atomic_file.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -68,8 +68,8 @@ std::vector<std::string> OutputSet::commit() {
   std::vector<std::string> written;
   for (const Entry& e : entries_) {
     if (std::rename(e.temporary_path.c_str(), e.final_path.c_str()) != 0) {
-      output_error(e.final_path + ": cannot rename the finished file into place: " +
-                   std::strerror(errno));
+      output_error(e.final_path +
+                   ": cannot rename the finished file into place: " + std::strerror(errno));
     }
     written.push_back(e.final_path);
   }

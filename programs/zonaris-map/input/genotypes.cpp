@@ -1,4 +1,4 @@
-#include "genotypes.hpp"
+#include "input/genotypes.hpp"
 
 #include <algorithm>
 #include <map>
@@ -102,8 +102,9 @@ AlleleCell read_cell(const CsvTable& table, const CsvRow& row, const LocusSource
 // Numeric order when every label is a number (so 98 comes before 102),
 // text order otherwise; ties between equal numbers are broken by the text.
 std::vector<std::string> ordered_labels(std::vector<std::string> labels) {
-  const bool numeric = std::all_of(labels.begin(), labels.end(),
-                                   [](const std::string& l) { return parse_number(l).has_value(); });
+  const bool numeric = std::all_of(labels.begin(), labels.end(), [](const std::string& l) {
+    return parse_number(l).has_value();
+  });
   if (numeric) {
     std::sort(labels.begin(), labels.end(), [](const std::string& a, const std::string& b) {
       const double va = *parse_number(a);

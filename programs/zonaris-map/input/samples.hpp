@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "csv_table.hpp"
+#include "input/csv_table.hpp"
 
 namespace zmap {
 
@@ -45,7 +45,7 @@ struct Samples {
   // Quantitative and dominant: n_ind x n_var, one column per trait or locus.
   // Codominant: n_ind x 2 * loci, the two allele codes of each locus.
   std::vector<double> data;
-  int n_col = 0;  // columns of `data`: n_var, or twice the number of loci
+  int n_col = 0;                            // columns of `data`: n_var, or twice the number of loci
   std::vector<std::string> variable_names;  // traits or loci
   std::vector<Locus> loci;                  // codominant only
   std::vector<int> n_alleles;               // codominant only, one count per locus

@@ -1,17 +1,17 @@
-#include "picture.hpp"
+#include "output/picture.hpp"
 
 #include <algorithm>
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <cmath>
 #include <cstdio>
+#include <fontconfig/fontconfig.h>
 #include <memory>
 #include <vector>
 
-#include "colour_map.hpp"
 #include "errors.hpp"
+#include "output/colour_map.hpp"
 
 namespace zmap {
 
@@ -24,10 +24,6 @@ constexpr double margin_bottom = 56.0;
 constexpr double min_plot_height = 240.0;
 constexpr double font_size = 12.0;
 constexpr double pi = 3.14159265358979323846;
-
-struct Extent {
-  double x_min, x_max, y_min, y_max;
-};
 
 double typical_step(const std::vector<double>& v) {
   if (v.size() < 2) return 0.0;
@@ -220,7 +216,8 @@ class Painter {
     cairo_rectangle(cr_, l_.left, l_.top, l_.plot_width, l_.plot_height);
     cairo_stroke(cr_);
     const double bottom = l_.top + l_.plot_height;
-    const Ticks tx = nice_ticks(l_.x_min, l_.x_max, std::max(3, static_cast<int>(l_.plot_width / 90.0)));
+    const Ticks tx =
+        nice_ticks(l_.x_min, l_.x_max, std::max(3, static_cast<int>(l_.plot_width / 90.0)));
     for (const double v : tx.values) {
       const double x = l_.px(v);
       cairo_move_to(cr_, x, bottom);
@@ -228,7 +225,8 @@ class Painter {
       cairo_stroke(cr_);
       text(cr_, x, bottom + 8.0, label(v, tx.decimals), Align::centre, Align::start);
     }
-    const Ticks ty = nice_ticks(l_.y_min, l_.y_max, std::max(3, static_cast<int>(l_.plot_height / 70.0)));
+    const Ticks ty =
+        nice_ticks(l_.y_min, l_.y_max, std::max(3, static_cast<int>(l_.plot_height / 70.0)));
     for (const double v : ty.values) {
       const double y = l_.py(v);
       cairo_move_to(cr_, l_.left - 5.0, y);
@@ -355,34 +353,37 @@ PictureLayout picture_layout(const Grid& grid, int width) {
   l.y_max = *std::max_element(ey.high.begin(), ey.high.end());
   const double available = std::max(200.0, static_cast<double>(width) - margin_left - margin_right);
   // Equal scales on both axes, the map no taller than 1.5 times its width.
-  const double scale = std::min(available / (l.x_max - l.x_min), 1.5 * available / (l.y_max - l.y_min));
+  const double scale =
+      std::min(available / (l.x_max - l.x_min), 1.5 * available / (l.y_max - l.y_min));
   l.plot_width = (l.x_max - l.x_min) * scale;
   l.plot_height = (l.y_max - l.y_min) * scale;
   l.left = margin_left;
   l.top = margin_top;
   l.width = static_cast<int>(std::ceil(margin_left + l.plot_width + margin_right));
-  l.height = static_cast<int>(std::ceil(margin_top + std::max(l.plot_height, min_plot_height) + margin_bottom));
+  l.height = static_cast<int>(
+      std::ceil(margin_top + std::max(l.plot_height, min_plot_height) + margin_bottom));
   return l;
 }
 
-void write_picture(OutputSet& out, const std::string& name, PictureFormat format,
-                   const Grid& grid, const Surface& surface, const Samples& samples,
-                   const PictureOptions& options) {
+void write_picture(OutputSet& out, const std::string& name, PictureFormat format, const Grid& grid,
+                   const Surface& surface, const Samples& samples, const PictureOptions& options) {
   const PictureLayout layout = picture_layout(grid, options.width);
   const std::string path = out.reserve(name);
   const std::string shown = out.directory() + "/" + name;
   switch (format) {
     case PictureFormat::png: {
-      CairoSurface target(cairo_image_surface_create(CAIRO_FORMAT_RGB24, layout.width, layout.height));
+      CairoSurface target(
+          cairo_image_surface_create(CAIRO_FORMAT_RGB24, layout.width, layout.height));
       paint(target.get(), layout, grid, surface, samples, options, shown);
       check(cairo_surface_write_to_png(target.get(), path.c_str()), shown);
       break;
     }
     case PictureFormat::svg:
     case PictureFormat::pdf: {
-      CairoSurface target(format == PictureFormat::svg
-                              ? cairo_svg_surface_create(path.c_str(), layout.width, layout.height)
-                              : cairo_pdf_surface_create(path.c_str(), layout.width, layout.height));
+      CairoSurface target(
+          format == PictureFormat::svg
+              ? cairo_svg_surface_create(path.c_str(), layout.width, layout.height)
+              : cairo_pdf_surface_create(path.c_str(), layout.width, layout.height));
       paint(target.get(), layout, grid, surface, samples, options, shown);
       cairo_surface_finish(target.get());
       check(cairo_surface_status(target.get()), shown);

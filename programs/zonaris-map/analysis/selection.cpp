@@ -1,4 +1,4 @@
-#include "selection.hpp"
+#include "analysis/selection.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -37,8 +37,8 @@ int pick(const std::vector<std::string>& names, const std::string& wanted, const
                 std::to_string(count) + " " + what + (count == 1 ? "" : "s") + ", numbered 1 to " +
                 std::to_string(count) + " (" + listing(names) + ")");
   }
-  usage_error(std::string(option) + " '" + wanted + "': no " + what + " of that name; the " +
-              what + "s are " + listing(names));
+  usage_error(std::string(option) + " '" + wanted + "': no " + what + " of that name; the " + what +
+              "s are " + listing(names));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "surface_csv.hpp"
+#include "output/surface_csv.hpp"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "samples.hpp"
+#include "input/samples.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "errors.hpp"
-#include "genotypes.hpp"
+#include "input/genotypes.hpp"
 #include "numbers.hpp"
 
 namespace zmap {

@@ -1,11 +1,12 @@
-#include "mask.hpp"
+#include "grid/mask.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
 
-#include "csv_table.hpp"
 #include "errors.hpp"
+#include "grid/listed_cells.hpp"
+#include "input/csv_table.hpp"
 #include "numbers.hpp"
 
 namespace zmap {
@@ -28,9 +29,8 @@ double cross(const Point& o, const Point& a, const Point& b) {
 // Andrew's monotone chain: the hull's corners counter-clockwise, without
 // collinear points.
 std::vector<Point> convex_hull(std::vector<Point> p) {
-  std::sort(p.begin(), p.end(), [](const Point& a, const Point& b) {
-    return a.x != b.x ? a.x < b.x : a.y < b.y;
-  });
+  std::sort(p.begin(), p.end(),
+            [](const Point& a, const Point& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
   p.erase(std::unique(p.begin(), p.end(),
                       [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }),
           p.end());
@@ -99,35 +99,20 @@ std::vector<double> near_mask(const Grid& grid, const Samples& samples, double d
   return mask;
 }
 
-int cell_number(const CsvTable& t, const CsvRow& row, std::size_t c, int limit) {
-  const auto v = parse_number(row.fields[c]);
-  if (!v || *v != std::floor(*v) || *v < 0.0 || *v >= static_cast<double>(limit)) {
-    input_error(t.where(row, c) + ": '" + row.fields[c] + "' is not a grid index from 0 to " +
-                std::to_string(limit - 1));
-  }
-  return static_cast<int>(*v);
-}
-
 std::vector<double> file_mask(const std::string& path, const Grid& grid, char separator) {
   const CsvTable t = read_csv(path, separator);
   const std::size_t ci = t.require_column("i", "the x index of a cell");
   const std::size_t cj = t.require_column("j", "the y index of a cell");
   const std::size_t cm = t.require_column("mask", "the mask value (1 or 0)");
   std::vector<double> mask(grid.cells(), 0.0);
-  std::vector<bool> seen(grid.cells(), false);
+  ListedCells listed(grid);
   for (const CsvRow& row : t.rows) {
-    const int i = cell_number(t, row, ci, grid.n_x());
-    const int j = cell_number(t, row, cj, grid.n_y());
+    const std::size_t c = listed.cell(t, row, ci, cj);
     const auto m = parse_number(row.fields[cm]);
     if (!m || (*m != 0.0 && *m != 1.0)) {
       input_error(t.where(row, cm) + ": mask value '" + row.fields[cm] + "' is not 0 or 1");
     }
-    const std::size_t c = grid.index(i, j);
-    if (seen[c]) {
-      input_error(t.path + ":" + std::to_string(row.line) + ": cell (" + std::to_string(i) + ", " +
-                  std::to_string(j) + ") is listed twice");
-    }
-    seen[c] = true;
+    listed.mark(t, row, c);
     mask[c] = *m;
   }
   return mask;
@@ -135,28 +120,28 @@ std::vector<double> file_mask(const std::string& path, const Grid& grid, char se
 
 }  // namespace
 
-std::vector<double> make_mask(const std::string& spec, const Grid& grid, const Samples& samples,
+std::vector<double> make_mask(const std::string& choice, const Grid& grid, const Samples& samples,
                               char separator) {
   std::vector<double> mask;
-  if (spec == "none") {
+  if (choice == "none") {
     mask.assign(grid.cells(), 1.0);
-  } else if (spec == "hull") {
+  } else if (choice == "hull") {
     mask = hull_mask(grid, samples);
-  } else if (spec.rfind("near:", 0) == 0) {
-    const auto d = parse_number(spec.substr(5));
+  } else if (choice.rfind("near:", 0) == 0) {
+    const auto d = parse_number(choice.substr(5));
     if (!d || !std::isfinite(*d) || *d <= 0.0) {
-      usage_error("--mask '" + spec + "': the distance after near: must be a positive number");
+      usage_error("--mask '" + choice + "': the distance after near: must be a positive number");
     }
     mask = near_mask(grid, samples, *d);
   } else {
     struct stat info {};
-    if (stat(spec.c_str(), &info) != 0) {
-      usage_error("--mask '" + spec + "' is neither none, hull, near:D nor an existing file");
+    if (stat(choice.c_str(), &info) != 0) {
+      usage_error("--mask '" + choice + "' is neither none, hull, near:D nor an existing file");
     }
-    mask = file_mask(spec, grid, separator);
+    mask = file_mask(choice, grid, separator);
   }
   if (std::find(mask.begin(), mask.end(), 1.0) == mask.end()) {
-    grid_error("the mask '" + spec + "' admits no cell of the " + std::to_string(grid.n_x()) +
+    grid_error("the mask '" + choice + "' admits no cell of the " + std::to_string(grid.n_x()) +
                " x " + std::to_string(grid.n_y()) + " grid");
   }
   return mask;

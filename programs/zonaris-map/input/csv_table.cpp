@@ -1,4 +1,4 @@
-#include "csv_table.hpp"
+#include "input/csv_table.hpp"
 
 #include <fstream>
 #include <set>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "samples.hpp"
+#include "input/samples.hpp"
 
 namespace zmap {
 
@@ -40,7 +40,7 @@ std::optional<double> square_step(const Grid& grid);
 // The bounds of the cell around each position: half way to the neighbouring
 // positions in sorted order, and half a step beyond the outer ones.
 struct CellEdges {
-  std::vector<double> low;   // by position index
+  std::vector<double> low;  // by position index
   std::vector<double> high;
 };
 CellEdges cell_edges(const std::vector<double>& positions, double fallback_width);

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "analysis.hpp"
-#include "atomic_file.hpp"
-#include "grid.hpp"
+#include "analysis/analysis.hpp"
+#include "grid/grid.hpp"
+#include "output/atomic_file.hpp"
 
 namespace zmap {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "csv_table.hpp"
-#include "samples.hpp"
+#include "input/csv_table.hpp"
+#include "input/samples.hpp"
 
 namespace zmap {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "samples.hpp"
+#include "input/samples.hpp"
 
 namespace zmap {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "grid.hpp"
-#include "samples.hpp"
-#include "tiles.hpp"
+#include "analysis/tiles.hpp"
+#include "grid/grid.hpp"
+#include "input/samples.hpp"
 
 namespace zmap {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "grid.hpp"
+#include "grid/grid.hpp"
 
 namespace zmap {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "analysis.hpp"
-#include "samples.hpp"
+#include "analysis/analysis.hpp"
+#include "input/samples.hpp"
 
 namespace zmap {
 

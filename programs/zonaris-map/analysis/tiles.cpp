@@ -1,4 +1,4 @@
-#include "tiles.hpp"
+#include "analysis/tiles.hpp"
 
 #include <algorithm>
 #include <atomic>

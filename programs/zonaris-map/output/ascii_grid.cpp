@@ -1,4 +1,4 @@
-#include "ascii_grid.hpp"
+#include "output/ascii_grid.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "grid.hpp"
+#include "grid/grid.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -18,8 +18,6 @@ struct Tile {
   int n_y() const { return j1 - j0; }
 };
 
-constexpr int default_tile_side = 16;
-
 // Tiles of at most side x side cells covering the n_x x n_y grid.
 std::vector<Tile> plan_tiles(int n_x, int n_y, int side);
 
