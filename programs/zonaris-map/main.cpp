@@ -16,9 +16,13 @@
 #include "input/samples.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
+#include "output/interrupts.hpp"
 #include "output/outputs.hpp"
+#include "output/run_folder.hpp"
+#include "output/run_manifest.hpp"
 #include "output/picture.hpp"
 #include "progress.hpp"
+#include "zonaris.h"
 
 namespace zmap {
 
@@ -44,14 +48,25 @@ void note_missing_traits(const SampleOptions& o, const Samples& s) {
   }
 }
 
-int run(const Options& o) {
+int run(const Options& o, InterruptGuard& guard) {
+  RunManifest manifest;
+  manifest.program_version = ZONARIS_VERSION_STRING;
+  manifest.parameters = o.given;
+  manifest.execution.threads = o.threads;
+  manifest.execution.start = utc_now();
+  // Repairs what an interrupted earlier run left before anything is read, so
+  // that the folder is whole again even when this run fails.
+  RunFolder folder(o.output.directory, &guard);
+  folder.repair_if_present();
+
   const CsvTable table = read_csv(o.table, o.separator);
   const Samples samples = read_samples(table, o.samples);
   Analysis analysis = choose_analysis(samples, o.selection);
   const Grid grid = make_grid(samples, o.grid);
   const std::vector<double> mask = make_mask(o.mask, grid, samples, o.separator);
   if (o.grid_only) {
-    announce(o.quiet, write_grid_only(o.output, grid, mask));
+    write_grid_only(folder, grid, mask);
+    announce(o.quiet, folder.commit(manifest));
     return 0;
   }
 
@@ -73,8 +88,13 @@ int run(const Options& o) {
               [&](std::size_t done, std::size_t total) { bar.update(done, total); });
   bar.finish();
 
-  announce(o.quiet, write_surfaces(o.output, grid, surfaces, samples,
-                                   "bandwidth " + format_number(analysis.bandwidth)));
+  BandwidthRecord bandwidth;
+  bandwidth.value = analysis.bandwidth;
+  manifest.bandwidth = bandwidth;
+  manifest.status_counts = status_counts(surfaces);
+  write_surfaces(folder, o.output, grid, surfaces, samples,
+                 "bandwidth " + format_number(analysis.bandwidth));
+  announce(o.quiet, folder.commit(manifest));
   return 0;
 }
 
@@ -84,9 +104,9 @@ int run(const Options& o) {
 
 namespace {
 
-int run_and_report(const zmap::Options& options) {
+int run_and_report(const zmap::Options& options, zmap::InterruptGuard& guard) {
   try {
-    return zmap::run(options);
+    return zmap::run(options, guard);
   } catch (const zmap::Failure& f) {
     std::fprintf(stderr, "zonaris-map: %s\n", f.what());
     return static_cast<int>(f.code());
@@ -101,9 +121,12 @@ int run_and_report(const zmap::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any other thread starts, so that every thread inherits the
+  // blocked interrupts.
+  zmap::InterruptGuard guard;
   zmap::Options options;
   if (const auto stop = zmap::parse_options(argc, argv, options)) return *stop;
-  const int code = run_and_report(options);
+  const int code = run_and_report(options, guard);
   zmap::release_drawing_caches();
   return code;
 }

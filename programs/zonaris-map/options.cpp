@@ -106,6 +106,15 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
     const int code = app.exit(e);
     return code == 0 ? 0 : static_cast<int>(ExitCode::usage);
   }
+  // As given, for run.json: in the order the options are listed above.
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->count() == 0) continue;
+    GivenParameter p;
+    p.name = option->get_single_name();
+    p.flag = option->get_expected_max() == 0;
+    if (!p.flag) p.values = option->results();
+    o.given.push_back(std::move(p));
+  }
 
   auto fail = [](const std::string& message) -> std::optional<int> {
     std::fprintf(stderr, "zonaris-map: %s\nRun with --help for more information.\n",

@@ -3,11 +3,13 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/selection.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
 #include "output/outputs.hpp"
+#include "output/run_manifest.hpp"
 
 namespace zmap {
 
@@ -32,6 +34,8 @@ struct Options {
   // Output
   OutputOptions output;
   bool quiet = false;
+  // Every option the user gave, with its values as typed, for run.json.
+  std::vector<GivenParameter> given;
 };
 
 // Parses argv into `options`. Returns an exit code when the program should

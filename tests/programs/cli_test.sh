@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of zonaris-map on the bundled sample data.
 #   cli_test.sh GROUP PROGRAM EXAMPLES_DIR
-# GROUP is one of: kinds boundary errors tiling atomic.
+# GROUP is one of: kinds boundary errors tiling atomic folders.
 set -uo pipefail
 group="$1"
 program="$2"
@@ -175,10 +175,16 @@ tiling)
     run "tiles-$1-$2" "$examples/codominant.csv" "${codo[@]}" --threads "$1" --tile "$2" \
       --out "$work/t-$1-$2"
   done
+  # run.json too, but for the options as given and the execution.
+  for d in t-1-30000 t-7-3 t-3-17; do
+    sed '/^  "parameters"/,/^  },/d; /^  "execution"/,/^  }/d' "$work/$d/run.json" >"$work/$d.manifest"
+    rm "$work/$d/run.json"
+  done
   for d in t-7-3 t-3-17; do
     for f in "$work"/t-1-30000/*; do
       cmp -s "$f" "$work/$d/$(basename "$f")" || fail "$d: $(basename "$f") differs from the one-tile run"
     done
+    cmp -s "$work/t-1-30000.manifest" "$work/$d.manifest" || fail "$d: run.json differs from the one-tile run"
   done
   ;;
 
@@ -191,6 +197,72 @@ atomic)
   grep -qF "a directory of that name is in the way" "$work/blocked.err" || fail "blocked output: $(cat "$work/blocked.err")"
   left="$(ls -A "$work/blocked")"
   [[ $left == systemic.png ]] || fail "blocked output left: $left"
+  ;;
+
+folders)
+  # only_files DIR FILE...: DIR holds exactly these files, run.json listing
+  # all but the foreign ones given after --.
+  only_files() {
+    local dir="$1"; shift
+    local want=() listed=() foreign=0 f
+    for f in "$@"; do
+      if [[ $f == -- ]]; then foreign=1; continue; fi
+      want+=("$f")
+      ((foreign)) || listed+=("$f")
+    done
+    local got; got="$(ls -A "$dir" | sort | tr '\n' ' ')"
+    local expected; expected="$(printf '%s\n' "${want[@]}" run.json | sort | tr '\n' ' ')"
+    [[ $got == "$expected" ]] || fail "$dir holds: $got; expected: $expected"
+    for f in "${listed[@]}"; do
+      grep -qF "\"$f\"" "$dir/run.json" || fail "$dir/run.json does not list $f"
+    done
+  }
+  shared="$work/shared"
+  run first "$examples/codominant.csv" "${codo[@]}" --picture png,svg,pdf --out "$shared"
+  echo "my notes" >"$shared/notes.txt"
+  run second "$examples/codominant.csv" "${codo[@]}" --locus L1 --allele "$(awk -F, 'NR == 2 { split($4, a, "/"); print a[1] }' "$examples/codominant.csv")" --picture svg --out "$shared"
+  run third "$examples/codominant.csv" "${codo[@]}" --picture none --out "$shared"
+  only_files "$shared" systemic.csv systemic_magnitude.asc systemic_angle.asc systemic_status.asc -- notes.txt
+  # run.json is the same for the same run, but for the times.
+  cp "$shared/run.json" "$work/third.json"
+  run again "$examples/codominant.csv" "${codo[@]}" --picture none --out "$shared"
+  cmp -s <(sed '/"execution"/,$d' "$work/third.json") <(sed '/"execution"/,$d' "$shared/run.json") ||
+    fail "run.json differs between two identical runs"
+  # A run.json that is not ours is neither replaced nor used to remove files.
+  mkdir -p "$work/foreign"
+  echo '{"made by": "someone else"}' >"$work/foreign/run.json"
+  echo old >"$work/foreign/systemic.svg"
+  "$program" "$examples/codominant.csv" "${codo[@]}" --out "$work/foreign" --quiet 2>"$work/foreign.err" ||
+    fail "foreign run.json: the run failed"
+  grep -qF "run.json is left alone because it was not written by zonaris-map" "$work/foreign.err" ||
+    fail "foreign run.json: no note: $(cat "$work/foreign.err")"
+  grep -qF "someone else" "$work/foreign/run.json" || fail "foreign run.json was replaced"
+  [[ -s $work/foreign/systemic.svg && -s $work/foreign/systemic.png ]] || fail "foreign run.json: files missing"
+  # An interrupt before the commit leaves the previous set and no temporary
+  # file; a run killed anywhere is repaired by the next run into the folder.
+  run before-interrupt "$examples/codominant.csv" "${codo[@]}" --picture none --out "$work/int"
+  "$program" "$examples/codominant.csv" "${codo[@]}" --cells 600 --threads 1 --picture png --out "$work/int" --quiet &
+  pid=$!
+  sleep 0.3
+  kill -INT "$pid"
+  wait "$pid"
+  code=$?
+  if ((code == 130)); then
+    only_files "$work/int" systemic.csv systemic_magnitude.asc systemic_angle.asc systemic_status.asc
+  elif ((code == 0)); then
+    only_files "$work/int" systemic.csv systemic_magnitude.asc systemic_angle.asc systemic_status.asc systemic.png
+  else
+    fail "interrupted run: exit $code, expected 130 (or 0 when it finished first)"
+  fi
+  for delay in 0.05 0.2 0.4; do
+    "$program" "$examples/codominant.csv" "${codo[@]}" --cells 300 --picture png,svg --out "$work/killed" --quiet &
+    pid=$!
+    sleep "$delay"
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    run "after-kill-$delay" "$examples/codominant.csv" "${codo[@]}" --picture none --out "$work/killed"
+    only_files "$work/killed" systemic.csv systemic_magnitude.asc systemic_angle.asc systemic_status.asc
+  done
   ;;
 
 *)

@@ -12,7 +12,7 @@
 #include "analysis/analysis.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
-#include "output/atomic_file.hpp"
+#include "output/run_folder.hpp"
 #include "output/picture.hpp"
 
 namespace zmap {
@@ -76,9 +76,9 @@ TEST(Picture, PngHasTheLayoutSizeBlankMaskedCellsAndMarkedFailures) {
   options.width = 640;
   options.direction_ticks = false;
   {
-    OutputSet out(dir);
+    RunFolder out(dir, nullptr);
     write_picture(out, "map.png", PictureFormat::png, f.grid, f.surface, f.samples, options);
-    out.commit();
+    out.commit(RunManifest{});
   }
   cairo_surface_t* image = cairo_image_surface_create_from_png((dir + "/map.png").c_str());
   ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
@@ -112,10 +112,10 @@ TEST(Picture, SvgAndPdfAreWrittenOnRequest) {
   PictureOptions options;
   options.direction_ticks = true;
   {
-    OutputSet out(dir);
+    RunFolder out(dir, nullptr);
     write_picture(out, "map.svg", PictureFormat::svg, f.grid, f.surface, f.samples, options);
     write_picture(out, "map.pdf", PictureFormat::pdf, f.grid, f.surface, f.samples, options);
-    out.commit();
+    out.commit(RunManifest{});
   }
   std::ifstream svg(dir + "/map.svg");
   std::string head;

@@ -21,7 +21,7 @@ std::vector<int> ascending(const std::vector<double>& v) {
 }
 
 template <class CellText>
-void write_one(OutputSet& out, const std::string& name, const Grid& grid, double step,
+void write_one(RunFolder& out, const std::string& name, const Grid& grid, double step,
                CellText cell_text) {
   const std::vector<int> xs = ascending(grid.x);
   const std::vector<int> ys = ascending(grid.y);
@@ -47,7 +47,7 @@ void write_one(OutputSet& out, const std::string& name, const Grid& grid, double
 
 bool ascii_grid_possible(const Grid& grid) { return square_step(grid).has_value(); }
 
-void write_ascii_grids(OutputSet& out, const std::string& stem, const Grid& grid,
+void write_ascii_grids(RunFolder& out, const std::string& stem, const Grid& grid,
                        const Surface& s) {
   const double step = *square_step(grid);
   const std::string nodata = format_number(ascii_nodata);

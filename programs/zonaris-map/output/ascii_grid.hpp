@@ -6,7 +6,7 @@
 
 #include "analysis/analysis.hpp"
 #include "grid/grid.hpp"
-#include "output/atomic_file.hpp"
+#include "output/run_folder.hpp"
 
 namespace zmap {
 
@@ -20,7 +20,7 @@ bool ascii_grid_possible(const Grid& grid);
 // without a value (outside the mask, failed, NaN) hold the NODATA value in
 // the first two; the status raster has NODATA outside the mask and the status
 // code elsewhere.
-void write_ascii_grids(OutputSet& out, const std::string& stem, const Grid& grid,
+void write_ascii_grids(RunFolder& out, const std::string& stem, const Grid& grid,
                        const Surface& surface);
 
 }  // namespace zmap

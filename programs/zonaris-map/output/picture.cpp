@@ -365,7 +365,7 @@ PictureLayout picture_layout(const Grid& grid, int width) {
   return l;
 }
 
-void write_picture(OutputSet& out, const std::string& name, PictureFormat format, const Grid& grid,
+void write_picture(RunFolder& out, const std::string& name, PictureFormat format, const Grid& grid,
                    const Surface& surface, const Samples& samples, const PictureOptions& options) {
   const PictureLayout layout = picture_layout(grid, options.width);
   const std::string path = out.reserve(name);

@@ -9,7 +9,7 @@
 #include "analysis/analysis.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
-#include "output/atomic_file.hpp"
+#include "output/run_folder.hpp"
 
 namespace zmap {
 
@@ -45,7 +45,7 @@ constexpr unsigned background_colour = 0xFFFFFF;
 // picture may be drawn afterwards.
 void release_drawing_caches();
 
-void write_picture(OutputSet& out, const std::string& name, PictureFormat format, const Grid& grid,
+void write_picture(RunFolder& out, const std::string& name, PictureFormat format, const Grid& grid,
                    const Surface& surface, const Samples& samples, const PictureOptions& options);
 
 }  // namespace zmap

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "output/atomic_file.hpp"
 #include "errors.hpp"
 #include "output/interrupts.hpp"
 
@@ -33,6 +32,22 @@ bool ends_with(const std::string& s, const std::string& tail) {
 }
 
 std::string error_text() { return std::strerror(errno); }
+
+// Creates the directory and its missing parents.
+void make_directories(const std::string& path) {
+  std::string partial;
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    partial = path.substr(0, pos);
+    if (partial.empty()) continue;
+    if (mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
+      output_error(partial + ": cannot create the directory: " + error_text());
+    }
+  }
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) output_error(path + ": not a directory");
+}
 
 }  // namespace
 

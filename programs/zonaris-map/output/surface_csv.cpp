@@ -6,7 +6,7 @@
 
 namespace zmap {
 
-void write_surface_csv(OutputSet& out, const std::string& name, const Grid& grid,
+void write_surface_csv(RunFolder& out, const std::string& name, const Grid& grid,
                        const Surface& surface) {
   std::FILE* f = out.open(name);
   std::fputs("i,j,x,y,magnitude,angle,status\n", f);
@@ -24,7 +24,7 @@ void write_surface_csv(OutputSet& out, const std::string& name, const Grid& grid
   out.close(f, name);
 }
 
-void write_grid_csv(OutputSet& out, const std::string& name, const Grid& grid,
+void write_grid_csv(RunFolder& out, const std::string& name, const Grid& grid,
                     const std::vector<double>& mask) {
   std::FILE* f = out.open(name);
   std::fputs("i,j,x,y,mask\n", f);
