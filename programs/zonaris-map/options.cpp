@@ -11,13 +11,14 @@ namespace zmap {
 namespace {
 
 constexpr const char* example = R"(Example:
-  zonaris-map examples/codominant.csv --kind codominant --bandwidth 8 --out out/map
+  zonaris-map examples/codominant.csv --kind codominant --ignore id --bandwidth 8 --out out/map
   zonaris-map traits.csv --kind quantitative --trait height --bandwidth 2.5 \
       --columns height,weight --mask near:5 --picture png,pdf --ticks --out maps
 
 Missing values: empty or NA for quantitative and dominant data; a missing
-allele is empty, NA, 0 or -9. A quantitative value of exactly -1 is refused
+allele is empty, NA, ?, 0 or -9. A quantitative value of exactly -1 is refused
 unless --minus-one-as-missing is given, since the library reads -1 as missing.
+Numeric allele labels are numbers: 108, 108.0 and "108" are one allele.
 
 Exit codes: 0 success, 1 internal error, 2 usage error, 3 malformed input,
 4 empty grid or mask, 5 output cannot be written.)";
@@ -36,6 +37,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   std::string kind;
   std::string separator = ",";
   std::string layout = "auto";
+  std::string partial = "refuse";
   std::vector<std::string> pictures;
   double bandwidth = 0.0;
   int cells = 0;
@@ -57,6 +59,10 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_option("--genotypes", layout,
                  "codominant layout: split (two columns per locus), joined (a/b), or auto")
       ->check(CLI::IsMember({"auto", "split", "joined"}))
+      ->capture_default_str();
+  app.add_option("--partial-genotypes", partial,
+                 "codominant, joined: a genotype of one allele (230) is refused, or read as missing")
+      ->check(CLI::IsMember({"refuse", "missing"}))
       ->capture_default_str();
   app.add_flag("--minus-one-as-missing", o.samples.minus_one_as_missing,
                "read quantitative values of -1 as missing instead of refusing them");
@@ -132,9 +138,10 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
     return fail("--separator must be one character other than a quote or a line end");
   }
   o.separator = separator[0];
-  if (o.samples.kind != Kind::codominant && layout != "auto") {
-    return fail("--genotypes applies to --kind codominant only");
+  if (o.samples.kind != Kind::codominant && (layout != "auto" || partial != "refuse")) {
+    return fail("--genotypes and --partial-genotypes apply to --kind codominant only");
   }
+  o.samples.partial_genotypes_missing = partial == "missing";
   if (o.samples.kind != Kind::quantitative &&
       (o.samples.centre || o.samples.minus_one_as_missing)) {
     return fail("--centre and --minus-one-as-missing apply to --kind quantitative only");

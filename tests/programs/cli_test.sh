@@ -4,8 +4,8 @@
 # GROUP is one of: kinds boundary errors tiling atomic folders.
 set -uo pipefail
 group="$1"
-program="$2"
-examples="$3"
+program="$(realpath "$2")"
+examples="$(realpath "$3")"
 work="$(mktemp -d /tmp/zonaris-map-cli.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -162,7 +162,42 @@ errors)
   # -1 is accepted once the user says it means missing.
   run minus-one-accepted "$work/minus-one.csv" --kind quantitative --bandwidth 5 --mask none \
     --minus-one-as-missing --out "$work/m1" --picture none
+  printf 'x;y;t\n0;0;1\n1;0;2\n0;1;3\n' >"$work/semicolon.csv"
+  printf 'x\ty\tt\n0\t0\t1\n1\t0\t2\n0\t1\t3\n' >"$work/tabs.csv"
+  printf 'x,y,t\n0,0,1\n1,0,2\n0,1,\0003\n' >"$work/nul.csv"
+  printf 'x,y,t\n2,5,1\n2,5,2\n2,5,3\n' >"$work/one-point.csv"
+  printf 'x,y,t\n0,0,1\n1,0,1e200\n0,1,3\n' >"$work/huge-value.csv"
+  printf 'x,y,t\n0,0,1\n-2e154,0,2\n0,1,3\n' >"$work/huge-coordinate.csv"
+  awk 'BEGIN { print "x,y,t"; for (s = 0; s < 6; ++s) for (k = 0; k < 4; ++k) print (s % 3) * 10 "," int(s / 3) * 10 "," k }' \
+    >"$work/pooled.csv"
+  expect_error semicolon-table 3 "pass --separator ';'" "$work/semicolon.csv" --kind quantitative --bandwidth 5
+  expect_error tab-table 3 "pass --separator tab" "$work/tabs.csv" --kind quantitative --bandwidth 5
+  expect_error nul-byte 3 "nul.csv:4: a NUL byte" "$work/nul.csv" --kind quantitative --bandwidth 5
+  expect_error ignore-coordinate 2 "--ignore names the coordinate column 'y'" "$table" "${q[@]}" --ignore id,y \
+    --bandwidth 5
+  expect_error one-point 4 "the samples all lie at one point (2, 5), so they span no area to grid; give --margin" \
+    "$work/one-point.csv" --kind quantitative --bandwidth 5
+  expect_error one-point-margin-0 4 "and --margin is 0" "$work/one-point.csv" --kind quantitative \
+    --bandwidth 5 --margin 0
+  expect_error huge-value 3 "huge-value.csv:3: column 't' (3): value '1e200' is too large: its square overflows" \
+    "$work/huge-value.csv" --kind quantitative --bandwidth 5
+  expect_error huge-coordinate 3 "huge-coordinate.csv:3: column 'x' (1): coordinate '-2e154' is too large" \
+    "$work/huge-coordinate.csv" --kind quantitative --bandwidth 5
+  expect_error pooled-hint 2 "they lie at 6 distinct sites with 4 individuals each, and the median distance from a site to the nearest other site is 10" \
+    "$work/pooled.csv" --kind quantitative
+  # The wrong --kind: dominant scores are no codominant genotypes.
+  expect_error dominant-as-codominant 3 "are not named as the two alleles of one locus" \
+    "$examples/dominant.csv" --kind codominant --ignore id --bandwidth 10
+  expect_error dominant-as-split 3 "two loci cannot share a name" \
+    "$examples/dominant.csv" --kind codominant --genotypes split --ignore id --bandwidth 10
+  expect_error locus-name 2 "no locus of that name; the loci are L1" "$examples/codominant.csv" \
+    "${codo[@]}" --locus L99 --allele 1
+  # The first example of --help runs as printed, from the project's folder.
   "$program" --help >"$work/help.out" || fail "--help exits non-zero"
+  example="$(grep -m1 '^  zonaris-map examples/' "$work/help.out")"
+  mkdir -p "$work/project" && ln -s "$examples" "$work/project/examples"
+  (cd "$work/project" && eval "\"\$program\" ${example#  zonaris-map} --quiet") >"$work/example.err" 2>&1 ||
+    fail "the --help example fails: $example: $(cat "$work/example.err")"
   grep -q "Example:" "$work/help.out" || fail "--help has no example"
   grep -q "Exit codes:" "$work/help.out" || fail "--help does not list exit codes"
   ;;
