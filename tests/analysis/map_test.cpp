@@ -8,13 +8,14 @@
 #include <limits>
 #include <vector>
 
+#include "analysis/scene.hpp"
 #include "support/bits.hpp"
-#include "support/samples.hpp"
 #include "zonaris.h"
 #include "zonaris_analysis.h"
 
 namespace {
 
+using zonaris::test::Maps;
 using zonaris::test::Sample;
 using zonaris::test::same_bits;
 
@@ -135,11 +136,6 @@ void run_driver(const Analysis& a, Inputs& in, std::vector<double>& m, std::vect
                             &s.n_y, &s.n_ind, s.mask.data());
   }
 }
-
-struct Maps {
-  std::vector<double> m, a, m0, a0, n_eff, sites_eff, rcond;
-  std::vector<std::int32_t> status;
-};
 
 int run_library(const Analysis& a, const Inputs& in, const zna_support_thresholds* t,
                 const zna_run_options* run, Maps& out, zna_error* e) {
