@@ -15,7 +15,7 @@
 
 namespace {
 
-using zonaris::test::Maps;
+using zonaris::test::MapCall;
 using zonaris::test::Sample;
 using zonaris::test::same_bits;
 
@@ -137,52 +137,29 @@ void run_driver(const Analysis& a, Inputs& in, std::vector<double>& m, std::vect
   }
 }
 
-int run_library(const Analysis& a, const Inputs& in, const zna_support_thresholds* t,
-                const zna_run_options* run, Maps& out, zna_error* e) {
+MapCall library_call(const Analysis& a, const Inputs& in, const zna_support_thresholds* t) {
   const Sample& s = in.s;
-  zna_samples samples;
-  zna_samples_defaults(&samples);
-  samples.kind = a.kind;
-  samples.n_ind = s.n_ind;
-  samples.n_col = in.n_col;
-  samples.coords = s.coords.data();
-  samples.data = in.data.data();
-  samples.n_alleles = s.n_alleles.data();
-  samples.minus_one_as_missing = 1;
-  zna_grid grid;
-  zna_grid_defaults(&grid);
-  grid.n_x = s.n_x;
-  grid.n_y = s.n_y;
-  grid.grid_x = s.grid_x.data();
-  grid.grid_y = s.grid_y.data();
-  grid.mask = s.mask.data();
-  zna_map_options o;
-  zna_map_options_defaults(&o);
-  o.analysis = a.analysis;
-  o.variable = in.variable;
-  o.allele = in.allele;
-  o.bandwidth = s.bandwidth;
-  o.dist = a.distance ? s.dist.data() : nullptr;
-  o.support = t;
-  const std::size_t cells = s.cells();
-  for (auto* v : {&out.m, &out.a, &out.m0, &out.a0, &out.n_eff, &out.sites_eff, &out.rcond}) {
-    v->assign(cells, 7.0);
-  }
-  out.status.assign(cells, 99);
-  zna_surfaces sf;
-  zna_surfaces_defaults(&sf);
-  sf.magnitude = out.m.data();
-  sf.angle = out.a.data();
-  sf.magnitude_absent = out.m0.data();
-  sf.angle_absent = out.a0.data();
-  sf.status = out.status.data();
-  sf.n_eff = out.n_eff.data();
-  sf.sites_eff = out.sites_eff.data();
-  sf.rcond = out.rcond.data();
-  return zna_map(&samples, &grid, &o, run, &sf, e);
+  MapCall call;
+  call.samples.kind = a.kind;
+  call.samples.n_ind = s.n_ind;
+  call.samples.n_col = in.n_col;
+  call.samples.coords = s.coords.data();
+  call.samples.data = in.data.data();
+  call.samples.n_alleles = s.n_alleles.data();
+  call.samples.minus_one_as_missing = 1;
+  call.grid_x = s.grid_x;
+  call.grid_y = s.grid_y;
+  call.mask = s.mask;
+  call.options.analysis = a.analysis;
+  call.options.variable = in.variable;
+  call.options.allele = in.allele;
+  call.options.bandwidth = s.bandwidth;
+  call.options.dist = a.distance ? s.dist.data() : nullptr;
+  call.options.support = t;
+  return call;
 }
 
-bool same_maps(const Maps& x, const Maps& y) {
+bool same_maps(const MapCall& x, const MapCall& y) {
   const auto same = [](const std::vector<double>& p, const std::vector<double>& q) {
     return std::memcmp(p.data(), q.data(), p.size() * sizeof(double)) == 0;
   };
@@ -204,9 +181,9 @@ TEST(Map, ValuesAreTheDriversBitsAndStatusesExplainTheRest) {
       std::vector<double> m(cells, 0.5), an(cells, 0.5), m0(cells, 0.5), a0(cells, 0.5);
       run_driver(a, in, m, an, m0, a0);
 
-      Maps maps;
+      MapCall maps = library_call(a, in, &defaults);
       zna_error e;
-      ASSERT_EQ(run_library(a, in, &defaults, nullptr, maps, &e), ZNA_OK) << e.message;
+      ASSERT_EQ(maps.run(nullptr, &e), ZNA_OK) << e.message;
       const bool dominant_locus = a.analysis == ZNA_VARIABLE && a.kind == ZNA_DOMINANT;
       for (std::size_t c = 0; c < cells; ++c) {
         SCOPED_TRACE(testing::Message() << "cell " << c);
@@ -241,8 +218,8 @@ TEST(Map, ValuesAreTheDriversBitsAndStatusesExplainTheRest) {
       // With no thresholds every admitted cell with weight keeps the
       // driver's finite values.
       const zna_support_thresholds none = {sizeof none, 0.0, 0.0, 0.0};
-      Maps all;
-      ASSERT_EQ(run_library(a, in, &none, nullptr, all, &e), ZNA_OK) << e.message;
+      MapCall all = library_call(a, in, &none);
+      ASSERT_EQ(all.run(nullptr, &e), ZNA_OK) << e.message;
       for (std::size_t c = 0; c < cells; ++c) {
         if (in.s.mask[c] == 1.0 && all.n_eff[c] > 0 && std::isfinite(m[c]) &&
             std::isfinite(an[c])) {
@@ -263,15 +240,15 @@ TEST(Map, ThreadsAndTilesChangeNoByte) {
       SCOPED_TRACE(testing::Message() << a.name << ", seed " << seed);
       const Inputs in = inputs_for(a, seed);
       if (in.n_col == 0) continue;
-      Maps one, many;
+      MapCall one = library_call(a, in, nullptr), many = library_call(a, in, nullptr);
       zna_run_options serial;
       zna_run_options_defaults(&serial);
       serial.threads = 1;
       zna_run_options parallel = serial;
       parallel.threads = 4;
       parallel.tile_cells = 3;
-      ASSERT_EQ(run_library(a, in, nullptr, &serial, one, nullptr), ZNA_OK);
-      ASSERT_EQ(run_library(a, in, nullptr, &parallel, many, nullptr), ZNA_OK);
+      ASSERT_EQ(one.run(&serial), ZNA_OK);
+      ASSERT_EQ(many.run(&parallel), ZNA_OK);
       EXPECT_TRUE(same_maps(one, many));
     }
   }
@@ -280,8 +257,8 @@ TEST(Map, ThreadsAndTilesChangeNoByte) {
 TEST(Map, SupportSurfacesAreTheMeasuresOfTheDriversWeights) {
   const Analysis& a = kAnalyses[0];
   const Inputs in = inputs_for(a, 5);
-  Maps maps;
-  ASSERT_EQ(run_library(a, in, nullptr, nullptr, maps, nullptr), ZNA_OK);
+  MapCall maps = library_call(a, in, nullptr);
+  ASSERT_EQ(maps.run(), ZNA_OK);
   const Sample& s = in.s;
   std::vector<int> site(static_cast<std::size_t>(s.n_ind));
   int n_sites = 0;

@@ -9,7 +9,7 @@
 
 namespace {
 
-using zonaris::test::Maps;
+using zonaris::test::MapCall;
 
 struct Log {
   std::thread::id caller = std::this_thread::get_id();
@@ -51,9 +51,9 @@ TEST(Run, ProgressOnTheCallingThreadUpToTheTotal) {
     run.tile_cells = 7;
     run.progress = record;
     run.progress_user = &log;
-    Maps maps;
+    MapCall call = zonaris::test::traits_call(s);
     zna_error e;
-    ASSERT_EQ(zonaris::test::map_traits(s, nullptr, &run, maps, &e), ZNA_OK) << e.message;
+    ASSERT_EQ(call.run(&run, &e), ZNA_OK) << e.message;
     EXPECT_FALSE(log.other_thread);
     ASSERT_FALSE(log.done.empty());
     EXPECT_EQ(log.total, 2400);
@@ -74,9 +74,9 @@ TEST(Run, ReturningZeroCancels) {
     run.tile_cells = 5;
     run.progress = record;
     run.progress_user = &log;
-    Maps maps;
+    MapCall call = zonaris::test::traits_call(s);
     zna_error e;
-    EXPECT_EQ(zonaris::test::map_traits(s, nullptr, &run, maps, &e), ZNA_ERR_CANCELLED);
+    EXPECT_EQ(call.run(&run, &e), ZNA_ERR_CANCELLED);
     EXPECT_EQ(e.status, ZNA_ERR_CANCELLED);
     EXPECT_FALSE(log.other_thread);
   }
@@ -87,9 +87,9 @@ TEST(Run, NegativeCountsAreRefused) {
   zna_run_options run;
   zna_run_options_defaults(&run);
   run.threads = -1;
-  Maps maps;
+  MapCall call = zonaris::test::traits_call(s);
   zna_error e;
-  EXPECT_EQ(zonaris::test::map_traits(s, nullptr, &run, maps, &e), ZNA_ERR_ARGUMENT);
+  EXPECT_EQ(call.run(&run, &e), ZNA_ERR_ARGUMENT);
   EXPECT_STREQ(e.argument, "threads");
 }
 
