@@ -40,17 +40,22 @@ zonaris::test::Sample big_sample() {
   return s;
 }
 
+zna_run_options reporting_to(Log& log, int threads, int tile_cells) {
+  zna_run_options run;
+  zna_run_options_defaults(&run);
+  run.threads = threads;
+  run.tile_cells = tile_cells;
+  run.progress = record;
+  run.progress_user = &log;
+  return run;
+}
+
 TEST(Run, ProgressOnTheCallingThreadUpToTheTotal) {
   const auto s = big_sample();
   for (const int threads : {1, 4, 0}) {
     SCOPED_TRACE(threads);
     Log log;
-    zna_run_options run;
-    zna_run_options_defaults(&run);
-    run.threads = threads;
-    run.tile_cells = 7;
-    run.progress = record;
-    run.progress_user = &log;
+    const zna_run_options run = reporting_to(log, threads, 7);
     MapCall call = zonaris::test::traits_call(s);
     zna_error e;
     ASSERT_EQ(call.run(&run, &e), ZNA_OK) << e.message;
@@ -68,12 +73,7 @@ TEST(Run, ReturningZeroCancels) {
     SCOPED_TRACE(threads);
     Log log;
     log.cancel_after = 0;
-    zna_run_options run;
-    zna_run_options_defaults(&run);
-    run.threads = threads;
-    run.tile_cells = 5;
-    run.progress = record;
-    run.progress_user = &log;
+    const zna_run_options run = reporting_to(log, threads, 5);
     MapCall call = zonaris::test::traits_call(s);
     zna_error e;
     EXPECT_EQ(call.run(&run, &e), ZNA_ERR_CANCELLED);

@@ -37,7 +37,9 @@ struct MapCall {
 
   std::size_t cells() const { return grid_x.size() * grid_y.size(); }
 
-  int run(const zna_run_options* run_options = nullptr, zna_error* error = nullptr) {
+  // Points `grid` at the grid and mask, fills the outputs with sentinels
+  // (7.0, status 99) and returns the surfaces that point at them.
+  zna_surfaces prepare() {
     grid.n_x = static_cast<int>(grid_x.size());
     grid.n_y = static_cast<int>(grid_y.size());
     grid.grid_x = grid_x.data();
@@ -55,7 +57,14 @@ struct MapCall {
     out.n_eff = n_eff.data();
     out.sites_eff = sites_eff.data();
     out.rcond = rcond.data();
-    return zna_map(&samples, &grid, &options, run_options, &out, error);
+    return out;
+  }
+
+  // `given`: options to pass instead of `options` (an older caller's struct).
+  int run(const zna_run_options* run_options = nullptr, zna_error* error = nullptr,
+          const zna_map_options* given = nullptr) {
+    zna_surfaces out = prepare();
+    return zna_map(&samples, &grid, given != nullptr ? given : &options, run_options, &out, error);
   }
 
   long count(std::int32_t s) const {
