@@ -102,7 +102,7 @@ TEST(BadCases, CellsWithoutAPlaneOrWeightAreUnsupported) {
     const auto nearest = [&](std::size_t cell) {
       const double gx = call.grid_x[cell % call.grid_x.size()];
       const double gy = call.grid_y[cell / call.grid_x.size()];
-      double best = INFINITY;
+      double best = HUGE_VAL;
       const auto n = static_cast<std::size_t>(t.n_ind);
       for (std::size_t k = 0; k < n; ++k) {
         best = std::min(best, std::hypot(t.coords[k] - gx, t.coords[k + n] - gy));
