@@ -282,3 +282,74 @@ TEST(Map, SupportSurfacesAreTheMeasuresOfTheDriversWeights) {
 }
 
 }  // namespace
+
+namespace {
+
+// Four individuals on the corners of a unit square (or two of them), one
+// trait; one cell at the centre, optionally masked.
+//   y
+//   1 | 2   3
+//   0 | 0   1
+//     +------x
+TEST(Map, StatusPrecedence) {
+  const double big = 1.3e154;  // squarable, but the slope's square is not
+  struct Case {
+    const char* name;
+    int n_ind;
+    double trait_scale;
+    double mask;
+    std::int32_t status;
+  };
+  const Case cases[] = {
+      {"a value", 4, 2.0, 1.0, ZNA_CELL_VALUE},
+      {"outside the mask before unsupported", 2, 2.0, 0.0, ZNA_CELL_MASKED},
+      {"unsupported before not finite", 2, big, 1.0, ZNA_CELL_UNSUPPORTED},
+      {"not finite", 4, big, 1.0, ZNA_CELL_NOT_FINITE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> four = {0, 1, 0, 1, 0, 0, 1, 1};
+    const std::vector<double> two = {0, 1, 0, 0};
+    std::vector<double> trait = {-c.trait_scale, c.trait_scale, -c.trait_scale, c.trait_scale};
+    trait.resize(static_cast<std::size_t>(c.n_ind));
+    MapCall call;
+    call.samples.n_ind = c.n_ind;
+    call.samples.n_col = 1;
+    call.samples.coords = c.n_ind == 4 ? four.data() : two.data();
+    call.samples.data = trait.data();
+    call.grid_x = {0.5};
+    call.grid_y = {0.5};
+    call.mask = {c.mask};
+    zna_error e;
+    ASSERT_EQ(call.run(nullptr, &e), ZNA_OK) << e.message;
+    EXPECT_EQ(call.status[0], c.status);
+    EXPECT_EQ(std::isnan(call.m[0]), c.status != ZNA_CELL_VALUE);
+  }
+}
+
+TEST(Map, DistanceScaleDividesTheCoordinatesInRcond) {
+  const Analysis& a = kAnalyses[2];  // systemic dominant with distances
+  const Inputs in = inputs_for(a, 8);
+  MapCall call = library_call(a, in, nullptr);
+  call.options.distance_scale = 3.0;
+  ASSERT_EQ(call.run(), ZNA_OK);
+  const Sample& s = in.s;
+  std::vector<int> site(static_cast<std::size_t>(s.n_ind));
+  int n_sites = 0;
+  ASSERT_EQ(zna_site_index(s.coords.data(), s.n_ind, site.data(), &n_sites, nullptr), ZNA_OK);
+  int n_x = s.n_x;
+  for (std::size_t c = 0; c < s.cells(); ++c) {
+    if (s.mask[c] != 1.0) continue;
+    double* w = calc_W_rg(s.dist.data(), &s.n_ind, static_cast<int>(c % static_cast<std::size_t>(n_x)),
+                          static_cast<int>(c / static_cast<std::size_t>(n_x)), &s.bandwidth, n_x);
+    double n_eff, sites_eff, rcond;
+    ASSERT_EQ(zna_local_support(w, s.coords.data(), site.data(), s.n_ind, n_sites, 3.0, &n_eff,
+                                &sites_eff, &rcond, nullptr),
+              ZNA_OK);
+    std::free(w);
+    EXPECT_TRUE(same_bits(rcond, call.rcond[c])) << "cell " << c;
+    EXPECT_TRUE(same_bits(n_eff, call.n_eff[c])) << "cell " << c;
+  }
+}
+
+}  // namespace

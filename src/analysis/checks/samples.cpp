@@ -94,8 +94,7 @@ void check_selection(const zna_samples& s, const zna_map_options& o) {
   if (o.variable < 1 || o.variable > count) {
     throw Refusal(ZNA_ERR_ARGUMENT, "variable",
                   std::string("variable: ") + what + " " + std::to_string(o.variable) +
-                      " is outside 1.." + std::to_string(count),
-                  o.variable);
+                      " is outside 1.." + std::to_string(count));
   }
   if (s.kind != ZNA_CODOMINANT) return;
   // An allele that no individual carries at the locus maps as a flat zero.
@@ -107,8 +106,7 @@ void check_selection(const zna_samples& s, const zna_map_options& o) {
   }
   throw Refusal(ZNA_ERR_ARGUMENT, "allele",
                 "allele: code " + std::to_string(o.allele) + " does not occur at locus " +
-                    std::to_string(o.variable),
-                o.allele);
+                    std::to_string(o.variable));
 }
 
 }  // namespace
