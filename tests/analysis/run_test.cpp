@@ -67,7 +67,7 @@ TEST(Run, ProgressOnTheCallingThreadUpToTheTotal) {
   }
 }
 
-TEST(Run, ReturningZeroCancels) {
+TEST(Run, ReturningZeroCancelsOnAnyThreadCount) {
   const auto s = big_sample();
   for (const int threads : {1, 4}) {
     SCOPED_TRACE(threads);
