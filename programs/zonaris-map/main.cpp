@@ -7,6 +7,7 @@
 
 #include "analysis/analysis.hpp"
 #include "analysis/bandwidth_hint.hpp"
+#include "analysis/min_support.hpp"
 #include "analysis/selection.hpp"
 #include "errors.hpp"
 #include "grid/grid.hpp"
@@ -48,6 +49,28 @@ void note_missing_traits(const SampleOptions& o, const Samples& s) {
   }
 }
 
+// Cells of the first surface (all surfaces of a run share their statuses)
+// that the mask admits but that get no value, said in one line each.
+void note_cells_without_value(const Surface& s, const SupportThresholds& thresholds) {
+  std::size_t admitted = 0, unsupported = 0, not_finite = 0;
+  for (const int status : s.status) {
+    admitted += status != status_masked ? 1u : 0u;
+    unsupported += status == status_unsupported ? 1u : 0u;
+    not_finite += status == status_not_finite ? 1u : 0u;
+  }
+  if (unsupported > 0) {
+    std::fprintf(stderr,
+                 "zonaris-map: note: %zu of %zu cells are unsupported (%s) and have no value; "
+                 "--min-support sets the thresholds\n",
+                 unsupported, admitted, describe_thresholds(thresholds).c_str());
+  }
+  if (not_finite > 0) {
+    std::fprintf(stderr, "zonaris-map: note: %zu of %zu cells have a value that is not finite "
+                         "(an overflow) and are left without one\n",
+                 not_finite, admitted);
+  }
+}
+
 int run(const Options& o, InterruptGuard& guard) {
   RunManifest manifest;
   manifest.program_version = ZONARIS_VERSION_STRING;
@@ -75,6 +98,9 @@ int run(const Options& o, InterruptGuard& guard) {
     usage_error("--bandwidth must be a positive number");
   }
   analysis.bandwidth = *o.bandwidth;
+  analysis.support = o.min_support;
+  analysis.support_surfaces = o.support_surfaces;
+  analysis.distance_scale = o.distance_scale;
   note_missing_traits(o.samples, samples);
   std::vector<double> dist;
   if (analysis.distance_based) {
@@ -87,6 +113,7 @@ int run(const Options& o, InterruptGuard& guard) {
       compute(inputs, analysis, o.tile_side, o.threads,
               [&](std::size_t done, std::size_t total) { bar.update(done, total); });
   bar.finish();
+  note_cells_without_value(surfaces.front(), analysis.support);
 
   BandwidthRecord bandwidth;
   bandwidth.value = analysis.bandwidth;

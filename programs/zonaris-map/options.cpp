@@ -1,8 +1,11 @@
 #include "options.hpp"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cmath>
+#include <thread>
 
-#include "analysis/tiles.hpp"
+#include "analysis/min_support.hpp"
 #include "errors.hpp"
 #include "zonaris.h"
 
@@ -38,6 +41,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   std::string separator = ",";
   std::string layout = "auto";
   std::string partial = "refuse";
+  std::string min_support = "sites=3,rcond=0.01";
   std::vector<std::string> pictures;
   double bandwidth = 0.0;
   int cells = 0;
@@ -75,6 +79,14 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   auto* bandwidth_option = app.add_option("--bandwidth", bandwidth, "kernel bandwidth (required)");
   app.add_option("--distances", o.distances,
                  "CSV of distances from each individual to each grid cell (rows i, j, d1..dn)");
+  app.add_option("--min-support", min_support,
+                 "least local support for a value: sites=3,rcond=0.01[,neff=N], or none")
+      ->capture_default_str();
+  app.add_flag("--support", o.support_surfaces,
+               "also write n_eff, sites_eff and rcond: CSV columns and rasters");
+  app.add_option("--distance-scale", o.distance_scale,
+                 "with --distances: the map length dividing coordinates in rcond (default: "
+                 "the bandwidth)");
 
   auto* cells_option =
       app.add_option("--cells", cells, "grid positions along the longer side (default 100)");
@@ -147,6 +159,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
     return fail("--centre and --minus-one-as-missing apply to --kind quantitative only");
   }
   if (bandwidth_option->count() > 0) o.bandwidth = bandwidth;
+  if (const auto problem = parse_min_support(min_support, o.min_support)) {
+    return fail("--min-support '" + min_support + "': " + *problem);
+  }
+  if (!std::isfinite(o.distance_scale) || o.distance_scale < 0.0) {
+    return fail("--distance-scale must be a positive number");
+  }
+  if (o.distance_scale > 0.0 && o.distances.empty()) return fail("--distance-scale needs --distances");
   if (cells_option->count() > 0) o.grid.cells = cells;
   if (step_option->count() > 0) o.grid.step = step;
   if (margin_option->count() > 0) o.grid.margin = margin;
@@ -165,7 +184,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       if (std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
     }
   }
-  if (o.threads == 0) o.threads = all_cores();
+  // Resolved here, so that run.json records the number of threads used.
+  if (o.threads == 0) o.threads = std::max(1u, std::thread::hardware_concurrency());
   return std::nullopt;
 }
 

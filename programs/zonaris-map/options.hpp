@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis.hpp"
 #include "analysis/selection.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
@@ -29,6 +30,9 @@ struct Options {
   // Analysis
   Selection selection;
   std::optional<double> bandwidth;
+  SupportThresholds min_support;
+  bool support_surfaces = false;  // --support
+  double distance_scale = 0.0;    // --distance-scale; 0: the bandwidth
   unsigned threads = 0;  // 0: every core
   int tile_side = 16;
   // Output
