@@ -348,4 +348,23 @@ Scene dominant(int grid) {
   return s;
 }
 
+Scene special_map(SpecialDraws& in, int n_ind) {
+  Scene s;
+  s.n_ind = n_ind;
+  s.n_x = in.count(0, 4);
+  s.n_y = in.count(0, 4);
+  for (int k = 0; k < 2 * n_ind; ++k) s.coords.push_back(10 * in.real());
+  for (int i = 0; i < s.n_x; ++i) s.grid_x.push_back(10 * in.real());
+  for (int j = 0; j < s.n_y; ++j) s.grid_y.push_back(10 * in.real());
+  const int cells = s.n_x * s.n_y;
+  for (int c = 0; c < cells; ++c) {
+    s.mask.push_back(in.chance(0.8) ? 1.0 : in.pick<double>({0.0, made_nan(), 2.0,
+                                                             std::nextafter(1.0, 0.0)}));
+  }
+  for (int e = 0; e < cells * n_ind; ++e) s.dist.push_back(std::fabs(30 * in.real()));
+  // Now and then a bandwidth so small that every weight underflows.
+  s.bandwidth = in.chance(0.15) ? 1e-3 : 2.0 + std::fabs(in.real());
+  return s;
+}
+
 }  // namespace zonaris::test
