@@ -35,11 +35,7 @@ void check_single_columns(Input& in, bool dominant) {
 
   const zonaris::test::Summary& summary =
       zonaris::test::summary(dominant ? zonaris::test::Kind::dominant : zonaris::test::Kind::quantitative);
-  zonaris::test::SummaryInputs args;
-  args.data = data.data();
-  args.slopes = slopes.data();
-  args.n_ind = n_ind;
-  args.n_columns = n_var;
+  const auto args = zonaris::test::summary_inputs(data.data(), n_ind, n_var, slopes.data());
   const Result expected(summary.reference(args));
   // With no variable there is nothing to apply the operator to.
   if (n_var <= 0) slopes.forbid_all();
@@ -82,13 +78,8 @@ void check_codominant(Input& in) {
   const auto alleles_before = n_alleles.snapshot();
 
   const zonaris::test::Summary& summary = zonaris::test::summary(zonaris::test::Kind::codominant);
-  zonaris::test::SummaryInputs args;
-  args.data = data.data();
-  args.slopes = slopes.data();
-  args.n_alleles = n_alleles.data();
-  args.n_ind = n_ind;
-  args.n_columns = n_col;
-  args.n_alleles_total = n_alleles_total;
+  const auto args = zonaris::test::summary_inputs(data.data(), n_ind, n_col, slopes.data(),
+                                                  n_alleles.data(), n_alleles_total);
   const Result expected(summary.reference(args));
   // An odd last column is no locus; with no locus nothing at all is read.
   data.forbid(2 * n * static_cast<std::size_t>(n_loci), data.size());

@@ -42,14 +42,8 @@ Both summarise(Kind kind, const SummaryInputs& in) {
 SummaryInputs summary_inputs(const std::vector<double>& data, int n_ind, int n_columns,
                              const std::vector<double>& slopes, const int* n_alleles = nullptr,
                              int total = 0) {
-  SummaryInputs in;
-  in.data = data.data();
-  in.slopes = slopes.data();
-  in.n_alleles = n_alleles;
-  in.n_ind = n_ind;
-  in.n_columns = n_columns;
-  in.n_alleles_total = total;
-  return in;
+  return zonaris::test::summary_inputs(data.data(), n_ind, n_columns, slopes.data(), n_alleles,
+                                       total);
 }
 
 ::testing::AssertionResult same_pair(Both both, Nans nans = Nans::one) {
@@ -165,18 +159,11 @@ void expect_same_surfaces(const Driver& d, const zonaris::test::Inputs& in, cons
 }
 
 zonaris::test::Inputs driver_inputs(const Scene& g, const std::vector<double>& data, int n_columns) {
-  zonaris::test::Inputs in;
-  in.coords = g.coords.data();
+  zonaris::test::Inputs in = zonaris::test::map_inputs(g.coords.data(), g.n_ind, g.grid_x.data(),
+                                                       g.n_x, g.grid_y.data(), g.n_y,
+                                                       g.mask.data(), g.dist.data(), g.bandwidth);
   in.data = data.data();
-  in.grid_x = g.grid_x.data();
-  in.grid_y = g.grid_y.data();
-  in.mask = g.mask.data();
-  in.dist = g.dist.data();
-  in.n_ind = g.n_ind;
-  in.n_x = g.n_x;
-  in.n_y = g.n_y;
   in.n_columns = n_columns;
-  in.bandwidth = g.bandwidth;
   return in;
 }
 

@@ -28,17 +28,8 @@ struct Scene {
 
   // The map's arguments of a driver call; data and counts are the caller's.
   test::Inputs inputs() const {
-    test::Inputs in;
-    in.coords = coords.data();
-    in.grid_x = grid_x.data();
-    in.grid_y = grid_y.data();
-    in.mask = mask.data();
-    in.dist = dist.data();
-    in.n_ind = n_ind;
-    in.n_x = n_x;
-    in.n_y = n_y;
-    in.bandwidth = bandwidth;
-    return in;
+    return test::map_inputs(coords.data(), n_ind, grid_x.data(), n_x, grid_y.data(), n_y,
+                            mask.data(), dist.data(), bandwidth);
   }
 
   // Only the distance columns of admitted cells may be read.

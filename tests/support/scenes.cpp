@@ -32,33 +32,19 @@ const std::vector<double>& Scene::data(Kind of) const {
 }
 
 Inputs Scene::inputs(const Driver& driver) const {
-  Inputs in;
-  in.coords = coords.data();
+  Inputs in = map_inputs(coords.data(), n_ind, grid_x.data(), n_x, grid_y.data(), n_y, mask.data(),
+                         dist.data(), bandwidth);
   in.data = data(driver.kind).data();
-  in.grid_x = grid_x.data();
-  in.grid_y = grid_y.data();
-  in.mask = mask.data();
-  in.dist = dist.data();
   in.n_alleles = n_alleles.data();
-  in.n_ind = n_ind;
-  in.n_x = n_x;
-  in.n_y = n_y;
   in.n_columns = driver.kind == Kind::codominant ? n_col : n_var;
-  in.bandwidth = bandwidth;
   in.number = number;
   in.allele = allele;
   return in;
 }
 
 SummaryInputs Scene::summary_inputs() const {
-  SummaryInputs in;
-  in.data = data(kind).data();
-  in.slopes = slopes.data();
-  in.n_alleles = n_alleles.data();
-  in.n_ind = n_ind;
-  in.n_columns = kind == Kind::codominant ? n_col : n_var;
-  in.n_alleles_total = n_alleles_total;
-  return in;
+  return test::summary_inputs(data(kind).data(), n_ind, kind == Kind::codominant ? n_col : n_var,
+                              slopes.data(), n_alleles.data(), n_alleles_total);
 }
 
 Scene Scene::one_cell() const {
