@@ -92,6 +92,14 @@ class Unchanged {
  public:
   void watch(const Doubles& a, const char* what) { doubles_.push_back({&a, a.snapshot(), what}); }
   void watch(const Ints& a, const char* what) { ints_.push_back({&a, a.snapshot(), what}); }
+  // Every array of the map.
+  void watch(const Scene& s) {
+    watch(s.coords, "coords written");
+    watch(s.grid_x, "grid_x written");
+    watch(s.grid_y, "grid_y written");
+    watch(s.mask, "mask written");
+    watch(s.dist, "dist written");
+  }
   void check() const {
     for (const auto& w : doubles_) w.array->expect_unchanged(w.before, w.what);
     for (const auto& w : ints_) w.array->expect_unchanged(w.before, w.what);
