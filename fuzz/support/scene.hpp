@@ -1,5 +1,7 @@
-// A small random map for the grid drivers: individuals, grid, mask, distances
-// and sentinel-filled output surfaces, all exact-size heap arrays.
+// A small map for the grid drivers drawn from the fuzzer's bytes:
+// individuals, grid, mask and distances in exact-size heap arrays that can be
+// poisoned, and sentinel-filled output surfaces. The calls themselves go
+// through the tests' driver table (tests/support/drivers.hpp).
 #ifndef ZONARIS_FUZZ_SUPPORT_SCENE_HPP
 #define ZONARIS_FUZZ_SUPPORT_SCENE_HPP
 
