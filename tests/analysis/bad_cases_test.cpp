@@ -74,7 +74,8 @@ TEST(BadCases, SitePooledSpikesAreUnsupported) {
 
   MapCall wide = call_for(t, ZNA_CODOMINANT, 60.0);
   ASSERT_EQ(wide.run(), ZNA_OK);
-  EXPECT_GE(static_cast<double>(wide.count(ZNA_CELL_VALUE)), 0.95 * static_cast<double>(wide.cells()));
+  EXPECT_GE(static_cast<double>(wide.count(ZNA_CELL_VALUE)),
+            0.95 * static_cast<double>(wide.cells()));
 }
 
 // Samples along a line under a mask of cells near them, two individuals,
@@ -85,9 +86,9 @@ TEST(BadCases, CellsWithoutAPlaneOrWeightAreUnsupported) {
     const char* name;
     const char* file;
     double bandwidth;
-    double margin;   // grid beyond the samples' extent
-    double near;     // > 0: admit only cells within this distance of a sample
-    bool far_only;   // check only cells farther than 50 bandwidths from every sample
+    double margin;  // grid beyond the samples' extent
+    double near;    // > 0: admit only cells within this distance of a sample
+    bool far_only;  // check only cells farther than 50 bandwidths from every sample
   };
   const Case cases[] = {
       {"collinear under a near mask", "collinear.csv", 10.0, 0.0, 5.0, false},
@@ -173,7 +174,8 @@ TEST(BadCases, ExamplesKeepTheDriversBits) {
       EXPECT_TRUE(same_bits(m[cell], call.m[cell])) << "cell " << cell;
       EXPECT_TRUE(same_bits(a[cell], call.a[cell])) << "cell " << cell;
     }
-    EXPECT_GE(static_cast<double>(call.count(ZNA_CELL_VALUE)), 0.8 * static_cast<double>(call.cells()));
+    EXPECT_GE(static_cast<double>(call.count(ZNA_CELL_VALUE)),
+              0.8 * static_cast<double>(call.cells()));
   }
 }
 

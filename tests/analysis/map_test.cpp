@@ -16,8 +16,8 @@
 namespace {
 
 using zonaris::test::MapCall;
-using zonaris::test::Sample;
 using zonaris::test::same_bits;
+using zonaris::test::Sample;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -75,13 +75,15 @@ Inputs inputs_for(const Analysis& a, unsigned seed) {
   for (double& v : in.core) {
     if (std::isnan(v) && a.kind == ZNA_QUANTITATIVE) v = -1.0;
   }
-  in.variable = 1 + static_cast<int>(seed % static_cast<unsigned>(
-                        std::max(1, a.kind == ZNA_CODOMINANT ? in.n_col / 2 : in.n_col)));
+  in.variable =
+      1 + static_cast<int>(seed % static_cast<unsigned>(std::max(
+                                      1, a.kind == ZNA_CODOMINANT ? in.n_col / 2 : in.n_col)));
   if (a.kind == ZNA_CODOMINANT && in.n_col > 0) {
     // The first code present at the locus.
     const std::size_t n = static_cast<std::size_t>(s.n_ind);
     for (std::size_t e = 0; e < 2 * n && in.allele == 0; ++e) {
-      in.allele = static_cast<int>(in.data[n * (2 * static_cast<std::size_t>(in.variable) - 2) + e]);
+      in.allele =
+          static_cast<int>(in.data[n * (2 * static_cast<std::size_t>(in.variable) - 2) + e]);
     }
   }
   return in;
@@ -120,8 +122,8 @@ void run_driver(const Analysis& a, Inputs& in, std::vector<double>& m, std::vect
                              s.mask.data());
   } else if (a.kind == ZNA_CODOMINANT && !a.distance) {
     systemic_allelic_codom(m.data(), an.data(), s.coords.data(), d, &s.bandwidth, &in.allele,
-                           &in.variable, s.grid_x.data(), s.grid_y.data(), &s.n_x, &s.n_y,
-                           &s.n_ind, s.mask.data());
+                           &in.variable, s.grid_x.data(), s.grid_y.data(), &s.n_x, &s.n_y, &s.n_ind,
+                           s.mask.data());
   } else if (a.kind == ZNA_CODOMINANT) {
     systemic_allelic_codom_rg(m.data(), an.data(), s.coords.data(), dist, d, &s.bandwidth,
                               &in.allele, &in.variable, s.grid_x.data(), s.grid_y.data(), &s.n_x,
@@ -340,8 +342,9 @@ TEST(Map, DistanceScaleDividesTheCoordinatesInRcond) {
   int n_x = s.n_x;
   for (std::size_t c = 0; c < s.cells(); ++c) {
     if (s.mask[c] != 1.0) continue;
-    double* w = calc_W_rg(s.dist.data(), &s.n_ind, static_cast<int>(c % static_cast<std::size_t>(n_x)),
-                          static_cast<int>(c / static_cast<std::size_t>(n_x)), &s.bandwidth, n_x);
+    double* w =
+        calc_W_rg(s.dist.data(), &s.n_ind, static_cast<int>(c % static_cast<std::size_t>(n_x)),
+                  static_cast<int>(c / static_cast<std::size_t>(n_x)), &s.bandwidth, n_x);
     double n_eff, sites_eff, rcond;
     ASSERT_EQ(zna_local_support(w, s.coords.data(), site.data(), s.n_ind, n_sites, 3.0, &n_eff,
                                 &sites_eff, &rcond, nullptr),

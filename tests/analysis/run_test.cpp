@@ -24,7 +24,8 @@ int record(void* user, long long done, long long total) {
   if (std::this_thread::get_id() != log.caller) log.other_thread = true;
   log.done.push_back(done);
   log.total = total;
-  return log.cancel_after >= 0 && static_cast<long long>(log.done.size()) > log.cancel_after ? 0 : 1;
+  return log.cancel_after >= 0 && static_cast<long long>(log.done.size()) > log.cancel_after ? 0
+                                                                                             : 1;
 }
 
 zonaris::test::Sample big_sample() {
