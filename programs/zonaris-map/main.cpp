@@ -81,6 +81,7 @@ int run(const Options& o, InterruptGuard& guard) {
   // that the folder is whole again even when this run fails.
   RunFolder folder(o.output.directory, &guard);
   folder.repair_if_present();
+  for (const std::string& input : {o.table, o.mask, o.distances}) folder.protect_input(input);
 
   const CsvTable table = read_csv(o.table, o.separator);
   const Samples samples = read_samples(table, o.samples);

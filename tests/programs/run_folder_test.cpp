@@ -134,6 +134,20 @@ TEST(RunFolder, NeverFollowsOrRemovesALinkThatTookAListedName) {
   EXPECT_NE(notes[0].find("no longer a regular file"), std::string::npos) << notes[0];
 }
 
+TEST(RunFolder, KeepsAListedFileThatThisRunReads) {
+  Scene scene;
+  commit_run(scene, old_run);
+  std::vector<std::string> notes;
+  RunFolder folder(scene.dir(), nullptr, [&](const std::string& n) { notes.push_back(n); });
+  folder.protect_input(scene.dir() + "/c.asc");  // say, the previous grid read as a mask
+  folder.create();
+  write_run(folder, new_run);
+  folder.commit(RunManifest{});
+  EXPECT_EQ(scene.listing(), expected(new_run, {{"c.asc", "old c"}}));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("is an input of this one"), std::string::npos) << notes[0];
+}
+
 TEST(RunFolder, LeavesAForeignOrUnreadableManifestAloneWithANote) {
   const struct {
     const char* what;

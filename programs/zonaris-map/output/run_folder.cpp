@@ -97,7 +97,18 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+bool contains_input(const std::vector<std::pair<unsigned long long, unsigned long long>>& inputs,
+                    const struct stat& info) {
+  const std::pair<unsigned long long, unsigned long long> id{info.st_dev, info.st_ino};
+  return std::find(inputs.begin(), inputs.end(), id) != inputs.end();
+}
+
 }  // namespace
+
+void RunFolder::protect_input(const std::string& input) {
+  struct stat info {};
+  if (stat(input.c_str(), &info) == 0) inputs_.emplace_back(info.st_dev, info.st_ino);
+}
 
 struct RunFolder::Plan {
   std::vector<std::string> files;    // the run being committed
@@ -225,6 +236,12 @@ RunFolder::Plan RunFolder::plan_for(const std::vector<std::string>& new_files) c
     if (contains(new_files, name) || contains(plan.retired, name)) continue;
     if (!is_output_name(name)) {
       note_(shown + " lists '" + name + "', not a name zonaris-map writes; left it alone");
+      continue;
+    }
+    struct stat info {};
+    if (fstatat(dir_fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        contains_input(inputs_, info)) {
+      note_(path(name) + " from the previous run is an input of this one; left it alone");
       continue;
     }
     const Entry e = entry_at(dir_fd_, name);
