@@ -125,11 +125,12 @@ RunFolder::RunFolder(std::string directory, InterruptGuard* guard, NoteSink note
 
 RunFolder::~RunFolder() {
   if (dir_fd_ >= 0 && !committed_) {
-    for (const auto& name : reserved_) {
-      unlinkat(dir_fd_, partial_name(name).c_str(), 0);
-      if (guard_) guard_->forget(path(partial_name(name)));
-    }
+    for (const auto& name : reserved_) unlinkat(dir_fd_, partial_name(name).c_str(), 0);
     unlinkat(dir_fd_, manifest_partial, 0);
+  }
+  if (guard_) {
+    for (const auto& name : reserved_) guard_->forget(path(partial_name(name)));
+    guard_->forget(path(manifest_partial));
   }
   if (dir_fd_ >= 0) ::close(dir_fd_);  // releases the lock
 }
@@ -168,7 +169,8 @@ void RunFolder::lock_and_repair() {
   if (undoing || staged) {
     const auto text = read_small_file(dir_fd_, undoing ? undo_manifest : staged_manifest);
     const PreviousRun interrupted = read_previous_run(text ? *text : std::string());
-    if (!interrupted.ours) {
+    const bool names_ours = std::all_of(interrupted.files.begin(), interrupted.files.end(), is_output_name);
+    if (!interrupted.ours || !names_ours) {
       output_error(path(undoing ? undo_manifest : staged_manifest) +
                    ": an interrupted commit left this file, but it cannot be read; remove it "
                    "to write into the folder again");
