@@ -19,9 +19,9 @@
 #include "options.hpp"
 #include "output/interrupts.hpp"
 #include "output/outputs.hpp"
+#include "output/picture.hpp"
 #include "output/run_folder.hpp"
 #include "output/run_manifest.hpp"
-#include "output/picture.hpp"
 #include "progress.hpp"
 #include "zonaris.h"
 
@@ -65,8 +65,9 @@ void note_cells_without_value(const Surface& s, const SupportThresholds& thresho
                  unsupported, admitted, describe_thresholds(thresholds).c_str());
   }
   if (not_finite > 0) {
-    std::fprintf(stderr, "zonaris-map: note: %zu of %zu cells have a value that is not finite "
-                         "(an overflow) and are left without one\n",
+    std::fprintf(stderr,
+                 "zonaris-map: note: %zu of %zu cells have a value that is not finite "
+                 "(an overflow) and are left without one\n",
                  not_finite, admitted);
   }
 }

@@ -60,7 +60,8 @@ void write_ascii_grids(RunFolder& out, const std::string& stem, const Grid& grid
   write_one(out, stem + "_angle.asc", grid, step, value(s.angle));
   // Every cell has a status, so this raster has no NODATA: 1 outside the
   // mask, as in the CSV.
-  write_one(out, stem + "_status.asc", grid, step, [&](std::size_t c) { return std::to_string(s.status[c]); });
+  write_one(out, stem + "_status.asc", grid, step,
+            [&](std::size_t c) { return std::to_string(s.status[c]); });
   if (s.n_eff.empty()) return;
   auto measure = [&](const std::vector<double>& v) {
     return [&](std::size_t c) { return std::isfinite(v[c]) ? format_number(v[c]) : nodata; };

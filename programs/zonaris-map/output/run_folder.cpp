@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <optional>
 #include <stdexcept>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +46,8 @@ void make_directories(const std::string& path) {
     }
   }
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) output_error(path + ": not a directory");
+  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    output_error(path + ": not a directory");
 }
 
 }  // namespace
@@ -119,7 +120,9 @@ struct RunFolder::Plan {
 RunFolder::RunFolder(std::string directory, InterruptGuard* guard, NoteSink note)
     : directory_(std::move(directory)), guard_(guard), note_(std::move(note)) {
   if (!note_) {
-    note_ = [](const std::string& text) { std::fprintf(stderr, "zonaris-map: note: %s\n", text.c_str()); };
+    note_ = [](const std::string& text) {
+      std::fprintf(stderr, "zonaris-map: note: %s\n", text.c_str());
+    };
   }
 }
 
@@ -169,7 +172,8 @@ void RunFolder::lock_and_repair() {
   if (undoing || staged) {
     const auto text = read_small_file(dir_fd_, undoing ? undo_manifest : staged_manifest);
     const PreviousRun interrupted = read_previous_run(text ? *text : std::string());
-    const bool names_ours = std::all_of(interrupted.files.begin(), interrupted.files.end(), is_output_name);
+    const bool names_ours =
+        std::all_of(interrupted.files.begin(), interrupted.files.end(), is_output_name);
     if (!interrupted.ours || !names_ours) {
       output_error(path(undoing ? undo_manifest : staged_manifest) +
                    ": an interrupted commit left this file, but it cannot be read; remove it "
@@ -206,7 +210,8 @@ void RunFolder::remove_leftovers() {
     for (const std::string tail : {".partial", ".previous"}) {
       if (!ends_with(name, tail)) continue;
       const std::string inner = name.substr(1, name.size() - 1 - tail.size());
-      if ((is_output_name(inner) || inner == manifest_name) && entry_at(dir_fd_, name) == Entry::regular) {
+      if ((is_output_name(inner) || inner == manifest_name) &&
+          entry_at(dir_fd_, name) == Entry::regular) {
         leftovers.push_back(name);
       }
     }
@@ -222,13 +227,14 @@ RunFolder::Plan RunFolder::plan_for(const std::vector<std::string>& new_files) c
   const Entry manifest = entry_at(dir_fd_, manifest_name);
   if (manifest == Entry::absent) return plan;
   const std::string shown = path(manifest_name);
-  const auto text = manifest == Entry::regular ? read_small_file(dir_fd_, manifest_name) : std::nullopt;
+  const auto text =
+      manifest == Entry::regular ? read_small_file(dir_fd_, manifest_name) : std::nullopt;
   const PreviousRun previous = text ? read_previous_run(*text) : PreviousRun{};
   if (!previous.ours) {
-    const std::string why = manifest == Entry::link        ? "it is a symbolic link"
-                            : manifest != Entry::regular   ? "it is not a regular file"
-                            : !text                        ? "it cannot be read"
-                                                           : previous.problem;
+    const std::string why = manifest == Entry::link      ? "it is a symbolic link"
+                            : manifest != Entry::regular ? "it is not a regular file"
+                            : !text                      ? "it cannot be read"
+                                                         : previous.problem;
     note_(shown + " is left alone because " + why +
           "; so no run.json is written and no earlier output is removed");
     plan.write_manifest = false;
@@ -299,8 +305,10 @@ void sync_file(int dir_fd, const std::string& name, const std::string& shown) {
   ::close(fd);
 }
 
-void write_whole(int dir_fd, const std::string& name, const std::string& text, const std::string& shown) {
-  const int fd = openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+void write_whole(int dir_fd, const std::string& name, const std::string& text,
+                 const std::string& shown) {
+  const int fd =
+      openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) output_error(shown + ": cannot write: " + error_text());
   std::size_t done = 0;
   while (done < text.size()) {
@@ -369,11 +377,13 @@ void RunFolder::place(const Plan& plan) {
   for (const auto& name : plan.files) {
     if (entry_at(dir_fd_, partial_name(name)) != Entry::regular) {
       // Renamed into place by an earlier attempt, or lost.
-      if (entry_at(dir_fd_, name) == Entry::absent) output_error(path(name) + ": the finished file is missing");
+      if (entry_at(dir_fd_, name) == Entry::absent)
+        output_error(path(name) + ": the finished file is missing");
       continue;
     }
     const Entry old = entry_at(dir_fd_, name);
-    if (old == Entry::directory) output_error(path(name) + ": a directory of that name is in the way");
+    if (old == Entry::directory)
+      output_error(path(name) + ": a directory of that name is in the way");
     if (old != Entry::absent) move(name, previous_name(name), path(name));
     move(partial_name(name), name, path(name));
   }
@@ -416,13 +426,16 @@ void RunFolder::undo(const Plan& plan) {
   for (const auto& name : plan.files) {
     // While the undo mark exists no temporary file is removed, so a missing
     // one means that the file at the final name is the new one.
-    if (entry_at(dir_fd_, partial_name(name)) == Entry::absent && entry_at(dir_fd_, name) != Entry::absent) {
+    if (entry_at(dir_fd_, partial_name(name)) == Entry::absent &&
+        entry_at(dir_fd_, name) != Entry::absent) {
       move_back(name, partial_name(name));
     }
-    if (entry_at(dir_fd_, previous_name(name)) != Entry::absent) move_back(previous_name(name), name);
+    if (entry_at(dir_fd_, previous_name(name)) != Entry::absent)
+      move_back(previous_name(name), name);
   }
   for (const auto& name : plan.retired) {
-    if (entry_at(dir_fd_, previous_name(name)) != Entry::absent) move_back(previous_name(name), name);
+    if (entry_at(dir_fd_, previous_name(name)) != Entry::absent)
+      move_back(previous_name(name), name);
   }
   if (!stranded.empty()) {
     std::string list;
