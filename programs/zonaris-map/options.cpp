@@ -166,8 +166,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   if (!std::isfinite(o.distance_scale) || o.distance_scale < 0.0) {
     return fail("--distance-scale must be a positive number");
   }
-  if (o.distance_scale > 0.0 && o.distances.empty())
+  if (o.distance_scale > 0.0 && o.distances.empty()) {
     return fail("--distance-scale needs --distances");
+  }
   if (cells_option->count() > 0) o.grid.cells = cells;
   if (step_option->count() > 0) o.grid.step = step;
   if (margin_option->count() > 0) o.grid.margin = margin;

@@ -286,20 +286,20 @@ class Parser {
     }
   }
 
+  static int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
   bool hex4(unsigned& code) {
     if (pos_ + 4 > text_.size()) return false;
     code = 0;
     for (int k = 0; k < 4; ++k) {
-      const char c = text_[pos_++];
-      code <<= 4;
-      if (c >= '0' && c <= '9')
-        code |= static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f')
-        code |= static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F')
-        code |= static_cast<unsigned>(c - 'A' + 10);
-      else
-        return false;
+      const int digit = hex_digit(text_[pos_++]);
+      if (digit < 0) return false;
+      code = (code << 4) | static_cast<unsigned>(digit);
     }
     return true;
   }

@@ -46,8 +46,9 @@ void make_directories(const std::string& path) {
     }
   }
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     output_error(path + ": not a directory");
+  }
 }
 
 }  // namespace
@@ -377,13 +378,15 @@ void RunFolder::place(const Plan& plan) {
   for (const auto& name : plan.files) {
     if (entry_at(dir_fd_, partial_name(name)) != Entry::regular) {
       // Renamed into place by an earlier attempt, or lost.
-      if (entry_at(dir_fd_, name) == Entry::absent)
+      if (entry_at(dir_fd_, name) == Entry::absent) {
         output_error(path(name) + ": the finished file is missing");
+      }
       continue;
     }
     const Entry old = entry_at(dir_fd_, name);
-    if (old == Entry::directory)
+    if (old == Entry::directory) {
       output_error(path(name) + ": a directory of that name is in the way");
+    }
     if (old != Entry::absent) move(name, previous_name(name), path(name));
     move(partial_name(name), name, path(name));
   }
@@ -430,12 +433,14 @@ void RunFolder::undo(const Plan& plan) {
         entry_at(dir_fd_, name) != Entry::absent) {
       move_back(name, partial_name(name));
     }
-    if (entry_at(dir_fd_, previous_name(name)) != Entry::absent)
+    if (entry_at(dir_fd_, previous_name(name)) != Entry::absent) {
       move_back(previous_name(name), name);
+    }
   }
   for (const auto& name : plan.retired) {
-    if (entry_at(dir_fd_, previous_name(name)) != Entry::absent)
+    if (entry_at(dir_fd_, previous_name(name)) != Entry::absent) {
       move_back(previous_name(name), name);
+    }
   }
   if (!stranded.empty()) {
     std::string list;
