@@ -305,6 +305,44 @@ double* codominant(const double* data, int n_ind, int n_col, int n_alleles_total
   return pair.release();
 }
 
+bool allele_sums(const double* data, int n_ind, const int* n_alleles, int first, int count,
+                 Index first_code, const double* pairs, double* out) noexcept {
+  const Index n = n_ind > 0 ? widen(n_ind) : 0;
+  const Index end = widen(first) + widen(count);
+  Index code = first_code;
+  for (Index l = widen(first); l < end;) {
+    const int slots = n_alleles[l];
+    if (slots < 0) return false;
+    Locus block[kRegisterSlots];
+    const std::size_t full =
+        slots == 0 ? 1
+                   : slots <= kFewAlleles ? kRegisterSlots / static_cast<std::size_t>(slots)
+                                          : kArrayLoci;
+    std::size_t loci = gather(data, n, n_alleles, l, end, code, full, block);
+    if (loci != full) loci = 1;
+    Owned accumulator[kRegisterSlots];
+    double* accumulators[kRegisterSlots];
+    for (std::size_t b = 0; b < loci; ++b) {
+      accumulator[b].reset(allocate_doubles(2 * (widen(block[b].n_slots) + 1)));
+      if (!accumulator[b]) return false;
+      accumulators[b] = accumulator[b].get();
+    }
+    switch (slots) {
+      case 0: break;
+      case 1: few_alleles<1>(block, loci, n, pairs, accumulators); break;
+      case 2: few_alleles<2>(block, loci, n, pairs, accumulators); break;
+      case 3: few_alleles<3>(block, loci, n, pairs, accumulators); break;
+      default: many_alleles(block, loci, n, pairs, accumulators); break;
+    }
+    for (std::size_t b = 0; b < loci; ++b) {
+      for (Index e = 0; e < 2 * widen(block[b].n_slots); ++e) *out++ = accumulators[b][e];
+      code += block[b].n_slots;
+    }
+    l += static_cast<Index>(loci);
+  }
+  return true;
+}
+
 }  // namespace zonaris::systemic
 
 extern "C" double* systemic_codo(const double* data, const int* n_ind, const int* n_col,

@@ -75,6 +75,25 @@ double* quantitative(const double* data, int n_ind, int n_var, const double* slo
   return pair;
 }
 
+void trait_sums(const double* data, int n_ind, int first, int count, const double* pairs,
+                double* out) noexcept {
+  const Index n = n_ind > 0 ? widen(n_ind) : 0;
+  const Index end = widen(first) + widen(count);
+  for (Index v = widen(first); v < end;) {
+    Pair sum[kBlock];
+    const std::size_t block = end - v >= static_cast<Index>(kBlock) ? kBlock : 1;
+    if (block == kBlock) {
+      trait_slopes<kBlock>(data, n, v, pairs, sum);
+    } else {
+      trait_slopes<1>(data, n, v, pairs, sum);
+    }
+    for (std::size_t b = 0; b < block; ++b) {
+      lanes::store(out + 2 * (v - first + static_cast<Index>(b)), sum[b]);
+    }
+    v += static_cast<Index>(block);
+  }
+}
+
 }  // namespace zonaris::systemic
 
 extern "C" double* systemic_quantit(const double* data, const int* n_ind, const int* n_var,
