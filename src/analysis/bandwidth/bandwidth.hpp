@@ -132,14 +132,16 @@ struct Evaluation {
   Index refits = 0;       // leave-out fits refitted instead of the identity
 };
 
-enum class Outcome { done, cancelled, no_memory, no_threads };
+// A search or an evaluation runs to the end or is cancelled by its progress
+// report. Memory and thread failures are thrown (std::bad_alloc, Refusal).
+enum class Outcome { done, cancelled };
 
-// Progress of the calling thread: `report(fraction)` of the current
+// Progress on the calling thread: `report(fraction)` of the current
 // evaluation is done; returns false to cancel.
 using Report = std::function<bool(double fraction)>;
 
 struct Run {
-  int threads = 1;  // >= 1
+  int threads = 1;  // 0: all cores
   Report report;    // may be empty
 };
 

@@ -23,9 +23,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "analysis/bandwidth/bandwidth.hpp"
-#include "analysis/bandwidth/workers.hpp"
+#include "analysis/run/tiles.hpp"
 #include "matrix/matrix.hpp"
 #include "regression/regression.hpp"
 
@@ -151,12 +152,33 @@ Index chunk_size(Index n_sites) {
   return size + (size % 2);
 }
 
-Run phase(const Run& run, double from, double width) {
-  Run part = run;
+// Runs task(t) for every t in [0, count) on the run's threads, the share
+// [from, from + width) of the evaluation's progress going to it. Tasks write
+// disjoint results, so which thread runs which changes nothing. A task returns
+// false when memory ran out.
+template <class Task>
+Outcome run_tasks(Index count, const Run& run, double from, double width, const Task& task) {
+  struct Share {
+    const Report* report;
+    double from, width;
+  } share{&run.report, from, width};
+  run::Settings settings;
+  settings.threads = run.threads;
+  settings.tile = 1;
   if (run.report) {
-    part.report = [report = run.report, from, width](double f) { return report(from + width * f); };
+    settings.progress_user = &share;
+    settings.progress = [](void* user, long long done, long long total) {
+      const Share& s = *static_cast<const Share*>(user);
+      const double f = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+      return (*s.report)(s.from + s.width * f) ? 1 : 0;
+    };
   }
-  return part;
+  const bool finished = run::run_tiles(count, settings, [&](std::int64_t first, std::int64_t last) {
+    for (Index t = first; t < last; ++t) {
+      if (!task(t)) throw std::bad_alloc();
+    }
+  });
+  return finished ? Outcome::done : Outcome::cancelled;
 }
 
 // Adds the contributions of one fit (site s under `fit`) of the variables of
@@ -233,7 +255,7 @@ Outcome evaluate(const Problem& p, const Kernel& kernel, const Run& run, Evaluat
 
   // Support and leverages first: a single unsupported fit decides the score.
   std::vector<SiteFit> site_fits(static_cast<std::size_t>(n_sites));
-  Outcome outcome = run_tasks(n_chunks, phase(run, 0.0, 0.02), [&](Index c) {
+  Outcome outcome = run_tasks(n_chunks, run, 0.0, 0.02, [&](Index c) {
     Scratch scratch = fits.scratch();
     for (Index s = c * chunk; s < chunk_end(c); ++s) {
       if (!fits.fit(s, site_fits[static_cast<std::size_t>(s)], nullptr, scratch)) return false;
@@ -258,7 +280,7 @@ Outcome evaluate(const Problem& p, const Kernel& kernel, const Run& run, Evaluat
   std::vector<double> site_cv(static_cast<std::size_t>(n_sites), 0.0);
   std::vector<double> partial_rss(
       aicc ? static_cast<std::size_t>(n_chunks) * static_cast<std::size_t>(vars.count()) : 0, 0.0);
-  outcome = run_tasks(n_chunks, phase(run, 0.02, 0.98), [&](Index c) {
+  outcome = run_tasks(n_chunks, run, 0.02, 0.98, [&](Index c) {
     const Index first = c * chunk;
     const Index count = chunk_end(c) - first;
     const Index n_pairs = (count + 1) / 2;

@@ -11,6 +11,9 @@ namespace zonaris::analysis::bandwidth {
 
 namespace {
 
+// A codominant code that is neither missing (0.0, or a host's NaN).
+bool present(double code) noexcept { return code == code && code != 0.0; }
+
 // Variables per block: a block's data is read once per pair of fits, so it
 // should stay in cache across the pairs of a chunk of sites.
 constexpr Index kTraitsPerBlock = 64;
@@ -117,7 +120,7 @@ bool Variables::target(Index v, Index i, double& y) const noexcept {
       const double c0 = o_.data[i + n_ * 2 * l];
       const double c1 = o_.data[i + n_ * (2 * l + 1)];
       y = static_cast<double>((c0 == code_[e]) + (c1 == code_[e]));
-      return c0 != 0.0 && c1 != 0.0;
+      return present(c0) && present(c1);
     }
   }
   return false;
