@@ -226,6 +226,14 @@ typedef struct zna_map_options {
                              coordinates in rcond; 0 (default) = the bandwidth,
                              right when the distances are map distances */
   const zna_support_thresholds *support; /* NULL (default): the defaults */
+  int neighbours;         /* 0 (default): the kernel of `bandwidth`; k >= 1: the
+                             adaptive Gaussian kernel, whose bandwidth at a cell
+                             is the distance from its grid point to the k-th
+                             nearest distinct site (a site on the point counts,
+                             at distance 0), `bandwidth` unread; rcond divides
+                             by that bandwidth. Not with `dist`. The core's
+                             drivers have no such kernel: each cell runs their
+                             per-cell code with its own bandwidth. */
 } zna_map_options;
 
 /* Fills `options` with the defaults. */

@@ -4,8 +4,10 @@
 #define ZONARIS_SRC_ANALYSIS_SURFACES_MAP_HPP
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "analysis/bandwidth/bandwidth.hpp"
 #include "analysis/support/support.hpp"
 #include "zonaris_analysis.h"
 
@@ -43,6 +45,7 @@ class Plan {
  private:
   const Request& request_;
   double* raw_design_ = nullptr;  // [1, x, y], for the systemic distance maps
+  std::unique_ptr<bandwidth::Sites> sites_;  // for the adaptive kernel
 };
 
 }  // namespace zonaris::analysis::surfaces
