@@ -127,6 +127,10 @@ Scene microsatellites(int grid) { return codominant("a_microsat", 200, 20, 10, g
 
 Scene snps(int grid) { return codominant("b_snp", 2000, 1000, 2, grid, 12); }
 
+Scene snp_panel(int n_ind, int n_loci, int grid) {
+  return codominant("snp_panel", n_ind, n_loci, 2, grid, 15);
+}
+
 Scene quantitative(int grid) {
   Random random(13);
   Scene s = base("c_quantit", Kind::quantitative, 1000, 50, grid, random);

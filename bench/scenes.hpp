@@ -38,6 +38,9 @@ struct Scene {
 Scene microsatellites(int grid);
 // (b) codominant SNPs: 2,000 individuals, 1,000 biallelic loci.
 Scene snps(int grid);
+// Biallelic SNPs at any size, with the structure of (b), for the timing of a
+// whole bandwidth search.
+Scene snp_panel(int n_ind, int n_loci, int grid);
 // (c) quantitative: 1,000 individuals, 50 traits.
 Scene quantitative(int grid);
 // (d) dominant: 2,000 individuals, 500 loci.

@@ -21,6 +21,7 @@
 // the chunk's sites), and chunks are combined in ascending order, so the score
 // is the same bits for any number of threads.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -152,25 +153,19 @@ Index chunk_size(Index n_sites) {
   return size + (size % 2);
 }
 
-// Runs task(t) for every t in [0, count) on the run's threads, the share
-// [from, from + width) of the evaluation's progress going to it. Tasks write
+// Runs task(t) for every t in [0, count) on the run's threads. Tasks write
 // disjoint results, so which thread runs which changes nothing. A task returns
 // false when memory ran out.
 template <class Task>
-Outcome run_tasks(Index count, const Run& run, double from, double width, const Task& task) {
-  struct Share {
-    const Report* report;
-    double from, width;
-  } share{&run.report, from, width};
+Outcome run_tasks(Index count, const Run& run, const Task& task) {
   run::Settings settings;
   settings.threads = run.threads;
   settings.tile = 1;
   if (run.report) {
-    settings.progress_user = &share;
+    settings.progress_user = const_cast<Report*>(&run.report);
     settings.progress = [](void* user, long long done, long long total) {
-      const Share& s = *static_cast<const Share*>(user);
       const double f = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
-      return (*s.report)(s.from + s.width * f) ? 1 : 0;
+      return (*static_cast<const Report*>(user))(f) ? 1 : 0;
     };
   }
   const bool finished = run::run_tiles(count, settings, [&](std::int64_t first, std::int64_t last) {
@@ -253,18 +248,43 @@ Outcome evaluate(const Problem& p, const Kernel& kernel, const Run& run, Evaluat
   const Index n_chunks = (n_sites + chunk - 1) / chunk;
   const auto chunk_end = [&](Index c) { return std::min(n_sites, (c + 1) * chunk); };
 
-  // Support and leverages first: a single unsupported fit decides the score.
+  // One pass: each chunk fits its sites, then applies their rows to every
+  // variable unless some fit is unsupported, here or in a chunk already done;
+  // one unsupported fit decides the score, so the rest of the work is skipped.
+  const bool aicc = p.criterion == Criterion::aicc;
   std::vector<SiteFit> site_fits(static_cast<std::size_t>(n_sites));
-  Outcome outcome = run_tasks(n_chunks, run, 0.0, 0.02, [&](Index c) {
+  std::vector<double> site_cv(static_cast<std::size_t>(n_sites), 0.0);
+  std::vector<double> partial_rss(
+      aicc ? static_cast<std::size_t>(n_chunks) * static_cast<std::size_t>(vars.count()) : 0, 0.0);
+  std::atomic<bool> refused{false};
+  const Outcome outcome = run_tasks(n_chunks, run, [&](Index c) {
+    const Index first = c * chunk;
+    const Index count = chunk_end(c) - first;
+    const Index n_pairs = (count + 1) / 2;
+    std::vector<double> rows(static_cast<std::size_t>(n_pairs * 2 * n), 0.0);
     Scratch scratch = fits.scratch();
-    for (Index s = c * chunk; s < chunk_end(c); ++s) {
-      if (!fits.fit(s, site_fits[static_cast<std::size_t>(s)], nullptr, scratch)) return false;
+    for (Index q = 0; q < count; ++q) {
+      SiteFit& fit = at(site_fits, first + q);
+      if (!fits.fit(first + q, fit, rows.data() + (q / 2) * 2 * n + (q % 2), scratch)) return false;
+      if (!fit.supported) refused.store(true);
+    }
+    if (refused.load()) return true;
+    std::vector<double> sums(static_cast<std::size_t>(std::max<Index>(vars.fit_width(), 2)));
+    double* rss = aicc ? partial_rss.data() + c * vars.count() : nullptr;
+    for (Index b = 0; b < vars.blocks(); ++b) {
+      for (Index pair = 0; pair < n_pairs; ++pair) {
+        if (!vars.fit(b, rows.data() + pair * 2 * n, sums.data())) return false;
+        for (int lane = 0; lane < 2 && 2 * pair + lane < count; ++lane) {
+          const Index s = first + 2 * pair + lane;
+          score_site(p, s, at(site_fits, s), b, sums.data(), lane, at(site_cv, s), rss);
+        }
+      }
     }
     return true;
   });
   if (outcome != Outcome::done) return outcome;
   for (Index s = 0; s < n_sites; ++s) {
-    const SiteFit& f = site_fits[static_cast<std::size_t>(s)];
+    const SiteFit& f = at(site_fits, s);
     const Index fits_here =
         p.criterion == Criterion::cv && p.leave_out == LeaveOut::individual ? sites.size(s) : 1;
     if (!f.supported) out.unsupported += fits_here;
@@ -276,37 +296,6 @@ Outcome evaluate(const Problem& p, const Kernel& kernel, const Run& run, Evaluat
     return Outcome::done;
   }
 
-  const bool aicc = p.criterion == Criterion::aicc;
-  std::vector<double> site_cv(static_cast<std::size_t>(n_sites), 0.0);
-  std::vector<double> partial_rss(
-      aicc ? static_cast<std::size_t>(n_chunks) * static_cast<std::size_t>(vars.count()) : 0, 0.0);
-  outcome = run_tasks(n_chunks, run, 0.02, 0.98, [&](Index c) {
-    const Index first = c * chunk;
-    const Index count = chunk_end(c) - first;
-    const Index n_pairs = (count + 1) / 2;
-    std::vector<double> rows(static_cast<std::size_t>(n_pairs * 2 * n), 0.0);
-    std::vector<double> sums(static_cast<std::size_t>(std::max<Index>(vars.fit_width(), 2)));
-    Scratch scratch = fits.scratch();
-    for (Index q = 0; q < count; ++q) {
-      double* row = rows.data() + (q / 2) * 2 * n + (q % 2);
-      SiteFit again;
-      if (!fits.fit(first + q, again, row, scratch)) return false;
-    }
-    double* rss = aicc ? partial_rss.data() + c * vars.count() : nullptr;
-    for (Index b = 0; b < vars.blocks(); ++b) {
-      for (Index pair = 0; pair < n_pairs; ++pair) {
-        if (!vars.fit(b, rows.data() + pair * 2 * n, sums.data())) return false;
-        for (int lane = 0; lane < 2 && 2 * pair + lane < count; ++lane) {
-          const Index s = first + 2 * pair + lane;
-          score_site(p, s, site_fits[static_cast<std::size_t>(s)], b, sums.data(), lane,
-                     site_cv[static_cast<std::size_t>(s)], rss);
-        }
-      }
-    }
-    return true;
-  });
-  if (outcome != Outcome::done) return outcome;
-
   double score = 0.0;
   if (!aicc) {
     for (Index s = 0; s < n_sites; ++s) score += site_cv[static_cast<std::size_t>(s)];
@@ -316,8 +305,7 @@ Outcome evaluate(const Problem& p, const Kernel& kernel, const Run& run, Evaluat
       // RSS is rounding noise, and its log would swamp the criterion.
       if (!vars.varies(v)) continue;
       double rss = 0.0;
-      for (Index c = 0; c < n_chunks; ++c)
-        rss += partial_rss[static_cast<std::size_t>(c * vars.count() + v)];
+      for (Index c = 0; c < n_chunks; ++c) rss += at(partial_rss, c * vars.count() + v);
       const double n_v = static_cast<double>(vars.observed(v));
       const double room = n_v - 2.0 - out.trace;
       if (!(rss > 0.0) || !(room > 0.0)) {
