@@ -11,13 +11,21 @@ def si(seconds):
     return f"{seconds:.3g} s"
 
 
-def speed(path):
+SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def medians(path):
+    """The median run of each benchmark (each run, without repetitions)."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     median = {r["run_name"]: r for r in runs if r.get("aggregate_name") == "median"}
     if not median:  # a run without repetitions
         median = {r["name"]: r for r in runs if r.get("run_type") == "iteration"}
-    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    return median
+
+
+def speed(path):
+    median = medians(path)
     print("| benchmark | reference | library | speed-up | library per cell | library per ind x var |")
     print("|---|---|---|---|---|---|")
     for name, lib in median.items():
@@ -26,8 +34,8 @@ def speed(path):
         ref = median.get(name[: -len("library")] + "reference")
         if ref is None:
             continue
-        t_ref = ref["real_time"] * scale[ref["time_unit"]]
-        t_lib = lib["real_time"] * scale[lib["time_unit"]]
+        t_ref = ref["real_time"] * SCALE[ref["time_unit"]]
+        t_lib = lib["real_time"] * SCALE[lib["time_unit"]]
         print(f"| {name[: -len('/library')]} | {si(t_ref)} | {si(t_lib)} | {t_ref / t_lib:.2f}x "
               f"| {si(lib.get('per_cell', 0.0))} | {si(lib.get('per_ind_var', 0.0))} |")
 
@@ -44,7 +52,28 @@ def memory(path):
               f"| {int(r['cell_set_bytes'])} |")
 
 
+def bandwidth(path):
+    """One bandwidth score against one surface of n_ind cells (the surface's
+    time scaled from its grid's cell count to n_ind)."""
+    median = medians(path)
+    print()
+    print("| scene | surface of n cells | one score | score / surface |")
+    print("|---|---|---|---|")
+    for name, score in median.items():
+        if not name.endswith("/score"):
+            continue
+        surface = median.get(name[: -len("score")] + "surface")
+        if surface is None:
+            continue
+        t_surface = surface["real_time"] * SCALE[surface["time_unit"]]
+        t_surface *= surface["n_ind"] / surface["cells"]
+        t_score = score["real_time"] * SCALE[score["time_unit"]]
+        print(f"| {name.split('/')[1]} | {si(t_surface)} | {si(t_score)} | {t_score / t_surface:.2f} |")
+
+
 if __name__ == "__main__":
     speed(sys.argv[1])
     if len(sys.argv) > 2:
         memory(sys.argv[2])
+    if len(sys.argv) > 3:
+        bandwidth(sys.argv[3])

@@ -423,7 +423,9 @@ ZNA_API int zna_choose_neighbours(const zna_samples *samples,
                                   zna_error *error);
 
 /* The score of one kernel: the bandwidth `bandwidth` when `neighbours` is 0,
- * else the adaptive kernel of `neighbours` neighbours. */
+ * else the adaptive kernel of `neighbours` neighbours (at most the number of
+ * distinct sites; one less for CV). Returns the statuses of
+ * zna_choose_bandwidth. */
 ZNA_API int zna_bandwidth_score(const zna_samples *samples,
                                 const zna_bandwidth_options *options, double bandwidth,
                                 int neighbours, const zna_run_options *run,

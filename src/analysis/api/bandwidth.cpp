@@ -203,6 +203,22 @@ void check_outputs(const zna_bandwidth_choice* choice, const zna_bandwidth_evalu
   }
 }
 
+// prepare() and the checks of a search's outputs.
+void prepare_search(const zna_samples* samples, const zna_bandwidth_options* options,
+                    const zna_run_options* run, const zna_bandwidth_choice* choice,
+                    const zna_bandwidth_evaluation* evaluations, long long capacity,
+                    bool neighbours, Prepared& p) {
+  prepare(samples, options, run, p);
+  check_outputs(choice, evaluations, capacity,
+                capacity_for(p.options, p.problem.n_ind, neighbours));
+}
+
+// In cross-validation the left-out site is no neighbour of its own fit.
+int most_neighbours(const Prepared& p) {
+  const int n_sites = static_cast<int>(p.sites->count());
+  return p.problem.criterion == bw::Criterion::cv ? n_sites - 1 : n_sites;
+}
+
 bw::Score scorer(const Prepared& p, Progress& progress, bool neighbours) {
   return [&p, &progress, neighbours](double at, bw::Evaluation& e) {
     bw::Kernel kernel;
@@ -248,8 +264,7 @@ int zna_choose_bandwidth(const zna_samples* samples, const zna_bandwidth_options
                          zna_error* error) {
   return firewall(error, [&] {
     Prepared p;
-    prepare(samples, options, run, p);
-    check_outputs(choice, evaluations, capacity, capacity_for(p.options, p.problem.n_ind, false));
+    prepare_search(samples, options, run, choice, evaluations, capacity, false, p);
     bw::SearchPlan plan;
     plan.scan = p.options.scan;
     plan.tolerance = p.options.tolerance;
@@ -273,11 +288,9 @@ int zna_choose_neighbours(const zna_samples* samples, const zna_bandwidth_option
                           zna_error* error) {
   return firewall(error, [&] {
     Prepared p;
-    prepare(samples, options, run, p);
-    check_outputs(choice, evaluations, capacity, capacity_for(p.options, p.problem.n_ind, true));
+    prepare_search(samples, options, run, choice, evaluations, capacity, true, p);
     const int n_sites = static_cast<int>(p.sites->count());
-    // In cross-validation the left-out site is no neighbour of its own fit.
-    const int most = p.problem.criterion == bw::Criterion::cv ? n_sites - 1 : n_sites;
+    const int most = most_neighbours(p);
     const int lower = std::max(3, p.options.min_neighbours);
     const int upper =
         p.options.max_neighbours > 0 ? std::min(most, p.options.max_neighbours) : most;
@@ -305,7 +318,8 @@ int zna_bandwidth_score(const zna_samples* samples, const zna_bandwidth_options*
     Prepared p;
     prepare(samples, options, run, p);
     require(evaluation != nullptr, "evaluation", "NULL");
-    require(neighbours >= 0, "neighbours", "must be 0 (a fixed bandwidth) or more");
+    require(neighbours >= 0 && neighbours <= most_neighbours(p), "neighbours",
+            "must be 0 (a fixed bandwidth) or a count the distinct sites allow");
     require(neighbours > 0 || (std::isfinite(bandwidth) && bandwidth > 0.0), "bandwidth",
             "must be finite and positive");
     Progress progress(p.settings, 1);
