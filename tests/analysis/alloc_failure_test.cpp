@@ -11,7 +11,7 @@
 
 namespace {
 
-using zonaris::test::Maps;
+using zonaris::test::MapCall;
 
 TEST(AllocationFailure, CellsCarryTheCoreStageCodes) {
   zonaris::test::Sample s = zonaris::test::random_sample(4);
@@ -20,22 +20,20 @@ TEST(AllocationFailure, CellsCarryTheCoreStageCodes) {
   zna_run_options_defaults(&run);
   run.threads = 1;  // the injector counts allocations in one order
   const zna_support_thresholds none = {sizeof none, 0.0, 0.0, 0.0};
-  zna_map_options o;
-  zna_map_options_defaults(&o);
-  o.support = &none;
-
-  Maps clean;
+  MapCall clean = zonaris::test::traits_call(s);
+  clean.options.support = &none;
   zonaris::test::arm_allocations(0);
-  ASSERT_EQ(zonaris::test::map_traits(s, &o, &run, clean, nullptr), ZNA_OK);
+  ASSERT_EQ(clean.run(&run), ZNA_OK);
   const long total = zonaris::test::disarm_allocations();
   ASSERT_GT(total, 0);
 
   std::set<int> codes;
   for (long k = 1; k <= total; ++k) {
     SCOPED_TRACE(k);
-    Maps maps;
+    MapCall maps = zonaris::test::traits_call(s);
+    maps.options.support = &none;
     zonaris::test::arm_allocations(k);
-    const int status = zonaris::test::map_traits(s, &o, &run, maps, nullptr);
+    const int status = maps.run(&run);
     zonaris::test::disarm_allocations();
     EXPECT_EQ(zonaris::test::live_allocations(), 0);
     ASSERT_EQ(status, ZNA_OK);

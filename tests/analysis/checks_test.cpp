@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
 
+#include "analysis/scene.hpp"
 #include "zonaris_analysis.h"
 
 namespace {
@@ -93,16 +94,17 @@ TEST(Checks, RefusalsNameTheArgumentAndTheElement) {
        ZNA_ERR_DATA, "data", 0, 1},
       {"dominant score 0.5", [] { return with(dominant(), [](Table& t) { t.data[1] = 0.5; }); },
        ZNA_ERR_DATA, "data", 1, 0},
-      {"+inf trait", [] { return with(Table{}, [](Table& t) { t.data[5] = kInf; }); },
-       ZNA_ERR_DATA, "data", 2, 1},
+      {"+inf trait", [] { return with(Table{}, [](Table& t) { t.data[5] = kInf; }); }, ZNA_ERR_DATA,
+       "data", 2, 1},
       {"-inf trait", [] { return with(Table{}, [](Table& t) { t.data[0] = -kInf; }); },
        ZNA_ERR_DATA, "data", 0, 0},
       {"square overflows", [=] { return with(Table{}, [=](Table& t) { t.data[1] = -huge; }); },
        ZNA_ERR_DATA, "data", 1, 0},
       {"1e308", [] { return with(Table{}, [](Table& t) { t.data[3] = 1e308; }); }, ZNA_ERR_DATA,
        "data", 0, 1},
-      {"infinite allele code", [] { return with(codominant(), [](Table& t) { t.data[4] = kInf; }); },
-       ZNA_ERR_DATA, "data", 1, 1},
+      {"infinite allele code",
+       [] { return with(codominant(), [](Table& t) { t.data[4] = kInf; }); }, ZNA_ERR_DATA, "data",
+       1, 1},
       {"NaN coordinate", [] { return with(Table{}, [](Table& t) { t.coords[4] = kNaN; }); },
        ZNA_ERR_DATA, "coords", 1, 1},
       {"infinite coordinate", [] { return with(Table{}, [](Table& t) { t.coords[2] = kInf; }); },
@@ -118,10 +120,10 @@ TEST(Checks, RefusalsNameTheArgumentAndTheElement) {
        "variable", -1, -1},
       {"codominant locus 2 of 1", [] { return variable(codominant(), 2, 1); }, ZNA_ERR_ARGUMENT,
        "variable", -1, -1},
-      {"allele absent at the locus", [] { return variable(codominant(), 1, 4); },
-       ZNA_ERR_ARGUMENT, "allele", -1, -1},
-      {"allele 0 (the missing code)", [] { return variable(codominant(), 1, 0); },
-       ZNA_ERR_ARGUMENT, "allele", -1, -1},
+      {"allele absent at the locus", [] { return variable(codominant(), 1, 4); }, ZNA_ERR_ARGUMENT,
+       "allele", -1, -1},
+      {"allele 0 (the missing code)", [] { return variable(codominant(), 1, 0); }, ZNA_ERR_ARGUMENT,
+       "allele", -1, -1},
       {"no individuals' data", [] { return with(Table{}, [](Table& t) { t.n_col = 0; }); },
        ZNA_ERR_ARGUMENT, "n_col", -1, -1},
   };
@@ -172,46 +174,40 @@ TEST(Checks, AcceptedData) {
   }
 }
 
+// The table's traits on one cell at the centre of the map.
+zonaris::test::MapCall one_cell(const Table& t) {
+  zonaris::test::MapCall call;
+  call.samples.n_ind = 3;
+  call.samples.n_col = 2;
+  call.samples.coords = t.coords.data();
+  call.samples.data = t.data.data();
+  call.grid_x = {0.5};
+  call.grid_y = {0.5};
+  return call;
+}
+
 TEST(Checks, MapRefusesBeforeWritingAndMessagesAreStatic) {
   Table t = with(Table{}, [](Table& x) { x.data[0] = kInf; });
-  zna_samples s;
-  zna_samples_defaults(&s);
-  s.n_ind = 3;
-  s.n_col = 2;
-  s.coords = t.coords.data();
-  s.data = t.data.data();
-  const double gx[] = {0.5}, gy[] = {0.5};
-  zna_grid g;
-  zna_grid_defaults(&g);
-  g.n_x = g.n_y = 1;
-  g.grid_x = gx;
-  g.grid_y = gy;
-  double m = 7.0, a = 7.0;
-  std::int32_t st = 99;
-  zna_surfaces out;
-  zna_surfaces_defaults(&out);
-  out.magnitude = &m;
-  out.angle = &a;
-  out.status = &st;
+  zonaris::test::MapCall call = one_cell(t);
   zna_error e;
-  EXPECT_EQ(zna_map(&s, &g, nullptr, nullptr, &out, &e), ZNA_ERR_DATA);
+  EXPECT_EQ(call.run(nullptr, &e), ZNA_ERR_DATA);
   EXPECT_STREQ(e.argument, "data");
-  EXPECT_EQ(st, 99);
+  EXPECT_EQ(call.status[0], 99);
 
   t.data[0] = 0.5;
-  zna_map_options o;
-  zna_map_options_defaults(&o);
   for (const double bad : {0.0, -1.0, kNaN, kInf}) {
-    o.bandwidth = bad;
-    EXPECT_EQ(zna_map(&s, &g, &o, nullptr, &out, &e), ZNA_ERR_ARGUMENT);
+    call.options.bandwidth = bad;
+    EXPECT_EQ(call.run(nullptr, &e), ZNA_ERR_ARGUMENT);
     EXPECT_STREQ(e.argument, "bandwidth");
   }
-  o.bandwidth = 1.0;
+  call.options.bandwidth = 1.0;
+  zna_surfaces out = call.prepare();
   out.status = nullptr;
-  EXPECT_EQ(zna_map(&s, &g, &o, nullptr, &out, &e), ZNA_ERR_ARGUMENT);
+  EXPECT_EQ(zna_map(&call.samples, &call.grid, &call.options, nullptr, &out, &e), ZNA_ERR_ARGUMENT);
   EXPECT_STREQ(e.argument, "status");
   // A NULL error is allowed.
-  EXPECT_EQ(zna_map(&s, &g, &o, nullptr, &out, nullptr), ZNA_ERR_ARGUMENT);
+  EXPECT_EQ(zna_map(&call.samples, &call.grid, &call.options, nullptr, &out, nullptr),
+            ZNA_ERR_ARGUMENT);
 
   for (int code = -8; code <= 1; ++code) EXPECT_NE(zna_status_message(code), nullptr);
   EXPECT_STREQ(zna_status_message(ZNA_ERR_CANCELLED), "cancelled");
@@ -233,42 +229,17 @@ TEST(Checks, OlderCallersStructsAreReadUpToTheirSize) {
   } p;
   std::memset(&p, 0xff, sizeof p);
   p.old = {sizeof(OldOptions), ZNA_SYSTEMIC, 0, 0, 2.0};
-  Table t;
-  zna_samples s;
-  zna_samples_defaults(&s);
-  s.n_ind = 3;
-  s.n_col = 2;
-  s.coords = t.coords.data();
-  s.data = t.data.data();
-  const double gx[] = {0.5}, gy[] = {0.5};
-  zna_grid g;
-  zna_grid_defaults(&g);
-  g.n_x = g.n_y = 1;
-  g.grid_x = gx;
-  g.grid_y = gy;
-  double m, a;
-  std::int32_t st;
-  zna_surfaces out;
-  zna_surfaces_defaults(&out);
-  out.magnitude = &m;
-  out.angle = &a;
-  out.status = &st;
+  const Table t;
+  zonaris::test::MapCall old = one_cell(t);
   zna_error e;
-  ASSERT_EQ(zna_map(&s, &g, reinterpret_cast<const zna_map_options*>(&p), nullptr, &out, &e),
-            ZNA_OK)
+  ASSERT_EQ(old.run(nullptr, &e, reinterpret_cast<const zna_map_options*>(&p)), ZNA_OK)
       << e.message;
-  zna_map_options full;
-  zna_map_options_defaults(&full);
-  full.bandwidth = 2.0;
-  double m2, a2;
-  std::int32_t st2;
-  out.magnitude = &m2;
-  out.angle = &a2;
-  out.status = &st2;
-  ASSERT_EQ(zna_map(&s, &g, &full, nullptr, &out, &e), ZNA_OK) << e.message;
-  EXPECT_EQ(st, st2);
-  EXPECT_EQ(std::memcmp(&m, &m2, sizeof m), 0);
-  EXPECT_EQ(std::memcmp(&a, &a2, sizeof a), 0);
+  zonaris::test::MapCall current = one_cell(t);
+  current.options.bandwidth = 2.0;
+  ASSERT_EQ(current.run(nullptr, &e), ZNA_OK) << e.message;
+  EXPECT_EQ(old.status, current.status);
+  EXPECT_EQ(std::memcmp(old.m.data(), current.m.data(), sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(old.a.data(), current.a.data(), sizeof(double)), 0);
 }
 
 }  // namespace

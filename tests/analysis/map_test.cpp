@@ -15,9 +15,9 @@
 
 namespace {
 
-using zonaris::test::Maps;
-using zonaris::test::Sample;
+using zonaris::test::MapCall;
 using zonaris::test::same_bits;
+using zonaris::test::Sample;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -75,13 +75,15 @@ Inputs inputs_for(const Analysis& a, unsigned seed) {
   for (double& v : in.core) {
     if (std::isnan(v) && a.kind == ZNA_QUANTITATIVE) v = -1.0;
   }
-  in.variable = 1 + static_cast<int>(seed % static_cast<unsigned>(
-                        std::max(1, a.kind == ZNA_CODOMINANT ? in.n_col / 2 : in.n_col)));
+  in.variable =
+      1 + static_cast<int>(seed % static_cast<unsigned>(std::max(
+                                      1, a.kind == ZNA_CODOMINANT ? in.n_col / 2 : in.n_col)));
   if (a.kind == ZNA_CODOMINANT && in.n_col > 0) {
     // The first code present at the locus.
     const std::size_t n = static_cast<std::size_t>(s.n_ind);
     for (std::size_t e = 0; e < 2 * n && in.allele == 0; ++e) {
-      in.allele = static_cast<int>(in.data[n * (2 * static_cast<std::size_t>(in.variable) - 2) + e]);
+      in.allele =
+          static_cast<int>(in.data[n * (2 * static_cast<std::size_t>(in.variable) - 2) + e]);
     }
   }
   return in;
@@ -120,8 +122,8 @@ void run_driver(const Analysis& a, Inputs& in, std::vector<double>& m, std::vect
                              s.mask.data());
   } else if (a.kind == ZNA_CODOMINANT && !a.distance) {
     systemic_allelic_codom(m.data(), an.data(), s.coords.data(), d, &s.bandwidth, &in.allele,
-                           &in.variable, s.grid_x.data(), s.grid_y.data(), &s.n_x, &s.n_y,
-                           &s.n_ind, s.mask.data());
+                           &in.variable, s.grid_x.data(), s.grid_y.data(), &s.n_x, &s.n_y, &s.n_ind,
+                           s.mask.data());
   } else if (a.kind == ZNA_CODOMINANT) {
     systemic_allelic_codom_rg(m.data(), an.data(), s.coords.data(), dist, d, &s.bandwidth,
                               &in.allele, &in.variable, s.grid_x.data(), s.grid_y.data(), &s.n_x,
@@ -137,52 +139,29 @@ void run_driver(const Analysis& a, Inputs& in, std::vector<double>& m, std::vect
   }
 }
 
-int run_library(const Analysis& a, const Inputs& in, const zna_support_thresholds* t,
-                const zna_run_options* run, Maps& out, zna_error* e) {
+MapCall library_call(const Analysis& a, const Inputs& in, const zna_support_thresholds* t) {
   const Sample& s = in.s;
-  zna_samples samples;
-  zna_samples_defaults(&samples);
-  samples.kind = a.kind;
-  samples.n_ind = s.n_ind;
-  samples.n_col = in.n_col;
-  samples.coords = s.coords.data();
-  samples.data = in.data.data();
-  samples.n_alleles = s.n_alleles.data();
-  samples.minus_one_as_missing = 1;
-  zna_grid grid;
-  zna_grid_defaults(&grid);
-  grid.n_x = s.n_x;
-  grid.n_y = s.n_y;
-  grid.grid_x = s.grid_x.data();
-  grid.grid_y = s.grid_y.data();
-  grid.mask = s.mask.data();
-  zna_map_options o;
-  zna_map_options_defaults(&o);
-  o.analysis = a.analysis;
-  o.variable = in.variable;
-  o.allele = in.allele;
-  o.bandwidth = s.bandwidth;
-  o.dist = a.distance ? s.dist.data() : nullptr;
-  o.support = t;
-  const std::size_t cells = s.cells();
-  for (auto* v : {&out.m, &out.a, &out.m0, &out.a0, &out.n_eff, &out.sites_eff, &out.rcond}) {
-    v->assign(cells, 7.0);
-  }
-  out.status.assign(cells, 99);
-  zna_surfaces sf;
-  zna_surfaces_defaults(&sf);
-  sf.magnitude = out.m.data();
-  sf.angle = out.a.data();
-  sf.magnitude_absent = out.m0.data();
-  sf.angle_absent = out.a0.data();
-  sf.status = out.status.data();
-  sf.n_eff = out.n_eff.data();
-  sf.sites_eff = out.sites_eff.data();
-  sf.rcond = out.rcond.data();
-  return zna_map(&samples, &grid, &o, run, &sf, e);
+  MapCall call;
+  call.samples.kind = a.kind;
+  call.samples.n_ind = s.n_ind;
+  call.samples.n_col = in.n_col;
+  call.samples.coords = s.coords.data();
+  call.samples.data = in.data.data();
+  call.samples.n_alleles = s.n_alleles.data();
+  call.samples.minus_one_as_missing = 1;
+  call.grid_x = s.grid_x;
+  call.grid_y = s.grid_y;
+  call.mask = s.mask;
+  call.options.analysis = a.analysis;
+  call.options.variable = in.variable;
+  call.options.allele = in.allele;
+  call.options.bandwidth = s.bandwidth;
+  call.options.dist = a.distance ? s.dist.data() : nullptr;
+  call.options.support = t;
+  return call;
 }
 
-bool same_maps(const Maps& x, const Maps& y) {
+bool same_maps(const MapCall& x, const MapCall& y) {
   const auto same = [](const std::vector<double>& p, const std::vector<double>& q) {
     return std::memcmp(p.data(), q.data(), p.size() * sizeof(double)) == 0;
   };
@@ -204,9 +183,9 @@ TEST(Map, ValuesAreTheDriversBitsAndStatusesExplainTheRest) {
       std::vector<double> m(cells, 0.5), an(cells, 0.5), m0(cells, 0.5), a0(cells, 0.5);
       run_driver(a, in, m, an, m0, a0);
 
-      Maps maps;
+      MapCall maps = library_call(a, in, &defaults);
       zna_error e;
-      ASSERT_EQ(run_library(a, in, &defaults, nullptr, maps, &e), ZNA_OK) << e.message;
+      ASSERT_EQ(maps.run(nullptr, &e), ZNA_OK) << e.message;
       const bool dominant_locus = a.analysis == ZNA_VARIABLE && a.kind == ZNA_DOMINANT;
       for (std::size_t c = 0; c < cells; ++c) {
         SCOPED_TRACE(testing::Message() << "cell " << c);
@@ -241,8 +220,8 @@ TEST(Map, ValuesAreTheDriversBitsAndStatusesExplainTheRest) {
       // With no thresholds every admitted cell with weight keeps the
       // driver's finite values.
       const zna_support_thresholds none = {sizeof none, 0.0, 0.0, 0.0};
-      Maps all;
-      ASSERT_EQ(run_library(a, in, &none, nullptr, all, &e), ZNA_OK) << e.message;
+      MapCall all = library_call(a, in, &none);
+      ASSERT_EQ(all.run(nullptr, &e), ZNA_OK) << e.message;
       for (std::size_t c = 0; c < cells; ++c) {
         if (in.s.mask[c] == 1.0 && all.n_eff[c] > 0 && std::isfinite(m[c]) &&
             std::isfinite(an[c])) {
@@ -263,15 +242,15 @@ TEST(Map, ThreadsAndTilesChangeNoByte) {
       SCOPED_TRACE(testing::Message() << a.name << ", seed " << seed);
       const Inputs in = inputs_for(a, seed);
       if (in.n_col == 0) continue;
-      Maps one, many;
+      MapCall one = library_call(a, in, nullptr), many = library_call(a, in, nullptr);
       zna_run_options serial;
       zna_run_options_defaults(&serial);
       serial.threads = 1;
       zna_run_options parallel = serial;
       parallel.threads = 4;
       parallel.tile_cells = 3;
-      ASSERT_EQ(run_library(a, in, nullptr, &serial, one, nullptr), ZNA_OK);
-      ASSERT_EQ(run_library(a, in, nullptr, &parallel, many, nullptr), ZNA_OK);
+      ASSERT_EQ(one.run(&serial), ZNA_OK);
+      ASSERT_EQ(many.run(&parallel), ZNA_OK);
       EXPECT_TRUE(same_maps(one, many));
     }
   }
@@ -280,8 +259,8 @@ TEST(Map, ThreadsAndTilesChangeNoByte) {
 TEST(Map, SupportSurfacesAreTheMeasuresOfTheDriversWeights) {
   const Analysis& a = kAnalyses[0];
   const Inputs in = inputs_for(a, 5);
-  Maps maps;
-  ASSERT_EQ(run_library(a, in, nullptr, nullptr, maps, nullptr), ZNA_OK);
+  MapCall maps = library_call(a, in, nullptr);
+  ASSERT_EQ(maps.run(), ZNA_OK);
   const Sample& s = in.s;
   std::vector<int> site(static_cast<std::size_t>(s.n_ind));
   int n_sites = 0;
@@ -301,6 +280,78 @@ TEST(Map, SupportSurfacesAreTheMeasuresOfTheDriversWeights) {
       EXPECT_TRUE(same_bits(sites_eff, maps.sites_eff[c]));
       EXPECT_TRUE(same_bits(rcond, maps.rcond[c]));
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Four individuals on the corners of a unit square (or two of them), one
+// trait; one cell at the centre, optionally masked.
+//   y
+//   1 | 2   3
+//   0 | 0   1
+//     +------x
+TEST(Map, StatusPrecedence) {
+  const double big = 1.3e154;  // squarable, but the slope's square is not
+  struct Case {
+    const char* name;
+    int n_ind;
+    double trait_scale;
+    double mask;
+    std::int32_t status;
+  };
+  const Case cases[] = {
+      {"a value", 4, 2.0, 1.0, ZNA_CELL_VALUE},
+      {"outside the mask before unsupported", 2, 2.0, 0.0, ZNA_CELL_MASKED},
+      {"unsupported before not finite", 2, big, 1.0, ZNA_CELL_UNSUPPORTED},
+      {"not finite", 4, big, 1.0, ZNA_CELL_NOT_FINITE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> four = {0, 1, 0, 1, 0, 0, 1, 1};
+    const std::vector<double> two = {0, 1, 0, 0};
+    std::vector<double> trait = {-c.trait_scale, c.trait_scale, -c.trait_scale, c.trait_scale};
+    trait.resize(static_cast<std::size_t>(c.n_ind));
+    MapCall call;
+    call.samples.n_ind = c.n_ind;
+    call.samples.n_col = 1;
+    call.samples.coords = c.n_ind == 4 ? four.data() : two.data();
+    call.samples.data = trait.data();
+    call.grid_x = {0.5};
+    call.grid_y = {0.5};
+    call.mask = {c.mask};
+    zna_error e;
+    ASSERT_EQ(call.run(nullptr, &e), ZNA_OK) << e.message;
+    EXPECT_EQ(call.status[0], c.status);
+    EXPECT_EQ(std::isnan(call.m[0]), c.status != ZNA_CELL_VALUE);
+  }
+}
+
+TEST(Map, DistanceScaleDividesTheCoordinatesInRcond) {
+  const Analysis& a = kAnalyses[2];  // systemic dominant with distances
+  const Inputs in = inputs_for(a, 8);
+  MapCall call = library_call(a, in, nullptr);
+  call.options.distance_scale = 3.0;
+  ASSERT_EQ(call.run(), ZNA_OK);
+  const Sample& s = in.s;
+  std::vector<int> site(static_cast<std::size_t>(s.n_ind));
+  int n_sites = 0;
+  ASSERT_EQ(zna_site_index(s.coords.data(), s.n_ind, site.data(), &n_sites, nullptr), ZNA_OK);
+  int n_x = s.n_x;
+  for (std::size_t c = 0; c < s.cells(); ++c) {
+    if (s.mask[c] != 1.0) continue;
+    double* w =
+        calc_W_rg(s.dist.data(), &s.n_ind, static_cast<int>(c % static_cast<std::size_t>(n_x)),
+                  static_cast<int>(c / static_cast<std::size_t>(n_x)), &s.bandwidth, n_x);
+    double n_eff, sites_eff, rcond;
+    ASSERT_EQ(zna_local_support(w, s.coords.data(), site.data(), s.n_ind, n_sites, 3.0, &n_eff,
+                                &sites_eff, &rcond, nullptr),
+              ZNA_OK);
+    std::free(w);
+    EXPECT_TRUE(same_bits(rcond, call.rcond[c])) << "cell " << c;
+    EXPECT_TRUE(same_bits(n_eff, call.n_eff[c])) << "cell " << c;
   }
 }
 

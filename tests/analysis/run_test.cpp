@@ -9,7 +9,7 @@
 
 namespace {
 
-using zonaris::test::Maps;
+using zonaris::test::MapCall;
 
 struct Log {
   std::thread::id caller = std::this_thread::get_id();
@@ -24,7 +24,8 @@ int record(void* user, long long done, long long total) {
   if (std::this_thread::get_id() != log.caller) log.other_thread = true;
   log.done.push_back(done);
   log.total = total;
-  return log.cancel_after >= 0 && static_cast<long long>(log.done.size()) > log.cancel_after ? 0 : 1;
+  return log.cancel_after >= 0 && static_cast<long long>(log.done.size()) > log.cancel_after ? 0
+                                                                                             : 1;
 }
 
 zonaris::test::Sample big_sample() {
@@ -40,20 +41,25 @@ zonaris::test::Sample big_sample() {
   return s;
 }
 
+zna_run_options reporting_to(Log& log, int threads, int tile_cells) {
+  zna_run_options run;
+  zna_run_options_defaults(&run);
+  run.threads = threads;
+  run.tile_cells = tile_cells;
+  run.progress = record;
+  run.progress_user = &log;
+  return run;
+}
+
 TEST(Run, ProgressOnTheCallingThreadUpToTheTotal) {
   const auto s = big_sample();
   for (const int threads : {1, 4, 0}) {
     SCOPED_TRACE(threads);
     Log log;
-    zna_run_options run;
-    zna_run_options_defaults(&run);
-    run.threads = threads;
-    run.tile_cells = 7;
-    run.progress = record;
-    run.progress_user = &log;
-    Maps maps;
+    const zna_run_options run = reporting_to(log, threads, 7);
+    MapCall call = zonaris::test::traits_call(s);
     zna_error e;
-    ASSERT_EQ(zonaris::test::map_traits(s, nullptr, &run, maps, &e), ZNA_OK) << e.message;
+    ASSERT_EQ(call.run(&run, &e), ZNA_OK) << e.message;
     EXPECT_FALSE(log.other_thread);
     ASSERT_FALSE(log.done.empty());
     EXPECT_EQ(log.total, 2400);
@@ -62,21 +68,16 @@ TEST(Run, ProgressOnTheCallingThreadUpToTheTotal) {
   }
 }
 
-TEST(Run, ReturningZeroCancels) {
+TEST(Run, ReturningZeroCancelsOnAnyThreadCount) {
   const auto s = big_sample();
   for (const int threads : {1, 4}) {
     SCOPED_TRACE(threads);
     Log log;
     log.cancel_after = 0;
-    zna_run_options run;
-    zna_run_options_defaults(&run);
-    run.threads = threads;
-    run.tile_cells = 5;
-    run.progress = record;
-    run.progress_user = &log;
-    Maps maps;
+    const zna_run_options run = reporting_to(log, threads, 5);
+    MapCall call = zonaris::test::traits_call(s);
     zna_error e;
-    EXPECT_EQ(zonaris::test::map_traits(s, nullptr, &run, maps, &e), ZNA_ERR_CANCELLED);
+    EXPECT_EQ(call.run(&run, &e), ZNA_ERR_CANCELLED);
     EXPECT_EQ(e.status, ZNA_ERR_CANCELLED);
     EXPECT_FALSE(log.other_thread);
   }
@@ -87,9 +88,9 @@ TEST(Run, NegativeCountsAreRefused) {
   zna_run_options run;
   zna_run_options_defaults(&run);
   run.threads = -1;
-  Maps maps;
+  MapCall call = zonaris::test::traits_call(s);
   zna_error e;
-  EXPECT_EQ(zonaris::test::map_traits(s, nullptr, &run, maps, &e), ZNA_ERR_ARGUMENT);
+  EXPECT_EQ(call.run(&run, &e), ZNA_ERR_ARGUMENT);
   EXPECT_STREQ(e.argument, "threads");
 }
 
