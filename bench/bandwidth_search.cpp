@@ -51,13 +51,12 @@ int main(int argc, char** argv) {
     long long skipped = 0;  // evaluations decided by support alone
     for (long long e = 0; e < choice.n_evaluated; ++e)
       skipped += rows[static_cast<std::size_t>(e)].unsupported > 0;
-    std::printf(
-        "%s: %d individuals x %d SNPs, threads %d (%u cores): %.1f s, %lld evaluations "
-        "(%lld unsupported), %.2f s each; range %.4g..%.4g, flag %d, bandwidth %.6g\n",
-        criterion == ZNA_CRITERION_CV ? "cv" : "aicc", s.n_ind, n_loci, threads,
-        std::thread::hardware_concurrency(), seconds, choice.n_evaluated, skipped,
-        seconds / static_cast<double>(choice.n_evaluated), choice.lower, choice.upper, choice.flag,
-        choice.value);
+    std::printf("%s: %d individuals x %d SNPs, threads %d (%u cores): %.1f s, %lld evaluations "
+                "(%lld unsupported), %.2f s each; range %.4g..%.4g, flag %d, bandwidth %.6g\n",
+                criterion == ZNA_CRITERION_CV ? "cv" : "aicc", s.n_ind, n_loci, threads,
+                std::thread::hardware_concurrency(), seconds, choice.n_evaluated, skipped,
+                seconds / static_cast<double>(choice.n_evaluated), choice.lower, choice.upper,
+                choice.flag, choice.value);
   }
   return 0;
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-using zonaris::test::Maps;
+using zonaris::test::MapCall;
 using zonaris::test::Sample;
 
 // The k-th smallest distance from (x0, y0) to the distinct positions of the
@@ -44,30 +44,28 @@ TEST(AdaptiveMap, EachCellIsTheDriverAtItsOwnBandwidth) {
       if (std::isnan(v)) v = -1.0;
     }
     SCOPED_TRACE(seed);
-    zna_map_options o;
-    zna_map_options_defaults(&o);
-    o.neighbours = 4;
+    MapCall call = zonaris::test::traits_call(s);
+    call.options.neighbours = 4;
     zna_support_thresholds none;
     zna_support_thresholds_defaults(&none);
     none.min_sites_eff = 0.0;
     none.min_rcond = 0.0;
-    o.support = &none;
-    Maps maps;
-    ASSERT_EQ(zonaris::test::map_traits(s, &o, nullptr, maps, nullptr), ZNA_OK);
+    call.options.support = &none;
+    ASSERT_EQ(call.run(), ZNA_OK);
     for (int i = 0; i < s.n_x; ++i) {
       for (int j = 0; j < s.n_y; ++j) {
         const std::size_t c = static_cast<std::size_t>(i + s.n_x * j);
-        if (maps.status[c] != ZNA_CELL_VALUE) continue;
+        if (call.status[c] != ZNA_CELL_VALUE) continue;
         double h = kth_site(s, s.grid_x[static_cast<std::size_t>(i)],
-                            s.grid_y[static_cast<std::size_t>(j)], o.neighbours);
+                            s.grid_y[static_cast<std::size_t>(j)], call.options.neighbours);
         double magnitude = 0.0, angle = 0.0, one = 1.0;
         int n_ind = s.n_ind, n_var = s.n_var, cells = 1;
         wombling_quantit(s.traits.data(), s.coords.data(), &n_ind, &n_var,
                          &s.grid_x[static_cast<std::size_t>(i)], &cells,
                          &s.grid_y[static_cast<std::size_t>(j)], &cells, &one, &h, &magnitude,
                          &angle);
-        EXPECT_TRUE(zonaris::test::same_bits(maps.m[c], magnitude));
-        EXPECT_TRUE(zonaris::test::same_bits(maps.a[c], angle));
+        EXPECT_TRUE(zonaris::test::same_bits(call.m[c], magnitude));
+        EXPECT_TRUE(zonaris::test::same_bits(call.a[c], angle));
         ++checked;
       }
     }
@@ -77,12 +75,10 @@ TEST(AdaptiveMap, EachCellIsTheDriverAtItsOwnBandwidth) {
 
 TEST(AdaptiveMap, RefusesMoreNeighboursThanSites) {
   const Sample s = zonaris::test::random_sample(3);
-  zna_map_options o;
-  zna_map_options_defaults(&o);
-  o.neighbours = s.n_ind + 1;
-  Maps maps;
+  MapCall call = zonaris::test::traits_call(s);
+  call.options.neighbours = s.n_ind + 1;
   zna_error error;
-  EXPECT_EQ(zonaris::test::map_traits(s, &o, nullptr, maps, &error), ZNA_ERR_ARGUMENT);
+  EXPECT_EQ(call.run(nullptr, &error), ZNA_ERR_ARGUMENT);
   EXPECT_STREQ(error.argument, "neighbours");
 }
 

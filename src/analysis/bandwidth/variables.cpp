@@ -134,8 +134,7 @@ double Variables::predictor(Index v, Index i) const noexcept {
       const double z = o_.data[i + n_ * l];
       return z == -1.0 ? 0.0 : z;
     }
-    case Kind::dominant:
-      return o_.data[i + n_ * l] == 1.0 ? 1.0 : 0.0;
+    case Kind::dominant: return o_.data[i + n_ * l] == 1.0 ? 1.0 : 0.0;
     case Kind::codominant: {
       const double c0 = o_.data[i + n_ * 2 * l];
       const double c1 = o_.data[i + n_ * (2 * l + 1)];
