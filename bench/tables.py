@@ -1,6 +1,7 @@
 """Markdown tables from the benchmark JSON: speed-up of the library over the
 reference (ratio of the median times of one run), and peak heap per driver call."""
 import json
+import os
 import sys
 
 
@@ -75,5 +76,6 @@ if __name__ == "__main__":
     speed(sys.argv[1])
     if len(sys.argv) > 2:
         memory(sys.argv[2])
-    if len(sys.argv) > 3:
+    # A filter may leave the bandwidth suite nothing to run, and no file.
+    if len(sys.argv) > 3 and os.path.exists(sys.argv[3]):
         bandwidth(sys.argv[3])
