@@ -148,13 +148,9 @@ struct Run {
 // The score of one kernel.
 Outcome evaluate(const Problem& p, const Kernel& kernel, const Run& run, Evaluation& out);
 
-// Distance to the k-th nearest distinct site of each site, the site itself
-// left out (`exclude_self`, the cross-validation kernel) or counted at
-// distance 0 (the kernel of the surfaces). Sites with fewer than k others
-// get +inf.
-std::vector<double> neighbour_distances(const Sites& sites, int k, bool exclude_self);
-
-// The kernel's bandwidth at a point: the distance to its k-th nearest site.
+// The adaptive kernel's bandwidth at a point: the distance to its k-th
+// nearest distinct site (a site on the point counts, at distance 0); +inf
+// when there are fewer than k sites.
 double neighbour_distance(const Sites& sites, int k, double x0, double y0,
                           std::vector<double>& scratch);
 

@@ -29,22 +29,6 @@ double kth_distance(std::vector<double>& squares, int k) {
 
 }  // namespace
 
-std::vector<double> neighbour_distances(const Sites& sites, int k, bool exclude_self) {
-  const Index n = sites.count();
-  std::vector<double> out(static_cast<std::size_t>(n));
-  std::vector<double> squares;
-  for (Index s = 0; s < n; ++s) {
-    squares.clear();
-    for (Index t = 0; t < n; ++t) {
-      if (exclude_self && t == s) continue;
-      squares.push_back(
-          squared_distance(at(sites.x, t) - at(sites.x, s), at(sites.y, t) - at(sites.y, s)));
-    }
-    out[static_cast<std::size_t>(s)] = kth_distance(squares, k);
-  }
-  return out;
-}
-
 double neighbour_distance(const Sites& sites, int k, double x0, double y0,
                           std::vector<double>& scratch) {
   scratch.clear();

@@ -50,16 +50,28 @@ struct SiteFit {
 struct Scratch {
   std::vector<double> left;         // the leave-out fit's weights
   std::vector<double> site_weight;  // for the support measures
+  std::vector<double> distances;    // for the adaptive kernel
 };
 
 class LocalFits {
  public:
-  LocalFits(const Problem& p, std::vector<double> bandwidths)
-      : p_(p), n_(widen(p.n_ind)), bandwidths_(std::move(bandwidths)) {}
+  LocalFits(const Problem& p, const Kernel& kernel) : p_(p), n_(widen(p.n_ind)), kernel_(kernel) {}
 
   Scratch scratch() const {
     return {std::vector<double>(static_cast<std::size_t>(n_)),
-            std::vector<double>(static_cast<std::size_t>(p_.sites->count()))};
+            std::vector<double>(static_cast<std::size_t>(p_.sites->count())),
+            {}};
+  }
+
+  // The bandwidth of site s's fit. The adaptive kernel's fit in
+  // cross-validation leaves its own site out of the k neighbours: the site is
+  // the one site at distance 0, so that is the (k + 1)-th nearest. AICc fits
+  // at a site as the surfaces would at a cell there.
+  double bandwidth(Index s, Scratch& scratch) const {
+    if (kernel_.neighbours <= 0) return kernel_.bandwidth;
+    const int k = kernel_.neighbours + (p_.criterion == Criterion::cv ? 1 : 0);
+    return neighbour_distance(*p_.sites, k, at(p_.sites->x, s), at(p_.sites->y, s),
+                              scratch.distances);
   }
 
   // Support, leverage and use of site s's fit; with `row`, also the operator
@@ -67,7 +79,7 @@ class LocalFits {
   // ran out.
   bool fit(Index s, SiteFit& out, double* row, Scratch& scratch) const {
     const Sites& sites = *p_.sites;
-    const double h = bandwidths_[static_cast<std::size_t>(s)];
+    const double h = bandwidth(s, scratch);
     out = SiteFit{};
     if (!(h > 0.0) || !std::isfinite(h)) return true;  // no kernel: unsupported
     const double xs = sites.x[static_cast<std::size_t>(s)];
@@ -143,7 +155,7 @@ class LocalFits {
 
   const Problem& p_;
   Index n_;
-  std::vector<double> bandwidths_;
+  Kernel kernel_;
 };
 
 // Consecutive sites per chunk: even (fits go in pairs), at least 8, and few
@@ -236,13 +248,7 @@ Outcome evaluate(const Problem& p, const Kernel& kernel, const Run& run, Evaluat
   out = Evaluation{};
   out.at = kernel.neighbours > 0 ? static_cast<double>(kernel.neighbours) : kernel.bandwidth;
 
-  // Cross-validation leaves the fit's own site out of its k neighbours; AICc
-  // fits at a site as the surfaces would at a cell there.
-  std::vector<double> bandwidths =
-      kernel.neighbours > 0
-          ? neighbour_distances(sites, kernel.neighbours, p.criterion == Criterion::cv)
-          : std::vector<double>(static_cast<std::size_t>(n_sites), kernel.bandwidth);
-  const LocalFits fits(p, std::move(bandwidths));
+  const LocalFits fits(p, kernel);
 
   const Index chunk = chunk_size(n_sites);
   const Index n_chunks = (n_sites + chunk - 1) / chunk;
