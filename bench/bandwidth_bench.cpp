@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "analysis/bandwidth/bandwidth.hpp"
-#include "scenes.hpp"
-#include "zonaris.h"
+#include "support/drivers.hpp"
+#include "support/scenes.hpp"
 
 namespace zonaris::bench {
 
@@ -19,33 +19,16 @@ namespace {
 
 namespace bw = zonaris::analysis::bandwidth;
 
+using test::Kind;
+using test::Scene;
+
 // A scene on a square grid of about n_ind cells, every cell admitted.
 Scene with_n_cells(Scene (*make)(int), int n_ind) {
   const int side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(n_ind))));
   Scene s = make(side);
   s.mask.assign(s.mask.size(), 1.0);
   s.admitted_cells = side * side;
-  s.dist.clear();
   return s;
-}
-
-void surface(const Scene& s, std::vector<double>& m, std::vector<double>& a) {
-  const double* d = s.data.data();
-  const double* xy = s.coords.data();
-  switch (s.kind) {
-    case Kind::quantitative:
-      wombling_quantit(d, xy, &s.n_ind, &s.n_var, s.grid_x.data(), &s.n_x, s.grid_y.data(), &s.n_y,
-                       s.mask.data(), &s.bandwidth, m.data(), a.data());
-      return;
-    case Kind::dominant:
-      wombling_aflp(d, xy, &s.n_ind, &s.n_var, s.grid_x.data(), &s.n_x, s.grid_y.data(), &s.n_y,
-                    s.mask.data(), &s.bandwidth, m.data(), a.data());
-      return;
-    case Kind::codominant:
-      wombling_codo(d, xy, &s.n_ind, &s.n_col, s.n_alleles.data(), s.grid_x.data(), &s.n_x,
-                    s.grid_y.data(), &s.n_y, s.mask.data(), &s.bandwidth, m.data(), a.data());
-      return;
-  }
 }
 
 bw::Observations observations(const Scene& s) {
@@ -53,7 +36,7 @@ bw::Observations observations(const Scene& s) {
   o.kind = s.kind == Kind::quantitative ? bw::Kind::quantitative
            : s.kind == Kind::dominant   ? bw::Kind::dominant
                                         : bw::Kind::codominant;
-  o.data = s.data.data();
+  o.data = s.data(s.kind).data();
   o.n_ind = s.n_ind;
   o.n_var = s.n_var;
   o.n_alleles = s.n_alleles.data();
@@ -64,10 +47,14 @@ void register_scene(Scene (*make)(int), int n_ind) {
   const Scene* s = new Scene(with_n_cells(make, n_ind));  // lives as long as the benchmarks
   const std::string name = "bandwidth/" + s->label;
   benchmark::RegisterBenchmark((name + "/surface").c_str(), [s](benchmark::State& state) {
-    std::vector<double> m(s->mask.size()), a(s->mask.size());
+    const test::Driver& driver = test::driver(s->kind, true, false);
+    const test::Inputs in = s->inputs(driver);
+    test::Surfaces out(s->mask.size(), 2);
+    const test::Outputs surfaces = out.outputs();
     for (auto _ : state) {
-      surface(*s, m, a);
-      benchmark::DoNotOptimize(m.data());
+      driver.library(in, surfaces);
+      benchmark::DoNotOptimize(surfaces[0]);
+      benchmark::ClobberMemory();
     }
     state.counters["cells"] = s->admitted_cells;
     state.counters["n_ind"] = s->n_ind;
@@ -95,10 +82,10 @@ void register_scene(Scene (*make)(int), int n_ind) {
 }
 
 const bool registered = [] {
-  register_scene(microsatellites, 200);
-  register_scene(snps, 2000);
-  register_scene(quantitative, 1000);
-  register_scene(dominant, 2000);
+  register_scene(test::microsatellites, 200);
+  register_scene(test::snps, 2000);
+  register_scene(test::quantitative, 1000);
+  register_scene(test::dominant, 2000);
   return true;
 }();
 

@@ -8,14 +8,14 @@
 #include <thread>
 #include <vector>
 
-#include "scenes.hpp"
+#include "support/scenes.hpp"
 #include "zonaris_analysis.h"
 
 int main(int argc, char** argv) {
   const int n_ind = argc > 2 ? std::atoi(argv[1]) : 1000;
   const int n_loci = argc > 2 ? std::atoi(argv[2]) : 20000;
   const int threads = argc > 3 ? std::atoi(argv[3]) : 0;
-  const zonaris::bench::Scene s = zonaris::bench::snp_panel(n_ind, n_loci, 1);
+  const zonaris::test::Scene s = zonaris::test::snp_panel(n_ind, n_loci, 1);
 
   zna_samples samples;
   zna_samples_defaults(&samples);
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   samples.n_ind = s.n_ind;
   samples.n_col = s.n_col;
   samples.coords = s.coords.data();
-  samples.data = s.data.data();
+  samples.data = s.genotypes.data();
   samples.n_alleles = s.n_alleles.data();
   zna_run_options run;
   zna_run_options_defaults(&run);

@@ -15,11 +15,11 @@
 namespace {
 
 using zonaris::test::MapCall;
-using zonaris::test::Sample;
+using zonaris::test::Scene;
 
 // The k-th smallest distance from (x0, y0) to the distinct positions of the
 // sample, by sorting them all.
-double kth_site(const Sample& s, double x0, double y0, int k) {
+double kth_site(const Scene& s, double x0, double y0, int k) {
   const std::size_t n = static_cast<std::size_t>(s.n_ind);
   std::vector<std::pair<double, double>> sites;
   for (std::size_t i = 0; i < n; ++i) sites.emplace_back(s.coords[i], s.coords[i + n]);
@@ -37,7 +37,7 @@ double kth_site(const Sample& s, double x0, double y0, int k) {
 TEST(AdaptiveMap, EachCellIsTheDriverAtItsOwnBandwidth) {
   int checked = 0;
   for (unsigned seed = 1; seed < 40; ++seed) {
-    Sample s = zonaris::test::random_sample(seed);
+    Scene s = zonaris::test::random_sample(seed);
     if (s.n_ind < 6) continue;
     // -1.0 is missing to both; NaN only to the library.
     for (double& v : s.traits) {
@@ -74,7 +74,7 @@ TEST(AdaptiveMap, EachCellIsTheDriverAtItsOwnBandwidth) {
 }
 
 TEST(AdaptiveMap, RefusesMoreNeighboursThanSites) {
-  const Sample s = zonaris::test::random_sample(3);
+  const Scene s = zonaris::test::random_sample(3);
   MapCall call = zonaris::test::traits_call(s);
   call.options.neighbours = s.n_ind + 1;
   zna_error error;

@@ -28,8 +28,8 @@ int record(void* user, long long done, long long total) {
                                                                                              : 1;
 }
 
-zonaris::test::Sample big_sample() {
-  zonaris::test::Sample s = zonaris::test::random_sample(11);
+zonaris::test::Scene big_sample() {
+  zonaris::test::Scene s = zonaris::test::random_sample(11);
   // 60 x 40 cells, all admitted, on the sample's map.
   s.n_x = 60;
   s.n_y = 40;
