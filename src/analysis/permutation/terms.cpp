@@ -106,7 +106,7 @@ Terms::Terms(const Statistic& s, std::size_t budget)
     }
     list_offset_.assign(variables + 1, 0);
     for (std::size_t v = 0; v < variables; ++v) list_offset_[v + 1] = list_offset_[v] + count[v];
-    cursor_.resize(variables);
+    variables_ = variables;
   }
   make_chunks(budget);
 }
@@ -135,29 +135,30 @@ std::size_t Terms::first_variable(std::size_t q) const noexcept {
   return groups_.empty() ? 0 : groups_.back().first_variable + groups_.back().variables;
 }
 
-void Terms::build(std::size_t q, const int* source) {
+void Terms::build(std::size_t q, const int* source, Chunk& out) const {
   const std::size_t n = n_;
-  chunk_first_ = first_variable(q);
+  out.first = first_variable(q);
   const std::size_t end = first_variable(q + 1);
   if (dense_) {
-    pairs_.resize(2 * n * (end - chunk_first_));
-    missing_.resize(n * (end - chunk_first_));
-    for (std::size_t v = chunk_first_; v < end; ++v) {
+    out.pairs.resize(2 * n * (end - out.first));
+    out.missing.resize(n * (end - out.first));
+    for (std::size_t v = out.first; v < end; ++v) {
       const double* values = dense_columns_[v];
-      double* out = pairs_.data() + 2 * n * (v - chunk_first_);
-      std::uint8_t* miss = missing_.data() + n * (v - chunk_first_);
+      double* pairs = out.pairs.data() + 2 * n * (v - out.first);
+      std::uint8_t* missing = out.missing.data() + n * (v - out.first);
       for (std::size_t k = 0; k < n; ++k) {
         const double z = values[source[k]];
-        const bool missing = z == -1.0;
-        out[2 * k] = out[2 * k + 1] = missing ? 0.0 : z;
-        miss[k] = missing ? 1 : 0;
+        const bool absent = z == -1.0;
+        pairs[2 * k] = pairs[2 * k + 1] = absent ? 0.0 : z;
+        missing[k] = absent ? 1 : 0;
       }
     }
     return;
   }
-  chunk_base_ = list_offset_[chunk_first_];
-  entries_.resize(list_offset_[end] - chunk_base_);
-  for (std::size_t v = chunk_first_; v < end; ++v) cursor_[v] = list_offset_[v] - chunk_base_;
+  out.base = list_offset_[out.first];
+  out.entries.resize(list_offset_[end] - out.base);
+  out.cursor.resize(variables_);
+  for (std::size_t v = out.first; v < end; ++v) out.cursor[v] = list_offset_[v] - out.base;
   for (std::size_t g = chunk_groups_[q]; g < chunk_groups_[q + 1]; ++g) {
     const Group& group = groups_[g];
     // Column by column, locations ascending: the order the summary adds in.
@@ -165,7 +166,7 @@ void Terms::build(std::size_t q, const int* source) {
       const std::int32_t* codes = codes_.data() + c * n;
       for (std::size_t k = 0; k < n; ++k) {
         const std::int32_t v = codes[source[k]];
-        if (v >= 0) entries_[cursor_[static_cast<std::size_t>(v)]++] = static_cast<std::int32_t>(k);
+        if (v >= 0) out.entries[out.cursor[static_cast<std::size_t>(v)]++] = static_cast<std::int32_t>(k);
       }
     }
   }

@@ -30,6 +30,17 @@ enum class Combine {
   pairs,  // statistic = (m0 + m1) + statistic, the two bands of a dominant locus
 };
 
+// One chunk's permuted terms: the buffers a worker thread fills.
+struct Chunk {
+  std::size_t first = 0;  // first variable
+  std::size_t base = 0;   // its first list entry
+  std::vector<std::int32_t> entries;
+  std::vector<std::size_t> cursor;
+  std::vector<double> pairs;
+  std::vector<std::uint8_t> missing;
+};
+
+// The class codes and chunking of a run, shared read-only by every worker.
 class Terms {
  public:
   // budget: the most terms (list entries, or pairs of doubles) held at once;
@@ -42,23 +53,25 @@ class Terms {
   // Variables of chunk q: [first_variable(q), first_variable(q + 1)).
   std::size_t first_variable(std::size_t q) const noexcept;
 
-  // Fills the terms of chunk q for the permutation `source` (source[location]
-  // = individual).
-  void build(std::size_t q, const int* source);
+  std::size_t n_ind() const noexcept { return n_; }
 
-  // Indicator variable v of the built chunk: its ascending locations.
-  const std::int32_t* list(std::size_t v) const noexcept {
-    return entries_.data() + (list_offset_[v] - chunk_base_);
+  // Fills `out` with the terms of chunk q for the permutation `source`
+  // (source[location] = individual).
+  void build(std::size_t q, const int* source, Chunk& out) const;
+
+  // Indicator variable v of a built chunk: its ascending locations.
+  const std::int32_t* list(const Chunk& chunk, std::size_t v) const noexcept {
+    return chunk.entries.data() + (list_offset_[v] - chunk.base);
   }
   std::size_t list_size(std::size_t v) const noexcept {
     return list_offset_[v + 1] - list_offset_[v];
   }
-  // Dense variable v of the built chunk: n_ind (z, z) pairs and missing flags.
-  const double* pairs(std::size_t v) const noexcept {
-    return pairs_.data() + 2 * n_ * (v - chunk_first_);
+  // Dense variable v of a built chunk: n_ind (z, z) pairs and missing flags.
+  const double* pairs(const Chunk& chunk, std::size_t v) const noexcept {
+    return chunk.pairs.data() + 2 * n_ * (v - chunk.first);
   }
-  const std::uint8_t* missing(std::size_t v) const noexcept {
-    return missing_.data() + n_ * (v - chunk_first_);
+  const std::uint8_t* missing(const Chunk& chunk, std::size_t v) const noexcept {
+    return chunk.missing.data() + n_ * (v - chunk.first);
   }
 
  private:
@@ -78,17 +91,11 @@ class Terms {
   const double* data_ = nullptr;
   std::vector<const double*> dense_columns_;  // per trait (dense statistics)
 
+  std::size_t variables_ = 0;
   std::vector<std::int32_t> codes_;  // indicator: variable of each (column, individual), or -1
   std::vector<Group> groups_;
   std::vector<std::size_t> list_offset_;   // indicator: prefix of the class counts
   std::vector<std::size_t> chunk_groups_;  // chunk q: groups [chunk_groups_[q], chunk_groups_[q + 1])
-
-  std::size_t chunk_first_ = 0;  // first variable of the built chunk
-  std::size_t chunk_base_ = 0;   // its first list entry
-  std::vector<std::int32_t> entries_;
-  std::vector<std::size_t> cursor_;
-  std::vector<double> pairs_;
-  std::vector<std::uint8_t> missing_;
 };
 
 }  // namespace zonaris::analysis::permutation
