@@ -119,9 +119,31 @@ std::vector<double> permuted(const std::vector<double>& data, int n_ind, const s
   return out;
 }
 
+// The sample with every individual repeated `copies` times, each copy a
+// little apart: enough locations for several segments of the operators.
+Sample widened(const Sample& s, int copies) {
+  Sample out = s;
+  const auto n = static_cast<std::size_t>(s.n_ind);
+  out.n_ind = s.n_ind * copies;
+  const auto repeat = [&](const std::vector<double>& data, std::vector<double>& into, double step) {
+    const std::size_t columns = n == 0 ? 0 : data.size() / n;
+    into.clear();
+    for (std::size_t c = 0; c < columns; ++c) {
+      for (int r = 0; r < copies; ++r) {
+        for (std::size_t k = 0; k < n; ++k) into.push_back(data[k + n * c] + step * r);
+      }
+    }
+  };
+  repeat(s.coords, out.coords, 1e-3);
+  repeat(s.traits, out.traits, 0.0);
+  repeat(s.scores, out.scores, 0.0);
+  repeat(s.genotypes, out.genotypes, 0.0);
+  return out;
+}
+
 TEST(PermutedSums, AreTheDriversValuesOnThePermutedSample) {
   for (std::uint64_t seed = 1; seed <= 120; ++seed) {
-    const Sample s = test::random_sample(seed);
+    const Sample s = seed % 10 == 0 ? widened(test::random_sample(seed), 23) : test::random_sample(seed);
     std::vector<Cell> cells;
     std::vector<std::size_t> index;
     for (int j = 0; j < s.n_y; ++j) {

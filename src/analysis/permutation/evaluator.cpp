@@ -3,6 +3,8 @@
 // every variable of the chunk passes over them.
 #include "analysis/permutation/evaluator.hpp"
 
+#include <algorithm>
+
 #include "analysis/permutation/kernels.hpp"
 #include "regression/regression.hpp"
 
@@ -23,38 +25,56 @@ void Evaluator::evaluate(const TileOperators& tile, const int* source, double* s
   const std::size_t n = terms_.n_ind();
   // Every statistic starts at +0.0, as the summaries' pair does.
   sums_.assign(blocks * C, 0.0);
-  const auto slopes = [&](std::size_t v, std::size_t b, BlockSlopes& out) {
-    const double* block = tile.block(b);
-    if (!terms_.dense()) {
-      indicator_slopes(terms_.list(chunk_, v), terms_.list_size(v), block, out);
-    } else if (tile.finite(b)) {
-      trait_slopes(terms_.pairs(chunk_, v), n, block, out);
-    } else {
-      trait_slopes_skipping(terms_.pairs(chunk_, v), terms_.missing(chunk_, v), n, block, out);
-    }
-  };
   for (std::size_t q = 0; q < terms_.chunks(); ++q) {
     terms_.build(q, source, chunk_);
     const std::size_t first = terms_.first_variable(q);
-    const std::size_t end = terms_.first_variable(q + 1);
+    const std::size_t variables = terms_.first_variable(q + 1) - first;
+    slopes_.resize(variables);
     for (std::size_t b = 0; b < blocks; ++b) {
+      const double* block = tile.block(b);
+      for (BlockSlopes& s : slopes_) s = BlockSlopes{};
+      for (std::size_t p = 0; p < terms_.passes(); ++p) {
+        for (std::size_t s = 0; s < terms_.segments(); ++s) {
+          const double* segment = block + 2 * C * kSegment * s;
+          const std::size_t length = std::min(kSegment, n - kSegment * s);
+          if (!terms_.dense()) {
+            const auto terms = [&](std::size_t v) {
+              const std::size_t at = terms_.slot(chunk_, p, s, v);
+              return IndicatorTerms{chunk_.offsets.data() + kSegment * at, chunk_.counts[at]};
+            };
+            std::size_t v = 0;
+            for (; v + 1 < variables; v += 2) {
+              indicator_.two(terms(v), terms(v + 1), segment, slopes_[v], slopes_[v + 1]);
+            }
+            if (v < variables) {
+              const IndicatorTerms last = terms(v);
+              indicator_.one(last.offsets, last.count, segment, slopes_[v]);
+            }
+            continue;
+          }
+          for (std::size_t v = 0; v < variables; ++v) {
+            const std::size_t at = terms_.slot(chunk_, p, s, v);
+            if (tile.finite(b)) {
+              trait_slopes(chunk_.pairs.data() + 2 * kSegment * at, length, segment, slopes_[v]);
+            } else {
+              trait_slopes_skipping(chunk_.pairs.data() + 2 * kSegment * at,
+                                    chunk_.missing.data() + kSegment * at, length, segment,
+                                    slopes_[v]);
+            }
+          }
+        }
+      }
       double* sum = sums_.data() + b * C;
       if (terms_.combine() == Combine::sum) {
-        BlockSlopes s;
-        for (std::size_t v = first; v < end; ++v) {
-          slopes(v, b, s);
+        for (const BlockSlopes& s : slopes_) {
           for (std::size_t c = 0; c < C; ++c) sum[c] += magnitude_of(s, c);
         }
       } else {
         // A dominant locus: band absent, then band present, added to each
         // other before the running sum.
-        BlockSlopes absent;
-        BlockSlopes present;
-        for (std::size_t v = first; v + 1 < end; v += 2) {
-          slopes(v, b, absent);
-          slopes(v + 1, b, present);
+        for (std::size_t v = 0; v + 1 < variables; v += 2) {
           for (std::size_t c = 0; c < C; ++c) {
-            sum[c] = (magnitude_of(absent, c) + magnitude_of(present, c)) + sum[c];
+            sum[c] = (magnitude_of(slopes_[v], c) + magnitude_of(slopes_[v + 1], c)) + sum[c];
           }
         }
       }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "analysis/permutation/kernels.hpp"
 #include "analysis/permutation/operators.hpp"
 #include "analysis/permutation/terms.hpp"
 
@@ -13,7 +14,9 @@ namespace zonaris::analysis::permutation {
 
 class Evaluator {
  public:
-  explicit Evaluator(const Terms& terms) noexcept : terms_(terms) {}
+  // allow_wide: use 256-bit kernels where the processor has them.
+  explicit Evaluator(const Terms& terms, bool allow_wide = true) noexcept
+      : terms_(terms), indicator_(indicator_kernels(allow_wide)) {}
 
   // statistic[e] for the tile's cells e = 0 .. tile.cells() - 1 under the
   // permutation `source` (source[location] = individual).
@@ -21,8 +24,10 @@ class Evaluator {
 
  private:
   const Terms& terms_;
+  IndicatorKernels indicator_;
   Chunk chunk_;
   std::vector<double> sums_;
+  std::vector<BlockSlopes> slopes_;  // per variable of the chunk: its running sums
 };
 
 }  // namespace zonaris::analysis::permutation

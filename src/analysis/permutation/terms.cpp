@@ -29,7 +29,7 @@ void Terms::add_group(std::size_t columns, std::size_t variables) {
 }
 
 Terms::Terms(const Statistic& s, std::size_t budget)
-    : n_(static_cast<std::size_t>(std::max(s.n_ind, 0))), data_(s.data) {
+    : n_(static_cast<std::size_t>(std::max(s.n_ind, 0))) {
   const std::size_t n = n_;
   const auto column = [&](std::size_t c) { return s.data + n * c; };
   // codes_ gets one block of n per column in group order.
@@ -89,25 +89,26 @@ Terms::Terms(const Statistic& s, std::size_t budget)
   }
 
   if (!dense_) {
-    // Codes are relative to their group; make them absolute variables and
-    // count each variable's terms.
-    const std::size_t variables =
-        groups_.empty() ? 0 : groups_.back().first_variable + groups_.back().variables;
-    std::vector<std::size_t> count(variables, 0);
+    // Codes are relative to their group; make them absolute variables.
     for (const Group& g : groups_) {
       for (std::size_t c = g.first_column; c < g.first_column + g.columns; ++c) {
         for (std::size_t k = 0; k < n; ++k) {
           std::int32_t& code = codes_[c * n + k];
-          if (code < 0) continue;
-          code += static_cast<std::int32_t>(g.first_variable);
-          ++count[static_cast<std::size_t>(code)];
+          if (code >= 0) code += static_cast<std::int32_t>(g.first_variable);
         }
       }
     }
-    list_offset_.assign(variables + 1, 0);
-    for (std::size_t v = 0; v < variables; ++v) list_offset_[v + 1] = list_offset_[v] + count[v];
-    variables_ = variables;
+    passes_ = groups_.empty() ? 1 : groups_.front().columns;
+    // Individual by individual: a permuted location reads its individual's
+    // codes of every column of a chunk in one run.
+    columns_ = groups_.empty() ? 0 : groups_.back().first_column + groups_.back().columns;
+    std::vector<std::int32_t> by_individual(codes_.size());
+    for (std::size_t c = 0; c < columns_; ++c) {
+      for (std::size_t k = 0; k < n; ++k) by_individual[k * columns_ + c] = codes_[c * n + k];
+    }
+    codes_.swap(by_individual);
   }
+  segments_ = (n + kSegment - 1) / kSegment;
   make_chunks(budget);
 }
 
@@ -116,10 +117,9 @@ void Terms::make_chunks(std::size_t budget) {
   std::size_t held = 0;
   for (std::size_t g = 0; g < groups_.size(); ++g) {
     const Group& group = groups_[g];
-    const std::size_t terms =
-        dense_ ? 2 * n_
-               : list_offset_[group.first_variable + group.variables] -
-                     list_offset_[group.first_variable];
+    const std::size_t padded = segments_ * kSegment;
+    const std::size_t terms = dense_ ? padded * (2 * sizeof(double) + 1)
+                                     : passes_ * padded * group.variables;
     if (held > 0 && held + terms > budget) {
       chunk_groups_.push_back(g);
       held = 0;
@@ -137,36 +137,53 @@ std::size_t Terms::first_variable(std::size_t q) const noexcept {
 
 void Terms::build(std::size_t q, const int* source, Chunk& out) const {
   const std::size_t n = n_;
-  out.first = first_variable(q);
-  const std::size_t end = first_variable(q + 1);
+  const std::size_t first = first_variable(q);
+  out.variables = first_variable(q + 1) - first;
   if (dense_) {
-    out.pairs.resize(2 * n * (end - out.first));
-    out.missing.resize(n * (end - out.first));
-    for (std::size_t v = out.first; v < end; ++v) {
-      const double* values = dense_columns_[v];
-      double* pairs = out.pairs.data() + 2 * n * (v - out.first);
-      std::uint8_t* missing = out.missing.data() + n * (v - out.first);
-      for (std::size_t k = 0; k < n; ++k) {
-        const double z = values[source[k]];
-        const bool absent = z == -1.0;
-        pairs[2 * k] = pairs[2 * k + 1] = absent ? 0.0 : z;
-        missing[k] = absent ? 1 : 0;
+    out.pairs.resize(segments_ * out.variables * 2 * kSegment);
+    out.missing.resize(segments_ * out.variables * kSegment);
+    for (std::size_t s = 0; s < segments_; ++s) {
+      const std::size_t begin = s * kSegment;
+      const std::size_t end = std::min(n, begin + kSegment);
+      for (std::size_t v = 0; v < out.variables; ++v) {
+        const double* values = dense_columns_[first + v];
+        const std::size_t at = slot(out, 0, s, v);
+        double* pairs = out.pairs.data() + 2 * kSegment * at;
+        std::uint8_t* missing = out.missing.data() + kSegment * at;
+        for (std::size_t k = begin; k < end; ++k) {
+          const double z = values[source[k]];
+          const bool absent = z == -1.0;
+          pairs[2 * (k - begin)] = pairs[2 * (k - begin) + 1] = absent ? 0.0 : z;
+          missing[k - begin] = absent ? 1 : 0;
+        }
       }
     }
     return;
   }
-  out.base = list_offset_[out.first];
-  out.entries.resize(list_offset_[end] - out.base);
-  out.cursor.resize(variables_);
-  for (std::size_t v = out.first; v < end; ++v) out.cursor[v] = list_offset_[v] - out.base;
-  for (std::size_t g = chunk_groups_[q]; g < chunk_groups_[q + 1]; ++g) {
-    const Group& group = groups_[g];
-    // Column by column, locations ascending: the order the summary adds in.
-    for (std::size_t c = group.first_column; c < group.first_column + group.columns; ++c) {
-      const std::int32_t* codes = codes_.data() + c * n;
-      for (std::size_t k = 0; k < n; ++k) {
-        const std::int32_t v = codes[source[k]];
-        if (v >= 0) out.entries[out.cursor[static_cast<std::size_t>(v)]++] = static_cast<std::int32_t>(k);
+  const std::size_t slots = passes_ * segments_ * out.variables;
+  out.offsets.resize(slots * kSegment);
+  out.counts.assign(slots, 0);
+  if (out.variables == 0) return;
+  const std::size_t first_column = groups_[chunk_groups_[q]].first_column;
+  const std::size_t end_column = groups_[chunk_groups_[q + 1] - 1].first_column + passes_;
+  // Locations outermost, ascending, so every slot receives its locations in
+  // order; the columns of one pass innermost, so that consecutive entries go
+  // to different slots and their counts do not wait on each other.
+  for (std::size_t p = 0; p < passes_; ++p) {
+    for (std::size_t s = 0; s < segments_; ++s) {
+      const std::size_t begin = s * kSegment;
+      const std::size_t end = std::min(n, begin + kSegment);
+      std::uint8_t* counts = out.counts.data() + slot(out, p, s, 0);
+      std::uint8_t* offsets = out.offsets.data() + kSegment * slot(out, p, s, 0);
+      for (std::size_t k = begin; k < end; ++k) {
+        const std::int32_t* row = codes_.data() + static_cast<std::size_t>(source[k]) * columns_;
+        const auto offset = static_cast<std::uint8_t>(k - begin);
+        for (std::size_t c = first_column + p; c < end_column; c += passes_) {
+          const std::int32_t v = row[c];
+          if (v < 0) continue;
+          const std::size_t at = static_cast<std::size_t>(v) - first;
+          offsets[kSegment * at + counts[at]++] = offset;
+        }
       }
     }
   }

@@ -1,0 +1,113 @@
+// One permutation of the permutation test against one call of the exported
+// wombling_* driver on the same scene and grid, both in this run: the
+// permutation's time is a whole test of m permutations (operators, observed
+// statistic and both passes) divided by m, on one thread.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/permutation/engine.hpp"
+#include "scenes.hpp"
+#include "zonaris.h"
+
+namespace zonaris::bench {
+
+namespace {
+
+namespace permutation = zonaris::analysis::permutation;
+
+const Scene& scene_a() { static const Scene s = microsatellites(100); return s; }
+const Scene& scene_b() { static const Scene s = snps(8); return s; }
+const Scene& scene_c() { static const Scene s = quantitative(20); return s; }
+const Scene& scene_d() { static const Scene s = dominant(8); return s; }
+
+void driver(const Scene& s, std::vector<double>& m, std::vector<double>& a) {
+  const double* d = s.data.data();
+  const double* xy = s.coords.data();
+  const double* gx = s.grid_x.data();
+  const double* gy = s.grid_y.data();
+  const double* mask = s.mask.data();
+  switch (s.kind) {
+    case Kind::quantitative:
+      wombling_quantit(d, xy, &s.n_ind, &s.n_var, gx, &s.n_x, gy, &s.n_y, mask, &s.bandwidth,
+                       m.data(), a.data());
+      return;
+    case Kind::dominant:
+      wombling_aflp(d, xy, &s.n_ind, &s.n_var, gx, &s.n_x, gy, &s.n_y, mask, &s.bandwidth,
+                    m.data(), a.data());
+      return;
+    case Kind::codominant:
+      wombling_codo(d, xy, &s.n_ind, &s.n_col, s.n_alleles.data(), gx, &s.n_x, gy, &s.n_y, mask,
+                    &s.bandwidth, m.data(), a.data());
+      return;
+  }
+}
+
+permutation::Statistic statistic(const Scene& s) {
+  permutation::Statistic st;
+  st.kind = s.kind == Kind::quantitative ? permutation::Kind::quantitative
+            : s.kind == Kind::dominant   ? permutation::Kind::dominant
+                                         : permutation::Kind::codominant;
+  st.n_ind = s.n_ind;
+  st.data = s.data.data();
+  st.n_var = s.n_var;
+  st.n_col = s.n_col;
+  st.n_alleles = s.n_alleles.data();
+  return st;
+}
+
+void run_driver(benchmark::State& state, const Scene& (*scene)()) {
+  const Scene& s = scene();
+  std::vector<double> m(s.mask.size()), a(s.mask.size());
+  for (auto _ : state) {
+    driver(s, m, a);
+    benchmark::DoNotOptimize(m.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void run_permutations(benchmark::State& state, const Scene& (*scene)(), long long m) {
+  const Scene& s = scene();
+  std::vector<permutation::Cell> family;
+  for (int j = 0; j < s.n_y; ++j) {
+    for (int i = 0; i < s.n_x; ++i) {
+      if (s.mask[static_cast<std::size_t>(i + s.n_x * j)] == 1.0) family.push_back({i, j});
+    }
+  }
+  const permutation::Statistic st = statistic(s);
+  const permutation::Shuffler shuffler(s.n_ind);
+  const permutation::GaussianOperators operators(s.coords.data(), s.n_ind, s.grid_x.data(),
+                                                 s.grid_y.data(), s.bandwidth);
+  permutation::Settings settings;
+  settings.seed = 1;
+  settings.permutations = m;
+  settings.threads = 1;
+  for (auto _ : state) {
+    permutation::Outcome outcome;
+    permutation::run(st, shuffler, operators, family, settings, outcome);
+    benchmark::DoNotOptimize(outcome.p.data());
+  }
+  state.counters["permutations"] = static_cast<double>(m);
+}
+
+void pair(const std::string& name, const Scene& (*scene)(), long long m) {
+  benchmark::RegisterBenchmark((name + "/driver").c_str(),
+                               [=](benchmark::State& st) { run_driver(st, scene); })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark((name + "/permutations").c_str(),
+                               [=](benchmark::State& st) { run_permutations(st, scene, m); })
+      ->Unit(benchmark::kMillisecond);
+}
+
+const int registered = [] {
+  pair("permutation_codo/a_microsat", scene_a, 10);
+  pair("permutation_codo/b_snp", scene_b, 10);
+  pair("permutation_quantit/c_quantit", scene_c, 20);
+  pair("permutation_aflp/d_dominant", scene_d, 10);
+  return 0;
+}();
+
+}  // namespace
+
+}  // namespace zonaris::bench
