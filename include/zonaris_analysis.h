@@ -153,7 +153,8 @@ ZNA_API int zna_site_index(const double *coords, int n_ind, int *site, int *n_si
  * The weights are divided by their largest before the sums, which leaves the
  * measures unchanged and keeps the squares from underflowing. A cell whose
  * weights are all 0.0 has n_eff = sites_eff = rcond = 0 and is unsupported;
- * a design that cannot be measured (infinite or NaN) has rcond 0.
+ * a design that cannot be measured (infinite or NaN) has rcond 0; NaN weights
+ * give NaN measures, and such a cell is unsupported too.
  * ======================================================================== */
 
 typedef struct zna_support_thresholds {
@@ -172,6 +173,204 @@ ZNA_API int zna_support_thresholds_defaults(zna_support_thresholds *thresholds);
 ZNA_API int zna_local_support(const double *w, const double *coords, const int *site,
                               int n_ind, int n_sites, double scale, double *n_eff,
                               double *sites_eff, double *rcond, zna_error *error);
+
+/* ========================================================================
+ * Samples and their checks
+ *
+ * Missing values: NaN in quantitative and dominant data (a host's NA), 0.0 or
+ * NaN in codominant data. A value of -1, which the core reads as missing, is
+ * refused in quantitative and dominant data unless `minus_one_as_missing` is
+ * set, so that a real -1 is never dropped in silence.
+ * ======================================================================== */
+
+/* The kind of data. */
+typedef enum zna_kind {
+  ZNA_QUANTITATIVE = 0, /* traits: any finite number */
+  ZNA_DOMINANT = 1,     /* band scores 0 (absent) and 1 (present) */
+  ZNA_CODOMINANT = 2    /* allele codes, two columns per locus */
+} zna_kind;
+
+typedef struct zna_samples {
+  size_t size;              /* sizeof(zna_samples) */
+  int kind;                 /* a zna_kind; default ZNA_QUANTITATIVE */
+  int n_ind;                /* individuals, >= 1 */
+  int n_col;                /* traits, loci, or genotype columns (even) */
+  const double *coords;     /* 2*n_ind doubles: all x, then all y */
+  const double *data;       /* n_ind*n_col doubles, column-major */
+  const int *n_alleles;     /* codominant: n_col/2 allele counts, else unused */
+  int minus_one_as_missing; /* non-zero: read -1 as missing (quantitative, dominant) */
+} zna_samples;
+
+/* Fills `samples` with the defaults (all counts 0, all pointers NULL). */
+ZNA_API int zna_samples_defaults(zna_samples *samples);
+
+/* What is mapped: every variable at once, or one of them. */
+typedef enum zna_analysis {
+  ZNA_SYSTEMIC = 0, /* the systemic value of all variables */
+  ZNA_VARIABLE = 1  /* one trait, one allele at one codominant locus, or one
+                       dominant locus (its band-present and band-absent
+                       indicators) */
+} zna_analysis;
+
+typedef struct zna_map_options {
+  size_t size;            /* sizeof(zna_map_options) */
+  int analysis;           /* a zna_analysis; default ZNA_SYSTEMIC */
+  int variable;           /* ZNA_VARIABLE: the trait or locus, 1-based */
+  int allele;             /* ZNA_VARIABLE, codominant: the allele code */
+  double bandwidth;       /* kernel bandwidth, finite and > 0; default 1 */
+  const double *dist;     /* NULL (default): Gaussian kernel exp(-d^2/(2h^2)) on the
+                             map distance; else n_ind*n_x*n_y distances, cell
+                             (i, j)'s n_ind at n_ind*(i + n_x*j), and the kernel
+                             exp(-d/h). Not available for quantitative data. */
+  double distance_scale;  /* with `dist`: the map length that divides the
+                             coordinates in rcond; 0 (default) = the bandwidth,
+                             right when the distances are map distances */
+  const zna_support_thresholds *support; /* NULL (default): the defaults */
+} zna_map_options;
+
+/* Fills `options` with the defaults. */
+ZNA_API int zna_map_options_defaults(zna_map_options *options);
+
+/* Refuses what no analysis may be given, naming the argument ("data",
+ * "coords", "n_col", "variable", "allele", ...) and the element (index, row =
+ * individual, column) in `error`: -1 in quantitative or dominant data unless
+ * `minus_one_as_missing`; dominant values other than 0, 1 and missing; +-Inf
+ * and values whose squares overflow (|v| > sqrt(DBL_MAX)) in data or coords;
+ * NaN coordinates; an odd number of codominant columns; negative allele
+ * counts. With `options` (may be NULL) and ZNA_VARIABLE it also refuses a
+ * trait or locus outside 1..n (n the traits, the dominant loci or n_col/2) and
+ * an allele code that does not occur at the chosen codominant locus.
+ * Returns ZNA_OK, ZNA_ERR_ARGUMENT or ZNA_ERR_DATA. zna_map runs it first. */
+ZNA_API int zna_check_samples(const zna_samples *samples, const zna_map_options *options,
+                              zna_error *error);
+
+/* ========================================================================
+ * Gridded surfaces
+ * ======================================================================== */
+
+typedef struct zna_grid {
+  size_t size;          /* sizeof(zna_grid) */
+  int n_x;              /* grid columns, >= 0 */
+  int n_y;              /* grid rows, >= 0 */
+  const double *grid_x; /* n_x finite doubles (not read for a systemic map with dist) */
+  const double *grid_y; /* n_y finite doubles (likewise) */
+  const double *mask;   /* n_x*n_y doubles, a cell admitted where exactly 1.0;
+                           NULL: every cell */
+} zna_grid;
+
+/* Fills `grid` with the defaults (an empty grid, no mask). */
+ZNA_API int zna_grid_defaults(zna_grid *grid);
+
+/* Caller-allocated outputs, each n_x*n_y long (cell (i, j) at i + n_x*j).
+ * Where status != ZNA_CELL_VALUE every value array holds NaN. */
+typedef struct zna_surfaces {
+  size_t size;          /* sizeof(zna_surfaces) */
+  double *magnitude;    /* required: the systemic value, or the variable's
+                           gradient magnitude (dominant locus: band present) */
+  double *angle;        /* required: the mean direction, or the variable's
+                           direction (dominant locus: band present) */
+  double *magnitude_absent; /* dominant locus only, required there: band absent */
+  double *angle_absent;     /* dominant locus only, required there: band absent */
+  int32_t *status;      /* required: ZNA_CELL_* or -1..-6 */
+  double *n_eff;        /* optional (NULL): local support of each admitted cell, */
+  double *sites_eff;    /* NaN outside the mask; written also where the cell is */
+  double *rcond;        /* unsupported or failed */
+} zna_surfaces;
+
+/* Fills `surfaces` with the defaults (all NULL). */
+ZNA_API int zna_surfaces_defaults(zna_surfaces *surfaces);
+
+/* Maps the samples over the grid. Every admitted cell runs the core's own
+ * per-cell code, so its value is the bits the matching zonaris.h driver
+ * writes (with -1.0 for missing values); then the cell gets its status:
+ * outside the mask (1), a failed core stage (-1..-6), unsupported (2), not
+ * finite (3) or a value (0). Work is split into tiles over run->threads
+ * threads; the result does not depend on either. Returns ZNA_OK,
+ * ZNA_ERR_ARGUMENT, ZNA_ERR_DATA (see zna_check_samples), ZNA_ERR_NOMEM,
+ * ZNA_ERR_THREADS or ZNA_ERR_CANCELLED. `run` may be NULL (defaults). */
+ZNA_API int zna_map(const zna_samples *samples, const zna_grid *grid,
+                    const zna_map_options *options, const zna_run_options *run,
+                    zna_surfaces *surfaces, zna_error *error);
+
+/* ========================================================================
+ * Permutation significance
+ *
+ * Is a boundary real? Whole individuals, with all their observations, are
+ * permuted over the fixed sampling locations (freely, or only among the
+ * individuals of the same stratum), and each tested cell's statistic is
+ * recomputed under every permutation: the systemic value for ZNA_SYSTEMIC, the
+ * variable's magnitude for ZNA_VARIABLE (band present for a dominant locus).
+ * The bandwidth, the kernel and the support of every cell stay those of the
+ * observed sample. The tested cells are those zna_map gives a value
+ * (status ZNA_CELL_VALUE); every other cell keeps its status and NaN.
+ *
+ * Per cell, with m permutations and b of them at or above the observed value:
+ *   p      = (b + 1) / (m + 1), never 0;
+ *   p_fwer = single-step max-T: each cell's statistic is studentised by its
+ *            own permutation mean and standard deviation, and p_fwer is the
+ *            share of the m permutation maxima of that studentised statistic
+ *            over all tested cells (plus the observed sample) at or above the
+ *            cell's observed one. global_p, for "a boundary anywhere", is the
+ *            p_fwer of the largest observed studentised statistic. A cell
+ *            whose statistic does not vary over the permutations counts 0
+ *            where it equals its mean and +-infinity elsewhere;
+ *   q      = Benjamini-Hochberg q-value over the tested cells, monotone in p,
+ *            capped at 1, never rounded.
+ * The moments are formed in two passes over the same permutations (moments,
+ * then maxima), regenerated rather than stored, so memory does not grow with
+ * m times the cells.
+ *
+ * Permutation k (1..m) is derived from (seed, k) alone by the generator named
+ * in `generator` ("splitmix64-fisher-yates-v1", described in the README):
+ * results are the same bits for any thread count or tile size.
+ *
+ * Free permutation destroys every spatial structure, isolation by distance
+ * included: under isolation by distance it flags boundaries everywhere. Use
+ * strata (regions, years) to keep broad structure out of the null.
+ * ======================================================================== */
+
+typedef struct zna_permutation_options {
+  size_t size;            /* sizeof(zna_permutation_options) */
+  long long permutations; /* m >= 1; default 999 */
+  uint64_t seed;          /* default 1 */
+  const int *strata;      /* NULL (default): free; else n_ind ints, individuals
+                             exchanged only among equal values */
+} zna_permutation_options;
+
+/* Fills `options` with the defaults (999 permutations, seed 1, no strata). */
+ZNA_API int zna_permutation_options_defaults(zna_permutation_options *options);
+
+/* Caller-allocated outputs and the scalars the test writes. */
+typedef struct zna_permutation_outputs {
+  size_t size;             /* sizeof(zna_permutation_outputs) */
+  double *p;               /* required: n_x*n_y, NaN where status != 0 */
+  double *p_fwer;          /* required: n_x*n_y, likewise */
+  double *q;               /* required: n_x*n_y, likewise */
+  double *null_maxima;     /* optional (NULL): m doubles, the maximum studentised
+                              statistic of permutation k at k - 1 */
+  double observed_maximum; /* written: the largest observed studentised statistic */
+  double global_p;         /* written: family-wise p of "a boundary anywhere" */
+  long long tested_cells;  /* written: cells with a value, the family tested */
+  const char *generator;   /* written: the generator's name, a static string */
+} zna_permutation_outputs;
+
+/* Fills `outputs` with the defaults (all NULL, scalars 0). */
+ZNA_API int zna_permutation_outputs_defaults(zna_permutation_outputs *outputs);
+
+/* Maps the samples exactly as zna_map does (writing `surfaces`), then runs the
+ * permutation test over the cells with a value. Progress counts permutation
+ * passes: 2m in all. Memory beyond zna_map's: per worker thread the slope
+ * operators of one tile of cells (about 8 MiB), one chunk of permuted
+ * observations (about 2 MiB, or one locus or trait if larger) and m doubles;
+ * shared, n_ind ints per data column and a few doubles per cell. Returns
+ * ZNA_OK, ZNA_ERR_ARGUMENT, ZNA_ERR_DATA (also when no cell has a value),
+ * ZNA_ERR_NOMEM, ZNA_ERR_THREADS or ZNA_ERR_CANCELLED; on any of them the
+ * outputs hold nothing meaningful. `permutation` and `run` may be NULL. */
+ZNA_API int zna_permutation_test(const zna_samples *samples, const zna_grid *grid,
+                                 const zna_map_options *options,
+                                 const zna_permutation_options *permutation,
+                                 const zna_run_options *run, zna_surfaces *surfaces,
+                                 zna_permutation_outputs *outputs, zna_error *error);
 
 #ifdef __cplusplus
 }
