@@ -164,10 +164,11 @@ TEST(PermutedSums, AreTheDriversValuesOnThePermutedSample) {
     for (const Case& c : kCases) {
       if (c.kind == Kind::codominant && s.n_col < 2 && c.single) continue;
       const Statistic st = statistic_of(c, s, seed);
-      // Budget 1: every locus or trait in a chunk of its own.
-      for (const std::size_t budget : {std::size_t{1}, std::size_t{1} << 19}) {
+      // Budget 1: every locus or trait in a chunk of its own; SSE2 as well
+      // as the 256-bit kernels where the processor has them.
+      for (const std::size_t budget : {std::size_t{1}, std::size_t{1} << 21}) {
         const Terms terms(st, budget);
-        Evaluator evaluator(terms);
+        Evaluator evaluator(terms, budget == 1);
         for (const std::uint64_t k : {0ULL, 1ULL, 2ULL, 7ULL}) {
           SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed) + ", k " +
                        std::to_string(k) + ", budget " + std::to_string(budget));

@@ -157,6 +157,11 @@ Status Run::execute(Outcome& outcome) {
   std::vector<std::vector<double>> maxima(
       workers, std::vector<double>(static_cast<std::size_t>(m), kNegativeInfinity));
 
+  const long long total = 2 * m;
+  // A first report before any work, so that a caller can always cancel.
+  if (settings_.progress != nullptr && settings_.progress(settings_.progress_user, 0, total) == 0) {
+    return Status::cancelled;
+  }
   std::vector<std::thread> threads;
   std::size_t started = 0;
   try {
@@ -165,7 +170,6 @@ Status Run::execute(Outcome& outcome) {
     fail(Status::no_threads);
   }
 
-  const long long total = 2 * m;
   const auto cells = static_cast<long long>(std::max<std::size_t>(family_.size(), 1));
   {
     std::unique_lock<std::mutex> lock(mutex_);
