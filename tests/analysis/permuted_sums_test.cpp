@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -143,7 +144,13 @@ Sample widened(const Sample& s, int copies) {
 
 TEST(PermutedSums, AreTheDriversValuesOnThePermutedSample) {
   for (std::uint64_t seed = 1; seed <= 120; ++seed) {
-    const Sample s = seed % 10 == 0 ? widened(test::random_sample(seed), 23) : test::random_sample(seed);
+    Sample s = seed % 10 == 0 ? widened(test::random_sample(seed), 23) : test::random_sample(seed);
+    if (seed % 10 == 3) {
+      // An infinite coordinate makes every operator NaN; a trait with every
+      // value missing must still sum to 0 there, as the drivers' does.
+      s.coords[0] = std::numeric_limits<double>::infinity();
+      for (std::size_t k = 0; k < static_cast<std::size_t>(s.n_ind); ++k) s.traits[k] = -1.0;
+    }
     std::vector<Cell> cells;
     std::vector<std::size_t> index;
     for (int j = 0; j < s.n_y; ++j) {

@@ -44,23 +44,29 @@ void Evaluator::evaluate(const TileOperators& tile, const int* source, double* s
             };
             std::size_t v = 0;
             for (; v + 1 < variables; v += 2) {
-              indicator_.two(terms(v), terms(v + 1), segment, slopes_[v], slopes_[v + 1]);
+              kernels_.indicator_pair(terms(v), terms(v + 1), segment, slopes_[v], slopes_[v + 1]);
             }
             if (v < variables) {
               const IndicatorTerms last = terms(v);
-              indicator_.one(last.offsets, last.count, segment, slopes_[v]);
+              kernels_.indicator(last.offsets, last.count, segment, slopes_[v]);
             }
+            continue;
+          }
+          const auto pairs = [&](std::size_t v) {
+            return chunk_.pairs.data() + 2 * kSegment * terms_.slot(chunk_, p, s, v);
+          };
+          if (tile.finite(b)) {
+            std::size_t v = 0;
+            for (; v + 1 < variables; v += 2) {
+              kernels_.trait_pair(pairs(v), pairs(v + 1), length, segment, slopes_[v], slopes_[v + 1]);
+            }
+            if (v < variables) trait_slopes(pairs(v), length, segment, slopes_[v]);
             continue;
           }
           for (std::size_t v = 0; v < variables; ++v) {
             const std::size_t at = terms_.slot(chunk_, p, s, v);
-            if (tile.finite(b)) {
-              trait_slopes(chunk_.pairs.data() + 2 * kSegment * at, length, segment, slopes_[v]);
-            } else {
-              trait_slopes_skipping(chunk_.pairs.data() + 2 * kSegment * at,
-                                    chunk_.missing.data() + kSegment * at, length, segment,
-                                    slopes_[v]);
-            }
+            trait_slopes_skipping(pairs(v), chunk_.missing.data() + kSegment * at, length, segment,
+                                  slopes_[v]);
           }
         }
       }

@@ -16,7 +16,7 @@ class Evaluator {
  public:
   // allow_wide: use 256-bit kernels where the processor has them.
   explicit Evaluator(const Terms& terms, bool allow_wide = true) noexcept
-      : terms_(terms), indicator_(indicator_kernels(allow_wide)) {}
+      : terms_(terms), kernels_(kernels(allow_wide)) {}
 
   // statistic[e] for the tile's cells e = 0 .. tile.cells() - 1 under the
   // permutation `source` (source[location] = individual).
@@ -24,7 +24,7 @@ class Evaluator {
 
  private:
   const Terms& terms_;
-  IndicatorKernels indicator_;
+  Kernels kernels_;
   Chunk chunk_;
   std::vector<double> sums_;
   std::vector<BlockSlopes> slopes_;  // per variable of the chunk: its running sums

@@ -102,18 +102,61 @@ __attribute__((target("avx2"))) void indicator_pair_avx2(const IndicatorTerms& a
 }
 #endif
 
+#if ZONARIS_PERMUTATION_AVX2
+// Two traits side by side over the same locations, for eight chains.
+__attribute__((target("avx2"))) void trait_pair_avx2(const double* pairs_a, const double* pairs_b,
+                                                     std::size_t length, const double* segment,
+                                                     BlockSlopes& sums_a, BlockSlopes& sums_b) noexcept {
+  __m256d a0 = _mm256_loadu_pd(sums_a.v), a1 = _mm256_loadu_pd(sums_a.v + 4);
+  __m256d a2 = _mm256_loadu_pd(sums_a.v + 8), a3 = _mm256_loadu_pd(sums_a.v + 12);
+  __m256d b0 = _mm256_loadu_pd(sums_b.v), b1 = _mm256_loadu_pd(sums_b.v + 4);
+  __m256d b2 = _mm256_loadu_pd(sums_b.v + 8), b3 = _mm256_loadu_pd(sums_b.v + 12);
+  for (std::size_t k = 0; k < length; ++k) {
+    const __m256d za = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(pairs_a + 2 * k));
+    const __m256d zb = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(pairs_b + 2 * k));
+    const double* column = segment + 2 * C * k;
+    const __m256d c0 = _mm256_loadu_pd(column), c1 = _mm256_loadu_pd(column + 4);
+    const __m256d c2 = _mm256_loadu_pd(column + 8), c3 = _mm256_loadu_pd(column + 12);
+    a0 = _mm256_add_pd(a0, _mm256_mul_pd(c0, za));
+    b0 = _mm256_add_pd(b0, _mm256_mul_pd(c0, zb));
+    a1 = _mm256_add_pd(a1, _mm256_mul_pd(c1, za));
+    b1 = _mm256_add_pd(b1, _mm256_mul_pd(c1, zb));
+    a2 = _mm256_add_pd(a2, _mm256_mul_pd(c2, za));
+    b2 = _mm256_add_pd(b2, _mm256_mul_pd(c2, zb));
+    a3 = _mm256_add_pd(a3, _mm256_mul_pd(c3, za));
+    b3 = _mm256_add_pd(b3, _mm256_mul_pd(c3, zb));
+  }
+  _mm256_storeu_pd(sums_a.v, a0);
+  _mm256_storeu_pd(sums_a.v + 4, a1);
+  _mm256_storeu_pd(sums_a.v + 8, a2);
+  _mm256_storeu_pd(sums_a.v + 12, a3);
+  _mm256_storeu_pd(sums_b.v, b0);
+  _mm256_storeu_pd(sums_b.v + 4, b1);
+  _mm256_storeu_pd(sums_b.v + 8, b2);
+  _mm256_storeu_pd(sums_b.v + 12, b3);
+}
+#endif
+
+void trait_pair(const double* pairs_a, const double* pairs_b, std::size_t length,
+                const double* segment, BlockSlopes& sums_a, BlockSlopes& sums_b) noexcept {
+  trait_slopes(pairs_a, length, segment, sums_a);
+  trait_slopes(pairs_b, length, segment, sums_b);
+}
+
 void indicator_pair(const IndicatorTerms& a, const IndicatorTerms& b, const double* segment,
                     BlockSlopes& sums_a, BlockSlopes& sums_b) noexcept {
   indicator_slopes(a.offsets, a.count, segment, sums_a);
   indicator_slopes(b.offsets, b.count, segment, sums_b);
 }
 
-IndicatorKernels indicator_kernels(bool allow_wide) noexcept {
+Kernels kernels(bool allow_wide) noexcept {
 #if ZONARIS_PERMUTATION_AVX2
-  if (allow_wide && __builtin_cpu_supports("avx2")) return {indicator_slopes_avx2, indicator_pair_avx2};
+  if (allow_wide && __builtin_cpu_supports("avx2")) {
+    return {indicator_slopes_avx2, indicator_pair_avx2, trait_pair_avx2};
+  }
 #endif
   (void)allow_wide;
-  return {indicator_slopes, indicator_pair};
+  return {indicator_slopes, indicator_pair, trait_pair};
 }
 
 void trait_slopes(const double* pairs, std::size_t length, const double* segment,

@@ -43,14 +43,20 @@ struct IndicatorTerms {
 void indicator_pair(const IndicatorTerms& a, const IndicatorTerms& b, const double* segment,
                     BlockSlopes& sums_a, BlockSlopes& sums_b) noexcept;
 
+// Two traits over the same segment at once, each as trait_slopes would.
+void trait_pair(const double* pairs_a, const double* pairs_b, std::size_t length,
+                const double* segment, BlockSlopes& sums_a, BlockSlopes& sums_b) noexcept;
+
 // The forms for this processor: with 256-bit registers where it has them
 // (AVX2) and `allow_wide`, else SSE2. All give the same bits.
-struct IndicatorKernels {
-  void (*one)(const std::uint8_t*, std::size_t, const double*, BlockSlopes&) noexcept;
-  void (*two)(const IndicatorTerms&, const IndicatorTerms&, const double*, BlockSlopes&,
-              BlockSlopes&) noexcept;
+struct Kernels {
+  void (*indicator)(const std::uint8_t*, std::size_t, const double*, BlockSlopes&) noexcept;
+  void (*indicator_pair)(const IndicatorTerms&, const IndicatorTerms&, const double*, BlockSlopes&,
+                         BlockSlopes&) noexcept;
+  void (*trait_pair)(const double*, const double*, std::size_t, const double*, BlockSlopes&,
+                     BlockSlopes&) noexcept;
 };
-IndicatorKernels indicator_kernels(bool allow_wide) noexcept;
+Kernels kernels(bool allow_wide) noexcept;
 
 // Trait: adds the operator column times z over the first `length` locations
 // of the segment. A missing value stands as z = 0.0 and adds +0.0 or -0.0,
