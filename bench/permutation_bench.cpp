@@ -101,10 +101,10 @@ void pair(const std::string& name, const Scene& (*scene)(), long long m) {
 }
 
 const int registered = [] {
-  pair("permutation_codo/a_microsat", scene_a, 10);
-  pair("permutation_codo/b_snp", scene_b, 10);
+  pair("permutation_codo/a_microsat", scene_a, 20);
+  pair("permutation_codo/b_snp", scene_b, 20);
   pair("permutation_quantit/c_quantit", scene_c, 20);
-  pair("permutation_aflp/d_dominant", scene_d, 10);
+  pair("permutation_aflp/d_dominant", scene_d, 20);
   return 0;
 }();
 

@@ -158,7 +158,7 @@ TEST(PermutationTest, GivesThePOfABruteForceLoopOverTheDriver) {
   const auto n = static_cast<std::size_t>(s.n_ind);
   const int n_col = 2 * TwoPopulations::kLoci;
   const std::vector<double> mask(call.m.size(), 1.0);
-  std::vector<long long> exceed(call.m.size(), 0);
+  std::vector<int> exceed(call.m.size(), 0);
   const analysis::permutation::Shuffler shuffler(s.n_ind, strata.data());
   std::vector<int> source(n);
   std::vector<double> permuted(s.genotypes.size()), magnitude(call.m.size()), angle(call.m.size());
@@ -197,6 +197,35 @@ TEST(PermutationTest, GivesTheSameBitsForAnyThreadCountAndTileSize) {
       }
       EXPECT_TRUE(same_bits(first.outputs.global_p, again.outputs.global_p));
       EXPECT_TRUE(same_bits(first.outputs.observed_maximum, again.outputs.observed_maximum));
+    }
+  }
+}
+
+// The call checks its own observed statistic against the map's bits; every
+// kernel and analysis must pass that check.
+TEST(PermutationTest, KeepsTheMapsBitsForEveryKernelAndAnalysis) {
+  for (const bool distances : {false, true}) {
+    for (const int analysis : {ZNA_SYSTEMIC, ZNA_VARIABLE}) {
+      SCOPED_TRACE(std::string(distances ? "distances, " : "Gaussian, ") +
+                   (analysis == ZNA_SYSTEMIC ? "systemic" : "one allele"));
+      PermutationCall call(two_populations(50, 9), 6, 9);
+      std::vector<double> dist;
+      const auto n = static_cast<std::size_t>(call.sample.n_ind);
+      for (int j = 0; j < call.n; ++j) {
+        for (int i = 0; i < call.n; ++i) {
+          for (std::size_t k = 0; k < n; ++k) {
+            dist.push_back(std::hypot(call.sample.coords[k] - call.grid[static_cast<std::size_t>(i)],
+                                      call.sample.coords[k + n] - call.grid[static_cast<std::size_t>(j)]));
+          }
+        }
+      }
+      call.bandwidth = 2.0;
+      call.options.dist = distances ? dist.data() : nullptr;
+      call.options.analysis = analysis;
+      call.options.variable = 2;
+      call.options.allele = 1 + TwoPopulations::kAlleles + 1;  // the second allele of locus 2
+      ASSERT_EQ(call.run(), ZNA_OK) << call.error.message;
+      EXPECT_GT(call.outputs.tested_cells, 0);
     }
   }
 }
