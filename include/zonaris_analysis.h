@@ -110,7 +110,8 @@ ZNA_API const char *zna_version(void);
  * Run options: threads, tiles, progress
  * ======================================================================== */
 
-/* Progress: `done` of `total` work units finished. Return 0 to cancel. */
+/* Progress: `done` of `total` work units (zna_map: grid cells) finished.
+ * Return 0 to cancel. */
 typedef int (*zna_progress_fn)(void *user, long long done, long long total);
 
 typedef struct zna_run_options {

@@ -159,24 +159,23 @@ int zna_map(const zna_samples* samples, const zna_grid* grid, const zna_map_opti
     check_grid(r.grid, r.options);
     check_surfaces(out, r.samples, r.options);
     r.thresholds = {t.min_sites_eff, t.min_rcond, t.min_n_eff};
-    require(analysis::support::valid(r.thresholds), "support",
-            "thresholds must be numbers >= 0");
+    require(analysis::support::valid(r.thresholds), "support", "thresholds must be numbers >= 0");
     if (r.options.dist != nullptr) {
       check_distances(r.options.dist, static_cast<long long>(r.samples.n_ind) * r.cells());
     }
 
     std::vector<double> copy;
     r.data = analysis::surfaces::core_data(r.samples, copy);
-    r.scale = r.options.dist != nullptr && r.options.distance_scale > 0.0
-                  ? r.options.distance_scale
-                  : r.options.bandwidth;
+    r.scale = r.options.dist != nullptr && r.options.distance_scale > 0.0 ? r.options.distance_scale
+                                                                          : r.options.bandwidth;
     r.site = analysis::support::site_index(r.samples.coords, r.samples.n_ind, r.n_sites);
 
     const analysis::surfaces::Plan plan(r);
     const bool finished = analysis::run::run_tiles(
         r.cells(), settings,
         [&](std::int64_t first, std::int64_t last) { plan.map_cells(out, first, last); });
-    if (!finished) throw Refusal(ZNA_ERR_CANCELLED, "progress", "cancelled by the progress callback");
+    if (!finished)
+      throw Refusal(ZNA_ERR_CANCELLED, "progress", "cancelled by the progress callback");
   });
 }
 

@@ -22,8 +22,8 @@ std::string where(Index k, Index column) {
 [[noreturn]] void refuse_value(const char* argument, Index n, Index e, const std::string& what) {
   const Index k = e % n;
   const Index column = e / n;
-  throw Refusal(ZNA_ERR_DATA, argument, std::string(argument) + ": " + what + " at " + where(k, column),
-                e, k, column);
+  throw Refusal(ZNA_ERR_DATA, argument,
+                std::string(argument) + ": " + what + " at " + where(k, column), e, k, column);
 }
 
 [[noreturn]] void refuse_argument(const char* argument, const std::string& message) {
@@ -59,7 +59,8 @@ void check_coords(const zna_samples& s) {
   for (Index e = 0; e < 2 * n; ++e) {
     const double v = s.coords[e];
     if (std::isnan(v)) refuse_value("coords", n, e, "a coordinate is missing (NaN)");
-    if (too_large(v)) refuse_value("coords", n, e, "a coordinate is infinite or too large to square");
+    if (too_large(v))
+      refuse_value("coords", n, e, "a coordinate is infinite or too large to square");
   }
 }
 
@@ -76,7 +77,8 @@ void check_data(const zna_samples& s) {
         refuse_value("data", n, e,
                      "-1 would be read as missing; recode it or set minus_one_as_missing");
       }
-      refuse_value("data", n, e, "a dominant score must be 0, 1 or missing, not " + std::to_string(v));
+      refuse_value("data", n, e,
+                   "a dominant score must be 0, 1 or missing, not " + std::to_string(v));
     }
     if (too_large(v)) refuse_value("data", n, e, "a value is infinite or too large to square");
     if (s.kind == ZNA_QUANTITATIVE && v == -1.0 && !minus_one_ok) {
@@ -94,8 +96,7 @@ void check_selection(const zna_samples& s, const zna_map_options& o) {
   if (o.variable < 1 || o.variable > count) {
     throw Refusal(ZNA_ERR_ARGUMENT, "variable",
                   std::string("variable: ") + what + " " + std::to_string(o.variable) +
-                      " is outside 1.." + std::to_string(count),
-                  o.variable);
+                      " is outside 1.." + std::to_string(count));
   }
   if (s.kind != ZNA_CODOMINANT) return;
   // An allele that no individual carries at the locus maps as a flat zero.
@@ -107,8 +108,7 @@ void check_selection(const zna_samples& s, const zna_map_options& o) {
   }
   throw Refusal(ZNA_ERR_ARGUMENT, "allele",
                 "allele: code " + std::to_string(o.allele) + " does not occur at locus " +
-                    std::to_string(o.variable),
-                o.allele);
+                    std::to_string(o.variable));
 }
 
 }  // namespace

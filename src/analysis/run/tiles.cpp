@@ -77,8 +77,10 @@ bool run_inline(std::int64_t total, const Settings& s,
 
 Settings read_settings(const zna_run_options* options) {
   const zna_run_options o = api::read_options(options, defaults, "run");
-  if (o.threads < 0) throw Refusal(ZNA_ERR_ARGUMENT, "threads", "threads: must be 0 (all cores) or more");
-  if (o.tile_cells < 0) throw Refusal(ZNA_ERR_ARGUMENT, "tile_cells", "tile_cells: must be 0 (default) or more");
+  if (o.threads < 0)
+    throw Refusal(ZNA_ERR_ARGUMENT, "threads", "threads: must be 0 (all cores) or more");
+  if (o.tile_cells < 0)
+    throw Refusal(ZNA_ERR_ARGUMENT, "tile_cells", "tile_cells: must be 0 (default) or more");
   Settings s;
   s.threads = o.threads;
   s.tile = o.tile_cells == 0 ? kDefaultTile : o.tile_cells;

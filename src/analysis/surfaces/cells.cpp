@@ -138,9 +138,7 @@ void with_variable(const Request& r, const zna_surfaces& out, const Run& run) {
   const core::Surface chosen{out.magnitude, out.angle};
   const int v = r.options.variable;
   switch (r.samples.kind) {
-    case ZNA_QUANTITATIVE:
-      run(core::Trait(chosen, core::column(r.data, n, v), n));
-      break;
+    case ZNA_QUANTITATIVE: run(core::Trait(chosen, core::column(r.data, n, v), n)); break;
     case ZNA_DOMINANT:
       run(core::BandStates(chosen, core::Surface{out.magnitude_absent, out.angle_absent},
                            core::column(r.data, n, v), n));
@@ -164,9 +162,10 @@ void map_with_kernel(const Request& r, const double* raw_design, const zna_surfa
   if (r.options.analysis == ZNA_VARIABLE) {
     // Every single-variable driver centres X on the grid point.
     with_variable(r, out, [&](const auto& variable) {
-      map_range(r, out, first, last, centred, kernel, [&](const double* x, const double* w, Index c) {
-        return core::variable_cell(x, w, n, variable, c);
-      });
+      map_range(r, out, first, last, centred, kernel,
+                [&](const double* x, const double* w, Index c) {
+                  return core::variable_cell(x, w, n, variable, c);
+                });
     });
     return;
   }
@@ -176,8 +175,8 @@ void map_with_kernel(const Request& r, const double* raw_design, const zna_surfa
     };
     if (r.options.dist != nullptr) {
       // The distance drivers fit one uncentred X for the whole grid.
-      map_range(r, out, first, last, [=](int, int) { return Borrowed{raw_design}; }, kernel,
-                evaluate);
+      map_range(
+          r, out, first, last, [=](int, int) { return Borrowed{raw_design}; }, kernel, evaluate);
     } else {
       map_range(r, out, first, last, centred, kernel, evaluate);
     }

@@ -19,7 +19,7 @@ struct Request {
   zna_grid grid{};
   zna_map_options options{};
   support::Thresholds thresholds;
-  double scale = 1.0;            // divides the coordinates in rcond
+  double scale = 1.0;  // divides the coordinates in rcond
   std::vector<int> site;
   int n_sites = 0;
 
