@@ -8,49 +8,30 @@
 #include <vector>
 
 #include "analysis/permutation/engine.hpp"
-#include "scenes.hpp"
-#include "zonaris.h"
+#include "support/drivers.hpp"
+#include "support/scenes.hpp"
 
 namespace zonaris::bench {
 
 namespace {
 
 namespace permutation = zonaris::analysis::permutation;
+using test::Scene;
 
-const Scene& scene_a() { static const Scene s = microsatellites(100); return s; }
-const Scene& scene_b() { static const Scene s = snps(8); return s; }
-const Scene& scene_c() { static const Scene s = quantitative(20); return s; }
-const Scene& scene_d() { static const Scene s = dominant(8); return s; }
+const Scene& scene_a() { static const Scene s = test::microsatellites(100); return s; }
+const Scene& scene_b() { static const Scene s = test::snps(8); return s; }
+const Scene& scene_c() { static const Scene s = test::quantitative(20); return s; }
+const Scene& scene_d() { static const Scene s = test::dominant(8); return s; }
 
-void driver(const Scene& s, std::vector<double>& m, std::vector<double>& a) {
-  const double* d = s.data.data();
-  const double* xy = s.coords.data();
-  const double* gx = s.grid_x.data();
-  const double* gy = s.grid_y.data();
-  const double* mask = s.mask.data();
-  switch (s.kind) {
-    case Kind::quantitative:
-      wombling_quantit(d, xy, &s.n_ind, &s.n_var, gx, &s.n_x, gy, &s.n_y, mask, &s.bandwidth,
-                       m.data(), a.data());
-      return;
-    case Kind::dominant:
-      wombling_aflp(d, xy, &s.n_ind, &s.n_var, gx, &s.n_x, gy, &s.n_y, mask, &s.bandwidth,
-                    m.data(), a.data());
-      return;
-    case Kind::codominant:
-      wombling_codo(d, xy, &s.n_ind, &s.n_col, s.n_alleles.data(), gx, &s.n_x, gy, &s.n_y, mask,
-                    &s.bandwidth, m.data(), a.data());
-      return;
-  }
-}
+const test::Driver& driver_of(const Scene& s) { return test::driver(s.kind, true, false); }
 
 permutation::Statistic statistic(const Scene& s) {
   permutation::Statistic st;
-  st.kind = s.kind == Kind::quantitative ? permutation::Kind::quantitative
-            : s.kind == Kind::dominant   ? permutation::Kind::dominant
-                                         : permutation::Kind::codominant;
+  st.kind = s.kind == test::Kind::quantitative ? permutation::Kind::quantitative
+            : s.kind == test::Kind::dominant   ? permutation::Kind::dominant
+                                               : permutation::Kind::codominant;
   st.n_ind = s.n_ind;
-  st.data = s.data.data();
+  st.data = s.data(s.kind).data();
   st.n_var = s.n_var;
   st.n_col = s.n_col;
   st.n_alleles = s.n_alleles.data();
@@ -59,10 +40,13 @@ permutation::Statistic statistic(const Scene& s) {
 
 void run_driver(benchmark::State& state, const Scene& (*scene)()) {
   const Scene& s = scene();
-  std::vector<double> m(s.mask.size()), a(s.mask.size());
+  const test::Driver& d = driver_of(s);
+  const test::Inputs in = s.inputs(d);
+  test::Surfaces out(s.mask.size(), 4);
+  const test::Outputs surfaces = out.outputs();
   for (auto _ : state) {
-    driver(s, m, a);
-    benchmark::DoNotOptimize(m.data());
+    d.library(in, surfaces);
+    benchmark::DoNotOptimize(surfaces[0]);
     benchmark::ClobberMemory();
   }
 }

@@ -14,18 +14,33 @@
 
 #include "analysis/permutation/generator.hpp"
 #include "support/bits.hpp"
-#include "two_populations.hpp"
-#include "zonaris.h"
+#include "support/drivers.hpp"
+#include "support/scenes.hpp"
 #include "zonaris_analysis.h"
 
 namespace zonaris::test {
 
 namespace {
 
+// The coordinates handed out again at random among the individuals: no
+// spatial structure is left.
+Scene shuffled_coordinates(Scene s, std::uint64_t seed) {
+  const analysis::permutation::Shuffler shuffler(s.n_ind);
+  std::vector<int> source(static_cast<std::size_t>(s.n_ind));
+  shuffler.permutation(seed, 0, source.data());
+  const std::vector<double> before = s.coords;
+  const auto n = static_cast<std::size_t>(s.n_ind);
+  for (std::size_t k = 0; k < n; ++k) {
+    s.coords[k] = before[static_cast<std::size_t>(source[k])];
+    s.coords[k + n] = before[static_cast<std::size_t>(source[k]) + n];
+  }
+  return s;
+}
+
 // One zna_permutation_test call on a two-population sample over an n x n grid
 // spanning the map: fill the fields, call run(), read the outputs.
 struct PermutationCall {
-  TwoPopulations sample;
+  Scene sample;
   double bandwidth = 1.0;
   int n = 0;
   std::vector<double> grid;
@@ -40,7 +55,7 @@ struct PermutationCall {
   std::vector<std::int32_t> status;
   zna_permutation_outputs outputs;
 
-  PermutationCall(TwoPopulations s, int grid_size, long long permutations) : sample(std::move(s)), n(grid_size) {
+  PermutationCall(Scene s, int grid_size, long long permutations) : sample(std::move(s)), n(grid_size) {
     for (int i = 0; i < n; ++i) grid.push_back(10.0 * (i + 0.5) / n);
     zna_samples_defaults(&samples);
     zna_grid_defaults(&g);
@@ -54,7 +69,7 @@ struct PermutationCall {
   int run() {
     samples.kind = ZNA_CODOMINANT;
     samples.n_ind = sample.n_ind;
-    samples.n_col = 2 * TwoPopulations::kLoci;
+    samples.n_col = sample.n_col;
     samples.coords = sample.coords.data();
     samples.data = sample.genotypes.data();
     samples.n_alleles = sample.n_alleles.data();
@@ -78,8 +93,8 @@ struct PermutationCall {
     return zna_permutation_test(&samples, &g, &options, &permutation, &run_options, &out, &outputs, &error);
   }
 
-  // Whether the k nearest individuals of cell c all come from one population,
-  // or from both.
+  // How many populations (1 or 2) the k nearest individuals of cell c come
+  // from; an unshuffled sample's population is its side of x = 5.
   int populations_among_nearest(std::size_t c, std::size_t k) const {
     const auto count = static_cast<std::size_t>(sample.n_ind);
     const double x0 = grid[c % static_cast<std::size_t>(n)];
@@ -93,7 +108,7 @@ struct PermutationCall {
     std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(k), order.end(),
                       [&](std::size_t i, std::size_t j) { return d2(i) < d2(j); });
     int seen[2] = {0, 0};
-    for (std::size_t e = 0; e < k; ++e) seen[sample.population[order[e]]] = 1;
+    for (std::size_t e = 0; e < k; ++e) seen[sample.coords[order[e]] < 5.0 ? 0 : 1] = 1;
     return seen[0] + seen[1];
   }
 };
@@ -133,9 +148,7 @@ TEST(PermutationTest, FlagsTheKnownBoundaryAndLittleElse) {
 TEST(PermutationTest, IsCalibratedWhenTheCoordinatesAreShuffled) {
   int above = 0;
   for (std::uint64_t seed = 1; seed <= 20; ++seed) {
-    TwoPopulations s = two_populations(60, 100 + seed);
-    s.shuffle_coordinates(seed);
-    PermutationCall call(s, 6, 99);
+    PermutationCall call(shuffled_coordinates(two_populations(60, 100 + seed), seed), 6, 99);
     call.bandwidth = 2.0;
     call.permutation.seed = seed;
     ASSERT_EQ(call.run(), ZNA_OK) << call.error.message;
@@ -154,23 +167,27 @@ TEST(PermutationTest, GivesThePOfABruteForceLoopOverTheDriver) {
   call.permutation.strata = strata.data();
   ASSERT_EQ(call.run(), ZNA_OK) << call.error.message;
 
-  const TwoPopulations& s = call.sample;
+  const Scene& s = call.sample;
   const auto n = static_cast<std::size_t>(s.n_ind);
-  const int n_col = 2 * TwoPopulations::kLoci;
+  const test::Driver& wombling_codo = test::driver("wombling_codo");
   const std::vector<double> mask(call.m.size(), 1.0);
+  test::Inputs in = test::map_inputs(s.coords.data(), s.n_ind, call.grid.data(), call.n,
+                                     call.grid.data(), call.n, mask.data(), nullptr, call.bandwidth);
+  in.n_columns = s.n_col;
+  in.n_alleles = s.n_alleles.data();
   std::vector<int> exceed(call.m.size(), 0);
   const analysis::permutation::Shuffler shuffler(s.n_ind, strata.data());
   std::vector<int> source(n);
-  std::vector<double> permuted(s.genotypes.size()), magnitude(call.m.size()), angle(call.m.size());
+  std::vector<double> permuted(s.genotypes.size());
   for (std::uint64_t k = 1; k <= 19; ++k) {
     shuffler.permutation(42, k, source.data());
     for (std::size_t e = 0; e < permuted.size(); ++e) {
       permuted[e] = s.genotypes[static_cast<std::size_t>(source[e % n]) + n * (e / n)];
     }
-    wombling_codo(permuted.data(), s.coords.data(), &s.n_ind, &n_col, s.n_alleles.data(),
-                  call.grid.data(), &call.n, call.grid.data(), &call.n, mask.data(), &call.bandwidth,
-                  magnitude.data(), angle.data());
-    for (std::size_t c = 0; c < magnitude.size(); ++c) exceed[c] += magnitude[c] >= call.m[c];
+    in.data = permuted.data();
+    test::Surfaces out(call.m.size(), 4);
+    wombling_codo.library(in, out.outputs());
+    for (std::size_t c = 0; c < call.m.size(); ++c) exceed[c] += out[0][c] >= call.m[c];
   }
   int tested = 0;
   for (std::size_t c = 0; c < call.m.size(); ++c) {
@@ -223,7 +240,7 @@ TEST(PermutationTest, KeepsTheMapsBitsForEveryKernelAndAnalysis) {
       call.options.dist = distances ? dist.data() : nullptr;
       call.options.analysis = analysis;
       call.options.variable = 2;
-      call.options.allele = 1 + TwoPopulations::kAlleles + 1;  // the second allele of locus 2
+      call.options.allele = 1 + call.sample.n_alleles[0] + 1;  // the second allele of locus 2
       ASSERT_EQ(call.run(), ZNA_OK) << call.error.message;
       EXPECT_GT(call.outputs.tested_cells, 0);
     }
