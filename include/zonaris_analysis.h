@@ -195,7 +195,7 @@ typedef struct zna_samples {
   size_t size;              /* sizeof(zna_samples) */
   int kind;                 /* a zna_kind; default ZNA_QUANTITATIVE */
   int n_ind;                /* individuals, >= 1 */
-  int n_col;                /* traits, loci, or genotype columns (even) */
+  int n_col;                /* traits, loci, or genotype columns (even); >= 1 */
   const double *coords;     /* 2*n_ind doubles: all x, then all y */
   const double *data;       /* n_ind*n_col doubles, column-major */
   const int *n_alleles;     /* codominant: n_col/2 allele counts, else unused */
