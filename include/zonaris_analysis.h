@@ -360,7 +360,9 @@ ZNA_API int zna_permutation_outputs_defaults(zna_permutation_outputs *outputs);
 
 /* Maps the samples exactly as zna_map does (writing `surfaces`), then runs the
  * permutation test over the cells with a value. Progress counts permutation
- * passes: 2m in all. Memory beyond zna_map's: per worker thread the slope
+ * passes: 2m in all; run->tile_cells, when not 0, is the number of tested
+ * cells per tile (by default one tile per thread, within the memory below).
+ * Memory beyond zna_map's: per worker thread the slope
  * operators of one tile of cells (about 8 MiB), one chunk of permuted
  * observations (about 2 MiB, or one locus or trait if larger) and m doubles;
  * shared, n_ind ints per data column and a few doubles per cell. Returns
