@@ -41,6 +41,30 @@ def speed(path):
               f"| {si(lib.get('per_cell', 0.0))} | {si(lib.get('per_ind_var', 0.0))} |")
 
 
+def permutation(path):
+    """One permutation (a whole test divided by its m) against one driver call."""
+    with open(path) as f:
+        runs = json.load(f)["benchmarks"]
+    median = {r["run_name"]: r for r in runs if r.get("aggregate_name") == "median"}
+    if not median:
+        median = {r["name"]: r for r in runs if r.get("run_type") == "iteration"}
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    print()
+    print("| scene | one driver call | m | one permutation (two passes) | permutation / driver |")
+    print("|---|---|---|---|---|")
+    for name, test in median.items():
+        if not name.endswith("/permutations"):
+            continue
+        driver = median.get(name[: -len("permutations")] + "driver")
+        if driver is None:
+            continue
+        m = test.get("permutations", 1.0)
+        t_driver = driver["real_time"] * scale[driver["time_unit"]]
+        t_one = test["real_time"] * scale[test["time_unit"]] / m
+        print(f"| {name[: -len('/permutations')]} | {si(t_driver)} | {int(m)} | {si(t_one)} "
+              f"| {t_one / t_driver:.2f} |")
+
+
 def memory(path):
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
@@ -76,6 +100,8 @@ if __name__ == "__main__":
     speed(sys.argv[1])
     if len(sys.argv) > 2:
         memory(sys.argv[2])
-    # A filter may leave the bandwidth suite nothing to run, and no file.
+    # A filter may leave a suite nothing to run, and no file.
     if len(sys.argv) > 3 and os.path.exists(sys.argv[3]):
         bandwidth(sys.argv[3])
+    if len(sys.argv) > 4 and os.path.exists(sys.argv[4]):
+        permutation(sys.argv[4])

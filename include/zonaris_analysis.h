@@ -432,6 +432,88 @@ ZNA_API int zna_bandwidth_score(const zna_samples *samples,
                                 int neighbours, const zna_run_options *run,
                                 zna_bandwidth_evaluation *evaluation, zna_error *error);
 
+/* ========================================================================
+ * Permutation significance
+ *
+ * Is a boundary real? Whole individuals, with all their observations, are
+ * permuted over the fixed sampling locations (freely, or only among the
+ * individuals of the same stratum), and each tested cell's statistic is
+ * recomputed under every permutation: the systemic value for ZNA_SYSTEMIC, the
+ * variable's magnitude for ZNA_VARIABLE (band present for a dominant locus).
+ * The bandwidth, the kernel and the support of every cell stay those of the
+ * observed sample. The tested cells are those zna_map gives a value
+ * (status ZNA_CELL_VALUE); every other cell keeps its status and NaN.
+ *
+ * Per cell, with m permutations and b of them at or above the observed value:
+ *   p      = (b + 1) / (m + 1), never 0;
+ *   p_fwer = single-step max-T: each cell's statistic is studentised by its
+ *            own permutation mean and standard deviation, and p_fwer is the
+ *            share of the m permutation maxima of that studentised statistic
+ *            over all tested cells (plus the observed sample) at or above the
+ *            cell's observed one. global_p, for "a boundary anywhere", is the
+ *            p_fwer of the largest observed studentised statistic. A cell
+ *            whose statistic does not vary over the permutations counts 0
+ *            where it equals its mean and +-infinity elsewhere;
+ *   q      = Benjamini-Hochberg q-value over the tested cells, monotone in p,
+ *            capped at 1, never rounded.
+ * The moments are formed in two passes over the same permutations (moments,
+ * then maxima), regenerated rather than stored, so memory does not grow with
+ * m times the cells.
+ *
+ * Permutation k (1..m) is derived from (seed, k) alone by the generator named
+ * in `generator` ("splitmix64-fisher-yates-v1", described in the README):
+ * results are the same bits for any thread count or tile size.
+ *
+ * Free permutation destroys every spatial structure, isolation by distance
+ * included: under isolation by distance it flags boundaries everywhere. Use
+ * strata (regions, years) to keep broad structure out of the null.
+ * ======================================================================== */
+
+typedef struct zna_permutation_options {
+  size_t size;            /* sizeof(zna_permutation_options) */
+  long long permutations; /* m >= 1; default 999 */
+  uint64_t seed;          /* default 1 */
+  const int *strata;      /* NULL (default): free; else n_ind ints, individuals
+                             exchanged only among equal values */
+} zna_permutation_options;
+
+/* Fills `options` with the defaults (999 permutations, seed 1, no strata). */
+ZNA_API int zna_permutation_options_defaults(zna_permutation_options *options);
+
+/* Caller-allocated outputs and the scalars the test writes. */
+typedef struct zna_permutation_outputs {
+  size_t size;             /* sizeof(zna_permutation_outputs) */
+  double *p;               /* required: n_x*n_y, NaN where status != 0 */
+  double *p_fwer;          /* required: n_x*n_y, likewise */
+  double *q;               /* required: n_x*n_y, likewise */
+  double *null_maxima;     /* optional (NULL): m doubles, the maximum studentised
+                              statistic of permutation k at k - 1 */
+  double observed_maximum; /* written: the largest observed studentised statistic */
+  double global_p;         /* written: family-wise p of "a boundary anywhere" */
+  long long tested_cells;  /* written: cells with a value, the family tested */
+  const char *generator;   /* written: the generator's name, a static string */
+} zna_permutation_outputs;
+
+/* Fills `outputs` with the defaults (all NULL, scalars 0). */
+ZNA_API int zna_permutation_outputs_defaults(zna_permutation_outputs *outputs);
+
+/* Maps the samples exactly as zna_map does (writing `surfaces`), then runs the
+ * permutation test over the cells with a value. Progress counts permutation
+ * passes: 2m in all; run->tile_cells, when not 0, is the number of tested
+ * cells per tile (by default one tile per thread, within the memory below).
+ * Memory beyond zna_map's: per worker thread the slope
+ * operators of one tile of cells (about 8 MiB), one chunk of permuted
+ * observations (about 2 MiB, or one locus or trait if larger) and m doubles;
+ * shared, n_ind ints per data column and a few doubles per cell. Returns
+ * ZNA_OK, ZNA_ERR_ARGUMENT, ZNA_ERR_DATA (also when no cell has a value),
+ * ZNA_ERR_NOMEM, ZNA_ERR_THREADS or ZNA_ERR_CANCELLED; on any of them the
+ * outputs hold nothing meaningful. `permutation` and `run` may be NULL. */
+ZNA_API int zna_permutation_test(const zna_samples *samples, const zna_grid *grid,
+                                 const zna_map_options *options,
+                                 const zna_permutation_options *permutation,
+                                 const zna_run_options *run, zna_surfaces *surfaces,
+                                 zna_permutation_outputs *outputs, zna_error *error);
+
 #ifdef __cplusplus
 }
 #endif

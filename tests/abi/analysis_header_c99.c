@@ -35,6 +35,12 @@ int main(void) {
   int (*score)(const zna_samples *, const zna_bandwidth_options *, double, int,
                const zna_run_options *, zna_bandwidth_evaluation *, zna_error *) =
       zna_bandwidth_score;
+  int (*permutation_defaults)(zna_permutation_options *) = zna_permutation_options_defaults;
+  int (*outputs_defaults)(zna_permutation_outputs *) = zna_permutation_outputs_defaults;
+  int (*permutation_test)(const zna_samples *, const zna_grid *, const zna_map_options *,
+                          const zna_permutation_options *, const zna_run_options *,
+                          zna_surfaces *, zna_permutation_outputs *, zna_error *) =
+      zna_permutation_test;
 
   /* Four individuals on the corners of a unit square, one trait rising
    * with x; one cell at the centre. */
@@ -77,7 +83,8 @@ int main(void) {
        status == ZNA_CELL_VALUE && fabs(magnitude - 1.0) < 1e-12 && rcond > 0.1 &&
        strcmp(message_of(ZNA_ERR_CANCELLED), "cancelled") == 0 && version_of()[0] != '\0' &&
        sites != NULL && support != NULL && bandwidth_defaults != NULL && capacity != NULL &&
-       choose != NULL && neighbours != NULL && score != NULL;
+       choose != NULL && neighbours != NULL && score != NULL && permutation_defaults != NULL &&
+       outputs_defaults != NULL && permutation_test != NULL;
   puts(ok ? "1 passed, 0 failed" : "0 passed, 1 failed");
   return ok ? 0 : 1;
 }

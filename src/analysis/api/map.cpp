@@ -76,8 +76,10 @@ void check_surfaces(const zna_surfaces& out, const zna_samples& s, const zna_map
   }
 }
 
-// The data as the core reads them: its missing quantitative value is -1.0, a
-// host's is NaN. The copy is made only when there is a NaN to replace.
+}  // namespace
+
+namespace zonaris::analysis::surfaces {
+
 const double* core_data(const zna_samples& s, std::vector<double>& copy) {
   if (s.kind != ZNA_QUANTITATIVE) return s.data;
   const long long count = static_cast<long long>(s.n_ind) * s.n_col;
@@ -91,7 +93,7 @@ const double* core_data(const zna_samples& s, std::vector<double>& copy) {
   return copy.data();
 }
 
-}  // namespace
+}  // namespace zonaris::analysis::surfaces
 
 extern "C" {
 
@@ -166,7 +168,7 @@ int zna_map(const zna_samples* samples, const zna_grid* grid, const zna_map_opti
     }
 
     std::vector<double> copy;
-    r.data = core_data(r.samples, copy);
+    r.data = analysis::surfaces::core_data(r.samples, copy);
     r.scale = r.options.dist != nullptr && r.options.distance_scale > 0.0 ? r.options.distance_scale
                                                                           : r.options.bandwidth;
     r.site = analysis::support::site_index(r.samples.coords, r.samples.n_ind, r.n_sites);

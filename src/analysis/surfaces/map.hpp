@@ -30,6 +30,10 @@ struct Request {
   }
 };
 
+// The data as the core reads them: its missing quantitative value is -1.0, a
+// host's is NaN. The copy is made only when there is a NaN to replace.
+const double* core_data(const zna_samples& samples, std::vector<double>& copy);
+
 // Something a whole call shares and builds once (the systemic distance
 // design); made before the tiles run.
 class Plan {
