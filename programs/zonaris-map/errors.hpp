@@ -15,6 +15,7 @@ enum class ExitCode : int {
   input = 3,     // a table, distances or mask file that is unreadable or malformed
   grid = 4,      // a grid or mask that leaves nothing to compute
   output = 5,    // a file under --out that cannot be written
+  no_choice = 6, // the bandwidth search found its best point at an end of its range
 };
 
 class Failure : public std::runtime_error {

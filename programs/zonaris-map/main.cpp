@@ -4,17 +4,21 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "analysis/analysis.hpp"
 #include "analysis/bandwidth_hint.hpp"
+#include "analysis/kernel_choice.hpp"
 #include "analysis/min_support.hpp"
 #include "analysis/selection.hpp"
+#include "analysis/significance.hpp"
 #include "errors.hpp"
 #include "grid/grid.hpp"
 #include "grid/mask.hpp"
 #include "input/csv_table.hpp"
 #include "input/distances.hpp"
 #include "input/samples.hpp"
+#include "input/strata.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
 #include "output/interrupts.hpp"
@@ -72,6 +76,86 @@ void note_cells_without_value(const Surface& s, const SupportThresholds& thresho
   }
 }
 
+// The kernel of the run: as given, or chosen by the library's search over
+// the samples (with a progress bar over the evaluations). A search whose
+// best point lies at an end of its range stops the run.
+std::optional<KernelChoice> settle_kernel(const Options& o, const Samples& samples,
+                                          Analysis& analysis) {
+  const KernelRequest& kernel = *o.kernel;
+  if (kernel.criterion == Criterion::given) {
+    if (kernel.adaptive) require_neighbours_in_range(samples, kernel.neighbours);
+    analysis.bandwidth = kernel.bandwidth;
+    analysis.neighbours = kernel.neighbours;
+    return std::nullopt;
+  }
+  ProgressBar bar(!o.quiet, "evaluations", 1000);
+  KernelChoice choice = choose_kernel(samples, analysis, kernel, o.threads,
+                                      [&](std::size_t done, std::size_t total) { bar.update(done, total); });
+  bar.finish();
+  if (choice.outcome != ChoiceOutcome::optimum) {
+    throw Failure(ExitCode::no_choice, no_choice_message(choice));
+  }
+  if (kernel.adaptive) {
+    analysis.neighbours = static_cast<int>(choice.value);
+  } else {
+    analysis.bandwidth = choice.value;
+  }
+  if (!o.quiet) std::printf("%s\n", describe_choice(choice).c_str());
+  const std::string warning = choice_warning(choice);
+  if (!warning.empty()) std::fprintf(stderr, "zonaris-map: note: %s\n", warning.c_str());
+  return choice;
+}
+
+// What run.json says of the kernel: `bandwidth`, or `neighbours` for the
+// adaptive kernel.
+void record_kernel(RunManifest& manifest, const Analysis& analysis,
+                   const std::optional<KernelChoice>& choice) {
+  BandwidthRecord record;
+  record.value = analysis.neighbours > 0 ? analysis.neighbours : analysis.bandwidth;
+  if (choice) {
+    record.criterion = criterion_name(choice->criterion);
+    if (choice->criterion == Criterion::cv) record.leave_out = leave_out_name(choice->leave_out);
+    const std::string warning = choice_warning(*choice);
+    if (!warning.empty()) record.warning = warning;
+  }
+  (analysis.neighbours > 0 ? manifest.neighbours : manifest.bandwidth) = record;
+}
+
+// The title's note of the kernel and the test, after the surface's name.
+std::string subtitle(const Analysis& analysis, const std::optional<KernelChoice>& choice,
+                     const PermutationOptions& test) {
+  std::string text = analysis.neighbours > 0
+                         ? std::to_string(analysis.neighbours) + " nearest sites (adaptive)"
+                         : "bandwidth " + format_number(analysis.bandwidth);
+  if (choice) text += std::string(" by ") + criterion_name(choice->criterion);
+  if (test.permutations > 0) text += ", " + std::to_string(test.permutations) + " permutations";
+  return text;
+}
+
+// With m permutations no p falls below 1 / (m + 1), nor does any q or p_fwer.
+void note_few_permutations(const PermutationOptions& test) {
+  const double smallest = 1.0 / (static_cast<double>(test.permutations) + 1.0);
+  if (smallest < test.alpha) return;
+  std::fprintf(stderr,
+               "zonaris-map: note: with %lld permutations no p can fall below %s, which is not "
+               "below --alpha %s: no cell can be significant; give more permutations\n",
+               test.permutations, format_number(smallest).c_str(),
+               format_number(test.alpha).c_str());
+}
+
+PermutationRecord permutation_record(const NullDistribution& null) {
+  PermutationRecord r;
+  r.m = null.permutations;
+  r.seed = null.seed;
+  if (!null.strata.empty()) r.strata = null.strata;
+  r.generator = null.generator;
+  r.global_p = null.global_p;
+  r.alpha = null.alpha;
+  r.tested_cells = null.tested_cells;
+  r.observed_maximum = null.observed_maximum;
+  return r;
+}
+
 int run(const Options& o, InterruptGuard& guard) {
   RunManifest manifest;
   manifest.program_version = ZONARIS_VERSION_STRING;
@@ -95,34 +179,46 @@ int run(const Options& o, InterruptGuard& guard) {
     return 0;
   }
 
-  if (!o.bandwidth) usage_error(bandwidth_hint(samples));
-  if (!std::isfinite(*o.bandwidth) || *o.bandwidth <= 0.0) {
-    usage_error("--bandwidth must be a positive number");
-  }
-  analysis.bandwidth = *o.bandwidth;
+  if (!o.kernel) usage_error(bandwidth_hint(samples, analysis.distance_based));
   analysis.support = o.min_support;
   analysis.support_surfaces = o.support_surfaces;
   analysis.distance_scale = o.distance_scale;
   note_missing_traits(o.samples, samples);
+  const PermutationOptions& test = o.permutation;
+  std::vector<int> strata;
+  if (!test.strata.empty()) strata = read_strata(table, test.strata);
+  const std::optional<KernelChoice> choice = settle_kernel(o, samples, analysis);
   std::vector<double> dist;
   if (analysis.distance_based) {
     dist = read_distances(o.distances, grid, mask, samples.n_ind, o.separator);
   }
 
   const AnalysisInputs inputs{samples, grid, mask, analysis.distance_based ? &dist : nullptr};
-  ProgressBar bar(!o.quiet);
-  const std::vector<Surface> surfaces =
-      compute(inputs, analysis, o.tile_side, o.threads,
-              [&](std::size_t done, std::size_t total) { bar.update(done, total); });
-  bar.finish();
+  std::vector<Surface> surfaces;
+  NullDistribution null;
+  if (test.permutations > 0) {
+    note_few_permutations(test);
+    ProgressBar bar(!o.quiet, "permutation passes");
+    surfaces = compute_with_test(
+        inputs, analysis, test, strata.empty() ? nullptr : &strata, o.tile_side, o.threads,
+        [&](std::size_t done, std::size_t total) { bar.update(done, total); }, null);
+  } else {
+    ProgressBar bar(!o.quiet);
+    surfaces = compute(inputs, analysis, o.tile_side, o.threads,
+                       [&](std::size_t done, std::size_t total) { bar.update(done, total); });
+  }
   note_cells_without_value(surfaces.front(), analysis.support);
 
-  BandwidthRecord bandwidth;
-  bandwidth.value = analysis.bandwidth;
-  manifest.bandwidth = bandwidth;
+  record_kernel(manifest, analysis, choice);
   manifest.status_counts = status_counts(surfaces);
-  write_surfaces(folder, o.output, grid, surfaces, samples,
-                 "bandwidth " + format_number(analysis.bandwidth));
+  OutputOptions output = o.output;
+  output.picture.alpha = test.alpha;
+  write_surfaces(folder, output, grid, surfaces, samples, subtitle(analysis, choice, test));
+  if (choice) write_kernel_choice(folder, output, *choice);
+  if (test.permutations > 0) {
+    write_null_distribution(folder, output, null);
+    manifest.permutations = permutation_record(null);
+  }
   announce(o.quiet, folder.commit(manifest));
   return 0;
 }

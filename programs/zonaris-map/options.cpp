@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "analysis/kernel_request.hpp"
 #include "analysis/min_support.hpp"
 #include "errors.hpp"
 #include "zonaris.h"
@@ -24,7 +25,8 @@ unless --minus-one-as-missing is given, since the library reads -1 as missing.
 Numeric allele labels are numbers: 108, 108.0 and "108" are one allele.
 
 Exit codes: 0 success, 1 internal error, 2 usage error, 3 malformed input,
-4 empty grid or mask, 5 output cannot be written.)";
+4 empty grid or mask, 5 output cannot be written, 6 no bandwidth chosen (the
+best score lies at an end of the searched range).)";
 
 }  // namespace
 
@@ -43,7 +45,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   std::string partial = "refuse";
   std::string min_support = "sites=3,rcond=0.01";
   std::vector<std::string> pictures;
-  double bandwidth = 0.0;
+  std::string bandwidth;
+  std::string neighbours;
+  std::string cv_by;
   int cells = 0;
   double step = 0.0;
   double margin = 0.0;
@@ -77,7 +81,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_option("--trait", o.selection.trait, "map one quantitative trait (name or number)");
   app.add_option("--locus", o.selection.locus, "map one locus (name or number)");
   app.add_option("--allele", o.selection.allele, "codominant: the allele label to map");
-  auto* bandwidth_option = app.add_option("--bandwidth", bandwidth, "kernel bandwidth (required)");
+  app.add_option("--bandwidth", bandwidth,
+                 "kernel bandwidth, or cv / aicc to choose it (this or --neighbours is required)");
+  app.add_option("--neighbours", neighbours,
+                 "adaptive kernel: bandwidth at a cell = distance to its K-th nearest site; K, "
+                 "or cv / aicc to choose K");
+  app.add_option("--cv-by", cv_by, "what cross-validation leaves out: site (default) or individual")
+      ->check(CLI::IsMember({"site", "individual"}));
   app.add_option("--distances", o.distances,
                  "CSV of distances from each individual to each grid cell (rows i, j, d1..dn)");
   app.add_option("--min-support", min_support,
@@ -85,6 +95,17 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       ->capture_default_str();
   app.add_flag("--support", o.support_surfaces,
                "also write n_eff, sites_eff and rcond: CSV columns and rasters");
+  auto* permutations_option = app.add_option(
+      "--permutations", o.permutation.permutations,
+      "test every cell by M permutations of the individuals over their locations (0: no test)");
+  permutations_option->check(CLI::Range(0LL, 1000000000LL))->capture_default_str();
+  auto* seed_option =
+      app.add_option("--seed", o.permutation.seed, "seed of the permutations")->capture_default_str();
+  app.add_option("--strata", o.permutation.strata,
+                 "permute only within the groups of this column (region, year; not a data column)");
+  auto* alpha_option =
+      app.add_option("--alpha", o.permutation.alpha, "level of the map's outlines of q and p_fwer")
+          ->capture_default_str();
   app.add_option("--distance-scale", o.distance_scale,
                  "with --distances: the map length dividing coordinates in rcond (default: "
                  "the bandwidth)");
@@ -159,7 +180,36 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       (o.samples.centre || o.samples.minus_one_as_missing)) {
     return fail("--centre and --minus-one-as-missing apply to --kind quantitative only");
   }
-  if (bandwidth_option->count() > 0) o.bandwidth = bandwidth;
+  if (!bandwidth.empty() || !neighbours.empty()) {
+    KernelRequest kernel;
+    if (const auto problem = parse_kernel_request(bandwidth, neighbours, cv_by, kernel)) {
+      return fail(*problem);
+    }
+    if (!o.distances.empty() && kernel.criterion != Criterion::given) {
+      return fail("--bandwidth and --neighbours cv or aicc cannot be used with --distances: "
+                  "choosing a kernel needs the distances between the individuals, which the "
+                  "distance file does not hold; give --bandwidth H");
+    }
+    if (!o.distances.empty() && kernel.adaptive) {
+      return fail("the adaptive kernel (--neighbours) runs on map distances and cannot be used "
+                  "with --distances");
+    }
+    o.kernel = kernel;
+  } else if (!cv_by.empty()) {
+    return fail("--cv-by applies to --bandwidth cv and --neighbours cv only");
+  }
+  if (o.permutation.permutations == 0) {
+    if (seed_option->count() > 0 || !o.permutation.strata.empty() || alpha_option->count() > 0) {
+      return fail("--seed, --strata and --alpha apply to a permutation test: give --permutations M");
+    }
+  } else if (o.kernel && o.kernel->adaptive) {
+    return fail("--permutations is not available with the adaptive kernel (--neighbours) yet; "
+                "give --bandwidth H or --bandwidth cv");
+  }
+  if (!(o.permutation.alpha > 0.0 && o.permutation.alpha < 1.0)) {
+    return fail("--alpha must be a number between 0 and 1");
+  }
+  o.samples.strata_column = o.permutation.strata;
   if (const auto problem = parse_min_support(min_support, o.min_support)) {
     return fail("--min-support '" + min_support + "': " + *problem);
   }

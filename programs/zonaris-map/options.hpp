@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "analysis/kernel_request.hpp"
+#include "analysis/significance.hpp"
 #include "analysis/selection.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
@@ -29,7 +31,9 @@ struct Options {
   bool grid_only = false;
   // Analysis
   Selection selection;
-  std::optional<double> bandwidth;
+  // --bandwidth or --neighbours; none when neither was given.
+  std::optional<KernelRequest> kernel;
+  PermutationOptions permutation;
   SupportThresholds min_support;
   bool support_surfaces = false;  // --support
   double distance_scale = 0.0;    // --distance-scale; 0: the bandwidth

@@ -62,13 +62,19 @@ void write_ascii_grids(RunFolder& out, const std::string& stem, const Grid& grid
   // mask, as in the CSV.
   write_one(out, stem + "_status.asc", grid, step,
             [&](std::size_t c) { return std::to_string(s.status[c]); });
-  if (s.n_eff.empty()) return;
-  auto measure = [&](const std::vector<double>& v) {
-    return [&](std::size_t c) { return std::isfinite(v[c]) ? format_number(v[c]) : nodata; };
-  };
-  write_one(out, stem + "_n_eff.asc", grid, step, measure(s.n_eff));
-  write_one(out, stem + "_sites_eff.asc", grid, step, measure(s.sites_eff));
-  write_one(out, stem + "_rcond.asc", grid, step, measure(s.rcond));
+  if (!s.n_eff.empty()) {
+    auto measure = [&](const std::vector<double>& v) {
+      return [&](std::size_t c) { return std::isfinite(v[c]) ? format_number(v[c]) : nodata; };
+    };
+    write_one(out, stem + "_n_eff.asc", grid, step, measure(s.n_eff));
+    write_one(out, stem + "_sites_eff.asc", grid, step, measure(s.sites_eff));
+    write_one(out, stem + "_rcond.asc", grid, step, measure(s.rcond));
+  }
+  if (!s.p.empty()) {
+    write_one(out, stem + "_p.asc", grid, step, value(s.p));
+    write_one(out, stem + "_p_fwer.asc", grid, step, value(s.p_fwer));
+    write_one(out, stem + "_q.asc", grid, step, value(s.q));
+  }
 }
 
 }  // namespace zmap

@@ -18,8 +18,10 @@ bool ascii_grid_possible(const Grid& grid);
 
 // Writes <stem>_magnitude.asc, <stem>_angle.asc and <stem>_status.asc, and
 // with the surface's local support <stem>_n_eff.asc, <stem>_sites_eff.asc and
-// <stem>_rcond.asc. Cells without a value (any status but 0) hold the NODATA
-// value in the first two, cells outside the mask in the support rasters; the
+// <stem>_rcond.asc, and for a tested surface <stem>_p.asc, <stem>_p_fwer.asc
+// and <stem>_q.asc. Cells without a value (any status but 0) hold the NODATA
+// value in the first two and the test's, cells outside the mask in the
+// support rasters; the
 // status raster holds every cell's status code, as the CSV does.
 void write_ascii_grids(RunFolder& out, const std::string& stem, const Grid& grid,
                        const Surface& surface);

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "output/ascii_grid.hpp"
+#include "output/bandwidth_csv.hpp"
+#include "output/charts.hpp"
 #include "output/surface_csv.hpp"
 
 namespace zmap {
@@ -23,6 +25,23 @@ void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid&
     for (const PictureFormat f : options.pictures) {
       write_picture(folder, s.name + "." + picture_extension(f), f, grid, s, samples, picture);
     }
+  }
+}
+
+void write_kernel_choice(RunFolder& folder, const OutputOptions& options,
+                         const KernelChoice& choice) {
+  write_bandwidth_csv(folder, "bandwidth.csv", choice);
+  for (const PictureFormat f : options.pictures) {
+    write_bandwidth_chart(folder, std::string("bandwidth.") + picture_extension(f), f,
+                          options.picture.width, choice);
+  }
+}
+
+void write_null_distribution(RunFolder& folder, const OutputOptions& options,
+                             const NullDistribution& null) {
+  for (const PictureFormat f : options.pictures) {
+    write_null_chart(folder, std::string("null.") + picture_extension(f), f,
+                     options.picture.width, null);
   }
 }
 

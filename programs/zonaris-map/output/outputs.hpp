@@ -1,12 +1,15 @@
 // The files of one run, written together into the output folder: each
-// surface's table, rasters and pictures, or the grid alone, and the counts of
-// cells per status that run.json reports.
+// surface's table, rasters and pictures, or the grid alone, the curve of a
+// chosen kernel and the null distribution of a permutation test, and the
+// counts of cells per status that run.json reports.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "analysis/kernel_choice.hpp"
+#include "analysis/significance.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
 #include "output/picture.hpp"
@@ -26,6 +29,14 @@ struct OutputOptions {
 void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid& grid,
                     const std::vector<Surface>& surfaces, const Samples& samples,
                     const std::string& subtitle);
+
+// Writes bandwidth.csv and the bandwidth chart in each picture format.
+void write_kernel_choice(RunFolder& folder, const OutputOptions& options,
+                         const KernelChoice& choice);
+
+// Writes the chart of the permutation maxima, null.png, in each picture format.
+void write_null_distribution(RunFolder& folder, const OutputOptions& options,
+                             const NullDistribution& null);
 
 // Writes grid.csv (i, j, x, y, mask) alone into `folder`.
 void write_grid_only(RunFolder& folder, const Grid& grid, const std::vector<double>& mask);
