@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "distances.hpp"
+#include "input/distances.hpp"
 #include "support/reader_checks.hpp"
 #include "support/temp_file.hpp"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "mask.hpp"
+#include "grid/mask.hpp"
 #include "support/reader_checks.hpp"
 #include "support/temp_file.hpp"
 

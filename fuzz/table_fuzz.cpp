@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "csv_table.hpp"
-#include "samples.hpp"
+#include "input/csv_table.hpp"
+#include "input/samples.hpp"
 #include "support/reader_checks.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -14,7 +14,7 @@
 #include "errors.hpp"
 #include "input/coordinates.hpp"
 #include "input/genotype_coder.hpp"
-#include "samples.hpp"
+#include "input/samples.hpp"
 #include "support/checks.hpp"
 
 namespace zonaris::fuzz {

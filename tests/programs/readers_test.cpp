@@ -14,14 +14,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "csv_table.hpp"
+#include "input/csv_table.hpp"
 #include "errors.hpp"
 #include "input/genepop_reader.hpp"
 #include "input/genotype_file.hpp"
 #include "input/plink_reader.hpp"
 #include "input/text_lines.hpp"
 #include "input/vcf_reader.hpp"
-#include "samples.hpp"
+#include "input/samples.hpp"
 
 namespace zmap {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis.hpp"
-#include "csv_table.hpp"
-#include "grid.hpp"
-#include "mask.hpp"
-#include "samples.hpp"
+#include "analysis/analysis.hpp"
+#include "grid/grid.hpp"
+#include "grid/mask.hpp"
+#include "input/csv_table.hpp"
+#include "input/samples.hpp"
 #include "zonaris.h"
 
 namespace zmap {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "csv_table.hpp"
+#include "input/csv_table.hpp"
 #include "errors.hpp"
 #include "numbers.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "input/coordinates.hpp"
 #include "input/site_calls.hpp"
-#include "samples.hpp"
+#include "input/samples.hpp"
 
 namespace zmap {
 
