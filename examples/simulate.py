@@ -22,8 +22,9 @@ the individuals' positions apart, and so are 40 SNPs of the same individuals:
   codominant.vcf        the microsatellites as VCF, one record per locus
   codominant.gen        the microsatellites as genepop, 3-digit codes
   snp.csv               the SNPs as a table, alleles labelled 1 (REF) and 2 (ALT)
-  snp.vcf               the SNPs as VCF: phased and unphased calls, FILTER
-                        values other than PASS, one site whose ALT no one carries
+  snp.vcf               the SNPs as VCF: phased and unphased calls (REF first in
+                        a heterozygote), FILTER values other than PASS, one site
+                        whose ALT no one carries
   snp.bed/.bim/.fam     the SNPs as a PLINK 1 fileset (A2 = REF, A1 = ALT)
 
 Each form numbers the alleles alike, so every form of a sample maps to the
@@ -226,7 +227,10 @@ def write_genotype_files(out_dir, rng, individuals, sizes, genotypes):
             if rng.random() < SNP_MISSING_RATE:
                 calls.append(None)
             else:
-                calls.append(tuple(int(rng.random() < p[pop]) for _ in range(2)))
+                # REF first in a heterozygote, as PLINK, which keeps no order,
+                # gives it back: the library's sums follow the order of the two
+                # alleles to the last bit.
+                calls.append(tuple(sorted(int(rng.random() < p[pop]) for _ in range(2))))
         sites.append(("snp%02d" % (s + 1), 1000 + 700 * s, ref, alt, status, phased, calls))
 
     with open(os.path.join(out_dir, "snp.csv"), "w") as f:

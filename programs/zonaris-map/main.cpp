@@ -13,6 +13,7 @@
 #include "grid/mask.hpp"
 #include "input/csv_table.hpp"
 #include "input/distances.hpp"
+#include "input/genotype_file.hpp"
 #include "input/samples.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
@@ -44,9 +45,17 @@ void note_missing_traits(const SampleOptions& o, const Samples& s) {
   }
 }
 
+// A table holds coordinates and data; a genotype file is joined with its
+// coordinates table, and what that leaves out is said.
+Samples read_sample_file(const Options& o) {
+  if (o.format == InputFormat::table) return read_samples(read_csv(o.table, o.separator), o.samples);
+  GenotypeInput in = read_genotype_file(o.genotypes);
+  for (const std::string& note : in.notes) std::fprintf(stderr, "zonaris-map: note: %s\n", note.c_str());
+  return std::move(in.samples);
+}
+
 int run(const Options& o) {
-  const CsvTable table = read_csv(o.table, o.separator);
-  const Samples samples = read_samples(table, o.samples);
+  const Samples samples = read_sample_file(o);
   Analysis analysis = choose_analysis(samples, o.selection);
   const Grid grid = make_grid(samples, o.grid);
   const std::vector<double> mask = make_mask(o.mask, grid, samples, o.separator);

@@ -4,6 +4,7 @@
 
 #include "analysis/tiles.hpp"
 #include "errors.hpp"
+#include "genotype_options.hpp"
 #include "zonaris.h"
 
 namespace zmap {
@@ -12,6 +13,7 @@ namespace {
 
 constexpr const char* example = R"(Example:
   zonaris-map examples/codominant.csv --kind codominant --bandwidth 8 --out out/map
+  zonaris-map examples/snp.vcf --coordinates examples/coordinates.csv --bandwidth 8 --out out/snp
   zonaris-map traits.csv --kind quantitative --trait height --bandwidth 2.5 \
       --columns height,weight --mask near:5 --picture png,pdf --ticks --out maps
 
@@ -42,9 +44,11 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   double step = 0.0;
   double margin = 0.0;
 
-  app.add_option("table", o.table, "CSV table, one row per individual")->required();
-  app.add_option("--kind", kind, "quantitative, dominant or codominant")
-      ->required()
+  app.add_option("table", o.table,
+                 "CSV table, one row per individual, or a genotype file (.vcf, .vcf.gz, .bcf, "
+                 ".gen, .genepop, .bed)")
+      ->required();
+  app.add_option("--kind", kind, "quantitative, dominant or codominant (genotype files: codominant)")
       ->check(CLI::IsMember({"quantitative", "dominant", "codominant"}));
   app.add_option("--x", o.samples.x_column, "column of the x coordinates")->capture_default_str();
   app.add_option("--y", o.samples.y_column, "column of the y coordinates")->capture_default_str();
@@ -99,6 +103,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       ->check(CLI::Range(1, 1 << 15))
       ->capture_default_str();
   app.add_flag("--quiet,-q", o.quiet, "no progress bar and no list of written files");
+  GenotypeArguments genotype_arguments;
+  add_genotype_options(app, o, genotype_arguments);
 
   try {
     app.parse(argc, argv);
@@ -123,6 +129,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
     return fail("--separator must be one character other than a quote or a line end");
   }
   o.separator = separator[0];
+  if (const auto error = settle_genotype_options(app, genotype_arguments, kind, o)) {
+    return fail(*error);
+  }
   if (o.samples.kind != Kind::codominant && layout != "auto") {
     return fail("--genotypes applies to --kind codominant only");
   }

@@ -6,6 +6,8 @@
 
 #include "analysis/selection.hpp"
 #include "grid/grid.hpp"
+#include "input/genotype_file.hpp"
+#include "input/input_format.hpp"
 #include "input/samples.hpp"
 #include "output/outputs.hpp"
 
@@ -19,6 +21,8 @@ struct Options {
   std::string table;
   char separator = ',';  // of every table read: samples, mask, distances
   SampleOptions samples;
+  InputFormat format = InputFormat::table;  // of `table`: a table or a genotype file
+  GenotypeFileOptions genotypes;            // a genotype file's coordinates and site filters
   std::string distances;
   // Grid and mask
   GridOptions grid;

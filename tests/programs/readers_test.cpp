@@ -96,25 +96,9 @@ TEST(GenotypeForms, SnpsAsTableVcfBcfBgzipAndPlinkCodeAlike) {
     SCOPED_TRACE(path);
     expect_same_bits(table, file_samples(path).samples);
   }
-  // A heterozygote is stored REF first by PLINK, whatever the VCF's phase
-  // said, so the two columns of a locus may be swapped: the allele counts
-  // and everything else are the same.
-  const Samples plink = file_samples(examples + "/snp.bed").samples;
-  ASSERT_EQ(plink.data.size(), table.data.size());
-  EXPECT_EQ(plink.n_alleles, table.n_alleles);
-  const auto n = static_cast<std::size_t>(table.n_ind);
-  std::size_t swapped = 0;
-  for (std::size_t l = 0; l < table.loci.size(); ++l) {
-    for (std::size_t k = 0; k < n; ++k) {
-      const double a = table.data[k + 2 * l * n];
-      const double b = table.data[k + (2 * l + 1) * n];
-      const double pa = plink.data[k + 2 * l * n];
-      const double pb = plink.data[k + (2 * l + 1) * n];
-      EXPECT_TRUE((a == pa && b == pb) || (a == pb && b == pa)) << "locus " << l << " individual " << k;
-      swapped += a != pa;
-    }
-  }
-  EXPECT_GT(swapped, 0u);  // the sample holds 1|0 calls
+  // PLINK keeps no order within a heterozygote and gives it REF first, as
+  // the sample's VCF writes it.
+  expect_same_bits(table, file_samples(examples + "/snp.bed").samples);
 }
 
 // ---- small inline files ----
@@ -270,7 +254,9 @@ TEST(Readers, MalformedFilesAreInputErrorsNamingFileRecordAndField) {
       {"vcf haploid", vcf(vcf_text(site + "0/1\t1\t0/0\t0/0\n")), "sample 2 ('b') GT '1' is haploid"},
       {"vcf triploid", vcf(vcf_text(site + "0/1/1\t0/0\t0/0\t0/0\n")), "GT '0/1/1' has 3 alleles"},
       {"vcf junk gt", vcf(vcf_text(site + "0/x\t0/0\t0/0\t0/0\n")), "GT '0/x' is not a genotype"},
-      {"vcf no GT", vcf(vcf_text("1\t7\ts\tA\tC\t.\tPASS\t.\tDP\t1\t2\t3\t4\n")), "t.vcf:6: field FORMAT 'DP' has no GT"},
+      {"vcf no GT", vcf(vcf_text("1\t7\ts\tA\tC\t.\tPASS\t.\tDP\t1\t2\t3\t4\n")), "t.vcf:6: field FORMAT 'DP' does not start with GT"},
+      {"vcf empty FORMAT key", vcf(vcf_text("1\t7\ts\tA\tC\t.\tPASS\t.\t:GT\t0\t1\t0\t1\n")),
+       "t.vcf:6: field FORMAT: '' is not a key"},
       {"vcf bad POS", vcf(vcf_text("1\tx7\ts\tA\tC\t.\tPASS\t.\tGT\t0/1\t0/0\t0/0\t0/0\n")), "t.vcf:6: field POS: 'x7'"},
       {"vcf not vcf", vcf("id,x\n"), "t.vcf"},
       {"vcf no #CHROM", vcf("##fileformat=VCFv4.2\n##contig=<ID=1>\n"), "t.vcf: the header has no #CHROM line"},

@@ -1,12 +1,14 @@
 #include "input/vcf_reader.hpp"
 
 #include <htslib/hfile.h>
+#include <htslib/hts_endian.h>
 #include <htslib/hts.h>
 #include <htslib/hts_log.h>
 #include <htslib/kseq.h>
 #include <htslib/kstring.h>
 #include <htslib/vcf.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "errors.hpp"
+#include "numbers.hpp"
 
 namespace zmap {
 
@@ -42,15 +45,6 @@ struct Text {
   std::string_view view() const { return {s.s ? s.s : "", s.l}; }
 };
 
-struct Calls {
-  int32_t* values = nullptr;
-  int capacity = 0;
-  Calls() = default;
-  Calls(const Calls&) = delete;
-  Calls& operator=(const Calls&) = delete;
-  ~Calls() { std::free(values); }
-};
-
 bool starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
@@ -73,6 +67,16 @@ bool all_digits(std::string_view s) {
   if (s.empty()) return false;
   for (const char c : s) {
     if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// An INFO or FORMAT key as VCF defines them.
+bool valid_key(std::string_view k) {
+  if (k == "1000G") return true;
+  if (k.empty() || !(std::isalpha(static_cast<unsigned char>(k[0])) || k[0] == '_')) return false;
+  for (const char c : k) {
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.')) return false;
   }
   return true;
 }
@@ -234,12 +238,23 @@ class Reader {
         ++alleles;
       }
     }
-    const std::vector<std::string_view> keys = split(f[8], ':');
-    std::size_t gt = keys.size();
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      if (keys[k] == "GT") gt = k;
+    if (f[5] != "." && !parse_number(f[5])) input_error(at + ": field QUAL: " + quoted(f[5]) + " is not a number");
+    if (f[6].empty()) input_error(at + ": field FILTER is empty");
+    if (f[7].empty()) input_error(at + ": field INFO is empty");
+    if (f[7] != ".") {
+      for (const std::string_view entry : split(f[7], ';')) {
+        const std::string_view key = entry.substr(0, entry.find('='));
+        if (!valid_key(key)) input_error(at + ": field INFO: " + quoted(key) + " is not a key");
+      }
     }
-    if (gt == keys.size()) input_error(at + ": field FORMAT " + quoted(f[8]) + " has no GT");
+    // GT comes first when present, as VCF requires; the other keys are only
+    // checked for their form.
+    const std::vector<std::string_view> keys = split(f[8], ':');
+    for (const std::string_view key : keys) {
+      if (!valid_key(key)) input_error(at + ": field FORMAT: " + quoted(key) + " is not a key");
+    }
+    if (keys[0] != "GT") input_error(at + ": field FORMAT " + quoted(f[8]) + " does not start with GT");
+    const std::size_t gt = 0;
     for (std::size_t s = 0; s < samples_; ++s) {
       const std::vector<std::string_view> values = split(f[9 + s], ':');
       if (gt >= values.size()) continue;  // trailing fields may be left out: missing
@@ -318,22 +333,15 @@ class Reader {
     }
     const std::string where = at + " (" + std::string(bcf_seqname_safe(header_.get(), r)) + ":" +
                               std::to_string(r->pos + 1) + ")";
-    const int values = bcf_get_genotypes(header_.get(), r, &calls_.values, &calls_.capacity);
-    if (values <= 0) input_error(where + ": no GT field");
-    if (static_cast<std::size_t>(values) % samples_ != 0) {
-      input_error(where + ": " + std::to_string(values) + " GT values for " +
-                  std::to_string(samples_) + " samples");
-    }
-    const std::size_t ploidy = static_cast<std::size_t>(values) / samples_;
+    const std::size_t ploidy = gt_ploidy(where);
     const int n_allele = static_cast<int>(r->n_allele);
     for (std::size_t s = 0; s < samples_; ++s) {
-      const int32_t* v = calls_.values + s * ploidy;
       std::size_t copies = 0;
-      while (copies < ploidy && v[copies] != bcf_int32_vector_end) ++copies;
+      while (copies < ploidy && gt_value(s, copies) != vector_end) ++copies;
       const std::string who = where + ": sample " + std::to_string(s + 1) + " ('" +
                               header_sample(s) + "') GT";
       // "." alone is a missing diploid call, as VCF writes it.
-      if (copies == 1 && bcf_gt_is_missing(v[0])) copies = 2;
+      if (copies == 1 && bcf_gt_is_missing(gt_value(s, 0))) copies = 2;
       if (copies != 2 && copies != 0) {
         input_error(who + (copies == 1 ? " is haploid" : " has " + std::to_string(copies) +
                                                              " alleles") +
@@ -341,8 +349,9 @@ class Reader {
       }
       for (std::size_t c = 0; c < 2; ++c) {
         int index = -1;
-        if (copies == 2 && c < ploidy && v[c] != bcf_int32_vector_end && !bcf_gt_is_missing(v[c])) {
-          index = bcf_gt_allele(v[c]);
+        const int32_t v = copies == 2 && c < ploidy ? gt_value(s, c) : vector_end;
+        if (v != vector_end && !bcf_gt_is_missing(v)) {
+          index = bcf_gt_allele(v);
           if (index < 0 || index >= n_allele) {
             input_error(who + " names allele " + std::to_string(index) + ", but the record has " +
                         std::to_string(n_allele));
@@ -364,11 +373,49 @@ class Reader {
     sink.site(site_);
   }
 
+  // The GT values are read from the record's own storage: htslib's
+  // bcf_get_genotypes ends the process on a value type it does not expect,
+  // which a malformed file can give it.
+  static constexpr int32_t vector_end = bcf_int32_vector_end;
+
+  std::size_t gt_ploidy(const std::string& where) {
+    gt_ = bcf_get_fmt(header_.get(), record_.get(), "GT");
+    if (!gt_ || gt_->n <= 0) input_error(where + ": no GT field");
+    width_ = gt_->type == BCF_BT_INT8 ? 1 : gt_->type == BCF_BT_INT16 ? 2 : gt_->type == BCF_BT_INT32 ? 4 : 0;
+    if (width_ == 0) input_error(where + ": the GT field does not hold integers");
+    const auto n = static_cast<std::size_t>(gt_->n);
+    if (static_cast<std::size_t>(gt_->size) != n * width_ || gt_->p == nullptr ||
+        static_cast<std::size_t>(gt_->p_len) < n * width_ * samples_) {
+      input_error(where + ": the GT field is shorter than its samples need");
+    }
+    return n;
+  }
+
+  // Value `copy` of sample `s`, widened, with the narrower types' vector
+  // end and missing codes mapped onto the 32-bit ones.
+  int32_t gt_value(std::size_t s, std::size_t copy) const {
+    const uint8_t* p = gt_->p + s * static_cast<std::size_t>(gt_->size) + copy * width_;
+    switch (width_) {
+      case 1: {
+        const auto v = static_cast<int8_t>(p[0]);
+        return v == bcf_int8_vector_end ? vector_end : v == bcf_int8_missing ? bcf_int32_missing : v;
+      }
+      case 2: {
+        const int16_t v = le_to_i16(p);
+        return v == bcf_int16_vector_end ? vector_end : v == bcf_int16_missing ? bcf_int32_missing : v;
+      }
+      default: {
+        return le_to_i32(p);
+      }
+    }
+  }
+
   File file_;
   std::string name_;
   Header header_;
   Record record_;
-  Calls calls_;
+  bcf_fmt_t* gt_ = nullptr;
+  std::size_t width_ = 0;
   std::size_t samples_ = 0;
   SiteCalls site_;
 };
