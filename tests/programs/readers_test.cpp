@@ -284,6 +284,8 @@ TEST(Readers, MalformedFilesAreInputErrorsNamingFileRecordAndField) {
        "t.bed: the genotypes are in individual-major order"},
       {"bim fields", plink(good_bed, "1 s 0 1 A\n", fam4), "t.bim:1: 5 fields where a line has 6 (chromosome, ID, cM, position, A1, A2); field 'A2' is missing"},
       {"bim position", plink(good_bed, "1 s 0 1e5 A C\n", fam4), "t.bim:1: field 'position' (4): '1e5'"},
+      {"fam twice", plink(good_bed, "1 s 0 1 A C\n", "f a 0 0 0 -9\ng a 0 0 0 -9\nf c 0 0 0 -9\nf d 0 0 0 -9\n"),
+       "individual 'a' appears twice"},
       {"fam fields", plink(good_bed, "1 s 0 1 A C\n", "f a 0 0 0 -9\nf b\n"), "t.fam:2: 2 fields where a line has 6"},
   };
   for (const Bad& c : cases) {

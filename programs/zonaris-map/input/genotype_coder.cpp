@@ -31,7 +31,10 @@ void GenotypeCoder::individuals(const std::vector<std::string>& ids) {
   std::vector<std::string> without;
   std::unordered_set<std::string> genotyped;
   for (std::size_t k = 0; k < ids.size(); ++k) {
-    genotyped.insert(ids[k]);
+    if (!genotyped.insert(ids[k]).second) {
+      input_error(source_ + ": individual '" + ids[k] + "' appears twice, so its coordinates "
+                  "cannot be told apart (with PLINK, --plink-id fid_iid may tell them apart)");
+    }
     const auto it = coordinates_.row_of.find(ids[k]);
     if (it == coordinates_.row_of.end()) {
       without.push_back(ids[k]);
