@@ -8,14 +8,12 @@
 
 #include "input/distances.hpp"
 #include "support/reader_checks.hpp"
-#include "support/temp_file.hpp"
+#include "support/file_inputs.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zonaris::fuzz;
   if (size < 2) return 0;
-  zmap::Grid grid;
-  for (unsigned i = 0; i <= data[0] % 3; ++i) grid.x.push_back(i);
-  for (unsigned j = 0; j <= (data[0] / 3) % 3; ++j) grid.y.push_back(j);
+  const zmap::Grid grid = small_grid(data[0], 3);
   const int n_ind = 1 + (data[0] / 9) % 3;
   std::vector<double> mask(grid.cells());
   for (std::size_t c = 0; c < mask.size(); ++c) mask[c] = (data[1] >> c) & 1u ? 1.0 : 0.0;
@@ -32,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   } catch (const zmap::Failure& f) {
-    expect_named_input_error(f, path);
+    expect_named_input_error(f, {path});
   }
   return 0;
 }

@@ -7,14 +7,8 @@
 #include "support/reader_checks.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace zonaris::fuzz;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  PlaceEveryone sink("f.gen");
-  try {
-    zmap::parse_genepop(text, "f.gen", sink);
-    sink.finish();
-  } catch (const zmap::Failure& f) {
-    expect_named_input_error(f, "f.gen");
-  }
+  zonaris::fuzz::check_genotype_reader(
+      {"f.gen"}, [&](zmap::GenotypeSink& sink) { zmap::parse_genepop(text, "f.gen", sink); });
   return 0;
 }

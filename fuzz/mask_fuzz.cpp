@@ -6,14 +6,12 @@
 
 #include "grid/mask.hpp"
 #include "support/reader_checks.hpp"
-#include "support/temp_file.hpp"
+#include "support/file_inputs.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zonaris::fuzz;
   if (size < 1) return 0;
-  zmap::Grid grid;
-  for (unsigned i = 0; i <= data[0] % 4; ++i) grid.x.push_back(i);
-  for (unsigned j = 0; j <= (data[0] / 4) % 4; ++j) grid.y.push_back(j);
+  const zmap::Grid grid = small_grid(data[0], 4);
   zmap::Samples samples;
   samples.n_ind = 1;
   samples.coords = {0.0, 0.0};
@@ -30,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const zmap::Failure& f) {
     // A file that admits no cell is a grid error, named by the mask.
     if (f.code() == zmap::ExitCode::grid) return 0;
-    expect_named_input_error(f, path);
+    expect_named_input_error(f, {path});
   }
   return 0;
 }

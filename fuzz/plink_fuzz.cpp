@@ -18,16 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string fam = provider.ConsumeRandomLengthString();
   const std::string bed = provider.ConsumeRemainingBytesAsString();
   const zmap::PlinkId ids = fam.size() % 2 == 0 ? zmap::PlinkId::iid : zmap::PlinkId::fid_iid;
-  PlaceEveryone sink("f.bed");
   std::istringstream stream(bed);
-  try {
+  check_genotype_reader({"f.bed", "f.bim", "f.fam"}, [&](zmap::GenotypeSink& sink) {
     zmap::parse_plink(stream, bed.size(), bim, fam, zmap::plink_paths("f.bed"), ids, sink);
-    sink.finish();
-  } catch (const zmap::Failure& f) {
-    // The error names whichever of the three files is at fault.
-    const std::string message = f.what();
-    const bool bim_or_fam = message.rfind("f.bim", 0) == 0 || message.rfind("f.fam", 0) == 0;
-    expect_named_input_error(f, bim_or_fam ? message.substr(0, 5) : "f.bed");
-  }
+  });
   return 0;
 }

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (table.column("id")) options.ignore = {"id"};
     expect_consistent(zmap::read_samples(table, options));
   } catch (const zmap::Failure& f) {
-    expect_named_input_error(f, "f.csv");
+    expect_named_input_error(f, {"f.csv"});
   }
   return 0;
 }

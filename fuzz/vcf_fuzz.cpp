@@ -8,14 +8,8 @@
 #include "support/reader_checks.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace zonaris::fuzz;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  PlaceEveryone sink("f.vcf");
-  try {
-    zmap::parse_vcf(bytes, "f.vcf", sink);
-    sink.finish();
-  } catch (const zmap::Failure& f) {
-    expect_named_input_error(f, "f.vcf");
-  }
+  zonaris::fuzz::check_genotype_reader(
+      {"f.vcf"}, [&](zmap::GenotypeSink& sink) { zmap::parse_vcf(bytes, "f.vcf", sink); });
   return 0;
 }

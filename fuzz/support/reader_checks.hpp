@@ -7,6 +7,8 @@
 #define ZONARIS_FUZZ_SUPPORT_READER_CHECKS_HPP
 
 #include <cmath>
+#include <initializer_list>
+#include <memory>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -19,9 +21,14 @@
 
 namespace zonaris::fuzz {
 
-inline void expect_named_input_error(const zmap::Failure& f, const std::string& name) {
+// `names`: the files the reader was given, any of which may be at fault.
+inline void expect_named_input_error(const zmap::Failure& f,
+                                     std::initializer_list<std::string> names) {
   expect(f.code() == zmap::ExitCode::input, "a reader failed with a code other than input");
-  expect(std::string(f.what()).rfind(name, 0) == 0, "an input error does not start with the file");
+  const std::string message = f.what();
+  bool named = false;
+  for (const std::string& name : names) named = named || message.rfind(name, 0) == 0;
+  expect(named, "an input error does not start with the file");
 }
 
 inline void expect_consistent(const zmap::Samples& s) {
@@ -108,6 +115,19 @@ class PlaceEveryone final : public zmap::GenotypeSink {
   std::size_t n_ = 0;
   std::unique_ptr<zmap::GenotypeCoder> coder_;
 };
+
+// Runs `read(sink)` on a genotype reader's input named `names` (the first
+// names the sink's source), then codes what it handed on.
+template <class Read>
+void check_genotype_reader(std::initializer_list<std::string> names, Read read) {
+  PlaceEveryone sink(*names.begin());
+  try {
+    read(sink);
+    sink.finish();
+  } catch (const zmap::Failure& f) {
+    expect_named_input_error(f, names);
+  }
+}
 
 }  // namespace zonaris::fuzz
 

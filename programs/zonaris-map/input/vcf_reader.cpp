@@ -254,12 +254,14 @@ class Reader {
       if (!valid_key(key)) input_error(at + ": field FORMAT: " + quoted(key) + " is not a key");
     }
     if (keys[0] != "GT") input_error(at + ": field FORMAT " + quoted(f[8]) + " does not start with GT");
-    const std::size_t gt = 0;
     for (std::size_t s = 0; s < samples_; ++s) {
-      const std::vector<std::string_view> values = split(f[9 + s], ':');
-      if (gt >= values.size()) continue;  // trailing fields may be left out: missing
-      check_gt(values[gt], alleles, at + ": sample " + std::to_string(s + 1) + " ('" +
-                                        header_sample(s) + "') GT " + quoted(values[gt]));
+      const std::string_view field = f[9 + s];
+      const std::string_view gt = field.substr(0, field.find(':'));
+      const std::string fault = gt_fault(gt, alleles);
+      if (!fault.empty()) {
+        input_error(at + ": sample " + std::to_string(s + 1) + " ('" + header_sample(s) +
+                    "') GT " + quoted(gt) + fault);
+      }
     }
   }
 
@@ -267,8 +269,10 @@ class Reader {
     return header_ ? bcf_hdr_int2id(header_.get(), BCF_DT_SAMPLE, static_cast<int>(s)) : "?";
   }
 
-  static void check_gt(std::string_view gt, std::size_t alleles, const std::string& where) {
-    if (gt == ".") return;
+  // What is wrong with a GT value, or nothing. Called for every sample of
+  // every record, so no text is built for a good one.
+  static std::string gt_fault(std::string_view gt, std::size_t alleles) {
+    if (gt == ".") return {};
     std::size_t copies = 0;
     std::size_t p = 0;
     while (true) {
@@ -277,22 +281,20 @@ class Reader {
       const std::string_view a = gt.substr(p, e - p);
       ++copies;
       if (a != ".") {
-        if (!all_digits(a) || a.size() > 9) input_error(where + " is not a genotype");
-        const unsigned long index = std::strtoul(std::string(a).c_str(), nullptr, 10);
+        if (!all_digits(a) || a.size() > 9) return " is not a genotype";
+        std::size_t index = 0;
+        for (const char c : a) index = 10 * index + static_cast<std::size_t>(c - '0');
         if (index >= alleles) {
-          input_error(where + " names allele " + std::string(a) + ", but the record has " +
-                      std::to_string(alleles) + " (REF and " + std::to_string(alleles - 1) +
-                      " ALT)");
+          return " names allele " + std::string(a) + ", but the record has " +
+                 std::to_string(alleles) + " (REF and " + std::to_string(alleles - 1) + " ALT)";
         }
       }
       if (e == gt.size()) break;
       p = e + 1;
     }
-    if (copies != 2) {
-      input_error(where + (copies == 1 ? " is haploid" : " has " + std::to_string(copies) +
-                                                             " alleles") +
-                  "; only diploid genotypes are read");
-    }
+    if (copies == 2) return {};
+    return (copies == 1 ? " is haploid" : " has " + std::to_string(copies) + " alleles") +
+           std::string("; only diploid genotypes are read");
   }
 
   // ---- BCF: htslib decodes, the decoded values are checked ----
@@ -338,12 +340,13 @@ class Reader {
     for (std::size_t s = 0; s < samples_; ++s) {
       std::size_t copies = 0;
       while (copies < ploidy && gt_value(s, copies) != vector_end) ++copies;
-      const std::string who = where + ": sample " + std::to_string(s + 1) + " ('" +
-                              header_sample(s) + "') GT";
+      auto who = [&] {
+        return where + ": sample " + std::to_string(s + 1) + " ('" + header_sample(s) + "') GT";
+      };
       // "." alone is a missing diploid call, as VCF writes it.
       if (copies == 1 && bcf_gt_is_missing(gt_value(s, 0))) copies = 2;
       if (copies != 2 && copies != 0) {
-        input_error(who + (copies == 1 ? " is haploid" : " has " + std::to_string(copies) +
+        input_error(who() + (copies == 1 ? " is haploid" : " has " + std::to_string(copies) +
                                                              " alleles") +
                     "; only diploid genotypes are read");
       }
@@ -353,7 +356,7 @@ class Reader {
         if (v != vector_end && !bcf_gt_is_missing(v)) {
           index = bcf_gt_allele(v);
           if (index < 0 || index >= n_allele) {
-            input_error(who + " names allele " + std::to_string(index) + ", but the record has " +
+            input_error(who() + " names allele " + std::to_string(index) + ", but the record has " +
                         std::to_string(n_allele));
           }
         }

@@ -1,7 +1,8 @@
-// The readers that take a path get the fuzzer's bytes through one file per
-// process, rewritten for each input.
-#ifndef ZONARIS_FUZZ_SUPPORT_TEMP_FILE_HPP
-#define ZONARIS_FUZZ_SUPPORT_TEMP_FILE_HPP
+// For the readers of files keyed by grid cell: a small grid picked by one
+// byte, and the fuzzer's bytes as a file, since these readers take a path
+// (one file per process, rewritten for each input).
+#ifndef ZONARIS_FUZZ_SUPPORT_FILE_INPUTS_HPP
+#define ZONARIS_FUZZ_SUPPORT_FILE_INPUTS_HPP
 
 #include <unistd.h>
 
@@ -9,7 +10,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "grid/grid.hpp"
+
 namespace zonaris::fuzz {
+
+// Up to side x side cells, unit spaced: `choice` % side + 1 columns and
+// (choice / side) % side + 1 rows.
+inline zmap::Grid small_grid(unsigned choice, unsigned side) {
+  zmap::Grid grid;
+  for (unsigned i = 0; i <= choice % side; ++i) grid.x.push_back(i);
+  for (unsigned j = 0; j <= (choice / side) % side; ++j) grid.y.push_back(j);
+  return grid;
+}
 
 inline std::string& temp_file_path() {
   static std::string path;
