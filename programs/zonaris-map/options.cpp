@@ -28,7 +28,8 @@ Exit codes: 0 success, 1 internal error, 2 usage error, 3 malformed input,
 
 std::optional<int> parse_options(int argc, const char* const* argv, Options& o) {
   CLI::App app{"zonaris-map: boundary maps (wombling surfaces) of georeferenced samples.\n"
-               "Reads a CSV table with one row per individual and writes, into --out, a long CSV,\n"
+               "Reads a CSV table with one row per individual (or a VCF/BCF, genepop or PLINK file\n"
+               "with --coordinates) and writes, into --out, a long CSV,\n"
                "ESRI ASCII grids and a map picture of each surface.",
                "zonaris-map"};
   app.footer(example);
@@ -66,6 +67,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                "read quantitative values of -1 as missing instead of refusing them");
   app.add_flag("--centre", o.samples.centre,
                "subtract each trait's mean, so that missing values weigh as average values");
+  GenotypeArguments genotype_arguments;
+  add_genotype_options(app, o, genotype_arguments);
 
   app.add_option("--trait", o.selection.trait, "map one quantitative trait (name or number)");
   app.add_option("--locus", o.selection.locus, "map one locus (name or number)");
@@ -103,8 +106,6 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       ->check(CLI::Range(1, 1 << 15))
       ->capture_default_str();
   app.add_flag("--quiet,-q", o.quiet, "no progress bar and no list of written files");
-  GenotypeArguments genotype_arguments;
-  add_genotype_options(app, o, genotype_arguments);
 
   try {
     app.parse(argc, argv);

@@ -300,6 +300,25 @@ TEST(Readers, MalformedFilesAreInputErrorsNamingFileRecordAndField) {
   }
 }
 
+TEST(Coordinates, MalformedTablesNameLineAndColumn) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"id,x,y\na,0,0\na,1,1\n", "c.csv:3: column 'id' (1): ID 'a' is listed twice (also on line 2)"},
+      {"id,x,y\na,0,\n", "c.csv:2: column 'y' (3): coordinate '' is not a number (coordinates cannot be missing)"},
+      {"id,x,y\na,inf,0\n", "c.csv:2: column 'x' (2): coordinate 'inf' is not finite"},
+      {"name,x,y\na,0,0\n", "c.csv: no column 'id' for the individuals' IDs (--id)"},
+      {"id,x,y\n", "c.csv: the table has a header but no rows"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text);
+    try {
+      coordinates(text);
+      ADD_FAILURE() << "no error";
+    } catch (const Failure& f) {
+      EXPECT_NE(std::string(f.what()).find(message), std::string::npos) << f.what();
+    }
+  }
+}
+
 TEST(VcfReader, CorruptBcfIsAnErrorNamingTheFile) {
   const std::string bcf = rewrite(examples + "/snp.vcf", temp_path("cut.bcf"), "wb");
   std::ifstream in(bcf, std::ios::binary);
