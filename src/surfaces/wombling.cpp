@@ -2,6 +2,7 @@
 // variables, or the result code of the stage that failed.
 #include "arrays.hpp"
 #include "regression/regression.hpp"
+#include "surfaces/cells.hpp"
 #include "surfaces/walk.hpp"
 #include "systemic/systemic.hpp"
 #include "zonaris.h"
@@ -10,25 +11,13 @@ namespace zonaris::surfaces {
 
 namespace {
 
-// Stages 2 to 6 on the cell's X and W (stage 1 fails when either is absent).
-// The result code is minus the stage number; `angle` is written only on
-// success.
+// Writes the cell's pair, or minus the failed stage in `magnitude` (the angle
+// then keeps what it held).
 template <class Summary>
 void evaluate_systemic_cell(const double* x, const double* w, int n_ind, const Summary& summary,
                             double* magnitude, double* angle, Index c) noexcept {
-  regression::SlopeChain chain;
-  const int failed_stage = regression::run_slope_chain(x, w, n_ind, chain);
-  if (failed_stage != 0) {
-    magnitude[c] = -static_cast<double>(failed_stage);
-    return;
-  }
-  const Owned pair(summary(chain.slopes.get()));
-  if (!pair) {
-    magnitude[c] = -6.0;
-    return;
-  }
-  magnitude[c] = pair.get()[0];
-  angle[c] = pair.get()[1];
+  const int failed_stage = systemic_cell(x, w, n_ind, summary, magnitude[c], angle[c]);
+  if (failed_stage != 0) magnitude[c] = -static_cast<double>(failed_stage);
 }
 
 // Centred X and Gaussian W rebuilt at every cell.
@@ -58,14 +47,6 @@ void wombling_distance(const double* dist, const double* coords, int n_ind, int 
     const Owned w(kernel.weights(i, j));
     evaluate_systemic_cell(x.get(), w.get(), n_ind, summary, magnitude, angle, c);
   });
-}
-
-// Sum of the allele counts of the n_col/2 loci, formed once per call. It is
-// only a divisor; it wraps like the int it is passed as.
-int total_alleles(int n_col, const int* n_alleles) noexcept {
-  Index total = 0;
-  for (Index l = 0; l < widen(n_col / 2); ++l) total += n_alleles[l];
-  return static_cast<int>(static_cast<std::uint32_t>(total));
 }
 
 }  // namespace
