@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "input/distances.hpp"
-#include "support/reader_checks.hpp"
 #include "support/file_inputs.hpp"
+#include "support/reader_checks.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zonaris::fuzz;
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       write_temp_file("distances", reinterpret_cast<const char*>(data) + 2, size - 2);
   try {
     const std::vector<double> d = zmap::read_distances(path, grid, mask, n_ind, ',');
-    expect(d.size() == grid.cells() * static_cast<std::size_t>(n_ind), "distances of the wrong size");
+    expect(d.size() == grid.cells() * static_cast<std::size_t>(n_ind),
+           "distances of the wrong size");
     for (std::size_t c = 0; c < mask.size(); ++c) {
       if (mask[c] != 1.0) continue;
       for (int k = 0; k < n_ind; ++k) {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "grid/mask.hpp"
-#include "support/reader_checks.hpp"
 #include "support/file_inputs.hpp"
+#include "support/reader_checks.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zonaris::fuzz;
@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zmap::Samples samples;
   samples.n_ind = 1;
   samples.coords = {0.0, 0.0};
-  const std::string& path = write_temp_file("mask", reinterpret_cast<const char*>(data) + 1, size - 1);
+  const std::string& path =
+      write_temp_file("mask", reinterpret_cast<const char*>(data) + 1, size - 1);
   try {
     const std::vector<double> mask = zmap::make_mask(path, grid, samples, ',');
     expect(mask.size() == grid.cells(), "a mask of the wrong size");

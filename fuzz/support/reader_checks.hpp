@@ -7,9 +7,9 @@
 #define ZONARIS_FUZZ_SUPPORT_READER_CHECKS_HPP
 
 #include <cmath>
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
-#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -42,7 +42,8 @@ inline void expect_consistent(const zmap::Samples& s) {
     expect(s.variable_names.size() == static_cast<std::size_t>(s.n_col), "one name per column");
     for (const double v : s.data) {
       if (s.kind == zmap::Kind::dominant) {
-        expect(v == 0.0 || v == 1.0 || v == zmap::missing_observation, "a dominant score out of place");
+        expect(v == 0.0 || v == 1.0 || v == zmap::missing_observation,
+               "a dominant score out of place");
       } else {
         expect(std::isfinite(v), "a quantitative value that is not finite");
       }

@@ -34,11 +34,12 @@ std::optional<std::string> settle_genotype_options(const CLI::App& app,
   o.format = given.format == "auto" ? detect_format(o.table) : *parse_format(given.format);
   if (o.format == InputFormat::table) {
     if (kind.empty()) return "--kind is required for a table: quantitative, dominant or codominant";
-    for (const char* option : {"--coordinates", "--id", "--min-maf", "--max-missing",
-                               "--pass-only", "--plink-id"}) {
+    for (const char* option :
+         {"--coordinates", "--id", "--min-maf", "--max-missing", "--pass-only", "--plink-id"}) {
       if (app.count(option) > 0) {
         return std::string(option) + " applies to genotype files (VCF/BCF, genepop, PLINK); " +
-               o.table + " is read as a table, which holds its own coordinates (pass --format "
+               o.table +
+               " is read as a table, which holds its own coordinates (pass --format "
                "to say otherwise)";
       }
     }
@@ -49,10 +50,13 @@ std::optional<std::string> settle_genotype_options(const CLI::App& app,
     return std::string("a ") + name + " file holds codominant genotypes, not --kind " + kind;
   }
   for (const char* option : {"--columns", "--ignore", "--genotypes"}) {
-    if (app.count(option) > 0) return std::string(option) + " applies to tables, not to a " + name + " file";
+    if (app.count(option) > 0) {
+      return std::string(option) + " applies to tables, not to a " + name + " file";
+    }
   }
   if (o.genotypes.coordinates.empty()) {
-    return std::string("a ") + name + " file holds no map positions: give them with --coordinates "
+    return std::string("a ") + name +
+           " file holds no map positions: give them with --coordinates "
            "FILE, a CSV table with the columns id, x and y (or those named by --id, --x, --y)";
   }
   if (app.count("--pass-only") > 0 && o.format != InputFormat::vcf) {

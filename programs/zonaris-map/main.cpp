@@ -48,9 +48,13 @@ void note_missing_traits(const SampleOptions& o, const Samples& s) {
 // A table holds coordinates and data; a genotype file is joined with its
 // coordinates table, and what that leaves out is said.
 Samples read_sample_file(const Options& o) {
-  if (o.format == InputFormat::table) return read_samples(read_csv(o.table, o.separator), o.samples);
+  if (o.format == InputFormat::table) {
+    return read_samples(read_csv(o.table, o.separator), o.samples);
+  }
   GenotypeInput in = read_genotype_file(o.genotypes);
-  for (const std::string& note : in.notes) std::fprintf(stderr, "zonaris-map: note: %s\n", note.c_str());
+  for (const std::string& note : in.notes) {
+    std::fprintf(stderr, "zonaris-map: note: %s\n", note.c_str());
+  }
   return std::move(in.samples);
 }
 

@@ -27,11 +27,12 @@ Exit codes: 0 success, 1 internal error, 2 usage error, 3 malformed input,
 }  // namespace
 
 std::optional<int> parse_options(int argc, const char* const* argv, Options& o) {
-  CLI::App app{"zonaris-map: boundary maps (wombling surfaces) of georeferenced samples.\n"
-               "Reads a CSV table with one row per individual (or a VCF/BCF, genepop or PLINK file\n"
-               "with --coordinates) and writes, into --out, a long CSV,\n"
-               "ESRI ASCII grids and a map picture of each surface.",
-               "zonaris-map"};
+  CLI::App app{
+      "zonaris-map: boundary maps (wombling surfaces) of georeferenced samples.\n"
+      "Reads a CSV table with one row per individual, or a VCF/BCF, genepop or PLINK file\n"
+      "with --coordinates, and writes into --out a long CSV, ESRI ASCII grids and a map\n"
+      "picture of each surface.",
+      "zonaris-map"};
   app.footer(example);
   app.set_version_flag("--version", std::string("zonaris-map ") + ZONARIS_VERSION_STRING);
   app.get_formatter()->column_width(34);
@@ -49,7 +50,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                  "CSV table, one row per individual, or a genotype file (.vcf, .vcf.gz, .bcf, "
                  ".gen, .genepop, .bed)")
       ->required();
-  app.add_option("--kind", kind, "quantitative, dominant or codominant (genotype files: codominant)")
+  app.add_option("--kind", kind,
+                 "quantitative, dominant or codominant (genotype files: codominant)")
       ->check(CLI::IsMember({"quantitative", "dominant", "codominant"}));
   app.add_option("--x", o.samples.x_column, "column of the x coordinates")->capture_default_str();
   app.add_option("--y", o.samples.y_column, "column of the y coordinates")->capture_default_str();

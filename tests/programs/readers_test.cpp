@@ -14,14 +14,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "input/csv_table.hpp"
 #include "errors.hpp"
+#include "input/csv_table.hpp"
 #include "input/genepop_reader.hpp"
 #include "input/genotype_file.hpp"
 #include "input/plink_reader.hpp"
+#include "input/samples.hpp"
 #include "input/text_lines.hpp"
 #include "input/vcf_reader.hpp"
-#include "input/samples.hpp"
 
 namespace zmap {
 namespace {
@@ -52,7 +52,9 @@ void expect_same_bits(const Samples& a, const Samples& b) {
   EXPECT_EQ(std::memcmp(a.data.data(), b.data.data(), a.data.size() * sizeof(double)), 0);
   ASSERT_EQ(a.coords.size(), b.coords.size());
   EXPECT_EQ(std::memcmp(a.coords.data(), b.coords.data(), a.coords.size() * sizeof(double)), 0);
-  for (std::size_t l = 0; l < a.loci.size(); ++l) EXPECT_EQ(a.loci[l].first_code, b.loci[l].first_code);
+  for (std::size_t l = 0; l < a.loci.size(); ++l) {
+    EXPECT_EQ(a.loci[l].first_code, b.loci[l].first_code);
+  }
 }
 
 // The same records written by htslib as BCF or bgzipped VCF ("wb", "wz").
@@ -91,8 +93,8 @@ TEST(GenotypeForms, SnpsAsTableVcfBcfBgzipAndPlinkCodeAlike) {
   // snp08's ALT is carried by no one: one allele left.
   EXPECT_EQ(table.n_alleles[7], 1);
   const std::string vcf = examples + "/snp.vcf";
-  for (const std::string& path :
-       {vcf, rewrite(vcf, temp_path("snp.bcf"), "wb"), rewrite(vcf, temp_path("snp.vcf.gz"), "wz")}) {
+  for (const std::string& path : {vcf, rewrite(vcf, temp_path("snp.bcf"), "wb"),
+                                  rewrite(vcf, temp_path("snp.vcf.gz"), "wz")}) {
     SCOPED_TRACE(path);
     expect_same_bits(table, file_samples(path).samples);
   }
@@ -109,8 +111,8 @@ Coordinates coordinates(const std::string& text) {
 
 const char* abcd = "id,x,y\na,0,0\nb,1,0\nc,0,1\nd,1,1\n";
 
-GenotypeInput coded(const std::function<void(GenotypeSink&)>& read, const std::string& coords = abcd,
-                    SiteFilter filter = {}) {
+GenotypeInput coded(const std::function<void(GenotypeSink&)>& read,
+                    const std::string& coords = abcd, SiteFilter filter = {}) {
   const Coordinates c = coordinates(coords);
   GenotypeCoder coder(c, filter, "g");
   read(coder);
@@ -121,7 +123,8 @@ std::string vcf_text(const std::string& records, const std::string& samples = "a
   return "##fileformat=VCFv4.2\n##contig=<ID=1>\n"
          "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
          "##FILTER=<ID=q10,Description=\"low\">\n"
-         "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\t" + samples + "\n" + records;
+         "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\t" +
+         samples + "\n" + records;
 }
 
 std::function<void(GenotypeSink&)> vcf(const std::string& text) {
@@ -130,9 +133,9 @@ std::function<void(GenotypeSink&)> vcf(const std::string& text) {
 
 TEST(VcfReader, MultiAllelicSitesDropUncarriedAllelesAsATableDoes) {
   // ALT G is carried by no one; ./. , . and a half call are missing alleles.
-  const GenotypeInput in = coded(vcf(vcf_text(
-      "1\t5\tm1\tA\tC,G,T\t.\tPASS\t.\tGT\t0/1\t3|0\t./.\t1/.\n"
-      "1\t9\t.\tA\tC\t.\tPASS\t.\tGT:DP\t0/0:3\t.:1\t1|1\t0/1\n")));
+  const GenotypeInput in =
+      coded(vcf(vcf_text("1\t5\tm1\tA\tC,G,T\t.\tPASS\t.\tGT\t0/1\t3|0\t./.\t1/.\n"
+                         "1\t9\t.\tA\tC\t.\tPASS\t.\tGT:DP\t0/0:3\t.:1\t1|1\t0/1\n")));
   SampleOptions o;
   o.kind = Kind::codominant;
   const Samples table = read_samples(
@@ -166,8 +169,9 @@ TEST(VcfReader, FiltersLeaveOutSitesAndSayWhy) {
 
 TEST(GenotypeCoder, KeepsTheGenotypeFileOrderAndReportsUnmatchedIds) {
   // d has no coordinates; e has no genotypes; the coordinates are shuffled.
-  const GenotypeInput in = coded(vcf(vcf_text("1\t1\ts\tA\tC\t.\tPASS\t.\tGT\t0/1\t0/0\t1/1\t0/1\n")),
-                                 "id,x,y\nc,2,20\ne,9,90\na,0,0\nb,1,10\n");
+  const GenotypeInput in =
+      coded(vcf(vcf_text("1\t1\ts\tA\tC\t.\tPASS\t.\tGT\t0/1\t0/0\t1/1\t0/1\n")),
+            "id,x,y\nc,2,20\ne,9,90\na,0,0\nb,1,10\n");
   EXPECT_EQ(in.samples.n_ind, 3);
   EXPECT_EQ(in.samples.coords, (std::vector<double>{0, 1, 2, 0, 10, 20}));
   EXPECT_EQ(in.samples.data, (std::vector<double>{1, 1, 2, 2, 1, 2}));
@@ -178,7 +182,8 @@ TEST(GenotypeCoder, KeepsTheGenotypeFileOrderAndReportsUnmatchedIds) {
     coded(vcf(vcf_text("1\t1\ts\tA\tC\t.\tPASS\t.\tGT\t0/1\t0/0\t1/1\t0/1\n")), "id,x,y\nz,0,0\n");
     ADD_FAILURE() << "no error";
   } catch (const Failure& f) {
-    EXPECT_NE(std::string(f.what()).find("none of its 4 individuals has a row in c.csv"), std::string::npos)
+    EXPECT_NE(std::string(f.what()).find("none of its 4 individuals has a row in c.csv"),
+              std::string::npos)
         << f.what();
   }
 }
@@ -189,7 +194,8 @@ std::function<void(GenotypeSink&)> genepop(const std::string& text) {
 
 TEST(GenepopReader, LociOnOneLineOrManyPopLinesAndCodesByValue) {
   // 2-digit codes 12 and 3: numbered by value, so 3 comes first.
-  const char* one_line = "title\r\nA, B\r\nPOP\r\na , 1203 0101\r\nb,0303 0000\r\npop 2\r\nc,1200 0102\r\n";
+  const char* one_line =
+      "title\r\nA, B\r\nPOP\r\na , 1203 0101\r\nb,0303 0000\r\npop 2\r\nc,1200 0102\r\n";
   const char* per_line = "title\nA\nB\nPop\na , 1203 0101\nb,0303 0000\nPop\nc,\t1200   0102\n";
   for (const char* text : {one_line, per_line}) {
     SCOPED_TRACE(text);
@@ -248,45 +254,64 @@ TEST(Readers, MalformedFilesAreInputErrorsNamingFileRecordAndField) {
       {"vcf truncated before FORMAT", vcf(vcf_text("1\t7\ts\tA\n")),
        "t.vcf:6: truncated record: 4 tab-separated fields where the header's 4 samples need 13; "
        "the first missing field is ALT"},
-      {"vcf extra field", vcf(vcf_text(site + "0/1\t0/0\t0/0\t0/0\t0/0\n")), "t.vcf:6: 14 tab-separated fields"},
+      {"vcf extra field", vcf(vcf_text(site + "0/1\t0/0\t0/0\t0/0\t0/0\n")),
+       "t.vcf:6: 14 tab-separated fields"},
       {"vcf allele out of range", vcf(vcf_text(site + "0/1\t0/2\t0/0\t0/0\n")),
        "t.vcf:6: sample 2 ('b') GT '0/2' names allele 2, but the record has 2 (REF and 1 ALT)"},
-      {"vcf haploid", vcf(vcf_text(site + "0/1\t1\t0/0\t0/0\n")), "sample 2 ('b') GT '1' is haploid"},
+      {"vcf haploid", vcf(vcf_text(site + "0/1\t1\t0/0\t0/0\n")),
+       "sample 2 ('b') GT '1' is haploid"},
       {"vcf triploid", vcf(vcf_text(site + "0/1/1\t0/0\t0/0\t0/0\n")), "GT '0/1/1' has 3 alleles"},
       {"vcf junk gt", vcf(vcf_text(site + "0/x\t0/0\t0/0\t0/0\n")), "GT '0/x' is not a genotype"},
-      {"vcf no GT", vcf(vcf_text("1\t7\ts\tA\tC\t.\tPASS\t.\tDP\t1\t2\t3\t4\n")), "t.vcf:6: field FORMAT 'DP' does not start with GT"},
+      {"vcf no GT", vcf(vcf_text("1\t7\ts\tA\tC\t.\tPASS\t.\tDP\t1\t2\t3\t4\n")),
+       "t.vcf:6: field FORMAT 'DP' does not start with GT"},
       {"vcf empty FORMAT key", vcf(vcf_text("1\t7\ts\tA\tC\t.\tPASS\t.\t:GT\t0\t1\t0\t1\n")),
        "t.vcf:6: field FORMAT: '' is not a key"},
-      {"vcf bad POS", vcf(vcf_text("1\tx7\ts\tA\tC\t.\tPASS\t.\tGT\t0/1\t0/0\t0/0\t0/0\n")), "t.vcf:6: field POS: 'x7'"},
+      {"vcf bad POS", vcf(vcf_text("1\tx7\ts\tA\tC\t.\tPASS\t.\tGT\t0/1\t0/0\t0/0\t0/0\n")),
+       "t.vcf:6: field POS: 'x7'"},
       {"vcf not vcf", vcf("id,x\n"), "t.vcf"},
-      {"vcf no #CHROM", vcf("##fileformat=VCFv4.2\n##contig=<ID=1>\n"), "t.vcf: the header has no #CHROM line"},
+      {"vcf no #CHROM", vcf("##fileformat=VCFv4.2\n##contig=<ID=1>\n"),
+       "t.vcf: the header has no #CHROM line"},
       {"vcf sites only", vcf(vcf_text("", "").substr(0, vcf_text("", "").size() - 2) + "\n"),
        "names no sample"},
       {"vcf twice named", vcf(vcf_text("", "a\tb\ta")), "t.vcf:5: sample 'a' is named twice"},
-      {"vcf bad header line", vcf("##fileformat=VCFv4.2\nchr1\t1\n"), "t.vcf:2: 'chr1\t1' where the header's #CHROM line"},
+      {"vcf bad header line", vcf("##fileformat=VCFv4.2\nchr1\t1\n"),
+       "t.vcf:2: 'chr1\t1' where the header's #CHROM line"},
       {"genepop mixed widths", genepop("t\nL1\nL2\nPop\na, 101102 0102\nb, 103103 103101\n"),
        "t.gen:6: locus 'L2' (genotype 2): '103101' has 3-digit codes, but the locus's genotypes "
        "before it (line 5) have 2-digit codes"},
-      {"genepop count", genepop("t\nL1\nL2\nPop\na, 0101\n"), "t.gen:5: individual 'a' has 1 genotypes where the file names 2 loci"},
-      {"genepop digits", genepop("t\nL1\nPop\na, 01a1\n"), "t.gen:4: locus 'L1' (genotype 1): '01a1' is not a genotype of digits"},
+      {"genepop count", genepop("t\nL1\nL2\nPop\na, 0101\n"),
+       "t.gen:5: individual 'a' has 1 genotypes where the file names 2 loci"},
+      {"genepop digits", genepop("t\nL1\nPop\na, 01a1\n"),
+       "t.gen:4: locus 'L1' (genotype 1): '01a1' is not a genotype of digits"},
       {"genepop haploid", genepop("t\nL1\nPop\na, 012\n"), "'012' is a single allele code"},
       {"genepop five digits", genepop("t\nL1\nPop\na, 01012\n"), "'01012' has 5 digits"},
       {"genepop no pop", genepop("t\nL1\nL2\n"), "t.gen: no Pop line"},
-      {"genepop no comma", genepop("t\nL1\nPop\na 0101\n"), "t.gen:4: 'a 0101' is neither a Pop line nor"},
-      {"genepop twice", genepop("t\nL1\nPop\na, 0101\nPop\na, 0202\n"), "t.gen:6: individual 'a' is listed twice (also on line 4)"},
+      {"genepop no comma", genepop("t\nL1\nPop\na 0101\n"),
+       "t.gen:4: 'a 0101' is neither a Pop line nor"},
+      {"genepop twice", genepop("t\nL1\nPop\na, 0101\nPop\na, 0202\n"),
+       "t.gen:6: individual 'a' is listed twice (also on line 4)"},
       {"genepop empty", genepop(""), "t.gen: the file is empty"},
       {"bed size", plink(good_bed + std::string(1, '\0'), "1 s 0 1 A C\n", fam4),
-       "t.bed: 5 bytes, but the 1 variants of t.bim and the 4 individuals of t.fam need 3 + 1 x 1 = 4"},
-      {"bed short", plink(good_bed, "1 s 0 1 A C\n1 t 0 2 A C\n", fam4 + std::string("f e 0 0 0 -9\n")),
-       "t.bed: 4 bytes, but the 2 variants of t.bim and the 5 individuals of t.fam need 3 + 2 x 2 = 7"},
-      {"bed magic", plink("\x6c\x1c\x01\xe4", "1 s 0 1 A C\n", fam4), "t.bed: not a PLINK 1 bed file"},
+       "t.bed: 5 bytes, but the 1 variants of t.bim and the 4 individuals of t.fam need 3 + 1 x 1 "
+       "= 4"},
+      {"bed short",
+       plink(good_bed, "1 s 0 1 A C\n1 t 0 2 A C\n", fam4 + std::string("f e 0 0 0 -9\n")),
+       "t.bed: 4 bytes, but the 2 variants of t.bim and the 5 individuals of t.fam need 3 + 2 x 2 "
+       "= 7"},
+      {"bed magic", plink("\x6c\x1c\x01\xe4", "1 s 0 1 A C\n", fam4),
+       "t.bed: not a PLINK 1 bed file"},
       {"bed individual-major", plink(std::string("\x6c\x1b\x00\xe4", 4), "1 s 0 1 A C\n", fam4),
        "t.bed: the genotypes are in individual-major order"},
-      {"bim fields", plink(good_bed, "1 s 0 1 A\n", fam4), "t.bim:1: 5 fields where a line has 6 (chromosome, ID, cM, position, A1, A2); field 'A2' is missing"},
-      {"bim position", plink(good_bed, "1 s 0 1e5 A C\n", fam4), "t.bim:1: field 'position' (4): '1e5'"},
-      {"fam twice", plink(good_bed, "1 s 0 1 A C\n", "f a 0 0 0 -9\ng a 0 0 0 -9\nf c 0 0 0 -9\nf d 0 0 0 -9\n"),
+      {"bim fields", plink(good_bed, "1 s 0 1 A\n", fam4),
+       "t.bim:1: 5 fields where a line has 6 (chromosome, ID, cM, position, A1, A2); field 'A2' is "
+       "missing"},
+      {"bim position", plink(good_bed, "1 s 0 1e5 A C\n", fam4),
+       "t.bim:1: field 'position' (4): '1e5'"},
+      {"fam twice",
+       plink(good_bed, "1 s 0 1 A C\n", "f a 0 0 0 -9\ng a 0 0 0 -9\nf c 0 0 0 -9\nf d 0 0 0 -9\n"),
        "individual 'a' appears twice"},
-      {"fam fields", plink(good_bed, "1 s 0 1 A C\n", "f a 0 0 0 -9\nf b\n"), "t.fam:2: 2 fields where a line has 6"},
+      {"fam fields", plink(good_bed, "1 s 0 1 A C\n", "f a 0 0 0 -9\nf b\n"),
+       "t.fam:2: 2 fields where a line has 6"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,8 +327,10 @@ TEST(Readers, MalformedFilesAreInputErrorsNamingFileRecordAndField) {
 
 TEST(Coordinates, MalformedTablesNameLineAndColumn) {
   const std::pair<const char*, const char*> cases[] = {
-      {"id,x,y\na,0,0\na,1,1\n", "c.csv:3: column 'id' (1): ID 'a' is listed twice (also on line 2)"},
-      {"id,x,y\na,0,\n", "c.csv:2: column 'y' (3): coordinate '' is not a number (coordinates cannot be missing)"},
+      {"id,x,y\na,0,0\na,1,1\n",
+       "c.csv:3: column 'id' (1): ID 'a' is listed twice (also on line 2)"},
+      {"id,x,y\na,0,\n",
+       "c.csv:2: column 'y' (3): coordinate '' is not a number (coordinates cannot be missing)"},
       {"id,x,y\na,inf,0\n", "c.csv:2: column 'x' (2): coordinate 'inf' is not finite"},
       {"name,x,y\na,0,0\n", "c.csv: no column 'id' for the individuals' IDs (--id)"},
       {"id,x,y\n", "c.csv: the table has a header but no rows"},
@@ -328,9 +355,8 @@ TEST(VcfReader, CorruptBcfIsAnErrorNamingTheFile) {
   flipped[bytes.size() / 2] = static_cast<char>(flipped[bytes.size() / 2] ^ 0x5a);
   for (const std::string& broken : {bytes.substr(0, bytes.size() / 2), flipped}) {
     try {
-      coded(
-          [&](GenotypeSink& sink) { parse_vcf(broken, "cut.bcf", sink); },
-          read_text_file(examples + "/coordinates.csv"));
+      coded([&](GenotypeSink& sink) { parse_vcf(broken, "cut.bcf", sink); },
+            read_text_file(examples + "/coordinates.csv"));
       ADD_FAILURE() << "no error";
     } catch (const Failure& f) {
       EXPECT_EQ(std::string(f.what()).rfind("cut.bcf", 0), 0u) << f.what();

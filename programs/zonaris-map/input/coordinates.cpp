@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "input/csv_table.hpp"
 #include "errors.hpp"
+#include "input/csv_table.hpp"
 #include "numbers.hpp"
 
 namespace zmap {
@@ -17,7 +17,9 @@ double coordinate(const CsvTable& t, const CsvRow& row, std::size_t c) {
     input_error(t.where(row, c) + ": coordinate '" + text + "' is not a number" +
                 (text.empty() || text == "NA" ? " (coordinates cannot be missing)" : ""));
   }
-  if (!std::isfinite(*v)) input_error(t.where(row, c) + ": coordinate '" + text + "' is not finite");
+  if (!std::isfinite(*v)) {
+    input_error(t.where(row, c) + ": coordinate '" + text + "' is not finite");
+  }
   return *v;
 }
 

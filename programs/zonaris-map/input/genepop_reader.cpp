@@ -33,8 +33,8 @@ int code_value(std::string_view digits) {
 
 struct LocusColumn {
   std::string name;
-  int width = 0;               // digits per allele code, once a genotype has shown it
-  std::size_t width_line = 0;  // where it was shown
+  int width = 0;                     // digits per allele code, once a genotype has shown it
+  std::size_t width_line = 0;        // where it was shown
   std::vector<std::uint16_t> codes;  // two per individual; 0 is missing
 };
 

@@ -32,7 +32,8 @@ void GenotypeCoder::individuals(const std::vector<std::string>& ids) {
   std::unordered_set<std::string> genotyped;
   for (std::size_t k = 0; k < ids.size(); ++k) {
     if (!genotyped.insert(ids[k]).second) {
-      input_error(source_ + ": individual '" + ids[k] + "' appears twice, so its coordinates "
+      input_error(source_ + ": individual '" + ids[k] +
+                  "' appears twice, so its coordinates "
                   "cannot be told apart (with PLINK, --plink-id fid_iid may tell them apart)");
     }
     const auto it = coordinates_.row_of.find(ids[k]);
@@ -154,8 +155,8 @@ GenotypeInput GenotypeCoder::finish() {
   add(uncalled_, "without any called allele");
   add(incomplete_, "with more than " + format_number(filter_.max_missing) +
                        " of the genotypes missing (--max-missing)");
-  add(rare_, "with a minor allele frequency below " + format_number(filter_.min_maf) +
-                 " (--min-maf)");
+  add(rare_,
+      "with a minor allele frequency below " + format_number(filter_.min_maf) + " (--min-maf)");
   if (s_.loci.empty()) {
     input_error(source_ + ": no site to map" +
                 (sites_seen_ == 0 ? std::string(": the file holds none")

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "input/coordinates.hpp"
-#include "input/site_calls.hpp"
 #include "input/samples.hpp"
+#include "input/site_calls.hpp"
 
 namespace zmap {
 

@@ -16,7 +16,7 @@ struct GenotypeFileOptions {
   InputFormat format = InputFormat::vcf;  // any but table
   std::string coordinates;                // the coordinates table
   CoordinateColumns columns;
-  char separator = ',';                   // of the coordinates table
+  char separator = ',';  // of the coordinates table
   SiteFilter filter;
   PlinkId plink_id = PlinkId::iid;
 };

@@ -27,12 +27,11 @@ void each_row(std::string_view text, const std::string& path, std::size_t count,
     if (fields.size() != count) {
       std::string expected;
       for (std::size_t f = 0; f < count; ++f) expected += (f ? ", " : "") + std::string(names[f]);
-      input_error(path + ":" + std::to_string(lines.number()) + ": " +
-                  std::to_string(fields.size()) + " fields where a line has " +
-                  std::to_string(count) + " (" + expected + ")" +
-                  (fields.size() < count ? "; field '" + std::string(names[fields.size()]) +
-                                               "' is missing"
-                                         : ""));
+      input_error(
+          path + ":" + std::to_string(lines.number()) + ": " + std::to_string(fields.size()) +
+          " fields where a line has " + std::to_string(count) + " (" + expected + ")" +
+          (fields.size() < count ? "; field '" + std::string(names[fields.size()]) + "' is missing"
+                                 : ""));
     }
     row(fields, lines.number());
   }
@@ -91,7 +90,8 @@ void parse_plink(std::istream& bed, std::uint64_t bed_size, std::string_view bim
   }
   if (magic[2] != 0x01) {
     input_error(paths.bed + ": the genotypes are in individual-major order (mode byte " +
-                std::to_string(magic[2]) + "); only SNP-major files are read: rewrite it with "
+                std::to_string(magic[2]) +
+                "); only SNP-major files are read: rewrite it with "
                 "plink --make-bed");
   }
   const std::uint64_t n = individuals.size();

@@ -1,8 +1,8 @@
 #include "input/vcf_reader.hpp"
 
 #include <htslib/hfile.h>
-#include <htslib/hts_endian.h>
 #include <htslib/hts.h>
+#include <htslib/hts_endian.h>
 #include <htslib/hts_log.h>
 #include <htslib/kseq.h>
 #include <htslib/kstring.h>
@@ -102,8 +102,8 @@ std::string why(int errcode) {
   return s.empty() ? s : s + ")";
 }
 
-constexpr const char* fixed_columns[] = {"#CHROM", "POS", "ID", "REF", "ALT", "QUAL", "FILTER",
-                                         "INFO", "FORMAT"};
+constexpr const char* fixed_columns[] = {"#CHROM", "POS",    "ID",   "REF",   "ALT",
+                                         "QUAL",   "FILTER", "INFO", "FORMAT"};
 
 class Reader {
  public:
@@ -153,8 +153,8 @@ class Reader {
     header_.reset(bcf_hdr_init("r"));
     if (!header_) throw std::bad_alloc();
     if (bcf_hdr_parse(header_.get(), &header_text[0]) != 0 || bcf_hdr_sync(header_.get()) != 0) {
-      input_error(name_ + ": htslib cannot parse the header (lines 1 to " +
-                  std::to_string(number) + ")");
+      input_error(name_ + ": htslib cannot parse the header (lines 1 to " + std::to_string(number) +
+                  ")");
     }
     start(sink);
     while (next_line(line, number)) {
@@ -186,13 +186,14 @@ class Reader {
     const std::vector<std::string_view> f = split(l, '\t');
     for (std::size_t c = 0; c < 9 && c < f.size(); ++c) {
       if (f[c] != fixed_columns[c]) {
-        input_error(line_at(number) + ": column " + std::to_string(c + 1) + " of the #CHROM line is " +
-                    quoted(f[c]) + " where " + fixed_columns[c] + " was expected");
+        input_error(line_at(number) + ": column " + std::to_string(c + 1) +
+                    " of the #CHROM line is " + quoted(f[c]) + " where " + fixed_columns[c] +
+                    " was expected");
       }
     }
     if (f.size() < 10) {
       input_error(line_at(number) + ": the #CHROM line names no sample, so the file holds no "
-                  "genotypes");
+                                    "genotypes");
     }
     std::unordered_set<std::string_view> seen;
     for (std::size_t c = 9; c < f.size(); ++c) {
@@ -227,7 +228,8 @@ class Reader {
                   std::to_string(want) + " the header's samples allow");
     }
     if (f[0].empty()) input_error(at + ": field CHROM is empty");
-    if (!all_digits(f[1]) || f[1].size() > 15 || f[1].find_first_not_of('0') == std::string_view::npos) {
+    if (!all_digits(f[1]) || f[1].size() > 15 ||
+        f[1].find_first_not_of('0') == std::string_view::npos) {
       input_error(at + ": field POS: " + quoted(f[1]) + " is not a position from 1");
     }
     if (f[3].empty() || f[3] == ".") input_error(at + ": field REF is empty");
@@ -238,7 +240,9 @@ class Reader {
         ++alleles;
       }
     }
-    if (f[5] != "." && !parse_number(f[5])) input_error(at + ": field QUAL: " + quoted(f[5]) + " is not a number");
+    if (f[5] != "." && !parse_number(f[5])) {
+      input_error(at + ": field QUAL: " + quoted(f[5]) + " is not a number");
+    }
     if (f[6].empty()) input_error(at + ": field FILTER is empty");
     if (f[7].empty()) input_error(at + ": field INFO is empty");
     if (f[7] != ".") {
@@ -253,14 +257,16 @@ class Reader {
     for (const std::string_view key : keys) {
       if (!valid_key(key)) input_error(at + ": field FORMAT: " + quoted(key) + " is not a key");
     }
-    if (keys[0] != "GT") input_error(at + ": field FORMAT " + quoted(f[8]) + " does not start with GT");
+    if (keys[0] != "GT") {
+      input_error(at + ": field FORMAT " + quoted(f[8]) + " does not start with GT");
+    }
     for (std::size_t s = 0; s < samples_; ++s) {
       const std::string_view field = f[9 + s];
       const std::string_view gt = field.substr(0, field.find(':'));
       const std::string fault = gt_fault(gt, alleles);
       if (!fault.empty()) {
-        input_error(at + ": sample " + std::to_string(s + 1) + " ('" + header_sample(s) +
-                    "') GT " + quoted(gt) + fault);
+        input_error(at + ": sample " + std::to_string(s + 1) + " ('" + header_sample(s) + "') GT " +
+                    quoted(gt) + fault);
       }
     }
   }
@@ -303,7 +309,9 @@ class Reader {
     header_.reset(bcf_hdr_read(file_.get()));
     if (!header_) input_error(name_ + ": htslib cannot read the BCF header");
     samples_ = static_cast<std::size_t>(bcf_hdr_nsamples(header_.get()));
-    if (samples_ == 0) input_error(name_ + ": the header names no sample, so the file holds no genotypes");
+    if (samples_ == 0) {
+      input_error(name_ + ": the header names no sample, so the file holds no genotypes");
+    }
     start(sink);
     for (std::size_t n = 1;; ++n) {
       const int got = bcf_read(file_.get(), header_.get(), record_.get());
@@ -346,8 +354,8 @@ class Reader {
       // "." alone is a missing diploid call, as VCF writes it.
       if (copies == 1 && bcf_gt_is_missing(gt_value(s, 0))) copies = 2;
       if (copies != 2 && copies != 0) {
-        input_error(who() + (copies == 1 ? " is haploid" : " has " + std::to_string(copies) +
-                                                             " alleles") +
+        input_error(who() +
+                    (copies == 1 ? " is haploid" : " has " + std::to_string(copies) + " alleles") +
                     "; only diploid genotypes are read");
       }
       for (std::size_t c = 0; c < 2; ++c) {
@@ -364,10 +372,10 @@ class Reader {
       }
     }
     const char* id = r->d.id;
-    site_.name = id && std::strcmp(id, ".") != 0 && id[0] != '\0'
-                     ? std::string(id)
-                     : std::string(bcf_seqname_safe(header_.get(), r)) + ":" +
-                           std::to_string(r->pos + 1);
+    site_.name =
+        id && std::strcmp(id, ".") != 0 && id[0] != '\0'
+            ? std::string(id)
+            : std::string(bcf_seqname_safe(header_.get(), r)) + ":" + std::to_string(r->pos + 1);
     site_.where = where;
     site_.labels.clear();
     for (int a = 0; a < n_allele; ++a) site_.labels.push_back(std::to_string(a + 1));
@@ -384,7 +392,10 @@ class Reader {
   std::size_t gt_ploidy(const std::string& where) {
     gt_ = bcf_get_fmt(header_.get(), record_.get(), "GT");
     if (!gt_ || gt_->n <= 0) input_error(where + ": no GT field");
-    width_ = gt_->type == BCF_BT_INT8 ? 1 : gt_->type == BCF_BT_INT16 ? 2 : gt_->type == BCF_BT_INT32 ? 4 : 0;
+    width_ = gt_->type == BCF_BT_INT8    ? 1
+             : gt_->type == BCF_BT_INT16 ? 2
+             : gt_->type == BCF_BT_INT32 ? 4
+                                         : 0;
     if (width_ == 0) input_error(where + ": the GT field does not hold integers");
     const auto n = static_cast<std::size_t>(gt_->n);
     if (static_cast<std::size_t>(gt_->size) != n * width_ || gt_->p == nullptr ||
@@ -401,11 +412,15 @@ class Reader {
     switch (width_) {
       case 1: {
         const auto v = static_cast<int8_t>(p[0]);
-        return v == bcf_int8_vector_end ? vector_end : v == bcf_int8_missing ? bcf_int32_missing : v;
+        return v == bcf_int8_vector_end ? vector_end
+               : v == bcf_int8_missing  ? bcf_int32_missing
+                                        : v;
       }
       case 2: {
         const int16_t v = le_to_i16(p);
-        return v == bcf_int16_vector_end ? vector_end : v == bcf_int16_missing ? bcf_int32_missing : v;
+        return v == bcf_int16_vector_end ? vector_end
+               : v == bcf_int16_missing  ? bcf_int32_missing
+                                         : v;
       }
       default: {
         return le_to_i32(p);
