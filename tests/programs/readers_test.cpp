@@ -350,16 +350,23 @@ TEST(VcfReader, CorruptBcfIsAnErrorNamingTheFile) {
   const std::string bcf = rewrite(examples + "/snp.vcf", temp_path("cut.bcf"), "wb");
   std::ifstream in(bcf, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // Cut the compressed stream short, and flip a byte in it.
+  // Cut inside a block, cut before the end-of-file block (which would
+  // otherwise read as a shorter valid file), and a flipped byte.
   std::string flipped = bytes;
   flipped[bytes.size() / 2] = static_cast<char>(flipped[bytes.size() / 2] ^ 0x5a);
-  for (const std::string& broken : {bytes.substr(0, bytes.size() / 2), flipped}) {
+  const std::pair<std::string, const char*> cases[] = {
+      {bytes.substr(0, bytes.size() / 2), "cut.bcf"},
+      {bytes.substr(0, bytes.size() - 28),
+       "cut.bcf: the file ends without bgzip's end-of-file block"},
+      {flipped, "cut.bcf"},
+  };
+  for (const auto& [broken, message] : cases) {
     try {
       coded([&](GenotypeSink& sink) { parse_vcf(broken, "cut.bcf", sink); },
             read_text_file(examples + "/coordinates.csv"));
       ADD_FAILURE() << "no error";
     } catch (const Failure& f) {
-      EXPECT_EQ(std::string(f.what()).rfind("cut.bcf", 0), 0u) << f.what();
+      EXPECT_EQ(std::string(f.what()).rfind(message, 0), 0u) << f.what();
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "input/vcf_reader.hpp"
 
+#include <htslib/bgzf.h>
 #include <htslib/hfile.h>
 #include <htslib/hts.h>
 #include <htslib/hts_endian.h>
@@ -111,6 +112,11 @@ class Reader {
 
   void run(GenotypeSink& sink) {
     const htsFormat* format = hts_get_format(file_.get());
+    // A bgzip file cut at a block boundary would read as a shorter, valid
+    // file; its end-of-file block tells it apart.
+    if (format->compression == bgzf && file_->is_bgzf && bgzf_check_EOF(file_->fp.bgzf) == 0) {
+      input_error(name_ + ": the file ends without bgzip's end-of-file block: it was cut short");
+    }
     if (format->format == bcf) {
       read_bcf(sink);
     } else if (format->format == vcf) {
@@ -172,7 +178,10 @@ class Reader {
     const int got = hts_getline(file_.get(), KS_SEP_LINE, &line.s);
     if (got == -1) return false;
     if (got < -1) {
-      input_error(line_at(number + 1) + ": read error (a truncated or corrupt compressed file?)");
+      input_error(name_ + ": read error " +
+                  (number == 0 ? std::string("in the first line")
+                               : "after line " + std::to_string(number)) +
+                  " (a truncated or corrupt compressed file?)");
     }
     ++number;
     if (line.s.l > 0 && line.s.s[line.s.l - 1] == '\r') line.s.s[--line.s.l] = '\0';
