@@ -110,7 +110,7 @@ formats)
   run some "$examples/snp.vcf" --coordinates "$work/some.csv" --bandwidth 10 --out "$work/some" --picture none
   grep -qF "49 individuals (ind150, ind151, ind152, ind153, ind154, ...) of $examples/snp.vcf have no coordinates" \
     "$work/some.err" || fail "unmatched genotypes not reported: $(cat "$work/some.err")"
-  grep -qF "1 ID (stray) of $work/some.csv name no individual" "$work/some.err" || fail "stray ID not reported"
+  grep -qF "1 ID (stray) of $work/some.csv names no individual" "$work/some.err" || fail "stray ID not reported"
   run filters "$examples/snp.vcf" "${coords[@]}" --pass-only --min-maf 0.1 --max-missing 0.05 \
     --bandwidth 10 --out "$work/filters" --picture none
   grep -qF "sites kept; left out:" "$work/filters.err" || fail "filtered sites not reported"

@@ -176,8 +176,8 @@ TEST(GenotypeCoder, KeepsTheGenotypeFileOrderAndReportsUnmatchedIds) {
   EXPECT_EQ(in.samples.coords, (std::vector<double>{0, 1, 2, 0, 10, 20}));
   EXPECT_EQ(in.samples.data, (std::vector<double>{1, 1, 2, 2, 1, 2}));
   ASSERT_EQ(in.notes.size(), 2u);
-  EXPECT_EQ(in.notes[0], "1 individual (d) of g have no coordinates in c.csv and are left out");
-  EXPECT_EQ(in.notes[1], "1 ID (e) of c.csv name no individual of g and are not used");
+  EXPECT_EQ(in.notes[0], "1 individual (d) of g has no coordinates in c.csv and is left out");
+  EXPECT_EQ(in.notes[1], "1 ID (e) of c.csv names no individual of g and is not used");
   try {
     coded(vcf(vcf_text("1\t1\ts\tA\tC\t.\tPASS\t.\tGT\t0/1\t0/0\t1/1\t0/1\n")), "id,x,y\nz,0,0\n");
     ADD_FAILURE() << "no error";

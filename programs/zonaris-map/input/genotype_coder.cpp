@@ -58,12 +58,16 @@ void GenotypeCoder::individuals(const std::vector<std::string>& ids) {
     s_.coords.push_back(coordinates_.y[coordinates_.row_of.at(ids[k])]);
   }
   if (!without.empty()) {
+    const bool one = without.size() == 1;
     notes_.push_back(some(without.size(), without, "individual") + " of " + source_ +
-                     " have no coordinates in " + coordinates_.path + " and are left out");
+                     (one ? " has" : " have") + " no coordinates in " + coordinates_.path +
+                     (one ? " and is" : " and are") + " left out");
   }
   if (!unused.empty()) {
+    const bool one = unused.size() == 1;
     notes_.push_back(some(unused.size(), unused, "ID") + " of " + coordinates_.path +
-                     " name no individual of " + source_ + " and are not used");
+                     (one ? " names" : " name") + " no individual of " + source_ +
+                     (one ? " and is" : " and are") + " not used");
   }
   s_.kind = Kind::codominant;
   s_.x_name = coordinates_.columns.x;
