@@ -360,7 +360,8 @@ TEST(VcfReader, CorruptBcfIsAnErrorNamingTheFile) {
        "cut.bcf: the file ends without bgzip's end-of-file block"},
       {flipped, "cut.bcf"},
   };
-  for (const auto& [broken, message] : cases) {
+  for (const auto& [broken_bytes, message] : cases) {
+    const std::string& broken = broken_bytes;  // a lambda cannot capture a structured binding
     try {
       coded([&](GenotypeSink& sink) { parse_vcf(broken, "cut.bcf", sink); },
             read_text_file(examples + "/coordinates.csv"));
