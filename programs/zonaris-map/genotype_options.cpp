@@ -49,7 +49,7 @@ std::optional<std::string> settle_genotype_options(const CLI::App& app,
   if (!kind.empty() && kind != "codominant") {
     return std::string("a ") + name + " file holds codominant genotypes, not --kind " + kind;
   }
-  for (const char* option : {"--columns", "--ignore", "--genotypes"}) {
+  for (const char* option : {"--columns", "--ignore", "--genotypes", "--partial-genotypes"}) {
     if (app.count(option) > 0) {
       return std::string(option) + " applies to tables, not to a " + name + " file";
     }
