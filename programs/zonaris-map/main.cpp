@@ -17,6 +17,7 @@
 #include "grid/mask.hpp"
 #include "input/csv_table.hpp"
 #include "input/distances.hpp"
+#include "input/genotype_file.hpp"
 #include "input/samples.hpp"
 #include "input/strata.hpp"
 #include "numbers.hpp"
@@ -51,6 +52,33 @@ void note_missing_traits(const SampleOptions& o, const Samples& s) {
                  s.variable_names[v].c_str(), s.missing_values[v],
                  s.missing_values[v] == 1 ? "" : "s");
   }
+}
+
+// A table holds coordinates and data; a genotype file is joined with its
+// coordinates table, and what that leaves out is said.
+// The samples, and with --strata the permutation strata from the same table.
+Samples read_sample_file(const Options& o, std::vector<int>& strata) {
+  if (o.format == InputFormat::table) {
+    const CsvTable table = read_csv(o.table, o.separator);
+    if (!o.permutation.strata.empty()) strata = read_strata(table, o.permutation.strata);
+    return read_samples(table, o.samples);
+  }
+  GenotypeInput in = read_genotype_file(o.genotypes);
+  for (const std::string& note : in.notes) {
+    std::fprintf(stderr, "zonaris-map: note: %s\n", note.c_str());
+  }
+  return std::move(in.samples);
+}
+
+// Every file the run reads, which a clean-up of --out must never remove.
+std::vector<std::string> input_files(const Options& o) {
+  std::vector<std::string> files{o.table, o.mask, o.distances};
+  if (o.format == InputFormat::plink) {
+    const PlinkPaths plink = plink_paths(o.table);
+    files.insert(files.end(), {plink.bed, plink.bim, plink.fam});
+  }
+  if (o.format != InputFormat::table) files.push_back(o.genotypes.coordinates);
+  return files;
 }
 
 // Cells of the first surface (all surfaces of a run share their statuses)
@@ -166,10 +194,10 @@ int run(const Options& o, InterruptGuard& guard) {
   // that the folder is whole again even when this run fails.
   RunFolder folder(o.output.directory, &guard);
   folder.repair_if_present();
-  for (const std::string& input : {o.table, o.mask, o.distances}) folder.protect_input(input);
+  for (const std::string& input : input_files(o)) folder.protect_input(input);
 
-  const CsvTable table = read_csv(o.table, o.separator);
-  const Samples samples = read_samples(table, o.samples);
+  std::vector<int> strata;
+  const Samples samples = read_sample_file(o, strata);
   Analysis analysis = choose_analysis(samples, o.selection);
   const Grid grid = make_grid(samples, o.grid);
   const std::vector<double> mask = make_mask(o.mask, grid, samples, o.separator);
@@ -185,8 +213,6 @@ int run(const Options& o, InterruptGuard& guard) {
   analysis.distance_scale = o.distance_scale;
   note_missing_traits(o.samples, samples);
   const PermutationOptions& test = o.permutation;
-  std::vector<int> strata;
-  if (!test.strata.empty()) strata = read_strata(table, test.strata);
   const std::optional<KernelChoice> choice = settle_kernel(o, samples, analysis);
   std::vector<double> dist;
   if (analysis.distance_based) {
