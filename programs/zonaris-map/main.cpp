@@ -117,8 +117,9 @@ std::optional<KernelChoice> settle_kernel(const Options& o, const Samples& sampl
     return std::nullopt;
   }
   ProgressBar bar(!o.quiet, "evaluations", 1000);
-  KernelChoice choice = choose_kernel(samples, analysis, kernel, o.threads,
-                                      [&](std::size_t done, std::size_t total) { bar.update(done, total); });
+  KernelChoice choice =
+      choose_kernel(samples, analysis, kernel, o.threads,
+                    [&](std::size_t done, std::size_t total) { bar.update(done, total); });
   bar.finish();
   if (choice.outcome != ChoiceOutcome::optimum) {
     throw Failure(ExitCode::no_choice, no_choice_message(choice));

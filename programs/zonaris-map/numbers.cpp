@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 namespace zmap {
@@ -75,6 +76,12 @@ std::optional<std::string> parse_value_list(std::string_view text, std::vector<d
     begin = end + 1;
   }
   return std::nullopt;
+}
+
+std::string rounded(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.4g", value);
+  return buffer;
 }
 
 }  // namespace zmap

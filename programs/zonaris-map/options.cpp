@@ -108,8 +108,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       "--permutations", o.permutation.permutations,
       "test every cell by M permutations of the individuals over their locations (0: no test)");
   permutations_option->check(CLI::Range(0LL, 1000000000LL))->capture_default_str();
-  auto* seed_option =
-      app.add_option("--seed", o.permutation.seed, "seed of the permutations")->capture_default_str();
+  auto* seed_option = app.add_option("--seed", o.permutation.seed, "seed of the permutations")
+                          ->capture_default_str();
   app.add_option("--strata", o.permutation.strata,
                  "permute only within the groups of this column (region, year; not a data column)");
   auto* alpha_option =
@@ -147,7 +147,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_option("--tile", o.tile_side, "tile side in cells; any value gives the same results")
       ->check(CLI::Range(1, 1 << 15))
       ->capture_default_str();
-  app.add_flag("--quiet,-q", o.quiet, "no progress bar and no list of written files");
+  app.add_flag("--quiet,-q", o.quiet, "no progress bar, chosen bandwidth or list of written files");
 
   try {
     app.parse(argc, argv);
@@ -212,7 +212,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   }
   if (o.permutation.permutations == 0) {
     if (seed_option->count() > 0 || !o.permutation.strata.empty() || alpha_option->count() > 0) {
-      return fail("--seed, --strata and --alpha apply to a permutation test: give --permutations M");
+      return fail(
+          "--seed, --strata and --alpha apply to a permutation test: give --permutations M");
     }
   } else if (o.kernel && o.kernel->adaptive) {
     return fail("--permutations is not available with the adaptive kernel (--neighbours) yet; "

@@ -7,8 +7,8 @@
 
 #include "analysis/analysis.hpp"
 #include "analysis/kernel_request.hpp"
-#include "analysis/significance.hpp"
 #include "analysis/selection.hpp"
+#include "analysis/significance.hpp"
 #include "grid/grid.hpp"
 #include "input/genotype_file.hpp"
 #include "input/input_format.hpp"

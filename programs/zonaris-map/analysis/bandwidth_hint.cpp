@@ -1,18 +1,11 @@
 #include "analysis/bandwidth_hint.hpp"
 
-#include <cstdio>
-
 #include "analysis/site_spacing.hpp"
+#include "numbers.hpp"
 
 namespace zmap {
 
 namespace {
-
-std::string rounded(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.4g", v);
-  return buffer;
-}
 
 // Pooled samples (several individuals at one site's coordinates) are spaced
 // by the distances between sites: between individuals most of them are 0.

@@ -1,20 +1,13 @@
 #include "analysis/kernel_choice.hpp"
 
-#include <cstdio>
-
 #include "analysis/library_call.hpp"
 #include "analysis/site_spacing.hpp"
 #include "errors.hpp"
+#include "numbers.hpp"
 
 namespace zmap {
 
 namespace {
-
-std::string rounded(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.4g", v);
-  return buffer;
-}
 
 ChoiceOutcome outcome_of(int flag) {
   switch (flag) {
@@ -33,7 +26,9 @@ std::string criterion_text(const KernelChoice& c) {
                                        : "cv (leave-one-individual-out)";
 }
 
-std::string range_text(const KernelChoice& c) { return rounded(c.lower) + " to " + rounded(c.upper); }
+std::string range_text(const KernelChoice& c) {
+  return rounded(c.lower) + " to " + rounded(c.upper);
+}
 
 }  // namespace
 
@@ -59,10 +54,10 @@ KernelChoice choose_kernel(const Samples& s, const Analysis& a, const KernelRequ
   std::vector<zna_bandwidth_evaluation> rows(static_cast<std::size_t>(capacity));
   zna_bandwidth_choice found;
   found.size = sizeof found;
-  status = request.adaptive ? zna_choose_neighbours(&samples, &options, &run, &found, rows.data(),
-                                                    capacity, &error)
-                            : zna_choose_bandwidth(&samples, &options, &run, &found, rows.data(),
-                                                   capacity, &error);
+  status =
+      request.adaptive
+          ? zna_choose_neighbours(&samples, &options, &run, &found, rows.data(), capacity, &error)
+          : zna_choose_bandwidth(&samples, &options, &run, &found, rows.data(), capacity, &error);
   if (status != ZNA_OK) library_failure(status, error);
 
   KernelChoice c;

@@ -16,7 +16,7 @@ namespace zmap {
 enum class ChoiceOutcome { optimum, at_lower_end, at_upper_end, none_supported };
 
 struct KernelEvaluation {
-  double at = 0.0;  // the bandwidth, or the neighbour count
+  double at = 0.0;     // the bandwidth, or the neighbour count
   double score = 0.0;  // +Inf where some fit was unsupported
   long long unsupported = 0;
 };

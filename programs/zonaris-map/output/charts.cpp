@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
+
+#include "numbers.hpp"
 
 namespace zmap {
 
@@ -16,12 +17,6 @@ constexpr double margin_bottom = 56.0;
 constexpr unsigned curve_colour = 0x31688Eu;  // viridis blue
 constexpr unsigned mark_colour = 0xD62728u;
 constexpr unsigned bar_colour = 0xA0A0A0u;
-
-std::string short_number(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.4g", v);
-  return buffer;
-}
 
 // Ticks of a log axis: 1, 2 and 5 times the powers of ten in the range, or
 // round values of a linear axis when the range is too narrow for three.
@@ -48,11 +43,10 @@ class Frame {
  public:
   Frame(cairo_t* cr, int width, int height, double x_lo, double x_hi, bool log_x, double y_lo,
         double y_hi)
-      : cr_(cr), left_(margin_left), top_(margin_top),
-        plot_w_(width - margin_left - margin_right),
+      : cr_(cr), left_(margin_left), top_(margin_top), plot_w_(width - margin_left - margin_right),
         plot_h_(height - margin_top - margin_bottom), log_x_(log_x),
-        x_lo_(log_x ? std::log10(x_lo) : x_lo), x_hi_(log_x ? std::log10(x_hi) : x_hi),
-        y_lo_(y_lo), y_hi_(y_hi) {
+        x_lo_(log_x ? std::log10(x_lo) : x_lo), x_hi_(log_x ? std::log10(x_hi) : x_hi), y_lo_(y_lo),
+        y_hi_(y_hi) {
     if (!(x_hi_ > x_lo_)) {
       x_lo_ -= 0.5;
       x_hi_ += 0.5;
@@ -93,8 +87,8 @@ class Frame {
       cairo_move_to(cr_, x, bottom());
       cairo_line_to(cr_, x, bottom() + 5.0);
       cairo_stroke(cr_);
-      text(cr_, x, bottom() + 8.0, log_x_ ? short_number(v) : label(v, linear.decimals),
-           Align::centre, Align::start);
+      text(cr_, x, bottom() + 8.0, log_x_ ? rounded(v) : label(v, linear.decimals), Align::centre,
+           Align::start);
     }
     const Ticks ty = nice_ticks(y_lo_, y_hi_, std::max(3, static_cast<int>(plot_h_ / 70.0)));
     for (const double v : ty.values) {
@@ -141,8 +135,8 @@ int chart_height(int width) { return std::max(300, width * 5 / 8); }
 
 }  // namespace
 
-void write_bandwidth_chart(RunFolder& out, const std::string& name, PictureFormat format,
-                           int width, const KernelChoice& c) {
+void write_bandwidth_chart(RunFolder& out, const std::string& name, PictureFormat format, int width,
+                           const KernelChoice& c) {
   const int height = chart_height(width);
   double y_lo = 0.0, y_hi = 1.0;
   bool any = false;
@@ -189,7 +183,7 @@ void write_bandwidth_chart(RunFolder& out, const std::string& name, PictureForma
       set_colour(cr, finite ? curve_colour : bar_colour);
       cairo_fill(cr);
     }
-    if (std::isfinite(c.value)) f.mark(c.value, "chosen " + short_number(c.value));
+    if (std::isfinite(c.value)) f.mark(c.value, "chosen " + rounded(c.value));
     std::string title = criterion + " score by " + what;
     if (any_unsupported) title += "; grey along the top: unsupported (+Inf)";
     f.axes(what + " (log scale)", "score", title);
@@ -215,7 +209,8 @@ void write_null_chart(RunFolder& out, const std::string& name, PictureFormat for
     lo -= 0.5;
     hi += 0.5;
   }
-  const int bins = std::clamp(static_cast<int>(std::ceil(std::sqrt(static_cast<double>(finite.size())))), 10, 60);
+  const int bins = std::clamp(
+      static_cast<int>(std::ceil(std::sqrt(static_cast<double>(finite.size())))), 10, 60);
   const double step = (hi - lo) / bins;
   std::vector<long long> counts(static_cast<std::size_t>(bins), 0);
   for (const double v : finite) {
@@ -226,7 +221,7 @@ void write_null_chart(RunFolder& out, const std::string& name, PictureFormat for
   const long long off_scale = static_cast<long long>(null.maxima.size() - finite.size());
   std::string title = "maximum studentised statistic over " + std::to_string(null.tested_cells) +
                       " cells in " + std::to_string(null.permutations) +
-                      " permutations; global p = " + short_number(null.global_p);
+                      " permutations; global p = " + rounded(null.global_p);
   if (off_scale > 0) title += " (" + std::to_string(off_scale) + " infinite, not shown)";
   draw_picture(out, name, format, width, height, [&](cairo_t* cr) {
     // A margin on either side, so that a mark at the observed maximum never
@@ -244,7 +239,7 @@ void write_null_chart(RunFolder& out, const std::string& name, PictureFormat for
     }
     cairo_fill(cr);
     if (observed_finite) {
-      f.mark(null.observed_maximum, "observed " + short_number(null.observed_maximum));
+      f.mark(null.observed_maximum, "observed " + rounded(null.observed_maximum));
     }
     f.axes("maximum of the studentised statistic", "permutations", title);
   });

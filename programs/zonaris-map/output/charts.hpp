@@ -14,8 +14,8 @@ namespace zmap {
 
 // Score against bandwidth (or neighbour count) on a log axis, the chosen
 // value marked, unsupported points (+Inf) shown along the top.
-void write_bandwidth_chart(RunFolder& out, const std::string& name, PictureFormat format,
-                           int width, const KernelChoice& choice);
+void write_bandwidth_chart(RunFolder& out, const std::string& name, PictureFormat format, int width,
+                           const KernelChoice& choice);
 
 // A histogram of the permutation maxima with the observed maximum marked.
 void write_null_chart(RunFolder& out, const std::string& name, PictureFormat format, int width,

@@ -40,8 +40,8 @@ void write_kernel_choice(RunFolder& folder, const OutputOptions& options,
 void write_null_distribution(RunFolder& folder, const OutputOptions& options,
                              const NullDistribution& null) {
   for (const PictureFormat f : options.pictures) {
-    write_null_chart(folder, std::string("null.") + picture_extension(f), f,
-                     options.picture.width, null);
+    write_null_chart(folder, std::string("null.") + picture_extension(f), f, options.picture.width,
+                     null);
   }
 }
 

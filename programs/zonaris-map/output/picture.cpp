@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "output/colour_map.hpp"
 #include "numbers.hpp"
+#include "output/colour_map.hpp"
 #include "output/drawing.hpp"
 
 namespace zmap {
@@ -318,8 +318,9 @@ class Painter {
     if (!tested()) return;
     const std::string alpha = format_number(options_.alpha);
     swatch(true, muted_hex(viridis(0.5)), "not significant");
-    for (const auto& [style, name] : {std::pair<const LineStyle*, std::string>{&q_line, "q < " + alpha},
-                                      {&fwer_line, "p_fwer < " + alpha}}) {
+    for (const auto& [style, name] :
+         {std::pair<const LineStyle*, std::string>{&q_line, "q < " + alpha},
+          {&fwer_line, "p_fwer < " + alpha}}) {
       cairo_move_to(cr_, x, sy + 6.0);
       cairo_line_to(cr_, x + w + 2.0, sy + 6.0);
       apply(*style);
@@ -382,9 +383,8 @@ PictureLayout picture_layout(const Grid& grid, int width) {
 void write_picture(RunFolder& out, const std::string& name, PictureFormat format, const Grid& grid,
                    const Surface& surface, const Samples& samples, const PictureOptions& options) {
   const PictureLayout layout = picture_layout(grid, options.width);
-  draw_picture(out, name, format, layout.width, layout.height, [&](cairo_t* cr) {
-    Painter(cr, layout, grid, surface, samples, options).draw();
-  });
+  draw_picture(out, name, format, layout.width, layout.height,
+               [&](cairo_t* cr) { Painter(cr, layout, grid, surface, samples, options).draw(); });
 }
 
 }  // namespace zmap

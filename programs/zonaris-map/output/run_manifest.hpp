@@ -61,10 +61,10 @@ struct ExecutionRecord {
 struct RunManifest {
   std::string program_version;
   std::vector<GivenParameter> parameters;
-  std::optional<BandwidthRecord> bandwidth;  // null for --grid-only and the adaptive kernel
+  std::optional<BandwidthRecord> bandwidth;   // null for --grid-only and the adaptive kernel
   std::optional<BandwidthRecord> neighbours;  // the adaptive kernel's k, its value a count
   std::optional<PermutationRecord> permutations;
-  std::vector<std::string> files;            // plain names inside --out, run.json not among them
+  std::vector<std::string> files;  // plain names inside --out, run.json not among them
   std::vector<StatusCounts> status_counts;
   ExecutionRecord execution;
 };
