@@ -153,10 +153,15 @@ void record_kernel(RunManifest& manifest, const Analysis& analysis,
 // The title's note of the kernel and the test, after the surface's name.
 std::string subtitle(const Analysis& analysis, const std::optional<KernelChoice>& choice,
                      const PermutationOptions& test) {
-  std::string text = analysis.neighbours > 0
-                         ? std::to_string(analysis.neighbours) + " nearest sites (adaptive)"
-                         : "bandwidth " + format_number(analysis.bandwidth);
-  if (choice) text += std::string(" by ") + criterion_name(choice->criterion);
+  const std::string chosen =
+      choice ? std::string("chosen by ") + criterion_name(choice->criterion) : "";
+  std::string text =
+      analysis.neighbours > 0
+          ? std::to_string(analysis.neighbours) + " nearest sites (adaptive" +
+                (choice ? ", " + chosen : "") + ")"
+          : "bandwidth " +
+                (choice ? rounded(analysis.bandwidth) : format_number(analysis.bandwidth)) +
+                (choice ? " (" + chosen + ")" : "");
   if (test.permutations > 0) text += ", " + std::to_string(test.permutations) + " permutations";
   return text;
 }
