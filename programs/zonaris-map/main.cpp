@@ -173,8 +173,7 @@ void note_few_permutations(const PermutationOptions& test) {
   std::fprintf(stderr,
                "zonaris-map: note: with %lld permutations no p can fall below %s, which is not "
                "below --alpha %s: no cell can be significant; give more permutations\n",
-               test.permutations, format_number(smallest).c_str(),
-               format_number(test.alpha).c_str());
+               test.permutations, rounded(smallest).c_str(), format_number(test.alpha).c_str());
 }
 
 PermutationRecord permutation_record(const NullDistribution& null) {

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <thread>
 
@@ -52,6 +53,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   std::string bandwidth;
   std::string neighbours;
   std::string cv_by;
+  std::string seed;
   int cells = 0;
   double step = 0.0;
   double margin = 0.0;
@@ -108,8 +110,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       "--permutations", o.permutation.permutations,
       "test every cell by M permutations of the individuals over their locations (0: no test)");
   permutations_option->check(CLI::Range(0LL, 1000000000LL))->capture_default_str();
-  auto* seed_option = app.add_option("--seed", o.permutation.seed, "seed of the permutations")
-                          ->capture_default_str();
+  // Read as text: CLI11 would wrap a negative seed around silently.
+  auto* seed_option =
+      app.add_option("--seed", seed, "seed of the permutations, 0 to 2^64 - 1 (default 1)");
   app.add_option("--strata", o.permutation.strata,
                  "permute only within the groups of this column (region, year; not a data column)");
   auto* alpha_option =
@@ -209,6 +212,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
     o.kernel = kernel;
   } else if (!cv_by.empty()) {
     return fail("--cv-by applies to --bandwidth cv and --neighbours cv only");
+  }
+  if (!seed.empty()) {
+    const auto [end, error] =
+        std::from_chars(seed.data(), seed.data() + seed.size(), o.permutation.seed);
+    if (error != std::errc() || end != seed.data() + seed.size()) {
+      return fail("--seed must be a whole number from 0 to 18446744073709551615");
+    }
   }
   if (o.permutation.permutations == 0) {
     if (seed_option->count() > 0 || !o.permutation.strata.empty() || alpha_option->count() > 0) {

@@ -1,5 +1,6 @@
 #include "progress.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ ProgressBar::~ProgressBar() { finish(); }
 
 void ProgressBar::update(std::size_t done, std::size_t total) {
   if (!enabled_ || total == 0) return;
+  done = std::min(done, total);  // a search may overrun the evaluations it planned
   const auto elapsed = std::chrono::steady_clock::now() - start_;
   if (elapsed < show_after) return;
   const int permille =

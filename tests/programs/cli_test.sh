@@ -547,6 +547,7 @@ significance)
 # name             | code | message                                              | arguments
 seed-alone         | 2    | --seed, --strata and --alpha apply to a permutation test | $examples/codominant.csv ${codo[*]} --seed 3
 bad-alpha          | 2    | --alpha must be a number between 0 and 1              | $examples/codominant.csv ${codo[*]} --permutations 9 --alpha 1.5
+negative-seed      | 2    | --seed must be a whole number from 0 to 18446744073709551615 | $examples/codominant.csv ${codo[*]} --permutations 9 --seed -1
 adaptive           | 2    | --permutations is not available with the adaptive kernel | $examples/codominant.csv --kind codominant --ignore id --neighbours 9 --permutations 9
 strata-as-data     | 2    | --columns names the --strata column 'region'          | $work/regions.csv ${codo[*]} --permutations 9 --strata region --columns L1,region
 no-strata-column   | 3    | no column 'zone' for the permutation strata           | $examples/codominant.csv ${codo[*]} --permutations 9 --strata zone
