@@ -475,6 +475,14 @@ CASES
     >"$work/trend.csv"
   expect_error end-of-range 6 "lowest at the upper end of the searched bandwidth range, 1.581 to 58, so the optimum may lie above it and no bandwidth is chosen; give one with --bandwidth H" \
     "$work/trend.csv" --kind quantitative --bandwidth cv
+  # Scattered values whose score falls until the support rules stop it: the
+  # choice is made, with a warning in run.json and on stderr.
+  awk 'BEGIN { print "x,y,t"; for (k = 0; k < 60; ++k) print (k * 37) % 61 "," (k * 53) % 59 "," (k * 7919) % 101 / 10 }' \
+    >"$work/scatter.csv"
+  run scatter "$work/scatter.csv" --kind quantitative --bandwidth cv --cells 10 --out "$work/scatter"
+  grep -q '"warning": "the next smaller bandwidth evaluated left some fits without enough local support' \
+    "$work/scatter/run.json" || fail "scatter: no warning in run.json"
+  grep -qF "note: the next smaller bandwidth" "$work/scatter.err" || fail "scatter: no note: $(cat "$work/scatter.err")"
   printf 'i,j,d1\n0,0,1\n' >"$work/dist.csv"
   while IFS='|' read -r name message args; do
     name="$(trim "$name")" message="$(trim "$message")"

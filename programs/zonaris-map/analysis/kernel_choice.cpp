@@ -97,16 +97,37 @@ std::string no_choice_message(const KernelChoice& c) {
          " is chosen; give one with " + give;
 }
 
-std::string choice_warning(const KernelChoice& c) {
-  if (c.criterion != Criterion::cv || c.leave_out != LeaveOut::individual ||
-      c.sites == c.individuals) {
-    return "";
+namespace {
+
+// The evaluated point just below the chosen one lacked support: the score
+// may still fall beyond where the support rules stop it.
+bool borders_unsupported(const KernelChoice& c) {
+  const KernelEvaluation* below = nullptr;
+  for (const KernelEvaluation& e : c.evaluations) {
+    if (e.at < c.value) below = &e;
   }
-  return "leave-one-individual-out keeps the site mates of each left-out individual in the fit, "
-         "which favours small " +
-         std::string(c.adaptive ? "neighbour counts" : "bandwidths") + " on these " +
-         std::to_string(c.individuals) + " individuals at " + std::to_string(c.sites) +
-         " sites; --cv-by site leaves whole sites out";
+  return below != nullptr && below->unsupported > 0;
+}
+
+}  // namespace
+
+std::string choice_warning(const KernelChoice& c) {
+  const std::string kernels = c.adaptive ? "neighbour counts" : "bandwidths";
+  std::string warning;
+  if (c.criterion == Criterion::cv && c.leave_out == LeaveOut::individual &&
+      c.sites != c.individuals) {
+    warning = "leave-one-individual-out keeps the site mates of each left-out individual in the "
+              "fit, which favours small " +
+              kernels + " on these " + std::to_string(c.individuals) + " individuals at " +
+              std::to_string(c.sites) + " sites; --cv-by site leaves whole sites out";
+  }
+  if (c.outcome == ChoiceOutcome::optimum && borders_unsupported(c)) {
+    if (!warning.empty()) warning += "; ";
+    warning += "the next smaller " + what(c) + " evaluated left some fits without enough local " +
+               "support, so the score may still fall among the " + kernels +
+               " the support rules (--min-support) refuse";
+  }
+  return warning;
 }
 
 void require_neighbours_in_range(const Samples& s, int neighbours) {
