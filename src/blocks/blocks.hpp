@@ -1,0 +1,74 @@
+// Blocks of cells: the systemic summaries of several grid cells computed in
+// one pass over the data. Each data element is loaded once per block and added
+// into the sums of every cell of the block; each cell's sums still start at
+// +0.0 and run over the individuals in ascending order, so a cell gets the
+// same bits whatever block it is in, and whatever the block size.
+//
+// A block's operators are held interleaved: row k of the block holds, for
+// every cell b, the x weight of individual k at 2b and the y weight at 2b + 1.
+#ifndef ZONARIS_SRC_BLOCKS_BLOCKS_HPP
+#define ZONARIS_SRC_BLOCKS_BLOCKS_HPP
+
+#include <cstdint>
+
+// The SSE2 and AVX2 kernels exist on x86-64, unless the build asks for the
+// portable code alone (so that it can be tested there).
+#if defined(__x86_64__) && !defined(ZONARIS_PORTABLE_LANES)
+#define ZONARIS_BLOCKS_X86 1
+#endif
+
+namespace zonaris::blocks {
+
+// One locus of compact genotypes: two columns of n slot indices each (the
+// second right after the first), `width` bytes per index. Index n_slots is the
+// spare slot, which codes without a slot go to and nobody reads.
+struct LocusCodes {
+  const void* codes;
+  int n_slots;
+  int width;  // 1, 2 or 4
+  long out;   // first accumulator row of the locus in the output
+};
+
+// The kernels of one instruction set. `cells` is its block size; rows of the
+// operators and of every output hold 2 * cells doubles. Outputs are written
+// whole (no caller zeroing needed).
+struct Kernels {
+  const char* name;
+  int cells;
+  // out row v: the slope vectors of trait v, whose values (n per trait) hold
+  // 0.0 in place of every missing value; only for finite operators.
+  void (*traits)(const double* t, long n, const double* values, long count, double* out);
+  // out rows 2l and 2l + 1: band absent and band present of locus l; codes are
+  // 0 (absent), 1 (present) or 2 (neither), n per locus.
+  void (*bands)(const double* t, long n, const std::uint8_t* codes, long count, double* out);
+  // out rows loci[l].out + a: slot a of locus l, a < n_slots (the spare row
+  // after them is written too).
+  void (*alleles)(const double* t, long n, const LocusCodes* loci, long count, double* out);
+};
+
+enum class Path { portable, sse2, avx2 };
+
+// The kernels calls use now: the widest set the processor runs, unless a test
+// forced another.
+const Kernels& kernels() noexcept;
+
+// Whether this build and this processor can run a path.
+bool available(Path path) noexcept;
+
+// For tests: make every later call use `path` (false, and no change, when it
+// is not available), and put at most `cells` cells in a block (0: as many as
+// the kernels take). Set them before calls, not while calls run.
+bool force_path(Path path) noexcept;
+void limit_block_cells(int cells) noexcept;
+int block_cells_limit() noexcept;
+
+// The three sets; a build or a processor without the instructions has none.
+extern const Kernels portable_kernels;
+#if ZONARIS_BLOCKS_X86
+extern const Kernels sse2_kernels;
+extern const Kernels avx2_kernels;
+#endif
+
+}  // namespace zonaris::blocks
+
+#endif

@@ -1,0 +1,187 @@
+// The block kernels, written once over a vector policy P and compiled once per
+// instruction set (kernels_portable.cpp, kernels_sse2.cpp, kernels_avx2.cpp).
+//
+// P gives the vector type V of kWidth doubles, kCells cells per block, and
+// load, store, add, mul, splat, mask (broadcast of a 64-bit all-ones or zero
+// pattern) and keep (bitwise and). Only these operations touch the data, lane
+// by lane, so every path performs the same IEEE operations in the same order.
+//
+// Everything here has internal linkage on purpose: each instruction set's file
+// gets its own copy, so no function compiled for AVX2 can be picked by the
+// linker for code that runs on a processor without it.
+//
+// Individuals are taken in chunks whose operator rows stay in the first-level
+// cache while every variable passes over them; the sums live in the output
+// between chunks, so each still runs over the individuals in ascending order.
+#ifndef ZONARIS_SRC_BLOCKS_KERNEL_TEMPLATES_HPP
+#define ZONARIS_SRC_BLOCKS_KERNEL_TEMPLATES_HPP
+
+#include <cstddef>
+#include <cstdint>
+
+#include "blocks/blocks.hpp"
+
+namespace {
+
+constexpr long kChunk = 128;
+
+// kMatch[a][code]: all ones when the code is slot a, for codes 0..3.
+constexpr std::uint64_t kOnes = ~std::uint64_t{0};
+alignas(64) constexpr std::uint64_t kMatch[3][4] = {
+    {kOnes, 0, 0, 0}, {0, kOnes, 0, 0}, {0, 0, kOnes, 0}};
+
+template <class P>
+struct Row {
+  static constexpr long kDoubles = 2 * P::kCells;
+  static constexpr long kVectors = kDoubles / P::kWidth;
+  using V = typename P::V;
+
+  static void zero(double* out, long rows) noexcept {
+    for (long e = 0; e < rows * kDoubles; ++e) out[e] = 0.0;
+  }
+  static void load(V* acc, const double* row) noexcept {
+    for (long r = 0; r < kVectors; ++r) acc[r] = P::load(row + r * P::kWidth);
+  }
+  static void store(double* row, const V* acc) noexcept {
+    for (long r = 0; r < kVectors; ++r) P::store(row + r * P::kWidth, acc[r]);
+  }
+};
+
+inline long chunk_end(long k0, long n) noexcept { return n - k0 > kChunk ? k0 + kChunk : n; }
+
+template <class P>
+void trait_kernel(const double* t, long n, const double* values, long count,
+                  double* out) noexcept {
+  using R = Row<P>;
+  using V = typename P::V;
+  R::zero(out, count);
+  for (long k0 = 0; k0 < n; k0 = chunk_end(k0, n)) {
+    const long k1 = chunk_end(k0, n);
+    for (long v = 0; v < count; ++v) {
+      V acc[R::kVectors];
+      R::load(acc, out + v * R::kDoubles);
+      const double* z = values + v * n;
+      for (long k = k0; k < k1; ++k) {
+        const V zk = P::splat(z[k]);
+        const double* tk = t + k * R::kDoubles;
+        for (long r = 0; r < R::kVectors; ++r) {
+          acc[r] = P::add(acc[r], P::mul(P::load(tk + r * P::kWidth), zk));
+        }
+      }
+      R::store(out + v * R::kDoubles, acc);
+    }
+  }
+}
+
+template <class P>
+void band_kernel(const double* t, long n, const std::uint8_t* codes, long count,
+                 double* out) noexcept {
+  using R = Row<P>;
+  using V = typename P::V;
+  R::zero(out, 2 * count);
+  for (long k0 = 0; k0 < n; k0 = chunk_end(k0, n)) {
+    const long k1 = chunk_end(k0, n);
+    for (long l = 0; l < count; ++l) {
+      V absent[R::kVectors];
+      V present[R::kVectors];
+      R::load(absent, out + 2 * l * R::kDoubles);
+      R::load(present, out + (2 * l + 1) * R::kDoubles);
+      const std::uint8_t* c = codes + l * n;
+      for (long k = k0; k < k1; ++k) {
+        const V m0 = P::mask(&kMatch[0][c[k]]);
+        const V m1 = P::mask(&kMatch[1][c[k]]);
+        const double* tk = t + k * R::kDoubles;
+        for (long r = 0; r < R::kVectors; ++r) {
+          const V column = P::load(tk + r * P::kWidth);
+          absent[r] = P::add(absent[r], P::keep(m0, column));
+          present[r] = P::add(present[r], P::keep(m1, column));
+        }
+      }
+      R::store(out + 2 * l * R::kDoubles, absent);
+      R::store(out + (2 * l + 1) * R::kDoubles, present);
+    }
+  }
+}
+
+// Loci of one or two slots: every slot's sums in registers, each code adding
+// the operator row to all of them masked to +0.0 where it does not match (a
+// slot array would make each addition wait on the last one through memory,
+// consecutive individuals so often hit the same slot).
+template <class P, std::size_t Slots>
+void few_slots(const double* t, long k0, long k1, const std::uint8_t* codes,
+               double* out) noexcept {
+  using R = Row<P>;
+  using V = typename P::V;
+  V acc[Slots][R::kVectors];
+  for (std::size_t a = 0; a < Slots; ++a) R::load(acc[a], out + static_cast<long>(a) * R::kDoubles);
+  for (long k = k0; k < k1; ++k) {
+    V m[Slots];
+    for (std::size_t a = 0; a < Slots; ++a) m[a] = P::mask(&kMatch[a][codes[k]]);
+    const double* tk = t + k * R::kDoubles;
+    for (long r = 0; r < R::kVectors; ++r) {
+      const V column = P::load(tk + r * P::kWidth);
+      for (std::size_t a = 0; a < Slots; ++a) acc[a][r] = P::add(acc[a][r], P::keep(m[a], column));
+    }
+  }
+  for (std::size_t a = 0; a < Slots; ++a) R::store(out + static_cast<long>(a) * R::kDoubles, acc[a]);
+}
+
+// More slots: each code adds the operator row into its slot's row.
+template <class P, class Code>
+void slot_rows(const double* t, long k0, long k1, const Code* codes, double* out) noexcept {
+  using R = Row<P>;
+  for (long k = k0; k < k1; ++k) {
+    double* slot = out + static_cast<long>(codes[k]) * R::kDoubles;
+    const double* tk = t + k * R::kDoubles;
+    for (long r = 0; r < R::kVectors; ++r) {
+      P::store(slot + r * P::kWidth,
+               P::add(P::load(slot + r * P::kWidth), P::load(tk + r * P::kWidth)));
+    }
+  }
+}
+
+template <class P>
+void allele_kernel(const double* t, long n, const zonaris::blocks::LocusCodes* loci, long count,
+                   double* out) noexcept {
+  using R = Row<P>;
+  for (long l = 0; l < count; ++l) R::zero(out + loci[l].out * R::kDoubles, loci[l].n_slots + 1);
+  // A slot's sums run over the first genotype column, then the second.
+  for (long column = 0; column < 2; ++column) {
+    for (long k0 = 0; k0 < n; k0 = chunk_end(k0, n)) {
+      const long k1 = chunk_end(k0, n);
+      for (long l = 0; l < count; ++l) {
+        const zonaris::blocks::LocusCodes& locus = loci[l];
+        double* acc = out + locus.out * R::kDoubles;
+        const long at = column * n;
+        switch (locus.width) {
+          case 1: {
+            const auto* c = static_cast<const std::uint8_t*>(locus.codes) + at;
+            if (locus.n_slots == 1) {
+              few_slots<P, 1>(t, k0, k1, c, acc);
+            } else if (locus.n_slots == 2) {
+              few_slots<P, 2>(t, k0, k1, c, acc);
+            } else if (locus.n_slots > 2) {
+              slot_rows<P>(t, k0, k1, c, acc);
+            }
+            break;
+          }
+          case 2:
+            slot_rows<P>(t, k0, k1, static_cast<const std::uint16_t*>(locus.codes) + at, acc);
+            break;
+          default:
+            slot_rows<P>(t, k0, k1, static_cast<const std::uint32_t*>(locus.codes) + at, acc);
+            break;
+        }
+      }
+    }
+  }
+}
+
+template <class P>
+constexpr zonaris::blocks::Kernels kernel_set(const char* name) noexcept {
+  return {name, P::kCells, trait_kernel<P>, band_kernel<P>, allele_kernel<P>};
+}
+
+}  // namespace
+
+#endif

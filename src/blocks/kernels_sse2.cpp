@@ -1,0 +1,35 @@
+// Block kernels on SSE2 (every x86-64 processor): two doubles per register,
+// four cells per block, so a block's row fills four registers.
+#include "blocks/blocks.hpp"
+
+#if ZONARIS_BLOCKS_X86
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "blocks/kernel_templates.hpp"
+
+namespace {
+
+struct Sse2 {
+  using V = __m128d;
+  static constexpr long kWidth = 2;
+  static constexpr long kCells = 4;
+
+  static V load(const double* p) noexcept { return _mm_loadu_pd(p); }
+  static void store(double* p, V v) noexcept { _mm_storeu_pd(p, v); }
+  static V add(V a, V b) noexcept { return _mm_add_pd(a, b); }
+  static V mul(V a, V b) noexcept { return _mm_mul_pd(a, b); }
+  static V splat(double x) noexcept { return _mm_set1_pd(x); }
+  static V mask(const std::uint64_t* m) noexcept {
+    return _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(*m)));
+  }
+  static V keep(V m, V a) noexcept { return _mm_and_pd(m, a); }
+};
+
+}  // namespace
+
+namespace zonaris::blocks {
+const Kernels sse2_kernels = kernel_set<Sse2>("sse2");
+}
+#endif

@@ -1,0 +1,161 @@
+// Block summaries: the kernels give every variable's slope vectors for all
+// cells of the block, a run of variables at a time; each cell's pair then
+// takes them in the variables' order with the arithmetic of the cell-by-cell
+// summaries (quantit.cpp, aflp.cpp, codo.cpp).
+#include "systemic/block_summaries.hpp"
+
+#include <cmath>
+
+#include "regression/regression.hpp"
+
+namespace zonaris::systemic {
+
+namespace {
+
+// Variables (or loci) per kernel call: their slope rows stay in the
+// second-level cache until the pairs take them.
+constexpr Index kRun = 256;
+
+Index run_end(Index first, Index count) noexcept {
+  return count - first > kRun ? first + kRun : count;
+}
+
+void zero_pairs(double* pairs, int cells) noexcept {
+  for (int e = 0; e < 2 * cells; ++e) pairs[e] = 0.0;
+}
+
+}  // namespace
+
+bool TraitBlocks::make(const double* data, int n_ind, int n_var,
+                       const blocks::Kernels& kernels) noexcept {
+  if (n_ind <= 0 || n_var <= 0) return false;
+  kernels_ = &kernels;
+  n_ = widen(n_ind);
+  n_var_ = widen(n_var);
+  out_.reset(allocate_doubles(kRun * 2 * kernels.cells));
+  if (!out_ || !traits_.make(data, n_, n_var_)) {
+    out_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool TraitBlocks::accepts(const double* slopes) const noexcept {
+  for (Index e = 0; e < 2 * n_; ++e) {
+    if (!std::isfinite(slopes[e])) return false;
+  }
+  return true;
+}
+
+void TraitBlocks::summarize(const double* t, double* pairs) const noexcept {
+  const int cells = kernels_->cells;
+  const Index row = 2 * cells;
+  double* out = out_.get();
+  zero_pairs(pairs, cells);
+  for (Index v = 0; v < n_var_; v = run_end(v, n_var_)) {
+    const Index count = run_end(v, n_var_) - v;
+    kernels_->traits(t, n_, traits_.values.get() + n_ * v, count, out);
+    for (int b = 0; b < cells; ++b) {
+      double* pair = pairs + 2 * b;
+      for (Index e = 0; e < count; ++e) {
+        const double sx = out[row * e + 2 * b];
+        const double sy = out[row * e + 2 * b + 1];
+        pair[0] += regression::magnitude(sx, sy);
+        pair[1] += regression::direction(sx, sy);
+      }
+    }
+  }
+  for (int b = 0; b < cells; ++b) pairs[2 * b + 1] /= static_cast<double>(2 * n_var_);
+}
+
+bool BandBlocks::make(const double* data, int n_ind, int n_var,
+                      const blocks::Kernels& kernels) noexcept {
+  if (n_ind <= 0 || n_var <= 0) return false;
+  kernels_ = &kernels;
+  n_ = widen(n_ind);
+  n_loci_ = widen(n_var);
+  out_.reset(allocate_doubles(2 * kRun * 2 * kernels.cells));
+  if (!out_ || !bands_.make(data, n_, n_loci_)) {
+    out_.reset();
+    return false;
+  }
+  return true;
+}
+
+void BandBlocks::summarize(const double* t, double* pairs) const noexcept {
+  const int cells = kernels_->cells;
+  const Index row = 2 * cells;
+  double* out = out_.get();
+  zero_pairs(pairs, cells);
+  for (Index l = 0; l < n_loci_; l = run_end(l, n_loci_)) {
+    const Index count = run_end(l, n_loci_) - l;
+    kernels_->bands(t, n_, bands_.codes.get() + n_ * l, count, out);
+    for (int b = 0; b < cells; ++b) {
+      double* pair = pairs + 2 * b;
+      for (Index e = 0; e < count; ++e) {
+        const double sx0 = out[row * 2 * e + 2 * b];
+        const double sy0 = out[row * 2 * e + 2 * b + 1];
+        const double sx1 = out[row * (2 * e + 1) + 2 * b];
+        const double sy1 = out[row * (2 * e + 1) + 2 * b + 1];
+        const double m0 = regression::magnitude(sx0, sy0);
+        const double m1 = regression::magnitude(sx1, sy1);
+        // The locus's two terms are added to each other before the running sum.
+        pair[0] = (m0 + m1) + pair[0];
+        const double d0 = regression::direction(sx0, sy0);
+        const double d1 = regression::direction(sx1, sy1);
+        pair[1] = (d1 + d0) + pair[1];
+      }
+    }
+  }
+  for (int b = 0; b < cells; ++b) pairs[2 * b + 1] /= static_cast<double>(4 * n_loci_);
+}
+
+bool AlleleBlocks::make(const double* data, int n_ind, int n_col, int n_alleles_total,
+                        const int* n_alleles, const blocks::Kernels& kernels) noexcept {
+  const Index n_loci = n_col >= 2 ? widen(n_col / 2) : 0;
+  if (n_ind <= 0 || n_loci == 0) return false;
+  // A negative allele count fails the summary as a whole: left to the cells.
+  for (Index l = 0; l < n_loci; ++l) {
+    if (n_alleles[l] < 0) return false;
+  }
+  kernels_ = &kernels;
+  n_ = widen(n_ind);
+  n_alleles_total_ = n_alleles_total;
+  if (!alleles_.make(data, n_, n_loci, n_alleles)) return false;
+  out_.reset(allocate_doubles(alleles_.rows_needed * 2 * kernels.cells));
+  if (!out_) {
+    alleles_ = blocks::CompactAlleles{};
+    return false;
+  }
+  return true;
+}
+
+void AlleleBlocks::summarize(const double* t, double* pairs) const noexcept {
+  const int cells = kernels_->cells;
+  const Index row = 2 * cells;
+  double* out = out_.get();
+  zero_pairs(pairs, cells);
+  const blocks::LocusCodes* loci = alleles_.loci.get();
+  for (Index l = 0; l < alleles_.n_loci; l = alleles_.run_end(l)) {
+    const Index end = alleles_.run_end(l);
+    kernels_->alleles(t, n_, loci + l, end - l, out);
+    for (int b = 0; b < cells; ++b) {
+      double* pair = pairs + 2 * b;
+      // Every slot counts, also one nobody carries (see add_locus in codo.cpp).
+      for (Index locus = l; locus < end; ++locus) {
+        const double* slots = out + row * loci[locus].out + 2 * b;
+        for (Index a = 0; a < loci[locus].n_slots; ++a) {
+          const double ax = slots[row * a];
+          const double ay = slots[row * a + 1];
+          pair[0] += regression::magnitude(ax, ay);
+          pair[1] += regression::direction(ax, ay);
+        }
+      }
+    }
+  }
+  for (int b = 0; b < cells; ++b) {
+    pairs[2 * b + 1] /= static_cast<double>(2 * widen(n_alleles_total_));
+  }
+}
+
+}  // namespace zonaris::systemic
