@@ -38,6 +38,19 @@ void encode(const double* codes, Index count, Index first, Index n_slots, void* 
   for (Index k = 0; k < count; ++k) c[k] = static_cast<Code>(slot(codes[k], first, n_slots));
 }
 
+// The same for loci of one or two slots, without a branch per code.
+void encode_few(const double* codes, Index count, Index first, Index n_slots,
+                std::uint8_t* out) noexcept {
+  const double code_0 = static_cast<double>(first);
+  const double code_1 = n_slots == 2 ? static_cast<double>(first + 1) : code_0;
+  const auto spare = static_cast<std::uint8_t>(n_slots);
+  for (Index k = 0; k < count; ++k) {
+    const double c = codes[k];
+    const std::uint8_t s = c == code_1 ? std::uint8_t{1} : spare;
+    out[k] = c == code_0 ? std::uint8_t{0} : s;
+  }
+}
+
 }  // namespace
 
 bool CompactTraits::make(const double* data, Index n, Index n_var) noexcept {
@@ -54,7 +67,10 @@ bool CompactBands::make(const double* data, Index n, Index n_loci) noexcept {
   codes.reset(allocate_array<std::uint8_t>(count));
   if (!codes) return false;
   std::uint8_t* c = codes.get();
-  for (Index e = 0; e < count; ++e) c[e] = data[e] == 0.0 ? 0 : data[e] == 1.0 ? 1 : 2;
+  // 2 - 2 [d is 0] - [d is 1], written without a branch so that it vectorises.
+  for (Index e = 0; e < count; ++e) {
+    c[e] = static_cast<std::uint8_t>(2 - 2 * int{data[e] == 0.0} - int{data[e] == 1.0});
+  }
   return true;
 }
 
@@ -81,7 +97,13 @@ bool CompactAlleles::make(const double* data, Index n, Index count, const int* n
     loci[static_cast<std::size_t>(l)] = {at, static_cast<int>(n_slots), width, static_cast<long>(row)};
     const double* codes = data + 2 * n * l;
     switch (width) {
-      case 1: encode<std::uint8_t>(codes, 2 * n, first, n_slots, at); break;
+      case 1:
+        if (n_slots == 1 || n_slots == 2) {
+          encode_few(codes, 2 * n, first, n_slots, static_cast<std::uint8_t*>(at));
+        } else {
+          encode<std::uint8_t>(codes, 2 * n, first, n_slots, at);
+        }
+        break;
       case 2: encode<std::uint16_t>(codes, 2 * n, first, n_slots, at); break;
       default: encode<std::uint32_t>(codes, 2 * n, first, n_slots, at); break;
     }

@@ -3,7 +3,9 @@
 //
 // P gives the vector type V of kWidth doubles, kCells cells per block, and
 // load, store, add, mul, splat, mask (broadcast of a 64-bit all-ones or zero
-// pattern) and keep (bitwise and). Only these operations touch the data, lane
+// pattern) and keep (bitwise and); load_once is a load the compiler may not
+// repeat as the memory operand of each instruction that uses it (the loads,
+// not the additions, would then bound the loop). Only these operations touch the data, lane
 // by lane, so every path performs the same IEEE operations in the same order.
 //
 // Everything here has internal linkage on purpose: each instruction set's file
@@ -92,7 +94,7 @@ void band_kernel(const double* t, long n, const std::uint8_t* codes, long count,
         const V m1 = P::mask(&kMatch[1][c[k]]);
         const double* tk = t + k * R::kDoubles;
         for (long r = 0; r < R::kVectors; ++r) {
-          const V column = P::load(tk + r * P::kWidth);
+          const V column = P::load_once(tk + r * P::kWidth);
           absent[r] = P::add(absent[r], P::keep(m0, column));
           present[r] = P::add(present[r], P::keep(m1, column));
         }
@@ -119,7 +121,7 @@ void few_slots(const double* t, long k0, long k1, const std::uint8_t* codes,
     for (std::size_t a = 0; a < Slots; ++a) m[a] = P::mask(&kMatch[a][codes[k]]);
     const double* tk = t + k * R::kDoubles;
     for (long r = 0; r < R::kVectors; ++r) {
-      const V column = P::load(tk + r * P::kWidth);
+      const V column = P::load_once(tk + r * P::kWidth);
       for (std::size_t a = 0; a < Slots; ++a) acc[a][r] = P::add(acc[a][r], P::keep(m[a], column));
     }
   }

@@ -14,6 +14,7 @@ struct Plain {
   static constexpr long kCells = 4;
 
   static V load(const double* p) noexcept { return *p; }
+  static V load_once(const double* p) noexcept { return *p; }
   static void store(double* p, V v) noexcept { *p = v; }
   static V add(V a, V b) noexcept { return a + b; }
   static V mul(V a, V b) noexcept { return a * b; }

@@ -17,6 +17,11 @@ struct Sse2 {
   static constexpr long kCells = 4;
 
   static V load(const double* p) noexcept { return _mm_loadu_pd(p); }
+  static V load_once(const double* p) noexcept {
+    V v = _mm_loadu_pd(p);
+    __asm__("" : "+x"(v));
+    return v;
+  }
   static void store(double* p, V v) noexcept { _mm_storeu_pd(p, v); }
   static V add(V a, V b) noexcept { return _mm_add_pd(a, b); }
   static V mul(V a, V b) noexcept { return _mm_mul_pd(a, b); }

@@ -4,8 +4,6 @@
 // summaries (quantit.cpp, aflp.cpp, codo.cpp).
 #include "systemic/block_summaries.hpp"
 
-#include <cmath>
-
 #include "regression/regression.hpp"
 
 namespace zonaris::systemic {
@@ -41,10 +39,11 @@ bool TraitBlocks::make(const double* data, int n_ind, int n_var,
 }
 
 bool TraitBlocks::accepts(const double* slopes) const noexcept {
-  for (Index e = 0; e < 2 * n_; ++e) {
-    if (!std::isfinite(slopes[e])) return false;
-  }
-  return true;
+  // v - v is 0.0 for every finite v and NaN for infinities and NaN; the
+  // test without a branch per element vectorises.
+  bool finite = true;
+  for (Index e = 0; e < 2 * n_; ++e) finite &= slopes[e] - slopes[e] == 0.0;
+  return finite;
 }
 
 void TraitBlocks::summarize(const double* t, double* pairs) const noexcept {
