@@ -10,16 +10,14 @@
 #include <cstdint>
 #include <limits>
 
-#include "reference/reference.hpp"
 #include "support/checks.hpp"
 #include "support/fuzz_input.hpp"
 #include "support/scene.hpp"
-#include "zonaris.h"
+#include "support/drivers.hpp"
 
 namespace {
 
 using namespace zonaris::fuzz;
-namespace reference = zonaris::reference;
 
 enum Driver { kQuantit, kCodom, kDom, kCodomRg, kDomRg, kDrivers };
 
@@ -36,13 +34,13 @@ int number_within(Input& in, int columns) {
   }
 }
 
-void expect_cells_written(const Scene& s, const Surfaces& out, int count) {
+void expect_cells_written(const Scene& s, const zonaris::test::Surfaces& out, int count) {
   for (std::size_t c = 0; c < s.cells(); ++c) {
     const bool admitted = s.mask[c] == 1.0;
     // The surfaces come in (magnitude, angle) pairs.
     for (int p = 0; p < count; p += 2) {
-      const double m = out.surface(p)[c];
-      const double a = out.surface(p + 1)[c];
+      const double m = out[static_cast<std::size_t>(p)][c];
+      const double a = out[static_cast<std::size_t>(p) + 1][c];
       expect(!is_sentinel(m) && !is_sentinel(a), "single-variable driver left a cell unwritten");
       if (!admitted) {
         expect(bits(m) == 0 && bits(a) == 0, "an excluded cell must read 0.0 in every output");
@@ -94,29 +92,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   inputs.watch(s.dist, "dist written");
   inputs.watch(data, "data written");
 
-  const int n_ind = s.n_ind, n_x = s.n_x, n_y = s.n_y;
-  const double h = s.bandwidth;
-  const int surfaces = driver == kDom || driver == kDomRg ? 4 : 2;
-  Surfaces expected(s.cells(), surfaces);
-  Surfaces actual(s.cells(), surfaces);
-  const double* dist = distances ? s.dist.data() : nullptr;
-  switch (driver) {
-    case kQuantit:
-      reference::allelic_quantit(expected[0], expected[1], s.coords.data(), data.data(), h, number,
-                                 s.grid_x.data(), s.grid_y.data(), n_x, n_y, n_ind, s.mask.data());
-      break;
-    case kCodom:
-    case kCodomRg:
-      reference::allelic_codom(expected[0], expected[1], s.coords.data(), dist, data.data(), h,
-                               allele, number, s.grid_x.data(), s.grid_y.data(), n_x, n_y, n_ind,
-                               s.mask.data());
-      break;
-    default:
-      reference::allelic_dom(expected[0], expected[1], expected[2], expected[3], s.coords.data(),
-                             dist, data.data(), h, number, s.grid_x.data(), s.grid_y.data(), n_x,
-                             n_y, n_ind, s.mask.data());
-      break;
-  }
+  // The five single-variable drivers follow the systemic ones in the table,
+  // in this order.
+  const zonaris::test::Driver& call =
+      zonaris::test::drivers()[5 + static_cast<std::size_t>(driver)];
+  zonaris::test::Inputs args = s.inputs();
+  args.data = data.data();
+  args.number = number;
+  args.allele = allele;
+  const int surfaces = call.outputs;
+  zonaris::test::Surfaces expected = unwritten(s.cells(), surfaces);
+  zonaris::test::Surfaces actual = unwritten(s.cells(), surfaces);
+  call.reference(args, expected.outputs());
 
   // Only the chosen column (a codominant locus: its two columns) is data to
   // read, and none at all for a number below 1.
@@ -129,37 +116,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     data.forbid_all();
   }
   if (distances) s.forbid_excluded_distances();
-  switch (driver) {
-    case kQuantit:
-      systemic_allelic_quantit(actual[0], actual[1], s.coords.data(), data.data(), &h, &number,
-                               s.grid_x.data(), s.grid_y.data(), &n_x, &n_y, &n_ind, s.mask.data());
-      break;
-    case kCodom:
-      systemic_allelic_codom(actual[0], actual[1], s.coords.data(), data.data(), &h, &allele,
-                             &number, s.grid_x.data(), s.grid_y.data(), &n_x, &n_y, &n_ind,
-                             s.mask.data());
-      break;
-    case kDom:
-      systemic_allelic_dom(actual[0], actual[1], actual[2], actual[3], s.coords.data(), data.data(),
-                           &h, &number, s.grid_x.data(), s.grid_y.data(), &n_x, &n_y, &n_ind,
-                           s.mask.data());
-      break;
-    case kCodomRg:
-      systemic_allelic_codom_rg(actual[0], actual[1], s.coords.data(), s.dist.data(), data.data(),
-                                &h, &allele, &number, s.grid_x.data(), s.grid_y.data(), &n_x,
-                                &n_y, &n_ind, s.mask.data());
-      break;
-    default:
-      systemic_allelic_dom_rg(actual[0], actual[1], actual[2], actual[3], s.coords.data(),
-                              s.dist.data(), data.data(), &h, &number, s.grid_x.data(),
-                              s.grid_y.data(), &n_x, &n_y, &n_ind, s.mask.data());
-      break;
-  }
+  call.library(args, actual.outputs());
   data.allow_all();
   s.dist.allow_all();
 
   inputs.check();
-  actual.expect_same(expected, "single-variable driver differs from the reference");
+  expect_same(expected, actual, "single-variable driver differs from the reference");
   expect_cells_written(s, actual, surfaces);
   return 0;
 }

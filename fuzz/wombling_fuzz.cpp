@@ -10,16 +10,14 @@
 #include <cstdint>
 #include <limits>
 
-#include "reference/reference.hpp"
 #include "support/checks.hpp"
 #include "support/fuzz_input.hpp"
 #include "support/scene.hpp"
-#include "zonaris.h"
+#include "support/drivers.hpp"
 
 namespace {
 
 using namespace zonaris::fuzz;
-namespace reference = zonaris::reference;
 
 enum Driver { kQuantit, kAflp, kCodo, kAflpRg, kCodoRg, kDrivers };
 
@@ -27,9 +25,9 @@ bool is_result_code(double m) {
   return m == -1.0 || m == -2.0 || m == -3.0 || m == -4.0 || m == -5.0 || m == -6.0;
 }
 
-void expect_cells_follow_the_mask(const Scene& s, const Surfaces& out) {
-  const Doubles& magnitude = out.surface(0);
-  const Doubles& angle = out.surface(1);
+void expect_cells_follow_the_mask(const Scene& s, const zonaris::test::Surfaces& out) {
+  const std::vector<double>& magnitude = out[0];
+  const std::vector<double>& angle = out[1];
   for (std::size_t c = 0; c < s.cells(); ++c) {
     if (!(s.mask[c] == 1.0)) {
       expect(is_sentinel(magnitude[c]) && is_sentinel(angle[c]),
@@ -82,34 +80,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   inputs.watch(data, "data written");
   inputs.watch(n_alleles, "n_alleles written");
 
-  const int n_ind = s.n_ind, n_x = s.n_x, n_y = s.n_y;
-  const double h = s.bandwidth;
-  Surfaces expected(s.cells(), 2);
-  Surfaces actual(s.cells(), 2);
-  switch (driver) {
-    case kQuantit:
-      reference::wombling_quantit(data.data(), s.coords.data(), n_ind, n_var, s.grid_x.data(), n_x,
-                                  s.grid_y.data(), n_y, s.mask.data(), h, expected[0], expected[1]);
-      break;
-    case kAflp:
-      reference::wombling_aflp(data.data(), s.coords.data(), n_ind, n_var, s.grid_x.data(), n_x,
-                               s.grid_y.data(), n_y, s.mask.data(), h, expected[0], expected[1]);
-      break;
-    case kCodo:
-      reference::wombling_codo(data.data(), s.coords.data(), n_ind, n_var, n_alleles.data(),
-                               s.grid_x.data(), n_x, s.grid_y.data(), n_y, s.mask.data(), h,
-                               expected[0], expected[1]);
-      break;
-    case kAflpRg:
-      reference::wombling_aflp_rg(s.dist.data(), data.data(), s.coords.data(), n_ind, n_var, n_x,
-                                  n_y, s.mask.data(), h, expected[0], expected[1]);
-      break;
-    default:
-      reference::wombling_codo_rg(s.dist.data(), data.data(), s.coords.data(), n_ind, n_var,
-                                  n_alleles.data(), n_x, n_y, s.mask.data(), h, expected[0],
-                                  expected[1]);
-      break;
-  }
+  // The five systemic drivers lead the table, in this order.
+  const zonaris::test::Driver& call = zonaris::test::drivers()[static_cast<std::size_t>(driver)];
+  zonaris::test::Inputs args = s.inputs();
+  args.data = data.data();
+  args.n_alleles = n_alleles.data();
+  args.n_columns = n_var;
+  zonaris::test::Surfaces expected = unwritten(s.cells(), 2);
+  zonaris::test::Surfaces actual = unwritten(s.cells(), 2);
+  call.reference(args, expected.outputs());
 
   // What the library must not read: an odd last genotype column, the grid of
   // a distance-based driver, the distances of excluded cells.
@@ -119,38 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     s.grid_y.forbid_all();
     s.forbid_excluded_distances();
   }
-  switch (driver) {
-    case kQuantit:
-      wombling_quantit(data.data(), s.coords.data(), &n_ind, &n_var, s.grid_x.data(), &n_x,
-                       s.grid_y.data(), &n_y, s.mask.data(), &h, actual[0], actual[1]);
-      break;
-    case kAflp:
-      wombling_aflp(data.data(), s.coords.data(), &n_ind, &n_var, s.grid_x.data(), &n_x,
-                    s.grid_y.data(), &n_y, s.mask.data(), &h, actual[0], actual[1]);
-      break;
-    case kCodo:
-      wombling_codo(data.data(), s.coords.data(), &n_ind, &n_var, n_alleles.data(),
-                    s.grid_x.data(), &n_x, s.grid_y.data(), &n_y, s.mask.data(), &h, actual[0],
-                    actual[1]);
-      break;
-    case kAflpRg:
-      wombling_aflp_rg(s.dist.data(), data.data(), s.coords.data(), &n_ind, &n_var,
-                       s.grid_x.data(), &n_x, s.grid_y.data(), &n_y, s.mask.data(), &h,
-                       actual[0], actual[1]);
-      break;
-    default:
-      wombling_codo_rg(s.dist.data(), data.data(), s.coords.data(), &n_ind, &n_var,
-                       n_alleles.data(), s.grid_x.data(), &n_x, s.grid_y.data(), &n_y,
-                       s.mask.data(), &h, actual[0], actual[1]);
-      break;
-  }
+  call.library(args, actual.outputs());
   data.allow_all();
   s.grid_x.allow_all();
   s.grid_y.allow_all();
   s.dist.allow_all();
 
   inputs.check();
-  actual.expect_same(expected, "systemic driver differs from the reference");
+  expect_same(expected, actual, "systemic driver differs from the reference");
   expect_cells_follow_the_mask(s, actual);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/checks.hpp"
+#include "support/drivers.hpp"
 #include "support/fuzz_input.hpp"
 
 namespace zonaris::fuzz {
@@ -24,6 +25,21 @@ struct Scene {
 
   std::size_t cells() const { return elements(n_x, n_y); }
   std::size_t individuals() const { return elements(n_ind); }
+
+  // The map's arguments of a driver call; data and counts are the caller's.
+  test::Inputs inputs() const {
+    test::Inputs in;
+    in.coords = coords.data();
+    in.grid_x = grid_x.data();
+    in.grid_y = grid_y.data();
+    in.mask = mask.data();
+    in.dist = dist.data();
+    in.n_ind = n_ind;
+    in.n_x = n_x;
+    in.n_y = n_y;
+    in.bandwidth = bandwidth;
+    return in;
+  }
 
   // Only the distance columns of admitted cells may be read.
   void forbid_excluded_distances() {
@@ -69,24 +85,16 @@ inline void fill_genotypes(Input& in, Doubles& data, std::size_t n_ind, const In
 }
 
 // Output surfaces as the caller hands them over: every cell the sentinel.
-struct Surfaces {
-  explicit Surfaces(std::size_t cells, int count) {
-    for (int s = 0; s < count; ++s) {
-      all.push_back(std::make_unique<Doubles>(cells));
-      for (std::size_t c = 0; c < cells; ++c) (*all.back())[c] = sentinel();
-    }
-  }
-  double* operator[](int s) { return all[static_cast<std::size_t>(s)]->data(); }
-  const Doubles& surface(int s) const { return *all[static_cast<std::size_t>(s)]; }
+inline test::Surfaces unwritten(std::size_t cells, int count) {
+  return test::Surfaces(cells, count, sentinel());
+}
 
-  void expect_same(const Surfaces& expected, const char* what) const {
-    for (std::size_t s = 0; s < all.size(); ++s) {
-      zonaris::fuzz::expect_same(expected.all[s]->data(), all[s]->data(), all[s]->size(), what);
-    }
+inline void expect_same(const test::Surfaces& expected, const test::Surfaces& actual,
+                        const char* what) {
+  for (std::size_t s = 0; s < actual.all.size(); ++s) {
+    expect_same(expected[s].data(), actual[s].data(), actual[s].size(), what);
   }
-
-  std::vector<std::unique_ptr<Doubles>> all;
-};
+}
 
 // Every input of a driver call, to be checked unchanged afterwards.
 class Unchanged {

@@ -13,7 +13,7 @@
 #include "grid.hpp"
 #include "mask.hpp"
 #include "samples.hpp"
-#include "zonaris.h"
+#include "support/drivers.hpp"
 
 namespace zmap {
 namespace {
@@ -78,60 +78,28 @@ Whole whole_grid(const Fixture& f, const Analysis& a) {
   w.angle.assign(cells, nan);
   w.magnitude_0.assign(cells, nan);
   w.angle_0.assign(cells, nan);
-  const int n_ind = s.n_ind, n_col = s.n_col, n_x = f.grid.n_x(), n_y = f.grid.n_y();
-  const int variable = a.variable, allele = a.allele_code;
-  const double h = a.bandwidth;
-  const double *data = s.data.data(), *coords = s.coords.data(), *gx = f.grid.x.data(),
-               *gy = f.grid.y.data(), *mask = f.mask.data(), *dist = f.dist.data();
-  double *m = w.magnitude.data(), *an = w.angle.data(), *m0 = w.magnitude_0.data(),
-         *a0 = w.angle_0.data();
-  if (a.systemic) {
-    switch (a.kind) {
-      case Kind::quantitative:
-        wombling_quantit(data, coords, &n_ind, &n_col, gx, &n_x, gy, &n_y, mask, &h, m, an);
-        break;
-      case Kind::dominant:
-        if (a.distance_based) {
-          wombling_aflp_rg(dist, data, coords, &n_ind, &n_col, gx, &n_x, gy, &n_y, mask, &h, m, an);
-        } else {
-          wombling_aflp(data, coords, &n_ind, &n_col, gx, &n_x, gy, &n_y, mask, &h, m, an);
-        }
-        break;
-      case Kind::codominant:
-        if (a.distance_based) {
-          wombling_codo_rg(dist, data, coords, &n_ind, &n_col, s.n_alleles.data(), gx, &n_x, gy,
-                           &n_y, mask, &h, m, an);
-        } else {
-          wombling_codo(data, coords, &n_ind, &n_col, s.n_alleles.data(), gx, &n_x, gy, &n_y, mask,
-                        &h, m, an);
-        }
-        break;
-    }
-    return w;
-  }
-  switch (a.kind) {
-    case Kind::quantitative:
-      systemic_allelic_quantit(m, an, coords, data, &h, &variable, gx, gy, &n_x, &n_y, &n_ind, mask);
-      break;
-    case Kind::dominant:
-      if (a.distance_based) {
-        systemic_allelic_dom_rg(m, an, m0, a0, coords, dist, data, &h, &variable, gx, gy, &n_x,
-                                &n_y, &n_ind, mask);
-      } else {
-        systemic_allelic_dom(m, an, m0, a0, coords, data, &h, &variable, gx, gy, &n_x, &n_y,
-                             &n_ind, mask);
-      }
-      break;
-    case Kind::codominant:
-      if (a.distance_based) {
-        systemic_allelic_codom_rg(m, an, coords, dist, data, &h, &allele, &variable, gx, gy, &n_x,
-                                  &n_y, &n_ind, mask);
-      } else {
-        systemic_allelic_codom(m, an, coords, data, &h, &allele, &variable, gx, gy, &n_x, &n_y,
-                               &n_ind, mask);
-      }
-      break;
-  }
+  namespace zt = zonaris::test;
+  const zt::Kind kind = a.kind == Kind::quantitative ? zt::Kind::quantitative
+                        : a.kind == Kind::dominant   ? zt::Kind::dominant
+                                                     : zt::Kind::codominant;
+  const zt::Driver& driver =
+      zt::driver(kind, a.systemic, kind != zt::Kind::quantitative && a.distance_based);
+  zt::Inputs in;
+  in.coords = s.coords.data();
+  in.data = s.data.data();
+  in.grid_x = f.grid.x.data();
+  in.grid_y = f.grid.y.data();
+  in.mask = f.mask.data();
+  in.dist = f.dist.data();
+  in.n_alleles = s.n_alleles.data();
+  in.n_ind = s.n_ind;
+  in.n_x = f.grid.n_x();
+  in.n_y = f.grid.n_y();
+  in.n_columns = s.n_col;
+  in.bandwidth = a.bandwidth;
+  in.number = a.variable;
+  in.allele = a.allele_code;
+  driver.library(in, {w.magnitude.data(), w.angle.data(), w.magnitude_0.data(), w.angle_0.data()});
   return w;
 }
 

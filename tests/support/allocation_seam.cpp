@@ -1,4 +1,4 @@
-#include "counting_malloc.hpp"
+#include "support/allocation_seam.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +21,7 @@ constexpr std::size_t kSlots = std::size_t{1} << 16;
 struct Slot {
   void* block;
   std::size_t bytes;
+  long arming;  // which arming handed it out; 0: none
 };
 Slot table[kSlots];
 void* const kTombstone = &table;
@@ -29,6 +30,12 @@ std::mutex lock;
 long live_blocks = 0;
 long long live_bytes = 0;
 long long peak = 0;
+
+bool armed = false;
+long arming = 0;  // counts arm_allocations calls
+long armed_calls = 0;
+long fail_at = 0;
+long armed_live = 0;
 
 struct Locked {
   Locked() { lock.lock(); }
@@ -39,15 +46,23 @@ struct Locked {
 
 std::size_t home(void* p) { return (reinterpret_cast<std::uintptr_t>(p) >> 4) & (kSlots - 1); }
 
+// The failing policy's verdict on one allocation: true when it must fail.
+bool refused() {
+  const Locked locked;
+  if (!armed) return false;
+  return ++armed_calls == fail_at;
+}
+
 void taken(void* p, std::size_t bytes) {
   if (p == nullptr) return;
   const Locked locked;
   for (std::size_t s = home(p), probes = 0; probes < kSlots; s = (s + 1) & (kSlots - 1), ++probes) {
     if (table[s].block == nullptr || table[s].block == kTombstone) {
-      table[s] = {p, bytes};
+      table[s] = {p, bytes, armed ? arming : 0};
       ++live_blocks;
       live_bytes += static_cast<long long>(bytes);
       if (live_bytes > peak) peak = live_bytes;
+      if (armed) ++armed_live;
       return;
     }
   }
@@ -62,6 +77,7 @@ void released(void* p) {
     if (table[s].block == p) {
       --live_blocks;
       live_bytes -= static_cast<long long>(table[s].bytes);
+      if (table[s].arming != 0 && table[s].arming == arming) --armed_live;
       table[s].block = kTombstone;
       return;
     }
@@ -71,18 +87,22 @@ void released(void* p) {
 }  // namespace
 
 extern "C" void* __wrap_malloc(std::size_t size) {
+  if (refused()) return nullptr;
   void* p = __real_malloc(size);
   taken(p, size);
   return p;
 }
 
+// The compiler may fuse a malloc followed by zero-filling into calloc.
 extern "C" void* __wrap_calloc(std::size_t count, std::size_t size) {
+  if (refused()) return nullptr;
   void* p = __real_calloc(count, size);
   taken(p, count * size);
   return p;
 }
 
 extern "C" void* __wrap_realloc(void* old, std::size_t size) {
+  if (refused()) return nullptr;
   void* p = __real_realloc(old, size);
   if (p == nullptr && size != 0) return nullptr;  // the old block is still held
   released(old);
@@ -95,7 +115,7 @@ extern "C" void __wrap_free(void* p) {
   __real_free(p);
 }
 
-namespace zonaris::stress {
+namespace zonaris::test {
 
 Footprint footprint() {
   const Locked locked;
@@ -112,4 +132,24 @@ long long peak_bytes() {
   return peak;
 }
 
-}  // namespace zonaris::stress
+void arm_allocations(long fail) {
+  const Locked locked;
+  ++arming;
+  armed_calls = 0;
+  fail_at = fail;
+  armed_live = 0;
+  armed = true;
+}
+
+long disarm_allocations() {
+  const Locked locked;
+  armed = false;
+  return armed_calls;
+}
+
+long live_allocations() {
+  const Locked locked;
+  return armed_live;
+}
+
+}  // namespace zonaris::test

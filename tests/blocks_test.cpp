@@ -1,0 +1,113 @@
+// Blocks of cells on every kernel path: each systemic driver, forced onto the
+// portable, SSE2 and AVX2 kernels (those this build and processor have) and
+// onto blocks of 1, 3 and a full block's cells, gives the reference's bits.
+// Scenes reach the kernels' edges: special codes and values (random samples
+// and scenes), more individuals than one pass of a kernel takes (field
+// samples), and loci whose slot indices take one, two and four bytes.
+#include <string>
+#include <vector>
+
+#include "blocks/blocks.hpp"
+#include "support/bits.hpp"
+#include "support/drivers.hpp"
+#include "support/scenes.hpp"
+
+namespace {
+
+using zonaris::blocks::Path;
+using zonaris::test::Driver;
+using zonaris::test::Kind;
+using zonaris::test::Scene;
+using zonaris::test::Surfaces;
+
+const double kSentinel = -12345.678;
+
+struct PathName {
+  Path path;
+  const char* name;
+};
+const PathName kPaths[] = {{Path::portable, "portable"}, {Path::sse2, "sse2"}, {Path::avx2, "avx2"}};
+const int kBlockLimits[] = {1, 3, 0};  // 0: the kernels' full block
+
+// Restores the default path and block size however a test ends.
+struct Defaults {
+  ~Defaults() {
+    zonaris::blocks::force_path(Path::portable);
+    zonaris::blocks::force_path(zonaris::blocks::available(Path::avx2) ? Path::avx2 : Path::sse2);
+    zonaris::blocks::limit_block_cells(0);
+  }
+};
+
+// Every systemic driver of the scene's kinds, library on every path and
+// block size against one reference run.
+void expect_reference_bits(const Scene& s, const std::vector<Kind>& kinds, const std::string& what) {
+  const Defaults restore;
+  for (const Driver& d : zonaris::test::drivers()) {
+    bool wanted = false;
+    for (Kind k : kinds) wanted = wanted || (d.systemic && d.kind == k);
+    if (!wanted) continue;
+    const zonaris::test::Inputs in = s.inputs(d);
+    Surfaces expected(s.cells(), d.outputs, kSentinel);
+    d.reference(in, expected.outputs());
+    for (const PathName& p : kPaths) {
+      if (!zonaris::blocks::force_path(p.path)) continue;
+      for (const int limit : kBlockLimits) {
+        zonaris::blocks::limit_block_cells(limit);
+        Surfaces actual(s.cells(), d.outputs, kSentinel);
+        d.library(in, actual.outputs());
+        for (std::size_t o = 0; o < expected.all.size(); ++o) {
+          ASSERT_TRUE(zonaris::test::same_bits(expected[o], actual[o]))
+              << what << ", " << d.name << ", " << p.name << " path, block limit " << limit
+              << ", surface " << o;
+        }
+      }
+    }
+  }
+}
+
+const std::vector<Kind> kAllKinds{Kind::quantitative, Kind::dominant, Kind::codominant};
+
+TEST(Blocks, EveryPathAndBlockSizeGivesTheReferenceBitsOnSpecialValues) {
+  for (std::uint64_t seed = 1; seed <= 60; ++seed) {
+    expect_reference_bits(zonaris::test::random_sample(seed), kAllKinds,
+                          "random sample " + std::to_string(seed));
+    expect_reference_bits(zonaris::test::random_scene(seed), kAllKinds,
+                          "random scene " + std::to_string(seed));
+  }
+}
+
+TEST(Blocks, EveryPathAndBlockSizeGivesTheReferenceBitsOnFieldSamples) {
+  expect_reference_bits(zonaris::test::microsatellites(4), {Kind::codominant}, "microsatellites");
+  expect_reference_bits(zonaris::test::snps(3), {Kind::codominant}, "SNPs");
+  expect_reference_bits(zonaris::test::quantitative(3), {Kind::quantitative}, "traits");
+  expect_reference_bits(zonaris::test::dominant(3), {Kind::dominant}, "dominant loci");
+}
+
+// Slot indices wider than a byte: the microsatellite sample with its first
+// locus given 300 alleles and its second 70,000, some individuals carrying
+// the high ones, and every later locus's codes moved up accordingly.
+TEST(Blocks, WideSlotIndicesGiveTheReferenceBits) {
+  Scene s = zonaris::test::microsatellites(3);
+  const std::size_t n = static_cast<std::size_t>(s.n_ind);
+  const int widened[] = {300, 70000};
+  int shift = 0;  // how far this locus's codes move up
+  int first = 1;  // the locus's first code, after the move
+  for (std::size_t l = 0; l < s.n_alleles.size(); ++l) {
+    for (std::size_t e = 2 * n * l; e < 2 * n * (l + 1); ++e) {
+      if (s.genotypes[e] != 0.0) s.genotypes[e] += shift;
+    }
+    if (l < 2) {
+      shift += widened[l] - s.n_alleles[l];
+      s.n_alleles[l] = widened[l];
+      // Every fifth individual carries one of the locus's last alleles.
+      for (std::size_t k = 0; k < n; k += 5) {
+        s.genotypes[2 * n * l + k] = first + widened[l] - 1 - static_cast<int>(k % 7);
+      }
+    }
+    first += s.n_alleles[l];
+  }
+  s.n_alleles_total += shift;
+  expect_reference_bits(s, {Kind::codominant}, "wide slot indices");
+}
+
+}  // namespace
