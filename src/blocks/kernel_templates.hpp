@@ -51,27 +51,44 @@ struct Row {
 
 inline long chunk_end(long k0, long n) noexcept { return n - k0 > kChunk ? k0 + kChunk : n; }
 
+// Traits v .. v + Count - 1 over individuals k0 .. k1 - 1. Two traits at
+// once give each addition another's to overlap with: one trait's four sums
+// alone would wait on the adder's latency at every individual.
+template <class P, std::size_t Count>
+void trait_pass(const double* t, long n, long k0, long k1, const double* values, long v,
+                double* out) noexcept {
+  using R = Row<P>;
+  using V = typename P::V;
+  V acc[Count][R::kVectors];
+  double* rows[Count];
+  const double* z[Count];
+  for (std::size_t b = 0; b < Count; ++b) {
+    const long trait = v + static_cast<long>(b);
+    rows[b] = out + trait * R::kDoubles;
+    z[b] = values + trait * n;
+    R::load(acc[b], rows[b]);
+  }
+  for (long k = k0; k < k1; ++k) {
+    V zk[Count];
+    for (std::size_t b = 0; b < Count; ++b) zk[b] = P::splat(z[b][k]);
+    const double* tk = t + k * R::kDoubles;
+    for (long r = 0; r < R::kVectors; ++r) {
+      const V column = P::load_once(tk + r * P::kWidth);
+      for (std::size_t b = 0; b < Count; ++b) acc[b][r] = P::add(acc[b][r], P::mul(column, zk[b]));
+    }
+  }
+  for (std::size_t b = 0; b < Count; ++b) R::store(rows[b], acc[b]);
+}
+
 template <class P>
 void trait_kernel(const double* t, long n, const double* values, long count,
                   double* out) noexcept {
-  using R = Row<P>;
-  using V = typename P::V;
-  R::zero(out, count);
+  Row<P>::zero(out, count);
   for (long k0 = 0; k0 < n; k0 = chunk_end(k0, n)) {
     const long k1 = chunk_end(k0, n);
-    for (long v = 0; v < count; ++v) {
-      V acc[R::kVectors];
-      R::load(acc, out + v * R::kDoubles);
-      const double* z = values + v * n;
-      for (long k = k0; k < k1; ++k) {
-        const V zk = P::splat(z[k]);
-        const double* tk = t + k * R::kDoubles;
-        for (long r = 0; r < R::kVectors; ++r) {
-          acc[r] = P::add(acc[r], P::mul(P::load(tk + r * P::kWidth), zk));
-        }
-      }
-      R::store(out + v * R::kDoubles, acc);
-    }
+    long v = 0;
+    for (; v + 2 <= count; v += 2) trait_pass<P, 2>(t, n, k0, k1, values, v, out);
+    if (v < count) trait_pass<P, 1>(t, n, k0, k1, values, v, out);
   }
 }
 

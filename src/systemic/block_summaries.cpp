@@ -5,6 +5,7 @@
 #include "systemic/block_summaries.hpp"
 
 #include "regression/regression.hpp"
+#include "systemic/lanes.hpp"
 
 namespace zonaris::systemic {
 
@@ -39,11 +40,21 @@ bool TraitBlocks::make(const double* data, int n_ind, int n_var,
 }
 
 bool TraitBlocks::accepts(const double* slopes) const noexcept {
-  // v - v is 0.0 for every finite v and NaN for infinities and NaN; the
-  // test without a branch per element vectorises.
-  bool finite = true;
-  for (Index e = 0; e < 2 * n_; ++e) finite &= slopes[e] - slopes[e] == 0.0;
-  return finite;
+  // v * 0.0 is a zero for every finite v and NaN for infinities and NaN, and
+  // a NaN stays in a sum: four running sums of those products, each pair of
+  // lanes an (x, y) column, are all zeros exactly when every entry is finite.
+  using lanes::Pair;
+  const Pair zero = lanes::zero();
+  Pair probe[4] = {zero, zero, zero, zero};
+  Index k = 0;
+  for (; k + 4 <= n_; k += 4) {
+    for (Index j = 0; j < 4; ++j) {
+      probe[j] = lanes::add(probe[j], lanes::mul(lanes::load(slopes + 2 * (k + j)), zero));
+    }
+  }
+  for (; k < n_; ++k) probe[0] = lanes::add(probe[0], lanes::mul(lanes::load(slopes + 2 * k), zero));
+  const Pair all = lanes::add(lanes::add(probe[0], probe[1]), lanes::add(probe[2], probe[3]));
+  return lanes::x_of(all) == 0.0 && lanes::y_of(all) == 0.0;
 }
 
 void TraitBlocks::summarize(const double* t, double* pairs) const noexcept {
