@@ -19,13 +19,17 @@
 
 namespace zonaris::blocks {
 
-// One locus of compact genotypes: two columns of n slot indices each (the
-// second right after the first), `width` bytes per index. Index n_slots is the
-// spare slot, which codes without a slot go to and nobody reads.
+// One locus of compact genotypes: for each allele slot a and genotype column
+// c, the individuals carrying a in column c in ascending order, as
+// `width`-byte indices at carriers[starts[2a + c]] up to
+// carriers[starts[2a + c + 1]]. A slot's sums run over its first column's
+// list and then its second's. Codes with no slot (missing 0.0 among them) are
+// on no list.
 struct LocusCodes {
-  const void* codes;
+  const void* carriers;
+  const std::uint32_t* starts;  // 2 n_slots + 1 offsets
   int n_slots;
-  int width;  // 1, 2 or 4
+  int width;  // 2 or 4
   long out;   // first accumulator row of the locus in the output
 };
 
@@ -41,9 +45,10 @@ struct Kernels {
   // out rows 2l and 2l + 1: band absent and band present of locus l; codes are
   // 0 (absent), 1 (present) or 2 (neither), n per locus.
   void (*bands)(const double* t, long n, const std::uint8_t* codes, long count, double* out);
-  // out rows loci[l].out + a: slot a of locus l, a < n_slots (the spare row
-  // after them is written too).
-  void (*alleles)(const double* t, long n, const LocusCodes* loci, long count, double* out);
+  // out rows loci[l].out + a: slot a of locus l, a < n_slots; `cursors` is
+  // scratch of one entry per output row.
+  void (*alleles)(const double* t, long n, const LocusCodes* loci, long count, double* out,
+                  std::uint32_t* cursors);
 };
 
 enum class Path { portable, sse2, avx2 };

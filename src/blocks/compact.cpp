@@ -26,28 +26,60 @@ Index slot(double c, Index first, Index n_slots) noexcept {
   return systemic::slot_of(c - static_cast<double>(first), n_slots, n_slots);
 }
 
-int width_of(Index n_slots) noexcept {
-  if (n_slots <= 0xff) return 1;
-  if (n_slots <= 0xffff) return 2;
-  return 4;
+// Lists the carriers of each slot and column of one locus (see LocusCodes):
+// a count per list, the starts as running sums, then every individual in
+// ascending order onto its list.
+template <class Carrier>
+void list_carriers(const double* codes, Index n, Index first, Index n_slots,
+                   std::uint32_t* starts, Index* lists, Carrier* carriers) noexcept {
+  const Index n_lists = 2 * n_slots;
+  for (Index e = 0; e <= n_lists; ++e) starts[e] = 0;
+  for (Index column = 0; column < 2; ++column) {
+    for (Index k = 0; k < n; ++k) {
+      const Index e = k + n * column;
+      const Index a = slot(codes[e], first, n_slots);
+      lists[e] = a < n_slots ? 2 * a + column : n_lists;
+      if (lists[e] < n_lists) ++starts[lists[e] + 1];
+    }
+  }
+  for (Index e = 0; e < n_lists; ++e) starts[e + 1] += starts[e];
+  // starts[i] moves along list i as it fills, ending where list i + 1 begins;
+  // the starts are then shifted back one list.
+  for (Index column = 0; column < 2; ++column) {
+    for (Index k = 0; k < n; ++k) {
+      const Index list = lists[k + n * column];
+      if (list < n_lists) carriers[starts[list]++] = static_cast<Carrier>(k);
+    }
+  }
+  for (Index e = n_lists; e > 0; --e) starts[e] = starts[e - 1];
+  starts[0] = 0;
 }
 
-template <class Code>
-void encode(const double* codes, Index count, Index first, Index n_slots, void* out) noexcept {
-  Code* c = static_cast<Code*>(out);
-  for (Index k = 0; k < count; ++k) c[k] = static_cast<Code>(slot(codes[k], first, n_slots));
-}
-
-// The same for loci of one or two slots, without a branch per code.
-void encode_few(const double* codes, Index count, Index first, Index n_slots,
-                std::uint8_t* out) noexcept {
-  const double code_0 = static_cast<double>(first);
-  const double code_1 = n_slots == 2 ? static_cast<double>(first + 1) : code_0;
-  const auto spare = static_cast<std::uint8_t>(n_slots);
-  for (Index k = 0; k < count; ++k) {
-    const double c = codes[k];
-    const std::uint8_t s = c == code_1 ? std::uint8_t{1} : spare;
-    out[k] = c == code_0 ? std::uint8_t{0} : s;
+// The same for loci of up to three slots, whose codes are compared with each
+// slot's code: one pass per list, in the lists' order, that writes every
+// individual and moves on only past a carrier, so that no branch depends on
+// the codes. A write past a list's end lands on the next list's first entry,
+// which that list's pass writes again, or on the padding entry after the
+// last list.
+template <class Carrier>
+void list_few_carriers(const double* codes, Index n, Index first, Index n_slots,
+                       std::uint32_t* starts, Carrier* carriers) noexcept {
+  double code[3];
+  for (Index a = 0; a < n_slots; ++a) code[a] = static_cast<double>(first + a);
+  std::uint32_t at = 0;
+  starts[0] = 0;
+  for (Index a = 0; a < n_slots; ++a) {
+    for (Index column = 0; column < 2; ++column) {
+      const double* c = codes + n * column;
+      for (Index k = 0; k < n; ++k) {
+        // A code equal to an earlier slot's code belongs to that slot.
+        bool carries = c[k] == code[a];
+        for (Index b = 0; b < a; ++b) carries &= !(c[k] == code[b]);
+        carriers[at] = static_cast<Carrier>(k);
+        at += carries ? 1u : 0u;
+      }
+      starts[2 * a + column + 1] = at;
+    }
   }
 }
 
@@ -76,39 +108,50 @@ bool CompactBands::make(const double* data, Index n, Index n_loci) noexcept {
 
 bool CompactAlleles::make(const double* data, Index n, Index count, const int* n_alleles) noexcept {
   n_loci = count;
-  Index total_bytes = 0;
-  for (Index l = 0; l < n_loci; ++l) total_bytes += 2 * n * width_of(n_alleles[l]);
-  bytes.reset(allocate_array<std::uint8_t>(total_bytes));
+  const int width = n <= 0x10000 ? 2 : 4;
+  Index total_starts = 0;
+  for (Index l = 0; l < n_loci; ++l) total_starts += 2 * widen(n_alleles[l]) + 1;
+  // One padding entry after the last list (see list_few_carriers).
+  carriers.reset(allocate_array<std::uint8_t>((2 * n * n_loci + 1) * width));
+  starts.reset(allocate_array<std::uint32_t>(total_starts));
   loci.reset(allocate_array<LocusCodes>(n_loci));
-  if (!bytes || !loci) {
-    bytes.reset();
+  // Each code's list, one locus at a time.
+  const OwnedArray<Index> slots(allocate_array<Index>(2 * n));
+  if (!carriers || !starts || !loci || !slots) {
+    carriers.reset();
+    starts.reset();
     loci.reset();
     return false;
   }
   Index first = 1;
-  Index offset = 0;
+  Index offset = 0;  // bytes of carriers so far
+  Index start = 0;
   Index row = 0;
   rows_needed = 0;
   for (Index l = 0; l < n_loci; ++l) {
     const Index n_slots = n_alleles[l];
-    const int width = width_of(n_slots);
-    if (row > 0 && row + n_slots + 1 > kRunRows) row = 0;
-    void* at = bytes.get() + offset;
-    loci[static_cast<std::size_t>(l)] = {at, static_cast<int>(n_slots), width, static_cast<long>(row)};
+    if (row > 0 && row + n_slots > kRunRows) row = 0;
+    std::uint8_t* at = carriers.get() + offset;
+    std::uint32_t* locus_starts = starts.get() + start;
     const double* codes = data + 2 * n * l;
-    switch (width) {
-      case 1:
-        if (n_slots == 1 || n_slots == 2) {
-          encode_few(codes, 2 * n, first, n_slots, static_cast<std::uint8_t*>(at));
-        } else {
-          encode<std::uint8_t>(codes, 2 * n, first, n_slots, at);
-        }
-        break;
-      case 2: encode<std::uint16_t>(codes, 2 * n, first, n_slots, at); break;
-      default: encode<std::uint32_t>(codes, 2 * n, first, n_slots, at); break;
+    if (n_slots <= 3 && width == 2) {
+      list_few_carriers(codes, n, first, n_slots, locus_starts,
+                        reinterpret_cast<std::uint16_t*>(at));
+    } else if (n_slots <= 3) {
+      list_few_carriers(codes, n, first, n_slots, locus_starts,
+                        reinterpret_cast<std::uint32_t*>(at));
+    } else if (width == 2) {
+      list_carriers(codes, n, first, n_slots, locus_starts, slots.get(),
+                    reinterpret_cast<std::uint16_t*>(at));
+    } else {
+      list_carriers(codes, n, first, n_slots, locus_starts, slots.get(),
+                    reinterpret_cast<std::uint32_t*>(at));
     }
-    offset += 2 * n * width;
-    row += n_slots + 1;
+    loci[static_cast<std::size_t>(l)] = {at, locus_starts, static_cast<int>(n_slots), width,
+                                         static_cast<long>(row)};
+    offset += static_cast<Index>(locus_starts[2 * n_slots]) * width;
+    start += 2 * n_slots + 1;
+    row += n_slots;
     if (row > rows_needed) rows_needed = row;
     first += n_slots;
   }

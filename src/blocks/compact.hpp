@@ -28,12 +28,14 @@ struct CompactBands {
   bool make(const double* data, Index n, Index n_loci) noexcept;
 };
 
-// Genotype codes as slot indices of their locus, the spare index n_slots for a
-// code with no slot (missing 0.0 among them); one byte per index for loci of
-// up to 255 alleles, two up to 65,535, four beyond. loci[l].out is the locus's
-// first accumulator row counted from the start of its run (see `run_end`).
+// Genotypes as lists of the carriers of each allele slot (see LocusCodes):
+// individual indices in two bytes, or four beyond 65,536 individuals; a code
+// with no slot, the missing 0.0 among them, is on no list. loci[l].out is the
+// locus's first accumulator row counted from the start of its run (see
+// `run_end`).
 struct CompactAlleles {
-  OwnedArray<std::uint8_t> bytes;
+  OwnedArray<std::uint8_t> carriers;
+  OwnedArray<std::uint32_t> starts;
   OwnedArray<LocusCodes> loci;
   Index n_loci = 0;
   Index rows_needed = 0;  // accumulator rows of the largest run

@@ -27,10 +27,9 @@ namespace {
 
 constexpr long kChunk = 128;
 
-// kMatch[a][code]: all ones when the code is slot a, for codes 0..3.
+// kMatch[a][code]: all ones when a band code is class a (0 absent, 1 present).
 constexpr std::uint64_t kOnes = ~std::uint64_t{0};
-alignas(64) constexpr std::uint64_t kMatch[3][4] = {
-    {kOnes, 0, 0, 0}, {0, kOnes, 0, 0}, {0, 0, kOnes, 0}};
+alignas(64) constexpr std::uint64_t kMatch[2][3] = {{kOnes, 0, 0}, {0, kOnes, 0}};
 
 template <class P>
 struct Row {
@@ -122,74 +121,85 @@ void band_kernel(const double* t, long n, const std::uint8_t* codes, long count,
   }
 }
 
-// Loci of one or two slots: every slot's sums in registers, each code adding
-// the operator row to all of them masked to +0.0 where it does not match (a
-// slot array would make each addition wait on the last one through memory,
-// consecutive individuals so often hit the same slot).
-template <class P, std::size_t Slots>
-void few_slots(const double* t, long k0, long k1, const std::uint8_t* codes,
-               double* out) noexcept {
+// Two slots' sums over one column's carriers below individual k1, from
+// where their cursors stand: the operator rows of the carriers, added in
+// list order. Two slots at once give each addition another's to overlap with.
+template <class P, class Carrier>
+void slot_pair(const double* t, long k1, const Carrier* carriers, std::uint32_t& first,
+               std::uint32_t first_end, std::uint32_t& second, std::uint32_t second_end,
+               double* out_first, double* out_second) noexcept {
   using R = Row<P>;
   using V = typename P::V;
-  V acc[Slots][R::kVectors];
-  for (std::size_t a = 0; a < Slots; ++a) R::load(acc[a], out + static_cast<long>(a) * R::kDoubles);
-  for (long k = k0; k < k1; ++k) {
-    V m[Slots];
-    for (std::size_t a = 0; a < Slots; ++a) m[a] = P::mask(&kMatch[a][codes[k]]);
-    const double* tk = t + k * R::kDoubles;
+  V a[R::kVectors];
+  V b[R::kVectors];
+  R::load(a, out_first);
+  R::load(b, out_second);
+  std::uint32_t p = first;
+  std::uint32_t q = second;
+  while (p != first_end && q != second_end && carriers[p] < k1 && carriers[q] < k1) {
+    const double* ta = t + static_cast<long>(carriers[p++]) * R::kDoubles;
+    const double* tb = t + static_cast<long>(carriers[q++]) * R::kDoubles;
     for (long r = 0; r < R::kVectors; ++r) {
-      const V column = P::load_once(tk + r * P::kWidth);
-      for (std::size_t a = 0; a < Slots; ++a) acc[a][r] = P::add(acc[a][r], P::keep(m[a], column));
+      a[r] = P::add(a[r], P::load(ta + r * P::kWidth));
+      b[r] = P::add(b[r], P::load(tb + r * P::kWidth));
     }
   }
-  for (std::size_t a = 0; a < Slots; ++a) R::store(out + static_cast<long>(a) * R::kDoubles, acc[a]);
+  for (; p != first_end && carriers[p] < k1; ++p) {
+    const double* ta = t + static_cast<long>(carriers[p]) * R::kDoubles;
+    for (long r = 0; r < R::kVectors; ++r) a[r] = P::add(a[r], P::load(ta + r * P::kWidth));
+  }
+  for (; q != second_end && carriers[q] < k1; ++q) {
+    const double* tb = t + static_cast<long>(carriers[q]) * R::kDoubles;
+    for (long r = 0; r < R::kVectors; ++r) b[r] = P::add(b[r], P::load(tb + r * P::kWidth));
+  }
+  R::store(out_first, a);
+  R::store(out_second, b);
+  first = p;
+  second = q;
 }
 
-// More slots: each code adds the operator row into its slot's row.
-template <class P, class Code>
-void slot_rows(const double* t, long k0, long k1, const Code* codes, double* out) noexcept {
+// One column's carriers below k1 of every slot of a locus. A lone last slot
+// runs with itself as an empty partner (its cursor at its end).
+template <class P, class Carrier>
+void locus_slots(const double* t, long column, long k1, const zonaris::blocks::LocusCodes& locus,
+                 double* out, std::uint32_t* cursors) noexcept {
   using R = Row<P>;
-  for (long k = k0; k < k1; ++k) {
-    double* slot = out + static_cast<long>(codes[k]) * R::kDoubles;
-    const double* tk = t + k * R::kDoubles;
-    for (long r = 0; r < R::kVectors; ++r) {
-      P::store(slot + r * P::kWidth,
-               P::add(P::load(slot + r * P::kWidth), P::load(tk + r * P::kWidth)));
-    }
+  const auto* carriers = static_cast<const Carrier*>(locus.carriers);
+  const std::uint32_t* starts = locus.starts;
+  for (long a = 0; a < locus.n_slots; a += 2) {
+    const long b = a + 1 < locus.n_slots ? a + 1 : a;
+    const std::uint32_t first_end = starts[2 * a + column + 1];
+    std::uint32_t lone = first_end;
+    std::uint32_t& second = b != a ? cursors[b] : lone;
+    const std::uint32_t second_end = b != a ? starts[2 * b + column + 1] : first_end;
+    double spare[R::kDoubles] = {};
+    slot_pair<P>(t, k1, carriers, cursors[a], first_end, second, second_end,
+                 out + a * R::kDoubles, b != a ? out + b * R::kDoubles : spare);
   }
 }
 
 template <class P>
 void allele_kernel(const double* t, long n, const zonaris::blocks::LocusCodes* loci, long count,
-                   double* out) noexcept {
+                   double* out, std::uint32_t* cursors) noexcept {
   using R = Row<P>;
-  for (long l = 0; l < count; ++l) R::zero(out + loci[l].out * R::kDoubles, loci[l].n_slots + 1);
-  // A slot's sums run over the first genotype column, then the second.
+  for (long l = 0; l < count; ++l) R::zero(out + loci[l].out * R::kDoubles, loci[l].n_slots);
+  // A slot's sums run over the first genotype column, then the second; within
+  // a column the individuals come in chunks, every locus passing over each.
   for (long column = 0; column < 2; ++column) {
+    for (long l = 0; l < count; ++l) {
+      for (long a = 0; a < loci[l].n_slots; ++a) {
+        cursors[loci[l].out + a] = loci[l].starts[2 * a + column];
+      }
+    }
     for (long k0 = 0; k0 < n; k0 = chunk_end(k0, n)) {
       const long k1 = chunk_end(k0, n);
       for (long l = 0; l < count; ++l) {
-        const zonaris::blocks::LocusCodes& locus = loci[l];
-        double* acc = out + locus.out * R::kDoubles;
-        const long at = column * n;
-        switch (locus.width) {
-          case 1: {
-            const auto* c = static_cast<const std::uint8_t*>(locus.codes) + at;
-            if (locus.n_slots == 1) {
-              few_slots<P, 1>(t, k0, k1, c, acc);
-            } else if (locus.n_slots == 2) {
-              few_slots<P, 2>(t, k0, k1, c, acc);
-            } else if (locus.n_slots > 2) {
-              slot_rows<P>(t, k0, k1, c, acc);
-            }
-            break;
-          }
-          case 2:
-            slot_rows<P>(t, k0, k1, static_cast<const std::uint16_t*>(locus.codes) + at, acc);
-            break;
-          default:
-            slot_rows<P>(t, k0, k1, static_cast<const std::uint32_t*>(locus.codes) + at, acc);
-            break;
+        double* rows = out + loci[l].out * R::kDoubles;
+        std::uint32_t* at = cursors + loci[l].out;
+        if (loci[l].width == 2) {
+          locus_slots<P, std::uint16_t>(t, column, k1, loci[l], rows, at);
+        } else {
+          locus_slots<P, std::uint32_t>(t, column, k1, loci[l], rows, at);
         }
       }
     }

@@ -133,7 +133,10 @@ bool AlleleBlocks::make(const double* data, int n_ind, int n_col, int n_alleles_
   n_alleles_total_ = n_alleles_total;
   if (!alleles_.make(data, n_, n_loci, n_alleles)) return false;
   out_.reset(allocate_doubles(alleles_.rows_needed * 2 * kernels.cells));
-  if (!out_) {
+  cursors_.reset(allocate_array<std::uint32_t>(alleles_.rows_needed));
+  if (!out_ || !cursors_) {
+    out_.reset();
+    cursors_.reset();
     alleles_ = blocks::CompactAlleles{};
     return false;
   }
@@ -148,7 +151,7 @@ void AlleleBlocks::summarize(const double* t, double* pairs) const noexcept {
   const blocks::LocusCodes* loci = alleles_.loci.get();
   for (Index l = 0; l < alleles_.n_loci; l = alleles_.run_end(l)) {
     const Index end = alleles_.run_end(l);
-    kernels_->alleles(t, n_, loci + l, end - l, out);
+    kernels_->alleles(t, n_, loci + l, end - l, out, cursors_.get());
     for (int b = 0; b < cells; ++b) {
       double* pair = pairs + 2 * b;
       // Every slot counts, also one nobody carries (see add_locus in codo.cpp).

@@ -6,6 +6,8 @@
 #ifndef ZONARIS_SRC_SYSTEMIC_BLOCK_SUMMARIES_HPP
 #define ZONARIS_SRC_SYSTEMIC_BLOCK_SUMMARIES_HPP
 
+#include <cstdint>
+
 #include "arrays.hpp"
 #include "blocks/blocks.hpp"
 #include "blocks/compact.hpp"
@@ -54,6 +56,7 @@ class AlleleBlocks {
   const blocks::Kernels* kernels_ = nullptr;
   blocks::CompactAlleles alleles_;
   Owned out_;
+  OwnedArray<std::uint32_t> cursors_;
   Index n_ = 0;
   int n_alleles_total_ = 0;
 };
