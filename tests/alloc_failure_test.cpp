@@ -22,10 +22,8 @@ using zonaris::test::same_bits;
 const double kHalfTurn = 3.1415926;
 const double kSentinel = 777.0;
 
-// Five individuals, a 3 x 2 grid, all cells admitted. The walk visits the
-// cells in the order (0,0), (0,1), (1,0), (1,1), (2,0), (2,1).
+// Five individuals, a 3 x 2 grid, all cells admitted.
 const int kInd = 5, kNx = 3, kNy = 2;
-const std::vector<std::size_t> kWalk{0, 3, 1, 4, 2, 5};
 const std::vector<double> kCoords{0.1, 0.9, 0.4, 0.7, 0.2, 0.3, 0.5, 0.8, 0.1, 0.6};
 const std::vector<double> kGridX{0.2, 0.5, 0.8}, kGridY{0.3, 0.7};
 const std::vector<double> kMask(6, 1.0);
@@ -135,29 +133,40 @@ const std::vector<Single>& single_drivers() {
   return all;
 }
 
-TEST(AllocationFailure, SingleVariableDriversMarkTheFailedCell) {
-  constexpr long kPerCell = 6;  // X, W, P, M, M^-1, S
+// As for the systemic drivers: every cell holds its clean result or, when an
+// allocation of its own chain failed, the failure mark on every surface
+// (magnitude -1.0, angle direction(0, 0)); a failed block costs no result.
+TEST(AllocationFailure, SingleVariableDriversMarkOnlyTheCellWhoseChainFailed) {
   for (const Single& d : single_drivers()) {
     SCOPED_TRACE(d.name);
     arm_allocations(0);
     const Surfaces clean = run(d.name, d.outputs);
-    ASSERT_EQ(disarm_allocations(), 6 * kPerCell);
-    for (long fail = 1; fail <= 6 * kPerCell; ++fail) {
+    const long total = disarm_allocations();
+    ASSERT_GT(total, 6);
+    long with_marks = 0, without_marks = 0;
+    for (long fail = 1; fail <= total; ++fail) {
       SCOPED_TRACE(::testing::Message() << "allocation " << fail);
       arm_allocations(fail);
       const Surfaces s = run(d.name, d.outputs);
       disarm_allocations();
       EXPECT_EQ(live_allocations(), 0);
-      const std::size_t failed_cell = kWalk[static_cast<std::size_t>((fail - 1) / kPerCell)];
+      int marked = 0;
       for (std::size_t c = 0; c < 6; ++c) {
+        bool clean_cell = true;
+        for (std::size_t o = 0; o < s.size(); ++o) clean_cell &= same_bits(clean[o][c], s[o][c]);
+        if (clean_cell) continue;
+        ++marked;
         for (std::size_t o = 0; o < s.size(); ++o) {
           // Magnitudes sit at even positions, angles at odd ones.
           const double failed = o % 2 == 0 ? -1.0 : -kHalfTurn;
-          EXPECT_TRUE(same_bits(c == failed_cell ? failed : clean[o][c], s[o][c]))
-              << "cell " << c << ", surface " << o;
+          EXPECT_TRUE(same_bits(failed, s[o][c])) << "cell " << c << ", surface " << o;
         }
       }
+      EXPECT_LE(marked, 1);
+      ++(marked == 0 ? without_marks : with_marks);
     }
+    EXPECT_GT(with_marks, 0);
+    EXPECT_GT(without_marks, 0);
   }
 }
 

@@ -1,4 +1,4 @@
-// Blocks of cells on every kernel path: each systemic driver, forced onto the
+// Blocks of cells on every kernel path: each grid driver, forced onto the
 // portable, SSE2 and AVX2 kernels (those this build and processor have) and
 // onto blocks of 1, 3 and a full block's cells, gives the reference's bits.
 // Scenes reach the kernels' edges: special codes and values (random samples
@@ -38,14 +38,15 @@ struct Defaults {
   }
 };
 
-// Every systemic driver of the scene's kinds, library on every path and
-// block size against one reference run.
+// Every driver of the scene's kinds, library on every path and block size
+// against one reference run.
 void expect_reference_bits(const Scene& s, const std::vector<Kind>& kinds, const std::string& what) {
   const Defaults restore;
   for (const Driver& d : zonaris::test::drivers()) {
     bool wanted = false;
-    for (Kind k : kinds) wanted = wanted || (d.systemic && d.kind == k);
-    if (!wanted) continue;
+    for (Kind k : kinds) wanted = wanted || d.kind == k;
+    // A single-variable codominant driver needs a locus to read.
+    if (!wanted || (!d.systemic && d.kind == Kind::codominant && s.n_col < 2)) continue;
     const zonaris::test::Inputs in = s.inputs(d);
     Surfaces expected(s.cells(), d.outputs, kSentinel);
     d.reference(in, expected.outputs());

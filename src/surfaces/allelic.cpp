@@ -6,8 +6,12 @@
 // variable's magnitude and direction, or magnitude -1.0 and angle
 // direction(0, 0) when its slope chain failed.
 
+#include <type_traits>
+
 #include "arrays.hpp"
+#include "blocks/blocks.hpp"
 #include "regression/regression.hpp"
+#include "surfaces/cell_blocks.hpp"
 #include "surfaces/walk.hpp"
 #include "zonaris.h"
 
@@ -38,6 +42,20 @@ struct Surface {
   }
 };
 
+// A block's sums: for every individual k in ascending order, term(width,
+// sums, row) with row k of the block's operators (see blocks.hpp; two doubles
+// per cell). Each lane of the sums is one cell's x or y sum in the cell's own
+// order; the width (the row's doubles) is a compile-time constant so that the
+// lanes vectorise. Blocks hold 4 or 8 cells, the sizes the kernels take.
+template <class Term>
+void block_sums(const double* t, Index n, int cells, const Term& term) noexcept {
+  if (cells == 8) {
+    for (Index k = 0; k < n; ++k) term(std::integral_constant<Index, 16>{}, k, t + 16 * k);
+  } else {
+    for (Index k = 0; k < n; ++k) term(std::integral_constant<Index, 8>{}, k, t + 8 * k);
+  }
+}
+
 // Adds individual k's operator column to a slope.
 inline void add_column(Slope& slope, const double* slopes, Index k) noexcept {
   slope.x += slopes[2 * k];
@@ -46,8 +64,23 @@ inline void add_column(Slope& slope, const double* slopes, Index k) noexcept {
 
 class Trait {
  public:
+  static constexpr int kValues = 2;
+
   Trait(Surface out, const double* values, int n_ind) noexcept
       : out_(out), values_(values), n_(widen(n_ind)) {}
+
+  // The block's slope vectors, cell b's at 2b of `out`.
+  void block_slopes(const double* t, int cells, double* out) const noexcept {
+    double sum[16] = {};
+    const double* values = values_;
+    block_sums(t, n_, cells, [&](auto width, Index k, const double* row) {
+      const double v = values[k];
+      if (v == -1.0) return;
+      for (Index e = 0; e < decltype(width)::value; ++e) sum[e] += row[e] * v;
+    });
+    for (int e = 0; e < 2 * cells; ++e) out[e] = sum[e];
+  }
+  void write(Index c, const double* slope) const noexcept { out_.write(c, {slope[0], slope[1]}); }
 
   void zero(Index c) const noexcept { out_.zero(c); }
   void fail(Index c) const noexcept { out_.fail(c); }
@@ -70,8 +103,24 @@ class Trait {
 
 class AlleleCount {
  public:
+  static constexpr int kValues = 2;
+
   AlleleCount(Surface out, const double* genotypes, int n_ind, int allele) noexcept
       : out_(out), genotypes_(genotypes), n_(widen(n_ind)), code_(static_cast<double>(allele)) {}
+
+  void block_slopes(const double* t, int cells, double* out) const noexcept {
+    double sum[16] = {};
+    for (Index column = 0; column < 2; ++column) {
+      const double* codes = genotypes_ + n_ * column;
+      const double code = code_;
+      block_sums(t, n_, cells, [&](auto width, Index k, const double* row) {
+        if (codes[k] != code) return;
+        for (Index e = 0; e < decltype(width)::value; ++e) sum[e] += row[e];
+      });
+    }
+    for (int e = 0; e < 2 * cells; ++e) out[e] = sum[e];
+  }
+  void write(Index c, const double* slope) const noexcept { out_.write(c, {slope[0], slope[1]}); }
 
   void zero(Index c) const noexcept { out_.zero(c); }
   void fail(Index c) const noexcept { out_.fail(c); }
@@ -96,8 +145,34 @@ class AlleleCount {
 
 class BandStates {
  public:
+  static constexpr int kValues = 4;
+
   BandStates(Surface present, Surface absent, const double* scores, int n_ind) noexcept
       : present_(present), absent_(absent), scores_(scores), n_(widen(n_ind)) {}
+
+  // Cell b's band-absent slope at 4b, its band-present slope at 4b + 2.
+  void block_slopes(const double* t, int cells, double* out) const noexcept {
+    double absent[16] = {};
+    double present[16] = {};
+    const double* scores = scores_;
+    block_sums(t, n_, cells, [&](auto width, Index k, const double* row) {
+      const double s = scores[k];
+      for (Index e = 0; e < decltype(width)::value; ++e) {
+        absent[e] += s == 0.0 ? row[e] : 0.0;
+        present[e] += s == 1.0 ? row[e] : 0.0;
+      }
+    });
+    for (int b = 0; b < cells; ++b) {
+      out[4 * b] = absent[2 * b];
+      out[4 * b + 1] = absent[2 * b + 1];
+      out[4 * b + 2] = present[2 * b];
+      out[4 * b + 3] = present[2 * b + 1];
+    }
+  }
+  void write(Index c, const double* slopes) const noexcept {
+    absent_.write(c, {slopes[0], slopes[1]});
+    present_.write(c, {slopes[2], slopes[3]});
+  }
 
   void zero(Index c) const noexcept {
     absent_.zero(c);
@@ -136,13 +211,31 @@ class BandStates {
   Index n_;
 };
 
+// A variable's block summary for the cell queue: every operator will do.
+template <class Variable>
+struct VariableBlocks {
+  static constexpr int kValues = Variable::kValues;
+  const Variable& variable;
+  int cells;
+
+  bool accepts(const double*) const noexcept { return true; }
+  void summarize(const double* t, double* values) const noexcept {
+    variable.block_slopes(t, cells, values);
+  }
+};
+
 // The walk shared by the single-variable drivers. `chosen` is false when the
 // trait or locus number is below 1: then no column of `data` exists to read,
-// and every admitted cell is marked as failed.
+// and every admitted cell is marked as failed. Cells are mapped in blocks
+// (cell_blocks.hpp), which gives every cell the bits it would get alone.
 template <class Kernel, class Variable>
 void map_variable(const double* coords, int n_ind, const double* grid_x, const double* grid_y,
                   int n_x, int n_y, const double* mask, const Kernel& kernel,
                   const Variable& variable, bool chosen) noexcept {
+  const blocks::Kernels& kernels = blocks::kernels();
+  const VariableBlocks<Variable> summary{variable, kernels.cells};
+  CellBlocks<VariableBlocks<Variable>> queue(summary, chosen && n_ind > 0, kernels, n_ind);
+  const auto write = [&](Index c, const double* values) { variable.write(c, values); };
   walk_grid(n_x, n_y, [&](int i, int j, Index c) {
     variable.zero(c);
     if (!admitted(mask, c)) return;
@@ -157,8 +250,9 @@ void map_variable(const double* coords, int n_ind, const double* grid_x, const d
       variable.fail(c);
       return;
     }
-    variable.map(c, chain.slopes.get());
+    if (!queue.take(c, chain.slopes.get(), write)) variable.map(c, chain.slopes.get());
   });
+  queue.flush(write);
 }
 
 // Column `number` (1-based) of an n_ind-row matrix, or nullptr when there is

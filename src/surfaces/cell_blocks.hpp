@@ -1,7 +1,11 @@
-// Cells queued for a block summary. A systemic driver runs each admitted
-// cell's slope chain as before; a cell whose chain succeeded and whose
-// operator the block summary accepts is queued here, and its pair is written
-// when its block is full or the walk ends. Any other cell is evaluated alone.
+// Cells queued for a block summary. A driver runs each admitted cell's slope
+// chain as before; a cell whose chain succeeded and whose operator the block
+// summary accepts is queued here, and its outputs are written when its block
+// is full or the walk ends. Any other cell is evaluated alone.
+//
+// BlockSummary gives kValues, the doubles it leaves per cell, accepts(slopes)
+// and summarize(t, values); `write(c, values)` puts one cell's values in the
+// driver's outputs.
 //
 // The block memory and the compact data are allocated once per call. When
 // either cannot be, `ready` is false and the driver evaluates every cell
@@ -26,7 +30,7 @@ class CellBlocks {
     capacity_ = limit > 0 && limit < cells_ ? limit : cells_;
     if (!made) return;
     operators_.reset(allocate_doubles(n_ * 2 * cells_));
-    pairs_.reset(allocate_doubles(2 * cells_));
+    pairs_.reset(allocate_doubles(BlockSummary::kValues * cells_));
     if (!operators_ || !pairs_) {
       operators_.reset();
       pairs_.reset();
@@ -37,7 +41,8 @@ class CellBlocks {
 
   // Queues cell c with its operator (2 x n_ind), or returns false when the
   // cell must be evaluated alone.
-  bool take(Index c, const double* slopes, double* magnitude, double* angle) noexcept {
+  template <class Write>
+  bool take(Index c, const double* slopes, const Write& write) noexcept {
     if (!ready() || !summary_.accepts(slopes)) return false;
     double* t = operators_.get();
     const Index row = 2 * cells_;
@@ -46,13 +51,14 @@ class CellBlocks {
       t[row * k + 2 * used_ + 1] = slopes[2 * k + 1];
     }
     queued_[used_++] = c;
-    if (used_ == capacity_) flush(magnitude, angle);
+    if (used_ == capacity_) flush(write);
     return true;
   }
 
-  // Writes the pairs of the queued cells. The unused columns of a short block
-  // get zero operators, whose sums are all finite and never read.
-  void flush(double* magnitude, double* angle) noexcept {
+  // Writes the outputs of the queued cells. The unused columns of a short
+  // block get zero operators, whose sums are all finite and never read.
+  template <class Write>
+  void flush(const Write& write) noexcept {
     if (used_ == 0) return;
     double* t = operators_.get();
     const Index row = 2 * cells_;
@@ -60,10 +66,7 @@ class CellBlocks {
       for (Index e = 2 * used_; e < row; ++e) t[row * k + e] = 0.0;
     }
     summary_.summarize(t, pairs_.get());
-    for (int b = 0; b < used_; ++b) {
-      magnitude[queued_[b]] = pairs_.get()[2 * b];
-      angle[queued_[b]] = pairs_.get()[2 * b + 1];
-    }
+    for (int b = 0; b < used_; ++b) write(queued_[b], pairs_.get() + BlockSummary::kValues * b);
     used_ = 0;
   }
 

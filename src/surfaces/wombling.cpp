@@ -15,6 +15,14 @@ namespace zonaris::surfaces {
 
 namespace {
 
+// A block's pair of a cell into the outputs.
+inline auto systemic_writer(double* magnitude, double* angle) noexcept {
+  return [=](Index c, const double* pair) {
+    magnitude[c] = pair[0];
+    angle[c] = pair[1];
+  };
+}
+
 // Stages 2 to 6 on the cell's X and W (stage 1 fails when either is absent).
 // The result code is minus the stage number; `angle` is written only on
 // success. A cell the block queue takes gets its pair when its block is done.
@@ -27,7 +35,7 @@ void evaluate_systemic_cell(const double* x, const double* w, int n_ind, const S
     magnitude[c] = -static_cast<double>(failed_stage);
     return;
   }
-  if (blocks.take(c, chain.slopes.get(), magnitude, angle)) return;
+  if (blocks.take(c, chain.slopes.get(), systemic_writer(magnitude, angle))) return;
   const Owned pair(summary(chain.slopes.get()));
   if (!pair) {
     magnitude[c] = -6.0;
@@ -50,7 +58,7 @@ void wombling_gaussian(const double* coords, int n_ind, const double* grid_x, in
     const Owned w(kernel.weights(i, j));
     evaluate_systemic_cell(x.get(), w.get(), n_ind, summary, blocks, magnitude, angle, c);
   });
-  blocks.flush(magnitude, angle);
+  blocks.flush(systemic_writer(magnitude, angle));
 }
 
 // One uncentred X for the whole call (centring changes only the intercept),
@@ -66,7 +74,7 @@ void wombling_distance(const double* dist, const double* coords, int n_ind, int 
     const Owned w(kernel.weights(i, j));
     evaluate_systemic_cell(x.get(), w.get(), n_ind, summary, blocks, magnitude, angle, c);
   });
-  blocks.flush(magnitude, angle);
+  blocks.flush(systemic_writer(magnitude, angle));
 }
 
 // Whether the grid has an admitted cell: without one the compact data would

@@ -16,6 +16,7 @@ namespace zonaris::systemic {
 
 class TraitBlocks {
  public:
+  static constexpr int kValues = 2;
   bool make(const double* data, int n_ind, int n_var, const blocks::Kernels& kernels) noexcept;
   // Only finite operators: against them a zero in place of a missing value
   // adds nothing.
@@ -33,6 +34,7 @@ class TraitBlocks {
 
 class BandBlocks {
  public:
+  static constexpr int kValues = 2;
   bool make(const double* data, int n_ind, int n_var, const blocks::Kernels& kernels) noexcept;
   bool accepts(const double*) const noexcept { return true; }
   void summarize(const double* t, double* pairs) const noexcept;
@@ -47,6 +49,7 @@ class BandBlocks {
 
 class AlleleBlocks {
  public:
+  static constexpr int kValues = 2;
   bool make(const double* data, int n_ind, int n_col, int n_alleles_total, const int* n_alleles,
             const blocks::Kernels& kernels) noexcept;
   bool accepts(const double*) const noexcept { return true; }
