@@ -19,18 +19,21 @@
 
 namespace zonaris::blocks {
 
-// One locus of compact genotypes: for each allele slot a and genotype column
-// c, the individuals carrying a in column c in ascending order, as
-// `width`-byte indices at carriers[starts[2a + c]] up to
-// carriers[starts[2a + c + 1]]. A slot's sums run over its first column's
-// list and then its second's. Codes with no slot (missing 0.0 among them) are
-// on no list.
+// One locus of compact data, as lists of carriers: for each slot a (an
+// allele of a codominant locus; band absent and band present of a dominant
+// one) and each of the locus's columns c (two genotype columns, or the one
+// column of scores), the individuals carrying a in column c in ascending
+// order, as `width`-byte indices at carriers[starts[columns a + c]] up to
+// carriers[starts[columns a + c + 1]]. A slot's sums run over its first
+// column's list and then its second's. Codes that belong to no slot (missing
+// values among them) are on no list.
 struct LocusCodes {
   const void* carriers;
-  const std::uint32_t* starts;  // 2 n_slots + 1 offsets
+  const std::uint32_t* starts;  // columns n_slots + 1 offsets
   int n_slots;
-  int width;  // 2 or 4
-  long out;   // first accumulator row of the locus in the output
+  int columns;  // 1 or 2
+  int width;    // 2 or 4
+  long out;     // first accumulator row of the locus in the output
 };
 
 // The kernels of one instruction set. `cells` is its block size; rows of the
@@ -42,9 +45,6 @@ struct Kernels {
   // out row v: the slope vectors of trait v, whose values (n per trait) hold
   // 0.0 in place of every missing value; only for finite operators.
   void (*traits)(const double* t, long n, const double* values, long count, double* out);
-  // out rows 2l and 2l + 1: band absent and band present of locus l; codes are
-  // 0 (absent), 1 (present) or 2 (neither), n per locus.
-  void (*bands)(const double* t, long n, const std::uint8_t* codes, long count, double* out);
   // out rows loci[l].out + a: slot a of locus l, a < n_slots; `cursors` is
   // scratch of one entry per output row.
   void (*alleles)(const double* t, long n, const LocusCodes* loci, long count, double* out,

@@ -94,35 +94,44 @@ bool CompactTraits::make(const double* data, Index n, Index n_var) noexcept {
   return true;
 }
 
-bool CompactBands::make(const double* data, Index n, Index n_loci) noexcept {
-  const Index count = n * n_loci;
-  codes.reset(allocate_array<std::uint8_t>(count));
-  if (!codes) return false;
-  std::uint8_t* c = codes.get();
-  // 2 - 2 [d is 0] - [d is 1], written without a branch so that it vectorises.
-  for (Index e = 0; e < count; ++e) {
-    c[e] = static_cast<std::uint8_t>(2 - 2 * int{data[e] == 0.0} - int{data[e] == 1.0});
-  }
-  return true;
+bool CompactLists::allocate(Index n, Index count, Index columns, Index lists) noexcept {
+  n_loci = count;
+  const Index width = n <= 0x10000 ? 2 : 4;
+  // One padding entry after the last list (see list_few_carriers).
+  carriers.reset(allocate_array<std::uint8_t>((columns * n * n_loci + 1) * width));
+  starts.reset(allocate_array<std::uint32_t>(lists + n_loci));
+  loci.reset(allocate_array<LocusCodes>(n_loci));
+  if (carriers && starts && loci) return true;
+  release();
+  return false;
 }
 
-bool CompactAlleles::make(const double* data, Index n, Index count, const int* n_alleles) noexcept {
-  n_loci = count;
-  const int width = n <= 0x10000 ? 2 : 4;
-  Index total_starts = 0;
-  for (Index l = 0; l < n_loci; ++l) total_starts += 2 * widen(n_alleles[l]) + 1;
-  // One padding entry after the last list (see list_few_carriers).
-  carriers.reset(allocate_array<std::uint8_t>((2 * n * n_loci + 1) * width));
-  starts.reset(allocate_array<std::uint32_t>(total_starts));
-  loci.reset(allocate_array<LocusCodes>(n_loci));
+void CompactLists::release() noexcept {
+  carriers.reset();
+  starts.reset();
+  loci.reset();
+}
+
+void CompactLists::place(Index l, void* at, std::uint32_t* locus_starts, Index n_slots,
+                         int columns, int width, Index& row) noexcept {
+  if (row > 0 && row + n_slots > kRunRows) row = 0;
+  loci[static_cast<std::size_t>(l)] = {at, locus_starts, static_cast<int>(n_slots), columns,
+                                       width, static_cast<long>(row)};
+  row += n_slots;
+  if (row > rows_needed) rows_needed = row;
+}
+
+bool CompactLists::make_alleles(const double* data, Index n, Index count,
+                                const int* n_alleles) noexcept {
+  Index lists = 0;
+  for (Index l = 0; l < count; ++l) lists += 2 * widen(n_alleles[l]);
   // Each code's list, one locus at a time.
   const OwnedArray<Index> slots(allocate_array<Index>(2 * n));
-  if (!carriers || !starts || !loci || !slots) {
-    carriers.reset();
-    starts.reset();
-    loci.reset();
+  if (!slots || !allocate(n, count, 2, lists)) {
+    release();
     return false;
   }
+  const int width = n <= 0x10000 ? 2 : 4;
   Index first = 1;
   Index offset = 0;  // bytes of carriers so far
   Index start = 0;
@@ -130,7 +139,6 @@ bool CompactAlleles::make(const double* data, Index n, Index count, const int* n
   rows_needed = 0;
   for (Index l = 0; l < n_loci; ++l) {
     const Index n_slots = n_alleles[l];
-    if (row > 0 && row + n_slots > kRunRows) row = 0;
     std::uint8_t* at = carriers.get() + offset;
     std::uint32_t* locus_starts = starts.get() + start;
     const double* codes = data + 2 * n * l;
@@ -147,18 +155,55 @@ bool CompactAlleles::make(const double* data, Index n, Index count, const int* n
       list_carriers(codes, n, first, n_slots, locus_starts, slots.get(),
                     reinterpret_cast<std::uint32_t*>(at));
     }
-    loci[static_cast<std::size_t>(l)] = {at, locus_starts, static_cast<int>(n_slots), width,
-                                         static_cast<long>(row)};
+    place(l, at, locus_starts, n_slots, 2, width, row);
     offset += static_cast<Index>(locus_starts[2 * n_slots]) * width;
     start += 2 * n_slots + 1;
-    row += n_slots;
-    if (row > rows_needed) rows_needed = row;
     first += n_slots;
   }
   return true;
 }
 
-Index CompactAlleles::run_end(Index start) const noexcept {
+namespace {
+
+// Band absent, then band present, of one locus's scores, written as
+// list_few_carriers writes its lists.
+template <class Carrier>
+void list_bands(const double* scores, Index n, std::uint32_t* starts, Carrier* carriers) noexcept {
+  std::uint32_t at = 0;
+  starts[0] = 0;
+  const double states[2] = {0.0, 1.0};
+  for (Index a = 0; a < 2; ++a) {
+    for (Index k = 0; k < n; ++k) {
+      carriers[at] = static_cast<Carrier>(k);
+      at += scores[k] == states[a] ? 1u : 0u;
+    }
+    starts[a + 1] = at;
+  }
+}
+
+}  // namespace
+
+bool CompactLists::make_bands(const double* data, Index n, Index count) noexcept {
+  if (!allocate(n, count, 1, 2 * count)) return false;
+  const int width = n <= 0x10000 ? 2 : 4;
+  Index offset = 0;
+  Index row = 0;
+  rows_needed = 0;
+  for (Index l = 0; l < n_loci; ++l) {
+    std::uint8_t* at = carriers.get() + offset;
+    std::uint32_t* locus_starts = starts.get() + 3 * l;
+    if (width == 2) {
+      list_bands(data + n * l, n, locus_starts, reinterpret_cast<std::uint16_t*>(at));
+    } else {
+      list_bands(data + n * l, n, locus_starts, reinterpret_cast<std::uint32_t*>(at));
+    }
+    place(l, at, locus_starts, 2, 1, width, row);
+    offset += static_cast<Index>(locus_starts[2]) * width;
+  }
+  return true;
+}
+
+Index CompactLists::run_end(Index start) const noexcept {
   Index l = start + 1;
   while (l < n_loci && loci[static_cast<std::size_t>(l)].out != 0) ++l;
   return l;

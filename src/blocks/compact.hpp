@@ -1,8 +1,9 @@
 // Compact copies of the data, made once per driver call so that each block of
-// cells reads a fraction of the bytes the caller's doubles take: genotypes as
-// slot indices, dominant scores as one byte each, traits as doubles with the
-// missing value made harmless. Every code the summaries treat specially keeps
-// its meaning. Each returns false (and holds nothing) when memory is short.
+// cells reads far fewer bytes than the caller's doubles take: traits as
+// doubles with the missing value made harmless, genotypes and dominant scores
+// as lists of the individuals carrying each allele or band state. Every code
+// the summaries treat specially keeps its meaning. Each `make` returns false
+// (and holds nothing) when memory is short.
 #ifndef ZONARIS_SRC_BLOCKS_COMPACT_HPP
 #define ZONARIS_SRC_BLOCKS_COMPACT_HPP
 
@@ -21,29 +22,35 @@ struct CompactTraits {
   bool make(const double* data, Index n, Index n_var) noexcept;
 };
 
-// Scores as 0 (exactly 0.0, -0.0 included), 1 (exactly 1.0) or 2 (anything
-// else, which counts in neither class).
-struct CompactBands {
-  OwnedArray<std::uint8_t> codes;
-  bool make(const double* data, Index n, Index n_loci) noexcept;
-};
-
-// Genotypes as lists of the carriers of each allele slot (see LocusCodes):
-// individual indices in two bytes, or four beyond 65,536 individuals; a code
-// with no slot, the missing 0.0 among them, is on no list. loci[l].out is the
-// locus's first accumulator row counted from the start of its run (see
-// `run_end`).
-struct CompactAlleles {
+// Genotypes or dominant scores as lists of carriers (see LocusCodes), the
+// individual indices in two bytes, or four beyond 65,536 individuals.
+//  - Genotypes: a slot per allele, two columns; a code with no slot, the
+//    missing 0.0 among them, is on no list.
+//  - Scores: slot 0 holds the scores equal to 0.0 (-0.0 among them), slot 1
+//    those equal to 1.0, one column; any other score is on no list.
+// loci[l].out is the locus's first accumulator row counted from the start of
+// its run (see `run_end`).
+struct CompactLists {
   OwnedArray<std::uint8_t> carriers;
   OwnedArray<std::uint32_t> starts;
   OwnedArray<LocusCodes> loci;
   Index n_loci = 0;
   Index rows_needed = 0;  // accumulator rows of the largest run
+
   // n_alleles must hold no negative count.
-  bool make(const double* data, Index n, Index n_loci, const int* n_alleles) noexcept;
+  bool make_alleles(const double* data, Index n, Index n_loci, const int* n_alleles) noexcept;
+  bool make_bands(const double* data, Index n, Index n_loci) noexcept;
   // The end of the run of loci starting at `first` whose accumulators fit in
   // rows_needed rows (at least one locus).
   Index run_end(Index first) const noexcept;
+
+ private:
+  bool allocate(Index n, Index count, Index columns, Index lists) noexcept;
+  void release() noexcept;
+  // Records locus l, whose lists were written at `at` and `locus_starts`, and
+  // moves the run on.
+  void place(Index l, void* at, std::uint32_t* locus_starts, Index n_slots, int columns,
+             int width, Index& row) noexcept;
 };
 
 }  // namespace zonaris::blocks

@@ -2,10 +2,9 @@
 // instruction set (kernels_portable.cpp, kernels_sse2.cpp, kernels_avx2.cpp).
 //
 // P gives the vector type V of kWidth doubles, kCells cells per block, and
-// load, store, add, mul, splat, mask (broadcast of a 64-bit all-ones or zero
-// pattern) and keep (bitwise and); load_once is a load the compiler may not
+// load, store, add, mul and splat; load_once is a load the compiler may not
 // repeat as the memory operand of each instruction that uses it (the loads,
-// not the additions, would then bound the loop). Only these operations touch the data, lane
+// not the arithmetic, would then bound the loop). Only these operations touch the data, lane
 // by lane, so every path performs the same IEEE operations in the same order.
 //
 // Everything here has internal linkage on purpose: each instruction set's file
@@ -26,10 +25,6 @@
 namespace {
 
 constexpr long kChunk = 128;
-
-// kMatch[a][code]: all ones when a band code is class a (0 absent, 1 present).
-constexpr std::uint64_t kOnes = ~std::uint64_t{0};
-alignas(64) constexpr std::uint64_t kMatch[2][3] = {{kOnes, 0, 0}, {0, kOnes, 0}};
 
 template <class P>
 struct Row {
@@ -91,36 +86,6 @@ void trait_kernel(const double* t, long n, const double* values, long count,
   }
 }
 
-template <class P>
-void band_kernel(const double* t, long n, const std::uint8_t* codes, long count,
-                 double* out) noexcept {
-  using R = Row<P>;
-  using V = typename P::V;
-  R::zero(out, 2 * count);
-  for (long k0 = 0; k0 < n; k0 = chunk_end(k0, n)) {
-    const long k1 = chunk_end(k0, n);
-    for (long l = 0; l < count; ++l) {
-      V absent[R::kVectors];
-      V present[R::kVectors];
-      R::load(absent, out + 2 * l * R::kDoubles);
-      R::load(present, out + (2 * l + 1) * R::kDoubles);
-      const std::uint8_t* c = codes + l * n;
-      for (long k = k0; k < k1; ++k) {
-        const V m0 = P::mask(&kMatch[0][c[k]]);
-        const V m1 = P::mask(&kMatch[1][c[k]]);
-        const double* tk = t + k * R::kDoubles;
-        for (long r = 0; r < R::kVectors; ++r) {
-          const V column = P::load_once(tk + r * P::kWidth);
-          absent[r] = P::add(absent[r], P::keep(m0, column));
-          present[r] = P::add(present[r], P::keep(m1, column));
-        }
-      }
-      R::store(out + 2 * l * R::kDoubles, absent);
-      R::store(out + (2 * l + 1) * R::kDoubles, present);
-    }
-  }
-}
-
 // Two slots' sums over one column's carriers below individual k1, from
 // where their cursors stand: the operator rows of the carriers, added in
 // list order. Two slots at once give each addition another's to overlap with.
@@ -168,10 +133,10 @@ void locus_slots(const double* t, long column, long k1, const zonaris::blocks::L
   const std::uint32_t* starts = locus.starts;
   for (long a = 0; a < locus.n_slots; a += 2) {
     const long b = a + 1 < locus.n_slots ? a + 1 : a;
-    const std::uint32_t first_end = starts[2 * a + column + 1];
+    const std::uint32_t first_end = starts[locus.columns * a + column + 1];
     std::uint32_t lone = first_end;
     std::uint32_t& second = b != a ? cursors[b] : lone;
-    const std::uint32_t second_end = b != a ? starts[2 * b + column + 1] : first_end;
+    const std::uint32_t second_end = b != a ? starts[locus.columns * b + column + 1] : first_end;
     double spare[R::kDoubles] = {};
     slot_pair<P>(t, k1, carriers, cursors[a], first_end, second, second_end,
                  out + a * R::kDoubles, b != a ? out + b * R::kDoubles : spare);
@@ -183,17 +148,19 @@ void allele_kernel(const double* t, long n, const zonaris::blocks::LocusCodes* l
                    double* out, std::uint32_t* cursors) noexcept {
   using R = Row<P>;
   for (long l = 0; l < count; ++l) R::zero(out + loci[l].out * R::kDoubles, loci[l].n_slots);
-  // A slot's sums run over the first genotype column, then the second; within
-  // a column the individuals come in chunks, every locus passing over each.
+  // A slot's sums run over its first column, then its second; within a
+  // column the individuals come in chunks, every locus passing over each.
   for (long column = 0; column < 2; ++column) {
     for (long l = 0; l < count; ++l) {
+      if (column >= loci[l].columns) continue;
       for (long a = 0; a < loci[l].n_slots; ++a) {
-        cursors[loci[l].out + a] = loci[l].starts[2 * a + column];
+        cursors[loci[l].out + a] = loci[l].starts[loci[l].columns * a + column];
       }
     }
     for (long k0 = 0; k0 < n; k0 = chunk_end(k0, n)) {
       const long k1 = chunk_end(k0, n);
       for (long l = 0; l < count; ++l) {
+        if (column >= loci[l].columns) continue;
         double* rows = out + loci[l].out * R::kDoubles;
         std::uint32_t* at = cursors + loci[l].out;
         if (loci[l].width == 2) {
@@ -208,7 +175,7 @@ void allele_kernel(const double* t, long n, const zonaris::blocks::LocusCodes* l
 
 template <class P>
 constexpr zonaris::blocks::Kernels kernel_set(const char* name) noexcept {
-  return {name, P::kCells, trait_kernel<P>, band_kernel<P>, allele_kernel<P>};
+  return {name, P::kCells, trait_kernel<P>, allele_kernel<P>};
 }
 
 }  // namespace

@@ -29,10 +29,6 @@ struct Avx2 {
   static V add(V a, V b) noexcept { return _mm256_add_pd(a, b); }
   static V mul(V a, V b) noexcept { return _mm256_mul_pd(a, b); }
   static V splat(double x) noexcept { return _mm256_set1_pd(x); }
-  static V mask(const std::uint64_t* m) noexcept {
-    return _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(*m)));
-  }
-  static V keep(V m, V a) noexcept { return _mm256_and_pd(m, a); }
 };
 
 }  // namespace

@@ -26,10 +26,6 @@ struct Sse2 {
   static V add(V a, V b) noexcept { return _mm_add_pd(a, b); }
   static V mul(V a, V b) noexcept { return _mm_mul_pd(a, b); }
   static V splat(double x) noexcept { return _mm_set1_pd(x); }
-  static V mask(const std::uint64_t* m) noexcept {
-    return _mm_castsi128_pd(_mm_set1_epi64x(static_cast<long long>(*m)));
-  }
-  static V keep(V m, V a) noexcept { return _mm_and_pd(m, a); }
 };
 
 }  // namespace

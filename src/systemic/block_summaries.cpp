@@ -84,9 +84,13 @@ bool BandBlocks::make(const double* data, int n_ind, int n_var,
   kernels_ = &kernels;
   n_ = widen(n_ind);
   n_loci_ = widen(n_var);
-  out_.reset(allocate_doubles(2 * kRun * 2 * kernels.cells));
-  if (!out_ || !bands_.make(data, n_, n_loci_)) {
+  if (!bands_.make_bands(data, n_, n_loci_)) return false;
+  out_.reset(allocate_doubles(bands_.rows_needed * 2 * kernels.cells));
+  cursors_.reset(allocate_array<std::uint32_t>(bands_.rows_needed));
+  if (!out_ || !cursors_) {
     out_.reset();
+    cursors_.reset();
+    bands_ = blocks::CompactLists{};
     return false;
   }
   return true;
@@ -97,16 +101,18 @@ void BandBlocks::summarize(const double* t, double* pairs) const noexcept {
   const Index row = 2 * cells;
   double* out = out_.get();
   zero_pairs(pairs, cells);
-  for (Index l = 0; l < n_loci_; l = run_end(l, n_loci_)) {
-    const Index count = run_end(l, n_loci_) - l;
-    kernels_->bands(t, n_, bands_.codes.get() + n_ * l, count, out);
+  const blocks::LocusCodes* loci = bands_.loci.get();
+  for (Index l = 0; l < n_loci_; l = bands_.run_end(l)) {
+    const Index end = bands_.run_end(l);
+    kernels_->alleles(t, n_, loci + l, end - l, out, cursors_.get());
     for (int b = 0; b < cells; ++b) {
       double* pair = pairs + 2 * b;
-      for (Index e = 0; e < count; ++e) {
-        const double sx0 = out[row * 2 * e + 2 * b];
-        const double sy0 = out[row * 2 * e + 2 * b + 1];
-        const double sx1 = out[row * (2 * e + 1) + 2 * b];
-        const double sy1 = out[row * (2 * e + 1) + 2 * b + 1];
+      for (Index locus = l; locus < end; ++locus) {
+        const double* slopes = out + row * loci[locus].out + 2 * b;
+        const double sx0 = slopes[0];
+        const double sy0 = slopes[1];
+        const double sx1 = slopes[row];
+        const double sy1 = slopes[row + 1];
         const double m0 = regression::magnitude(sx0, sy0);
         const double m1 = regression::magnitude(sx1, sy1);
         // The locus's two terms are added to each other before the running sum.
@@ -131,13 +137,13 @@ bool AlleleBlocks::make(const double* data, int n_ind, int n_col, int n_alleles_
   kernels_ = &kernels;
   n_ = widen(n_ind);
   n_alleles_total_ = n_alleles_total;
-  if (!alleles_.make(data, n_, n_loci, n_alleles)) return false;
+  if (!alleles_.make_alleles(data, n_, n_loci, n_alleles)) return false;
   out_.reset(allocate_doubles(alleles_.rows_needed * 2 * kernels.cells));
   cursors_.reset(allocate_array<std::uint32_t>(alleles_.rows_needed));
   if (!out_ || !cursors_) {
     out_.reset();
     cursors_.reset();
-    alleles_ = blocks::CompactAlleles{};
+    alleles_ = blocks::CompactLists{};
     return false;
   }
   return true;

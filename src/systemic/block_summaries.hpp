@@ -41,8 +41,9 @@ class BandBlocks {
 
  private:
   const blocks::Kernels* kernels_ = nullptr;
-  blocks::CompactBands bands_;
+  blocks::CompactLists bands_;
   Owned out_;
+  OwnedArray<std::uint32_t> cursors_;
   Index n_ = 0;
   Index n_loci_ = 0;
 };
@@ -57,7 +58,7 @@ class AlleleBlocks {
 
  private:
   const blocks::Kernels* kernels_ = nullptr;
-  blocks::CompactAlleles alleles_;
+  blocks::CompactLists alleles_;
   Owned out_;
   OwnedArray<std::uint32_t> cursors_;
   Index n_ = 0;
