@@ -25,6 +25,8 @@
 namespace {
 
 constexpr long kChunk = 128;
+// Loci ahead whose carriers are fetched early.
+constexpr long kAhead = 4;
 
 template <class P>
 struct Row {
@@ -161,6 +163,17 @@ void allele_kernel(const double* t, long n, const zonaris::blocks::LocusCodes* l
       const long k1 = chunk_end(k0, n);
       for (long l = 0; l < count; ++l) {
         if (column >= loci[l].columns) continue;
+        // Each locus's lists lie apart from the last one's: ask for a later
+        // locus's next carriers while this one is added up.
+        if (l + kAhead < count && column < loci[l + kAhead].columns) {
+          const zonaris::blocks::LocusCodes& later = loci[l + kAhead];
+          const auto* bytes = static_cast<const char*>(later.carriers);
+          for (long a = 0; a < later.n_slots && a < 4; ++a) {
+            const char* at = bytes + later.width * static_cast<long>(cursors[later.out + a]);
+            __builtin_prefetch(at);
+            __builtin_prefetch(at + 64);
+          }
+        }
         double* rows = out + loci[l].out * R::kDoubles;
         std::uint32_t* at = cursors + loci[l].out;
         if (loci[l].width == 2) {
