@@ -36,22 +36,24 @@ struct LocusCodes {
   long out;     // first accumulator row of the locus in the output
 };
 
-// The kernels of one instruction set. `cells` is its block size; rows of the
-// operators and of every output hold 2 * cells doubles. Outputs are written
-// whole (no caller zeroing needed).
+enum class Path { portable, sse2, avx2 };
+
+// The kernels of one instruction set, called directly (a switch, not a
+// pointer: no indirect call for a sanitizer to check the type of). `cells` is
+// the block size; rows of the operators and of every output hold 2 * cells
+// doubles. Outputs are written whole (no caller zeroing needed).
 struct Kernels {
-  const char* name;
+  Path path;
   int cells;
   // out row v: the slope vectors of trait v, whose values (n per trait) hold
   // 0.0 in place of every missing value; only for finite operators.
-  void (*traits)(const double* t, long n, const double* values, long count, double* out);
+  void traits(const double* t, long n, const double* values, long count,
+              double* out) const noexcept;
   // out rows loci[l].out + a: slot a of locus l, a < n_slots; `cursors` is
   // scratch of one entry per output row.
-  void (*alleles)(const double* t, long n, const LocusCodes* loci, long count, double* out,
-                  std::uint32_t* cursors);
+  void alleles(const double* t, long n, const LocusCodes* loci, long count, double* out,
+               std::uint32_t* cursors) const noexcept;
 };
-
-enum class Path { portable, sse2, avx2 };
 
 // The kernels calls use now: the widest set the processor runs, unless a test
 // forced another.
@@ -67,12 +69,22 @@ bool force_path(Path path) noexcept;
 void limit_block_cells(int cells) noexcept;
 int block_cells_limit() noexcept;
 
-// The three sets; a build or a processor without the instructions has none.
-extern const Kernels portable_kernels;
+// Each instruction set's kernels, defined in its own file; a build without
+// the instructions has none.
+#define ZONARIS_BLOCK_KERNELS(isa, block_cells)                                             \
+  namespace isa {                                                                           \
+  constexpr int cells = block_cells;                                                        \
+  void traits(const double* t, long n, const double* values, long count,                    \
+              double* out) noexcept;                                                        \
+  void alleles(const double* t, long n, const LocusCodes* loci, long count, double* out,    \
+               std::uint32_t* cursors) noexcept;                                            \
+  }
+ZONARIS_BLOCK_KERNELS(portable, 4)
 #if ZONARIS_BLOCKS_X86
-extern const Kernels sse2_kernels;
-extern const Kernels avx2_kernels;
+ZONARIS_BLOCK_KERNELS(sse2, 4)
+ZONARIS_BLOCK_KERNELS(avx2, 8)
 #endif
+#undef ZONARIS_BLOCK_KERNELS
 
 }  // namespace zonaris::blocks
 

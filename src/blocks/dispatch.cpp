@@ -10,22 +10,30 @@ namespace zonaris::blocks {
 
 namespace {
 
+const Kernels kPortable{Path::portable, portable::cells};
+#if ZONARIS_BLOCKS_X86
+const Kernels kSse2{Path::sse2, sse2::cells};
+const Kernels kAvx2{Path::avx2, avx2::cells};
+#endif
+
 const Kernels* best() noexcept {
 #if ZONARIS_BLOCKS_X86
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return &avx2_kernels;
-  return &sse2_kernels;
+  if (__builtin_cpu_supports("avx2")) return &kAvx2;
+  return &kSse2;
 #else
-  return &portable_kernels;
+  return &kPortable;
 #endif
 }
 
 const Kernels* of(Path path) noexcept {
   switch (path) {
-    case Path::portable: return &portable_kernels;
+    case Path::portable: return &kPortable;
 #if ZONARIS_BLOCKS_X86
-    case Path::sse2: return &sse2_kernels;
-    case Path::avx2: return __builtin_cpu_supports("avx2") ? &avx2_kernels : nullptr;
+    case Path::sse2: return &kSse2;
+    case Path::avx2:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
 #else
     default: return nullptr;
 #endif
@@ -38,6 +46,28 @@ std::atomic<int> cell_limit{0};
 
 }  // namespace
 
+void Kernels::traits(const double* t, long n, const double* values, long count,
+                     double* out) const noexcept {
+  switch (path) {
+#if ZONARIS_BLOCKS_X86
+    case Path::avx2: avx2::traits(t, n, values, count, out); return;
+    case Path::sse2: sse2::traits(t, n, values, count, out); return;
+#endif
+    default: portable::traits(t, n, values, count, out); return;
+  }
+}
+
+void Kernels::alleles(const double* t, long n, const LocusCodes* loci, long count, double* out,
+                      std::uint32_t* cursors) const noexcept {
+  switch (path) {
+#if ZONARIS_BLOCKS_X86
+    case Path::avx2: avx2::alleles(t, n, loci, count, out, cursors); return;
+    case Path::sse2: sse2::alleles(t, n, loci, count, out, cursors); return;
+#endif
+    default: portable::alleles(t, n, loci, count, out, cursors); return;
+  }
+}
+
 const Kernels& kernels() noexcept {
   const Kernels* k = forced.load(std::memory_order_relaxed);
   if (k != nullptr) return *k;
@@ -45,16 +75,12 @@ const Kernels& kernels() noexcept {
   return *chosen;
 }
 
-bool available(Path path) noexcept {
-#if ZONARIS_BLOCKS_X86
-  __builtin_cpu_init();
-#endif
-  return of(path) != nullptr;
-}
+bool available(Path path) noexcept { return of(path) != nullptr; }
 
 bool force_path(Path path) noexcept {
-  if (!available(path)) return false;
-  forced.store(of(path), std::memory_order_relaxed);
+  const Kernels* k = of(path);
+  if (k == nullptr) return false;
+  forced.store(k, std::memory_order_relaxed);
   return true;
 }
 

@@ -186,11 +186,21 @@ void allele_kernel(const double* t, long n, const zonaris::blocks::LocusCodes* l
   }
 }
 
-template <class P>
-constexpr zonaris::blocks::Kernels kernel_set(const char* name) noexcept {
-  return {name, P::kCells, trait_kernel<P>, allele_kernel<P>};
-}
-
 }  // namespace
 
 #endif
+
+// The definitions of one instruction set's kernels (blocks.hpp), in the
+// namespace of that name.
+#define ZONARIS_DEFINE_BLOCK_KERNELS(isa, Policy)                                            \
+  namespace zonaris::blocks::isa {                                                          \
+  static_assert(Policy::kCells == cells, "the block size blocks.hpp states");              \
+  void traits(const double* t, long n, const double* values, long count,                    \
+              double* out) noexcept {                                                       \
+    trait_kernel<Policy>(t, n, values, count, out);                                         \
+  }                                                                                         \
+  void alleles(const double* t, long n, const LocusCodes* loci, long count, double* out,    \
+               std::uint32_t* cursors) noexcept {                                           \
+    allele_kernel<Policy>(t, n, loci, count, out, cursors);                                 \
+  }                                                                                         \
+  }

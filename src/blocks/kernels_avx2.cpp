@@ -33,7 +33,5 @@ struct Avx2 {
 
 }  // namespace
 
-namespace zonaris::blocks {
-const Kernels avx2_kernels = kernel_set<Avx2>("avx2");
-}
+ZONARIS_DEFINE_BLOCK_KERNELS(avx2, Avx2)
 #endif

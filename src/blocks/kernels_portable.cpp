@@ -20,6 +20,4 @@ struct Plain {
 
 }  // namespace
 
-namespace zonaris::blocks {
-const Kernels portable_kernels = kernel_set<Plain>("portable");
-}
+ZONARIS_DEFINE_BLOCK_KERNELS(portable, Plain)

@@ -30,7 +30,5 @@ struct Sse2 {
 
 }  // namespace
 
-namespace zonaris::blocks {
-const Kernels sse2_kernels = kernel_set<Sse2>("sse2");
-}
+ZONARIS_DEFINE_BLOCK_KERNELS(sse2, Sse2)
 #endif
