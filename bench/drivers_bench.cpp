@@ -80,18 +80,25 @@ void pair(const char* name, const char* label, const Scene& (*scene)()) {
 }
 
 const int registered = [] {
-  pair("wombling_codo", "a_microsat", scene_a);
-  pair("wombling_codo_rg", "a_microsat", scene_a);
-  pair("wombling_codo", "b_snp", scene_b);
-  pair("wombling_codo_rg", "b_snp", scene_b);
-  pair("wombling_quantit", "c_quantit", scene_c);
-  pair("wombling_aflp", "d_dominant", scene_d);
-  pair("wombling_aflp_rg", "d_dominant", scene_d);
-  pair("systemic_allelic_codom", "a_microsat", scene_a);
-  pair("systemic_allelic_codom_rg", "a_microsat", scene_a);
-  pair("systemic_allelic_quantit", "c_quantit", scene_c);
-  pair("systemic_allelic_dom", "d_dominant", scene_d);
-  pair("systemic_allelic_dom_rg", "d_dominant", scene_d);
+  const struct {
+    const char* driver;
+    const char* label;
+    const Scene& (*scene)();
+  } runs[] = {
+      {"wombling_codo", "a_microsat", scene_a},
+      {"wombling_codo_rg", "a_microsat", scene_a},
+      {"wombling_codo", "b_snp", scene_b},
+      {"wombling_codo_rg", "b_snp", scene_b},
+      {"wombling_quantit", "c_quantit", scene_c},
+      {"wombling_aflp", "d_dominant", scene_d},
+      {"wombling_aflp_rg", "d_dominant", scene_d},
+      {"systemic_allelic_codom", "a_microsat", scene_a},
+      {"systemic_allelic_codom_rg", "a_microsat", scene_a},
+      {"systemic_allelic_quantit", "c_quantit", scene_c},
+      {"systemic_allelic_dom", "d_dominant", scene_d},
+      {"systemic_allelic_dom_rg", "d_dominant", scene_d},
+  };
+  for (const auto& r : runs) pair(r.driver, r.label, r.scene);
   return 0;
 }();
 

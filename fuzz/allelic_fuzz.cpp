@@ -20,7 +20,8 @@ namespace {
 
 using namespace zonaris::fuzz;
 
-enum Driver { kQuantit, kCodom, kDom, kCodomRg, kDomRg, kDrivers };
+// quantit, codom, dom, codom_rg, dom_rg
+constexpr int kDrivers = 5;
 
 constexpr double kFailedAngle = -3.1415926;
 
@@ -58,10 +59,12 @@ void expect_cells_written(const Scene& s, const zonaris::test::Surfaces& out, in
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   Input in(bytes, size);
-  const int driver = in.pick(kDrivers);
+  // The five single-variable drivers follow the systemic ones in the table,
+  // in the order of the enum.
+  const zonaris::test::Driver& call =
+      zonaris::test::drivers()[5 + static_cast<std::size_t>(in.pick(kDrivers))];
   Scene s = make_scene(in);
-  const bool codominant = driver == kCodom || driver == kCodomRg;
-  const bool distances = driver == kCodomRg || driver == kDomRg;
+  const bool codominant = call.kind == zonaris::test::Kind::codominant;
   const std::size_t n = s.individuals();
 
   // Columns of data: traits, dominant loci, or two per codominant locus.
@@ -74,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     fill_genotypes(in, data, n, n_alleles);
   } else {
     for (std::size_t e = 0; e < data.size(); ++e) {
-      data[e] = driver == kQuantit ? in.observation() : in.score();
+      data[e] = call.kind == zonaris::test::Kind::quantitative ? in.observation() : in.score();
     }
   }
   const int number = number_within(in, n_loci);
@@ -86,17 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
 
   Unchanged inputs;
-  inputs.watch(s.coords, "coords written");
-  inputs.watch(s.grid_x, "grid_x written");
-  inputs.watch(s.grid_y, "grid_y written");
-  inputs.watch(s.mask, "mask written");
-  inputs.watch(s.dist, "dist written");
+  inputs.watch(s);
   inputs.watch(data, "data written");
 
-  // The five single-variable drivers follow the systemic ones in the table,
-  // in this order.
-  const zonaris::test::Driver& call =
-      zonaris::test::drivers()[5 + static_cast<std::size_t>(driver)];
   zonaris::test::Inputs args = s.inputs();
   args.data = data.data();
   args.number = number;
@@ -117,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     } else {
       data.forbid_all();
     }
-    if (distances) s.forbid_excluded_distances();
+    if (call.distance) s.forbid_excluded_distances();
     call.library(args, actual.outputs());
     data.allow_all();
     s.dist.allow_all();

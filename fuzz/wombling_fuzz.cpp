@@ -20,7 +20,8 @@ namespace {
 
 using namespace zonaris::fuzz;
 
-enum Driver { kQuantit, kAflp, kCodo, kAflpRg, kCodoRg, kDrivers };
+// quantit, aflp, codo, aflp_rg, codo_rg
+constexpr int kDrivers = 5;
 
 bool is_result_code(double m) {
   return m == -1.0 || m == -2.0 || m == -3.0 || m == -4.0 || m == -5.0 || m == -6.0;
@@ -50,10 +51,11 @@ void expect_cells_follow_the_mask(const Scene& s, const zonaris::test::Surfaces&
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   Input in(bytes, size);
-  const int driver = in.pick(kDrivers);
+  // The five systemic drivers lead the table, in the order of the enum.
+  const zonaris::test::Driver& call =
+      zonaris::test::drivers()[static_cast<std::size_t>(in.pick(kDrivers))];
   Scene s = make_scene(in);
-  const bool codominant = driver == kCodo || driver == kCodoRg;
-  const bool distances = driver == kAflpRg || driver == kCodoRg;
+  const bool codominant = call.kind == zonaris::test::Kind::codominant;
 
   // n_var for traits and dominant loci, n_col for genotypes.
   const int n_var = in.chance(90) ? in.in_range(codominant ? 0 : 1, codominant ? 7 : 4)
@@ -68,21 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     fill_genotypes(in, data, s.individuals(), n_alleles);
   } else {
     for (std::size_t e = 0; e < data.size(); ++e) {
-      data[e] = driver == kQuantit ? in.observation() : in.score();
+      data[e] = call.kind == zonaris::test::Kind::quantitative ? in.observation() : in.score();
     }
   }
 
   Unchanged inputs;
-  inputs.watch(s.coords, "coords written");
-  inputs.watch(s.grid_x, "grid_x written");
-  inputs.watch(s.grid_y, "grid_y written");
-  inputs.watch(s.mask, "mask written");
-  inputs.watch(s.dist, "dist written");
+  inputs.watch(s);
   inputs.watch(data, "data written");
   inputs.watch(n_alleles, "n_alleles written");
 
-  // The five systemic drivers lead the table, in this order.
-  const zonaris::test::Driver& call = zonaris::test::drivers()[static_cast<std::size_t>(driver)];
   zonaris::test::Inputs args = s.inputs();
   args.data = data.data();
   args.n_alleles = n_alleles.data();
@@ -95,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // What the library must not read: an odd last genotype column, the grid
     // of a distance-based driver, the distances of excluded cells.
     if (codominant) data.forbid(2 * s.individuals() * n_alleles.size(), data.size());
-    if (distances) {
+    if (call.distance) {
       s.grid_x.forbid_all();
       s.grid_y.forbid_all();
       s.forbid_excluded_distances();

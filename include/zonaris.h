@@ -74,26 +74,32 @@ ZONARIS_API double *inverse(double *a, const int *rows, const int *cols);
  * ======================================================================== */
 
 /* Design matrix [1, x - x0, y - y0] of the n_ind individuals whose coordinates
- * `coords` (2*n_ind doubles: all x, then all y) holds: a new n_ind x 3 matrix. */
+ * `coords` (2*n_ind doubles: all x, then all y) holds: a new n_ind x 3 matrix.
+ * NULL on a negative n_ind or no memory. */
 ZONARIS_API double *calc_X(const double *coords, const int *n_ind,
                            const double *x0, const double *y0);
 
-/* Design matrix [1, x, y] on the raw coordinates: a new n_ind x 3 matrix. */
+/* Design matrix [1, x, y] on the raw coordinates: a new n_ind x 3 matrix.
+ * NULL on a negative n_ind or no memory. */
 ZONARIS_API double *calc_X_ps(const double *coords, const int *n_ind);
 
 /* Gaussian kernel weights exp(-d^2 / (2 h^2)) of the individuals around
- * (x0, y0), h = bandwidth: a new vector of n_ind doubles. */
+ * (x0, y0), h = bandwidth: a new vector of n_ind doubles. NULL on a negative
+ * n_ind or no memory. */
 ZONARIS_API double *calc_W(const double *coords, const int *n_ind, const double *x0,
                            const double *y0, const double *bandwidth);
 
 /* Exponential kernel weights exp(-d / h) from the distances of grid cell
  * (ix, iy) in `dist` (n_ind*n_x*n_y doubles, the cell's n_ind distances at
- * n_ind*(ix + n_x*iy)): a new vector of n_ind doubles. */
+ * n_ind*(ix + n_x*iy)): a new vector of n_ind doubles. NULL on a negative
+ * n_ind, an offset of the cell beyond 64 bits, or no memory. */
 ZONARIS_API double *calc_W_rg(const double *dist, const int *n_ind, int ix, int iy,
                               const double *bandwidth, int n_x);
 
 /* Twice the polar angle of the slope vector (a, b), brought into one turn
- * around zero with the constants 3.1415926 and 6.2831852. */
+ * around zero with the constants 3.1415926 and 6.2831852. A zero `a` gives
+ * 3.1415926 when b > 0 and -3.1415926 otherwise, a NaN `b` included; a NaN `a`
+ * is returned unchanged, and a non-zero `a` with a NaN `b` gives NaN. */
 ZONARIS_API double direction(double a, double b);
 
 /* ========================================================================
@@ -116,7 +122,8 @@ ZONARIS_API double *systemic_aflp(const double *data, const int *n_ind, const in
 
 /* Codominant genotypes: `data` holds n_ind*n_col allele codes, two columns per
  * locus, 0.0 missing; `n_alleles` holds n_col/2 counts. Every allele slot is a
- * variable; codes without a slot in their locus are ignored. */
+ * variable; codes without a slot in their locus are ignored. NULL also when
+ * any of the n_col/2 counts is negative, whatever the loci before it. */
 ZONARIS_API double *systemic_codo(const double *data, const int *n_ind, const int *n_col,
                                   int n_alleles_total, const int *n_alleles,
                                   const double *slopes);

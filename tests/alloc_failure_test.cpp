@@ -45,16 +45,9 @@ double bandwidth = kBandwidth;
 // codominant loci; trait or locus 1, allele code 2.
 Surfaces run(const char* name, int outputs) {
   const zonaris::test::Driver& d = zonaris::test::driver(name);
-  zonaris::test::Inputs in;
-  in.coords = kCoords.data();
-  in.grid_x = kGridX.data();
-  in.grid_y = kGridY.data();
-  in.mask = kMask.data();
-  in.dist = kDist.data();
-  in.n_ind = kInd;
-  in.n_x = kNx;
-  in.n_y = kNy;
-  in.bandwidth = kBandwidth;
+  zonaris::test::Inputs in = zonaris::test::map_inputs(kCoords.data(), kInd, kGridX.data(), kNx,
+                                                       kGridY.data(), kNy, kMask.data(),
+                                                       kDist.data(), kBandwidth);
   in.number = 1;
   in.allele = 2;
   switch (d.kind) {

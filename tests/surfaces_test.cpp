@@ -143,14 +143,25 @@ struct SmallMap {
   double bandwidth = 1.0;
 };
 
+// One call of the named driver on the small map with one variable (trait or
+// locus 1), over surfaces that hold the sentinel.
+Surfaces on_small_map(const SmallMap& m, const char* name, const std::vector<double>& data) {
+  const Driver& d = zonaris::test::driver(name);
+  Inputs in = zonaris::test::map_inputs(m.coords.data(), m.n_ind, m.grid_x.data(), m.n_x,
+                                        m.grid_y.data(), m.n_y, m.mask.data(), nullptr,
+                                        m.bandwidth);
+  in.data = data.data();
+  in.n_columns = 1;
+  Surfaces out(4, d.outputs, kSentinel);
+  d.library(in, out.outputs());
+  return out;
+}
+
 TEST(Drivers, OnlyTheAdmittedCellOfASmallMapIsWritten) {
   const SmallMap m;
-  const int n_var = 1;
-  const std::vector<double> trait{1.0, 2.0, 3.0, 4.0};
-  std::vector<double> magnitude(4, kSentinel), angle(4, kSentinel);
-  wombling_quantit(trait.data(), m.coords.data(), &m.n_ind, &n_var, m.grid_x.data(), &m.n_x,
-                   m.grid_y.data(), &m.n_y, m.mask.data(), &m.bandwidth, magnitude.data(),
-                   angle.data());
+  const Surfaces o = on_small_map(m, "wombling_quantit", {1.0, 2.0, 3.0, 4.0});
+  const Surface& magnitude = o[0];
+  const Surface& angle = o[1];
   for (std::size_t c : {0u, 2u, 3u}) {
     EXPECT_TRUE(same_bits(kSentinel, magnitude[c]));
     EXPECT_TRUE(same_bits(kSentinel, angle[c]));
@@ -166,26 +177,16 @@ TEST(Drivers, FarCellIsFlatNotFailed) {
   SmallMap m;
   m.grid_x = {1e5, 1e5};
   m.mask = {1.0, 1.0, 1.0, 1.0};
-  const int n_var = 1;
-  const std::vector<double> trait{1.0, 2.0, 3.0, 4.0};
-  std::vector<double> magnitude(4, kSentinel), angle(4, kSentinel);
-  wombling_quantit(trait.data(), m.coords.data(), &m.n_ind, &n_var, m.grid_x.data(), &m.n_x,
-                   m.grid_y.data(), &m.n_y, m.mask.data(), &m.bandwidth, magnitude.data(),
-                   angle.data());
+  const Surfaces systemic = on_small_map(m, "wombling_quantit", {1.0, 2.0, 3.0, 4.0});
   for (std::size_t c = 0; c < 4; ++c) {
-    EXPECT_TRUE(same_bits(0.0, magnitude[c]));
-    EXPECT_TRUE(same_bits(-kHalfTurn / 2, angle[c]));
+    EXPECT_TRUE(same_bits(0.0, systemic[0][c]));
+    EXPECT_TRUE(same_bits(-kHalfTurn / 2, systemic[1][c]));
   }
 
-  std::vector<double> m1(4, kSentinel), a1(4, kSentinel), m0(4, kSentinel), a0(4, kSentinel);
-  const int locus = 1;
-  const std::vector<double> scores{0.0, 1.0, 1.0, 0.0};
-  systemic_allelic_dom(m1.data(), a1.data(), m0.data(), a0.data(), m.coords.data(),
-                       scores.data(), &m.bandwidth, &locus, m.grid_x.data(), m.grid_y.data(),
-                       &m.n_x, &m.n_y, &m.n_ind, m.mask.data());
+  const Surfaces dom = on_small_map(m, "systemic_allelic_dom", {0.0, 1.0, 1.0, 0.0});
   for (std::size_t c = 0; c < 4; ++c) {
-    EXPECT_TRUE(same_bits(0.0, m1[c]) && same_bits(0.0, m0[c]));
-    EXPECT_TRUE(same_bits(-kHalfTurn, a1[c]) && same_bits(-kHalfTurn, a0[c]));
+    EXPECT_TRUE(same_bits(0.0, dom[0][c]) && same_bits(0.0, dom[2][c]));
+    EXPECT_TRUE(same_bits(-kHalfTurn, dom[1][c]) && same_bits(-kHalfTurn, dom[3][c]));
   }
 }
 

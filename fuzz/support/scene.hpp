@@ -1,5 +1,7 @@
-// A small random map for the grid drivers: individuals, grid, mask, distances
-// and sentinel-filled output surfaces, all exact-size heap arrays.
+// A small map for the grid drivers drawn from the fuzzer's bytes:
+// individuals, grid, mask and distances in exact-size heap arrays that can be
+// poisoned, and sentinel-filled output surfaces. The calls themselves go
+// through the tests' driver table (tests/support/drivers.hpp).
 #ifndef ZONARIS_FUZZ_SUPPORT_SCENE_HPP
 #define ZONARIS_FUZZ_SUPPORT_SCENE_HPP
 
@@ -28,17 +30,8 @@ struct Scene {
 
   // The map's arguments of a driver call; data and counts are the caller's.
   test::Inputs inputs() const {
-    test::Inputs in;
-    in.coords = coords.data();
-    in.grid_x = grid_x.data();
-    in.grid_y = grid_y.data();
-    in.mask = mask.data();
-    in.dist = dist.data();
-    in.n_ind = n_ind;
-    in.n_x = n_x;
-    in.n_y = n_y;
-    in.bandwidth = bandwidth;
-    return in;
+    return test::map_inputs(coords.data(), n_ind, grid_x.data(), n_x, grid_y.data(), n_y,
+                            mask.data(), dist.data(), bandwidth);
   }
 
   // Only the distance columns of admitted cells may be read.
@@ -101,6 +94,14 @@ class Unchanged {
  public:
   void watch(const Doubles& a, const char* what) { doubles_.push_back({&a, a.snapshot(), what}); }
   void watch(const Ints& a, const char* what) { ints_.push_back({&a, a.snapshot(), what}); }
+  // Every array of the map.
+  void watch(const Scene& s) {
+    watch(s.coords, "coords written");
+    watch(s.grid_x, "grid_x written");
+    watch(s.grid_y, "grid_y written");
+    watch(s.mask, "mask written");
+    watch(s.dist, "dist written");
+  }
   void check() const {
     for (const auto& w : doubles_) w.array->expect_unchanged(w.before, w.what);
     for (const auto& w : ints_) w.array->expect_unchanged(w.before, w.what);

@@ -5,44 +5,34 @@
 #include <cstdio>
 #include <new>
 
-#include "analysis.hpp"
-#include "ascii_grid.hpp"
-#include "atomic_file.hpp"
-#include "bandwidth_hint.hpp"
-#include "csv_table.hpp"
-#include "distances.hpp"
+#include "analysis/analysis.hpp"
+#include "analysis/bandwidth_hint.hpp"
+#include "analysis/selection.hpp"
 #include "errors.hpp"
-#include "grid.hpp"
-#include "mask.hpp"
+#include "grid/grid.hpp"
+#include "grid/mask.hpp"
+#include "input/csv_table.hpp"
+#include "input/distances.hpp"
+#include "input/samples.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
-#include "picture.hpp"
+#include "output/outputs.hpp"
+#include "output/picture.hpp"
 #include "progress.hpp"
-#include "samples.hpp"
-#include "selection.hpp"
-#include "surface_csv.hpp"
 
 namespace zmap {
 
 namespace {
 
-void announce(const Options& o, const std::vector<std::string>& written) {
-  if (o.quiet) return;
+void announce(bool quiet, const std::vector<std::string>& written) {
+  if (quiet) return;
   for (const auto& path : written) std::printf("%s\n", path.c_str());
-}
-
-int write_grid_only(const Options& o, const Grid& grid, const std::vector<double>& mask) {
-  make_directories(o.out);
-  OutputSet out(o.out);
-  write_grid_csv(out, "grid.csv", grid, mask);
-  announce(o, out.commit());
-  return 0;
 }
 
 // Missing traits drop out of the slope sums, which weighs them as zeros: on
 // traits far from zero that paints gradients around every gap.
-void note_missing_traits(const Options& o, const Samples& s) {
-  if (s.kind != Kind::quantitative || o.samples.centre) return;
+void note_missing_traits(const SampleOptions& o, const Samples& s) {
+  if (s.kind != Kind::quantitative || o.centre) return;
   for (std::size_t v = 0; v < s.missing_values.size(); ++v) {
     if (s.missing_values[v] == 0) continue;
     std::fprintf(stderr,
@@ -60,14 +50,17 @@ int run(const Options& o) {
   Analysis analysis = choose_analysis(samples, o.selection);
   const Grid grid = make_grid(samples, o.grid);
   const std::vector<double> mask = make_mask(o.mask, grid, samples, o.separator);
-  if (o.grid_only) return write_grid_only(o, grid, mask);
+  if (o.grid_only) {
+    announce(o.quiet, write_grid_only(o.output, grid, mask));
+    return 0;
+  }
 
   if (!o.bandwidth) usage_error(bandwidth_hint(samples));
   if (!std::isfinite(*o.bandwidth) || *o.bandwidth <= 0.0) {
     usage_error("--bandwidth must be a positive number");
   }
   analysis.bandwidth = *o.bandwidth;
-  note_missing_traits(o, samples);
+  note_missing_traits(o.samples, samples);
   std::vector<double> dist;
   if (analysis.distance_based) {
     dist = read_distances(o.distances, grid, mask, samples.n_ind, o.separator);
@@ -80,23 +73,8 @@ int run(const Options& o) {
               [&](std::size_t done, std::size_t total) { bar.update(done, total); });
   bar.finish();
 
-  make_directories(o.out);
-  OutputSet out(o.out);
-  const bool rasters = ascii_grid_possible(grid);
-  if (!rasters) {
-    std::fprintf(stderr, "zonaris-map: note: the grid is not evenly spaced with one step on both "
-                         "axes, so no ESRI ASCII grids are written\n");
-  }
-  PictureOptions picture = o.picture;
-  picture.subtitle = "bandwidth " + format_number(analysis.bandwidth);
-  for (const Surface& s : surfaces) {
-    write_surface_csv(out, s.name + ".csv", grid, s);
-    if (rasters) write_ascii_grids(out, s.name, grid, s);
-    for (const PictureFormat f : o.pictures) {
-      write_picture(out, s.name + "." + picture_extension(f), f, grid, s, samples, picture);
-    }
-  }
-  announce(o, out.commit());
+  announce(o.quiet, write_surfaces(o.output, grid, surfaces, samples,
+                                   "bandwidth " + format_number(analysis.bandwidth)));
   return 0;
 }
 

@@ -69,7 +69,8 @@ std::optional<std::string> parse_value_list(std::string_view text, std::vector<d
     std::size_t end = text.find(',', begin);
     if (end == std::string_view::npos) end = text.size();
     const auto v = finite_number(text.substr(begin, end - begin));
-    if (!v) return "'" + std::string(strip(text.substr(begin, end - begin))) + "' is not a finite number";
+    if (!v)
+      return "'" + std::string(strip(text.substr(begin, end - begin))) + "' is not a finite number";
     values.push_back(*v);
     begin = end + 1;
   }

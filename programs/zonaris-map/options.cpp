@@ -2,8 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "analysis/tiles.hpp"
 #include "errors.hpp"
-#include "tiles.hpp"
 #include "zonaris.h"
 
 namespace zmap {
@@ -66,12 +66,12 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_option("--trait", o.selection.trait, "map one quantitative trait (name or number)");
   app.add_option("--locus", o.selection.locus, "map one locus (name or number)");
   app.add_option("--allele", o.selection.allele, "codominant: the allele label to map");
-  auto* bandwidth_option =
-      app.add_option("--bandwidth", bandwidth, "kernel bandwidth (required)");
+  auto* bandwidth_option = app.add_option("--bandwidth", bandwidth, "kernel bandwidth (required)");
   app.add_option("--distances", o.distances,
                  "CSV of distances from each individual to each grid cell (rows i, j, d1..dn)");
 
-  auto* cells_option = app.add_option("--cells", cells, "grid positions along the longer side (default 100)");
+  auto* cells_option =
+      app.add_option("--cells", cells, "grid positions along the longer side (default 100)");
   auto* step_option = app.add_option("--step", step, "grid spacing, in coordinate units");
   auto* margin_option =
       app.add_option("--margin", margin, "added to the samples' extent (default 5% of it)");
@@ -82,14 +82,15 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_flag("--grid-only", o.grid_only,
                "write grid.csv (i, j, x, y, mask) and stop, e.g. to prepare --distances");
 
-  app.add_option("--out", o.out, "output directory (created if missing)")->required();
+  app.add_option("--out", o.output.directory, "output directory (created if missing)")->required();
   app.add_option("--picture", pictures, "png, svg, pdf (comma-separated) or none; default png")
       ->delimiter(',')
       ->check(CLI::IsMember({"png", "svg", "pdf", "none"}));
-  app.add_option("--width", o.picture.width, "picture width in pixels")
+  app.add_option("--width", o.output.picture.width, "picture width in pixels")
       ->check(CLI::Range(300, 10000))
       ->capture_default_str();
-  app.add_flag("--ticks", o.picture.direction_ticks, "overlay ticks along the gradient axis");
+  app.add_flag("--ticks", o.output.picture.direction_ticks,
+               "overlay ticks along the gradient axis");
 
   app.add_option("--threads", o.threads, "threads to compute on (0: all cores)")
       ->check(CLI::Range(0u, 4096u))
@@ -107,7 +108,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   }
 
   auto fail = [](const std::string& message) -> std::optional<int> {
-    std::fprintf(stderr, "zonaris-map: %s\nRun with --help for more information.\n", message.c_str());
+    std::fprintf(stderr, "zonaris-map: %s\nRun with --help for more information.\n",
+                 message.c_str());
     return static_cast<int>(ExitCode::usage);
   };
   o.samples.kind = kind == "quantitative" ? Kind::quantitative
@@ -124,7 +126,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   if (o.samples.kind != Kind::codominant && layout != "auto") {
     return fail("--genotypes applies to --kind codominant only");
   }
-  if (o.samples.kind != Kind::quantitative && (o.samples.centre || o.samples.minus_one_as_missing)) {
+  if (o.samples.kind != Kind::quantitative &&
+      (o.samples.centre || o.samples.minus_one_as_missing)) {
     return fail("--centre and --minus-one-as-missing apply to --kind quantitative only");
   }
   if (bandwidth_option->count() > 0) o.bandwidth = bandwidth;
@@ -133,16 +136,17 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   if (margin_option->count() > 0) o.grid.margin = margin;
   o.selection.distance_based = !o.distances.empty();
   if (!pictures.empty()) {
-    o.pictures.clear();
+    o.output.pictures.clear();
     for (const auto& p : pictures) {
       if (p == "none") {
         if (pictures.size() > 1) return fail("--picture none cannot be combined with a format");
         continue;
       }
-      const PictureFormat f = p == "svg" ? PictureFormat::svg
+      const PictureFormat f = p == "svg"   ? PictureFormat::svg
                               : p == "pdf" ? PictureFormat::pdf
                                            : PictureFormat::png;
-      if (std::find(o.pictures.begin(), o.pictures.end(), f) == o.pictures.end()) o.pictures.push_back(f);
+      auto& chosen = o.output.pictures;
+      if (std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
     }
   }
   if (o.threads == 0) o.threads = all_cores();

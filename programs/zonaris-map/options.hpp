@@ -3,30 +3,34 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "grid.hpp"
-#include "picture.hpp"
-#include "samples.hpp"
-#include "selection.hpp"
+#include "analysis/selection.hpp"
+#include "grid/grid.hpp"
+#include "input/samples.hpp"
+#include "output/outputs.hpp"
 
 namespace zmap {
 
+// The command line as given. main() takes it apart: each stage of the run
+// receives only its own part, so no reader, grid builder or writer depends on
+// an option it does not use.
 struct Options {
+  // Input
   std::string table;
-  char separator = ',';
+  char separator = ',';  // of every table read: samples, mask, distances
   SampleOptions samples;
-  Selection selection;
-  std::optional<double> bandwidth;
   std::string distances;
+  // Grid and mask
   GridOptions grid;
   std::string mask = "hull";
-  std::string out;
-  std::vector<PictureFormat> pictures{PictureFormat::png};
-  PictureOptions picture;
+  bool grid_only = false;
+  // Analysis
+  Selection selection;
+  std::optional<double> bandwidth;
   unsigned threads = 0;  // 0: every core
   int tile_side = 16;
-  bool grid_only = false;
+  // Output
+  OutputOptions output;
   bool quiet = false;
 };
 

@@ -21,7 +21,8 @@ void ProgressBar::update(std::size_t done, std::size_t total) {
   if (!enabled_ || total == 0) return;
   const auto elapsed = std::chrono::steady_clock::now() - start_;
   if (elapsed < show_after) return;
-  const int permille = static_cast<int>(1000.0 * static_cast<double>(done) / static_cast<double>(total));
+  const int permille =
+      static_cast<int>(1000.0 * static_cast<double>(done) / static_cast<double>(total));
   if (permille == last_permille_) return;
   last_permille_ = permille;
   const int filled = permille * bar_width / 1000;

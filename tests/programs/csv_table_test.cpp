@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "csv_table.hpp"
 #include "errors.hpp"
-#include "samples.hpp"
+#include "input/csv_table.hpp"
+#include "input/samples.hpp"
 
 namespace zmap {
 namespace {

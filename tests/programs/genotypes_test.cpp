@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "csv_table.hpp"
 #include "errors.hpp"
-#include "samples.hpp"
+#include "input/csv_table.hpp"
+#include "input/samples.hpp"
 
 namespace zmap {
 namespace {

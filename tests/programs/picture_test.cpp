@@ -9,11 +9,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "analysis.hpp"
-#include "atomic_file.hpp"
-#include "grid.hpp"
-#include "picture.hpp"
-#include "samples.hpp"
+#include "analysis/analysis.hpp"
+#include "grid/grid.hpp"
+#include "input/samples.hpp"
+#include "output/atomic_file.hpp"
+#include "output/picture.hpp"
 
 namespace zmap {
 namespace {

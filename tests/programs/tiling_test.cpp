@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis.hpp"
-#include "csv_table.hpp"
-#include "grid.hpp"
-#include "mask.hpp"
-#include "samples.hpp"
+#include "analysis/analysis.hpp"
+#include "grid/grid.hpp"
+#include "grid/mask.hpp"
+#include "input/csv_table.hpp"
+#include "input/samples.hpp"
 #include "support/drivers.hpp"
 
 namespace zmap {
@@ -84,19 +84,12 @@ Whole whole_grid(const Fixture& f, const Analysis& a) {
                                                      : zt::Kind::codominant;
   const zt::Driver& driver =
       zt::driver(kind, a.systemic, kind != zt::Kind::quantitative && a.distance_based);
-  zt::Inputs in;
-  in.coords = s.coords.data();
+  zt::Inputs in = zt::map_inputs(s.coords.data(), s.n_ind, f.grid.x.data(), f.grid.n_x(),
+                                 f.grid.y.data(), f.grid.n_y(), f.mask.data(), f.dist.data(),
+                                 a.bandwidth);
   in.data = s.data.data();
-  in.grid_x = f.grid.x.data();
-  in.grid_y = f.grid.y.data();
-  in.mask = f.mask.data();
-  in.dist = f.dist.data();
   in.n_alleles = s.n_alleles.data();
-  in.n_ind = s.n_ind;
-  in.n_x = f.grid.n_x();
-  in.n_y = f.grid.n_y();
   in.n_columns = s.n_col;
-  in.bandwidth = a.bandwidth;
   in.number = a.variable;
   in.allele = a.allele_code;
   driver.library(in, {w.magnitude.data(), w.angle.data(), w.magnitude_0.data(), w.angle_0.data()});

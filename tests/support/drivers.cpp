@@ -113,6 +113,34 @@ double* summary_codo_ref(const SummaryInputs& s) {
 
 }  // namespace
 
+Inputs map_inputs(const double* coords, int n_ind, const double* grid_x, int n_x,
+                  const double* grid_y, int n_y, const double* mask, const double* dist,
+                  double bandwidth) {
+  Inputs in;
+  in.coords = coords;
+  in.grid_x = grid_x;
+  in.grid_y = grid_y;
+  in.mask = mask;
+  in.dist = dist;
+  in.n_ind = n_ind;
+  in.n_x = n_x;
+  in.n_y = n_y;
+  in.bandwidth = bandwidth;
+  return in;
+}
+
+SummaryInputs summary_inputs(const double* data, int n_ind, int n_columns, const double* slopes,
+                             const int* n_alleles, int n_alleles_total) {
+  SummaryInputs in;
+  in.data = data;
+  in.slopes = slopes;
+  in.n_alleles = n_alleles;
+  in.n_ind = n_ind;
+  in.n_columns = n_columns;
+  in.n_alleles_total = n_alleles_total;
+  return in;
+}
+
 const std::vector<Driver>& drivers() {
   using K = Kind;
   static const std::vector<Driver> table{

@@ -37,6 +37,12 @@ struct Inputs {
   int allele = 1;  // allele code of a single-variable codominant driver
 };
 
+// The map's part of a call: individuals, grid, mask and distances; the caller
+// adds the data and its counts.
+Inputs map_inputs(const double* coords, int n_ind, const double* grid_x, int n_x,
+                  const double* grid_y, int n_y, const double* mask, const double* dist,
+                  double bandwidth);
+
 // Output surfaces: magnitude and angle, then for the dominant single-variable
 // drivers the band-absent pair.
 using Outputs = std::array<double*, 4>;
@@ -84,6 +90,9 @@ struct SummaryInputs {
   int n_columns = 0;
   int n_alleles_total = 0;
 };
+
+SummaryInputs summary_inputs(const double* data, int n_ind, int n_columns, const double* slopes,
+                             const int* n_alleles = nullptr, int n_alleles_total = 0);
 
 struct Summary {
   const char* name;

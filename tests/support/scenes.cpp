@@ -32,33 +32,19 @@ const std::vector<double>& Scene::data(Kind of) const {
 }
 
 Inputs Scene::inputs(const Driver& driver) const {
-  Inputs in;
-  in.coords = coords.data();
+  Inputs in = map_inputs(coords.data(), n_ind, grid_x.data(), n_x, grid_y.data(), n_y, mask.data(),
+                         dist.data(), bandwidth);
   in.data = data(driver.kind).data();
-  in.grid_x = grid_x.data();
-  in.grid_y = grid_y.data();
-  in.mask = mask.data();
-  in.dist = dist.data();
   in.n_alleles = n_alleles.data();
-  in.n_ind = n_ind;
-  in.n_x = n_x;
-  in.n_y = n_y;
   in.n_columns = driver.kind == Kind::codominant ? n_col : n_var;
-  in.bandwidth = bandwidth;
   in.number = number;
   in.allele = allele;
   return in;
 }
 
 SummaryInputs Scene::summary_inputs() const {
-  SummaryInputs in;
-  in.data = data(kind).data();
-  in.slopes = slopes.data();
-  in.n_alleles = n_alleles.data();
-  in.n_ind = n_ind;
-  in.n_columns = kind == Kind::codominant ? n_col : n_var;
-  in.n_alleles_total = n_alleles_total;
-  return in;
+  return test::summary_inputs(data(kind).data(), n_ind, kind == Kind::codominant ? n_col : n_var,
+                              slopes.data(), n_alleles.data(), n_alleles_total);
 }
 
 Scene Scene::one_cell() const {
@@ -345,6 +331,25 @@ Scene dominant(int grid) {
     }
   }
   centre_operator(s);
+  return s;
+}
+
+Scene special_map(SpecialDraws& in, int n_ind) {
+  Scene s;
+  s.n_ind = n_ind;
+  s.n_x = in.count(0, 4);
+  s.n_y = in.count(0, 4);
+  for (int k = 0; k < 2 * n_ind; ++k) s.coords.push_back(10 * in.real());
+  for (int i = 0; i < s.n_x; ++i) s.grid_x.push_back(10 * in.real());
+  for (int j = 0; j < s.n_y; ++j) s.grid_y.push_back(10 * in.real());
+  const int cells = s.n_x * s.n_y;
+  for (int c = 0; c < cells; ++c) {
+    s.mask.push_back(in.chance(0.8) ? 1.0 : in.pick<double>({0.0, made_nan(), 2.0,
+                                                             std::nextafter(1.0, 0.0)}));
+  }
+  for (int e = 0; e < cells * n_ind; ++e) s.dist.push_back(std::fabs(30 * in.real()));
+  // Now and then a bandwidth so small that every weight underflows.
+  s.bandwidth = in.chance(0.15) ? 1e-3 : 2.0 + std::fabs(in.real());
   return s;
 }
 

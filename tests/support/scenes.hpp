@@ -6,12 +6,19 @@
 //  - random_scene: every size the drivers take, from nothing (no individual,
 //    an empty or negative grid) to a few dozen individuals on a 10 x 10 grid;
 //  - microsatellites, snps, quantitative, dominant: field-sized samples with
-//    spatially structured observations, as the benchmarks run them.
+//    spatially structured observations, as the benchmarks run them;
+//  - special_map and SpecialDraws: maps and observations for the fast
+//    kernels, mostly ordinary values with, at a chosen rate, every special
+//    value a kernel must mask or carry (signed zeros, NaN, infinities,
+//    subnormals, codes out of range or not whole).
 #ifndef ZONARIS_TESTS_SUPPORT_SCENES_HPP
 #define ZONARIS_TESTS_SUPPORT_SCENES_HPP
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,6 +68,119 @@ Scene snps(int grid);
 Scene quantitative(int grid);
 // (d) dominant: 2,000 individuals, 500 loci.
 Scene dominant(int grid);
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// NaN payloads. Which of two NaN operands an operation passes on is not
+// fixed by IEEE 754, and compilers swap the operands of + and * freely, so no
+// two builds promise the same payload where NaNs of different bits meet. With
+// one NaN in the inputs, the very one the processor makes for 0 * inf, every
+// NaN of the computation has those bits and results are compared exactly; a
+// second run mixes in another NaN and then only asks NaN for NaN.
+inline double made_nan() {
+  volatile double zero = 0.0;
+  return zero * kInf;
+}
+inline double other_nan() {
+  const double made = made_nan();
+  return std::signbit(made) ? std::numeric_limits<double>::quiet_NaN() : -made;
+}
+
+enum class Nans { one, mixed };
+
+// Draws for the fast kernels' differential tests: ordinary values and, at a
+// given rate, the special ones each kernel must mask or carry through.
+class SpecialDraws {
+ public:
+  explicit SpecialDraws(unsigned seed, Nans nans = Nans::one) : engine_(seed), nans_(nans) {}
+
+  double quiet_nan() { return nans_ == Nans::mixed && chance(0.5) ? other_nan() : made_nan(); }
+
+  int count(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine_); }
+  bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(engine_) < p; }
+  double real() { return std::uniform_real_distribution<double>(-3, 3)(engine_); }
+
+  template <class T>
+  T pick(const std::vector<T>& from) {
+    return from[static_cast<std::size_t>(count(0, static_cast<int>(from.size()) - 1))];
+  }
+
+  // Operator entries: mostly ordinary, sometimes a value that tests the
+  // masking (signed zeros, NaN, infinities, subnormals, exactly -1.0).
+  std::vector<double> slopes(int n_ind, double special) {
+    std::vector<double> s(2 * static_cast<std::size_t>(n_ind));
+    for (double& v : s) {
+      v = chance(special) ? pick<double>({0.0, -0.0, quiet_nan(), made_nan(), kInf, -kInf,
+                                          4.9e-324, -1.0, 1e308})
+                          : real();
+    }
+    return s;
+  }
+
+  std::vector<double> traits(int n_ind, int n_var, double special) {
+    std::vector<double> d(static_cast<std::size_t>(n_ind) * static_cast<std::size_t>(n_var));
+    for (double& v : d) {
+      v = chance(special) ? pick<double>({-1.0, -1.0, -1.0, 0.0, -0.0, quiet_nan(), made_nan(),
+                                          kInf, -kInf, std::nextafter(-1.0, 0.0), -1.5, 1e300})
+                          : real();
+    }
+    return d;
+  }
+
+  std::vector<double> scores(int n_ind, int n_var, double special) {
+    std::vector<double> d(static_cast<std::size_t>(n_ind) * static_cast<std::size_t>(n_var));
+    for (double& v : d) {
+      v = chance(special) ? pick<double>({-1.0, 2.0, 0.5, -0.0, quiet_nan(), kInf,
+                                          std::nextafter(1.0, 2.0), std::nextafter(0.0, 1.0)})
+                          : (chance(0.5) ? 1.0 : 0.0);
+    }
+    return d;
+  }
+
+  // Allele counts drawn so that runs of equal small counts (the register
+  // kernel's blocks) and of large counts both occur, broken at random.
+  std::vector<int> alleles(int n_loci) {
+    std::vector<int> a;
+    while (static_cast<int>(a.size()) < n_loci) {
+      const int value = pick<int>({0, 1, 2, 2, 3, 4, 5, 10});
+      const int run = count(1, 9);
+      for (int r = 0; r < run && static_cast<int>(a.size()) < n_loci; ++r) a.push_back(value);
+    }
+    return a;
+  }
+
+  std::vector<double> genotypes(int n_ind, int n_col, const std::vector<int>& n_alleles,
+                                double special) {
+    std::vector<double> d(static_cast<std::size_t>(n_ind) * static_cast<std::size_t>(n_col));
+    int first = 1;
+    for (int column = 0; column < n_col; ++column) {
+      const int l = column / 2;
+      const int na = l < static_cast<int>(n_alleles.size()) ? n_alleles[static_cast<std::size_t>(l)] : 1;
+      for (int k = 0; k < n_ind; ++k) {
+        double code = na > 0 ? first + count(0, na - 1) : 0.0;
+        if (chance(special)) {
+          code = pick<double>({0.0, -0.0, first - 1.0, static_cast<double>(first + na),
+                               first + 0.5, first + std::nextafter(0.0, 1.0), -3.0, quiet_nan(),
+                               kInf, -kInf, 1e300, -9223372036854775808.0,
+                               std::nextafter(static_cast<double>(first), 0.0)});
+        }
+        d[static_cast<std::size_t>(k) + static_cast<std::size_t>(n_ind) * static_cast<std::size_t>(column)] = code;
+      }
+      if (column % 2 == 1) first += na;
+    }
+    return d;
+  }
+
+ private:
+  std::mt19937 engine_;
+  Nans nans_;
+};
+
+// A map for the fast kernels' driver tests, drawn from `in`: n_ind
+// individuals on a grid of up to 4 x 4 (possibly empty), a mask that
+// sometimes holds NaN or values near 1.0, and now and then a bandwidth so
+// small that every weight underflows. Observations are drawn separately.
+Scene special_map(SpecialDraws& in, int n_ind);
 
 }  // namespace zonaris::test
 

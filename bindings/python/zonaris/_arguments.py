@@ -108,6 +108,23 @@ def fits(name, *counts):
         fail(name, f"{' x '.join(str(c) for c in counts)} elements exceed the library's 32-bit offsets")
 
 
+def allele_counts(value, codes):
+    """The n_col // 2 allele counts of the genotype matrix `codes` (n_ind,
+    n_col), each at least 0, after checking that every non-missing code of
+    locus l is a whole number of its range: the codes run on from locus to
+    locus, so locus l starts after the counts of the loci before it."""
+    counts = ints("n_alleles", value, length=codes.shape[1] // 2, minimum=0)
+    first = 1
+    for locus, count in enumerate(counts):
+        given = codes[:, 2 * locus:2 * locus + 2]
+        given = given[given != 0.0]
+        if given.size and not np.all((given == np.round(given)) & (given >= first)
+                                     & (given < first + count)):
+            fail("data", f"locus {locus + 1} holds codes outside {first}..{first + count - 1}")
+        first += int(count)
+    return counts
+
+
 def pointer(array):
     """The address of the first element, typed for the array's dtype."""
     return array.ctypes.data_as(_INTS if array.dtype == np.int32 else _DOUBLES)

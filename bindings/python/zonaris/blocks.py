@@ -161,23 +161,11 @@ def systemic_codo(data, n_alleles, slopes, n_alleles_total=None):
     locus; n_alleles holds n_col // 2 counts; n_alleles_total (the divisor of
     the direction sum) defaults to their sum."""
     values, operator = _summary_inputs(data, slopes)
-    counts = a.ints("n_alleles", n_alleles, length=values.shape[1] // 2, minimum=0)
+    counts = a.allele_counts(n_alleles, values)
     total = int(counts.sum()) if n_alleles_total is None else n_alleles_total
     total = a.integer("n_alleles_total", total)
-    _check_codes(values, counts)
     address = library().systemic_codo(a.pointer(values), a.c_int(values.shape[0]),
                                       a.c_int(values.shape[1]), total, a.pointer(counts),
                                       a.pointer(operator))
     return _take("systemic_codo", address, (2,))
 
-
-def _check_codes(values, counts):
-    """Every non-missing code of locus l must be a whole number of its range."""
-    first = 1
-    for locus, count in enumerate(counts):
-        codes = values[:, 2 * locus:2 * locus + 2]
-        given = codes[codes != 0.0]
-        if given.size and not np.all((given == np.round(given)) & (given >= first)
-                                     & (given < first + count)):
-            a.fail("data", f"locus {locus + 1} holds codes outside {first}..{first + count - 1}")
-        first += int(count)

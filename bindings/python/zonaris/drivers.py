@@ -110,7 +110,7 @@ def _systemic(grid, magnitude, angle, raw):
 def _dominant(grid, magnitude_1, angle_1, magnitude_0, angle_0, raw):
     if raw:
         return magnitude_1, angle_1, magnitude_0, angle_0
-    # A failed cell marks the band-absent magnitude; both pairs share its fate.
+    # A failed cell carries -1.0 in both magnitudes: one status serves both.
     status = grid.status(magnitude_0)
     return DominantSurfaces(_split(magnitude_1, angle_1, status),
                             _split(magnitude_0, angle_0, status.copy()))
@@ -120,19 +120,6 @@ def _common(grid):
     g = grid
     return (a.pointer(g.grid_x), a.c_int(g.n_x), a.pointer(g.grid_y), a.c_int(g.n_y),
             a.pointer(g.mask), a.c_double(g.bandwidth))
-
-
-def _alleles(grid, n_alleles):
-    counts = a.ints("n_alleles", n_alleles, length=grid.n_cols // 2, minimum=0)
-    first = 1
-    for locus, count in enumerate(counts):
-        codes = grid.data[:, 2 * locus:2 * locus + 2]
-        given = codes[codes != 0.0]
-        if given.size and not np.all((given == np.round(given)) & (given >= first)
-                                     & (given < first + count)):
-            a.fail("data", f"locus {locus + 1} holds codes outside {first}..{first + count - 1}")
-        first += int(count)
-    return counts
 
 
 def _wombling(name, coords, data, grid_x, grid_y, bandwidth, mask, raw, missing):
@@ -166,7 +153,7 @@ def wombling_codo(coords, data, n_alleles, grid_x, grid_y, bandwidth, *, mask=No
     the codes of locus l run on from those of locus l - 1 (1..n_alleles[0],
     then n_alleles[0] + 1..). n_alleles holds n_col // 2 counts."""
     grid = _Grid(coords, data, grid_x, grid_y, bandwidth, mask, 0.0, min_columns=2)
-    counts = _alleles(grid, n_alleles)
+    counts = a.allele_counts(n_alleles, grid.data)
     magnitude, angle = grid.surface(), grid.surface()
     library().wombling_codo(a.pointer(grid.data), a.pointer(grid.coords), a.c_int(grid.n_ind),
                             a.c_int(grid.n_cols), a.pointer(counts), *_common(grid),
@@ -190,7 +177,7 @@ def wombling_codo_rg(coords, data, n_alleles, dist, grid_x, grid_y, bandwidth, *
                      raw=False):
     """As wombling_codo with weights exp(-dist / bandwidth)."""
     grid = _Grid(coords, data, grid_x, grid_y, bandwidth, mask, 0.0, min_columns=2)
-    counts = _alleles(grid, n_alleles)
+    counts = a.allele_counts(n_alleles, grid.data)
     d = grid.distances(dist)
     magnitude, angle = grid.surface(), grid.surface()
     library().wombling_codo_rg(a.pointer(d), a.pointer(grid.data), a.pointer(grid.coords),

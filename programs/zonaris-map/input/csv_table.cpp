@@ -1,0 +1,170 @@
+#include "input/csv_table.hpp"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "errors.hpp"
+
+namespace zmap {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string trimmed(const std::string& s) {
+  std::size_t b = 0;
+  std::size_t e = s.size();
+  while (b < e && is_blank(s[b])) ++b;
+  while (e > b && is_blank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+class Parser {
+ public:
+  Parser(const std::string& text, const std::string& path, char separator)
+      : text_(text), path_(path), sep_(separator) {
+    if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+  }
+
+  // The next non-blank record, or false at the end of the text.
+  bool next(CsvRow& row) {
+    while (pos_ < text_.size()) {
+      row.line = line_;
+      row.fields.clear();
+      if (read_record(row.fields)) return true;
+    }
+    return false;
+  }
+
+ private:
+  // Reads one record up to and including its line end. Returns false for a
+  // blank line, which is skipped.
+  bool read_record(std::vector<std::string>& fields) {
+    std::string field;
+    bool quoted = false;
+    bool any_content = false;
+    const std::size_t start_line = line_;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '"' && trimmed(field).empty() && !quoted) {
+        field.clear();
+        read_quoted(field, start_line);
+        quoted = true;
+        any_content = true;
+        continue;
+      }
+      ++pos_;
+      if (c == sep_) {
+        fields.push_back(quoted ? field : trimmed(field));
+        field.clear();
+        quoted = false;
+        any_content = true;
+        continue;
+      }
+      if (c == '\n' || c == '\r') {
+        if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+        ++line_;
+        break;
+      }
+      if (quoted) {
+        if (!is_blank(c)) {
+          input_error(path_ + ":" + std::to_string(start_line) +
+                      ": text after the closing quote of a field");
+        }
+        continue;
+      }
+      field.push_back(c);
+      if (!is_blank(c)) any_content = true;
+    }
+    if (!any_content) return false;
+    fields.push_back(quoted ? field : trimmed(field));
+    return true;
+  }
+
+  // Reads a quoted field starting at the opening quote; it may span lines.
+  void read_quoted(std::string& field, std::size_t start_line) {
+    ++pos_;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_++];
+      if (c == '"') {
+        if (pos_ < text_.size() && text_[pos_] == '"') {
+          field.push_back('"');
+          ++pos_;
+          continue;
+        }
+        return;
+      }
+      if (c == '\n') ++line_;
+      field.push_back(c);
+    }
+    input_error(path_ + ":" + std::to_string(start_line) + ": a quoted field is never closed");
+  }
+
+  const std::string& text_;
+  const std::string& path_;
+  char sep_;
+  std::size_t pos_ = 0;
+  std::size_t line_ = 1;
+};
+
+}  // namespace
+
+std::optional<std::size_t> CsvTable::column(const std::string& name) const {
+  for (std::size_t c = 0; c < header.size(); ++c) {
+    if (header[c] == name) return c;
+  }
+  return std::nullopt;
+}
+
+std::size_t CsvTable::require_column(const std::string& name, const std::string& role) const {
+  if (auto c = column(name)) return *c;
+  std::string have;
+  for (const auto& h : header) have += (have.empty() ? "'" : ", '") + h + "'";
+  input_error(path + ": no column '" + name + "' for " + role + "; the header has " + have);
+}
+
+std::string CsvTable::where(const CsvRow& row, std::size_t c) const {
+  return path + ":" + std::to_string(row.line) + ": column '" + header[c] + "' (" +
+         std::to_string(c + 1) + ")";
+}
+
+CsvTable parse_csv(const std::string& text, const std::string& path, char separator) {
+  CsvTable table;
+  table.path = path;
+  Parser parser(text, path, separator);
+  CsvRow row;
+  if (!parser.next(row)) input_error(path + ": the file is empty; expected a header row");
+  table.header = row.fields;
+  std::set<std::string> seen;
+  for (std::size_t c = 0; c < table.header.size(); ++c) {
+    const std::string& name = table.header[c];
+    if (name.empty()) {
+      input_error(path + ":" + std::to_string(row.line) + ": column " + std::to_string(c + 1) +
+                  " of the header has no name");
+    }
+    if (!seen.insert(name).second) {
+      input_error(path + ":" + std::to_string(row.line) + ": the header names column '" + name +
+                  "' twice");
+    }
+  }
+  while (parser.next(row)) {
+    if (row.fields.size() != table.header.size()) {
+      input_error(path + ":" + std::to_string(row.line) + ": " + std::to_string(row.fields.size()) +
+                  " fields where the header has " + std::to_string(table.header.size()));
+    }
+    table.rows.push_back(row);
+  }
+  return table;
+}
+
+CsvTable read_csv(const std::string& path, char separator) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) input_error(path + ": cannot open the file for reading");
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) input_error(path + ": read error");
+  return parse_csv(text.str(), path, separator);
+}
+
+}  // namespace zmap

@@ -1,0 +1,79 @@
+// The georeferenced individuals of one table, coded in the layouts the
+// library reads: coordinates as all x then all y, observations column-major.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "input/csv_table.hpp"
+
+namespace zmap {
+
+enum class Kind { quantitative, dominant, codominant };
+
+const char* kind_name(Kind kind);
+
+// How codominant genotypes are spread over the table's columns.
+enum class GenotypeLayout { automatic, split, joined };
+
+struct SampleOptions {
+  Kind kind = Kind::quantitative;
+  std::string x_column = "x";
+  std::string y_column = "y";
+  std::vector<std::string> columns;  // data columns; empty: all but x, y and `ignore`
+  std::vector<std::string> ignore;
+  GenotypeLayout layout = GenotypeLayout::automatic;
+  bool minus_one_as_missing = false;
+  // Subtract from each quantitative trait the mean of its observed values.
+  // The library leaves a missing value's term out of the slope sums, which
+  // weighs it as if it were 0; after centring it weighs as an average value.
+  bool centre = false;
+};
+
+struct Locus {
+  std::string name;
+  std::vector<std::string> labels;  // allele labels; label a has code first_code + a
+  int first_code = 1;
+};
+
+struct Samples {
+  Kind kind = Kind::quantitative;
+  std::string x_name;
+  std::string y_name;
+  int n_ind = 0;
+  std::vector<double> coords;  // 2 * n_ind: all x, then all y
+  // Quantitative and dominant: n_ind x n_var, one column per trait or locus.
+  // Codominant: n_ind x 2 * loci, the two allele codes of each locus.
+  std::vector<double> data;
+  int n_col = 0;                            // columns of `data`: n_var, or twice the number of loci
+  std::vector<std::string> variable_names;  // traits or loci
+  std::vector<Locus> loci;                  // codominant only
+  std::vector<int> n_alleles;               // codominant only, one count per locus
+  std::vector<int> missing_values;          // quantitative and dominant, per variable
+
+  int variables() const { return static_cast<int>(variable_names.size()); }
+  double x(int k) const { return coords[static_cast<std::size_t>(k)]; }
+  double y(int k) const { return coords[static_cast<std::size_t>(k + n_ind)]; }
+};
+
+// The smallest box holding every sample (at least one).
+struct Extent {
+  double x_lo, x_hi, y_lo, y_hi;
+};
+Extent extent(const Samples& s);
+
+// Codes what a missing quantitative observation and a missing dominant score
+// become; exactly -1.0 is the library's missing value, and for dominant
+// markers any value other than 0.0 and 1.0 counts as neither band state.
+constexpr double missing_observation = -1.0;
+
+Samples read_samples(const CsvTable& table, const SampleOptions& options);
+
+// The data columns the options select, in table order (or in --columns order).
+std::vector<std::size_t> data_columns(const CsvTable& table, const SampleOptions& options);
+
+// True for a cell that stands for a missing quantitative value or dominant
+// score: empty or NA.
+bool is_missing_token(const std::string& text);
+
+}  // namespace zmap

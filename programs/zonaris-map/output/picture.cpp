@@ -1,0 +1,395 @@
+#include "output/picture.hpp"
+
+#include <algorithm>
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <cmath>
+#include <cstdio>
+#include <fontconfig/fontconfig.h>
+#include <memory>
+#include <vector>
+
+#include "errors.hpp"
+#include "output/colour_map.hpp"
+
+namespace zmap {
+
+namespace {
+
+constexpr double margin_left = 78.0;
+constexpr double margin_right = 170.0;  // colour bar and its labels
+constexpr double margin_top = 44.0;
+constexpr double margin_bottom = 56.0;
+constexpr double min_plot_height = 240.0;
+constexpr double font_size = 12.0;
+constexpr double pi = 3.14159265358979323846;
+
+double typical_step(const std::vector<double>& v) {
+  if (v.size() < 2) return 0.0;
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  return (*hi - *lo) / static_cast<double>(v.size() - 1);
+}
+
+// A single row or column takes its width from the other axis.
+double fallback_width(const Grid& g) {
+  const double w = std::max(typical_step(g.x), typical_step(g.y));
+  return w > 0.0 ? w : 1.0;
+}
+
+void set_colour(cairo_t* cr, unsigned hex) {
+  cairo_set_source_rgb(cr, static_cast<double>((hex >> 16) & 0xFFu) / 255.0,
+                       static_cast<double>((hex >> 8) & 0xFFu) / 255.0,
+                       static_cast<double>(hex & 0xFFu) / 255.0);
+}
+
+void set_colour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+enum class Align { start, centre, end };
+
+void text(cairo_t* cr, double x, double y, const std::string& s, Align h, Align v) {
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, s.c_str(), &e);
+  const double dx = h == Align::start ? 0.0 : h == Align::centre ? -e.width / 2.0 : -e.width;
+  const double dy = v == Align::start ? e.height : v == Align::centre ? e.height / 2.0 : 0.0;
+  cairo_move_to(cr, x + dx - e.x_bearing, y + dy);
+  cairo_show_text(cr, s.c_str());
+}
+
+struct Ticks {
+  std::vector<double> values;
+  int decimals = 0;
+};
+
+Ticks nice_ticks(double lo, double hi, int target) {
+  Ticks t;
+  const double span = hi - lo;
+  if (!(span > 0.0) || !std::isfinite(span)) {
+    t.values.push_back(lo);
+    t.decimals = 3;
+    return t;
+  }
+  const double raw = span / target;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  const double norm = raw / magnitude;
+  const double step = (norm < 1.5 ? 1.0 : norm < 3.0 ? 2.0 : norm < 7.0 ? 5.0 : 10.0) * magnitude;
+  for (double v = std::ceil(lo / step) * step; v <= hi + 1e-9 * step; v += step) {
+    t.values.push_back(std::fabs(v) < 1e-12 * step ? 0.0 : v);
+  }
+  t.decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
+  return t;
+}
+
+std::string label(double v, int decimals) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+  return buffer;
+}
+
+struct ValueRange {
+  double lo = 0.0;
+  double hi = 1.0;
+  bool any_without_value = false;
+};
+
+ValueRange value_range(const Surface& s) {
+  ValueRange r;
+  bool any = false;
+  for (std::size_t c = 0; c < s.status.size(); ++c) {
+    if (s.status[c] == status_masked) continue;
+    const double m = s.magnitude[c];
+    if (s.status[c] != status_ok || !std::isfinite(m)) {
+      r.any_without_value = true;
+      continue;
+    }
+    if (!any) r.lo = r.hi = m;
+    r.lo = std::min(r.lo, m);
+    r.hi = std::max(r.hi, m);
+    any = true;
+  }
+  if (any && r.hi == r.lo) {
+    const double pad = r.lo == 0.0 ? 1.0 : std::fabs(r.lo) * 0.01;
+    r.lo -= pad;
+    r.hi += pad;
+  }
+  return r;
+}
+
+class Painter {
+ public:
+  Painter(cairo_t* cr, const PictureLayout& layout, const Grid& grid, const Surface& surface,
+          const Samples& samples, const PictureOptions& options)
+      : cr_(cr), l_(layout), grid_(grid), s_(surface), samples_(samples), options_(options),
+        range_(value_range(surface)) {}
+
+  void draw() {
+    set_colour(cr_, background_colour);
+    cairo_paint(cr_);
+    cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr_, font_size);
+    cells();
+    if (options_.direction_ticks) direction_ticks();
+    points();
+    axes();
+    colour_bar();
+    title();
+  }
+
+ private:
+  double fraction(double m) const { return (m - range_.lo) / (range_.hi - range_.lo); }
+
+  void cells() {
+    const double fallback = fallback_width(grid_);
+    const CellEdges ex = cell_edges(grid_.x, fallback);
+    const CellEdges ey = cell_edges(grid_.y, fallback);
+    // Without antialiasing neighbouring cells meet without seams, and a
+    // blank cell stays exactly the background colour.
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    for (int j = 0; j < grid_.n_y(); ++j) {
+      for (int i = 0; i < grid_.n_x(); ++i) {
+        const std::size_t c = grid_.index(i, j);
+        if (s_.status[c] == status_masked) continue;
+        const double m = s_.magnitude[c];
+        if (s_.status[c] == status_ok && std::isfinite(m)) {
+          set_colour(cr_, viridis(fraction(m)));
+        } else {
+          set_colour(cr_, no_value_colour);
+        }
+        const auto ui = static_cast<std::size_t>(i);
+        const auto uj = static_cast<std::size_t>(j);
+        const double x0 = l_.px(ex.low[ui]);
+        const double x1 = l_.px(ex.high[ui]);
+        const double y0 = l_.py(ey.high[uj]);
+        const double y1 = l_.py(ey.low[uj]);
+        cairo_rectangle(cr_, x0, y0, x1 - x0, y1 - y0);
+        cairo_fill(cr_);
+      }
+    }
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+  }
+
+  // Short lines along the local gradient axis (a boundary runs across them),
+  // on a sparse lattice of cells so that they stay legible.
+  void direction_ticks() {
+    const int longer = std::max(grid_.n_x(), grid_.n_y());
+    const int stride = std::max(1, static_cast<int>(std::lround(longer / 25.0)));
+    const double cell_px = std::max(typical_step(grid_.x), typical_step(grid_.y)) /
+                           (l_.x_max - l_.x_min) * l_.plot_width;
+    const double half = 0.4 * stride * (cell_px > 0.0 ? cell_px : 8.0);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+    for (int pass = 0; pass < 2; ++pass) {
+      cairo_set_line_width(cr_, pass == 0 ? 2.6 : 1.2);
+      set_colour(cr_, pass == 0 ? 0x202020u : 0xFFFFFFu);
+      for (int j = stride / 2; j < grid_.n_y(); j += stride) {
+        for (int i = stride / 2; i < grid_.n_x(); i += stride) {
+          const std::size_t c = grid_.index(i, j);
+          const double a = s_.angle[c];
+          if (s_.status[c] != status_ok || !std::isfinite(a)) continue;
+          const double theta = s_.doubled_angle ? a / 2.0 : a;
+          const double cx = l_.px(grid_.x[static_cast<std::size_t>(i)]);
+          const double cy = l_.py(grid_.y[static_cast<std::size_t>(j)]);
+          const double dx = half * std::cos(theta);
+          const double dy = -half * std::sin(theta);
+          cairo_move_to(cr_, cx - dx, cy - dy);
+          cairo_line_to(cr_, cx + dx, cy + dy);
+        }
+      }
+      cairo_stroke(cr_);
+    }
+  }
+
+  void points() {
+    for (int k = 0; k < samples_.n_ind; ++k) {
+      cairo_new_sub_path(cr_);
+      cairo_arc(cr_, l_.px(samples_.x(k)), l_.py(samples_.y(k)), 2.4, 0.0, 2.0 * pi);
+    }
+    set_colour(cr_, 0x000000u);
+    cairo_fill_preserve(cr_);
+    set_colour(cr_, 0xFFFFFFu);
+    cairo_set_line_width(cr_, 0.8);
+    cairo_stroke(cr_);
+  }
+
+  void axes() {
+    set_colour(cr_, 0x000000u);
+    cairo_set_line_width(cr_, 1.0);
+    cairo_rectangle(cr_, l_.left, l_.top, l_.plot_width, l_.plot_height);
+    cairo_stroke(cr_);
+    const double bottom = l_.top + l_.plot_height;
+    const Ticks tx =
+        nice_ticks(l_.x_min, l_.x_max, std::max(3, static_cast<int>(l_.plot_width / 90.0)));
+    for (const double v : tx.values) {
+      const double x = l_.px(v);
+      cairo_move_to(cr_, x, bottom);
+      cairo_line_to(cr_, x, bottom + 5.0);
+      cairo_stroke(cr_);
+      text(cr_, x, bottom + 8.0, label(v, tx.decimals), Align::centre, Align::start);
+    }
+    const Ticks ty =
+        nice_ticks(l_.y_min, l_.y_max, std::max(3, static_cast<int>(l_.plot_height / 70.0)));
+    for (const double v : ty.values) {
+      const double y = l_.py(v);
+      cairo_move_to(cr_, l_.left - 5.0, y);
+      cairo_line_to(cr_, l_.left, y);
+      cairo_stroke(cr_);
+      text(cr_, l_.left - 8.0, y, label(v, ty.decimals), Align::end, Align::centre);
+    }
+    text(cr_, l_.left + l_.plot_width / 2.0, bottom + 30.0, samples_.x_name, Align::centre,
+         Align::start);
+    cairo_save(cr_);
+    cairo_translate(cr_, 16.0, l_.top + l_.plot_height / 2.0);
+    cairo_rotate(cr_, -pi / 2.0);
+    text(cr_, 0.0, 0.0, samples_.y_name, Align::centre, Align::centre);
+    cairo_restore(cr_);
+  }
+
+  void colour_bar() {
+    const double x = l_.left + l_.plot_width + 26.0;
+    const double w = 18.0;
+    const double h = std::min(l_.plot_height, 320.0);
+    const double y = l_.top;
+    const int steps = 256;
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    for (int k = 0; k < steps; ++k) {
+      set_colour(cr_, viridis((k + 0.5) / steps));
+      const double y1 = y + h - h * k / steps;
+      const double y0 = y + h - h * (k + 1) / steps;
+      cairo_rectangle(cr_, x, y0, w, y1 - y0 + 0.5);
+      cairo_fill(cr_);
+    }
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+    set_colour(cr_, 0x000000u);
+    cairo_set_line_width(cr_, 1.0);
+    cairo_rectangle(cr_, x, y, w, h);
+    cairo_stroke(cr_);
+    const Ticks t = nice_ticks(range_.lo, range_.hi, 5);
+    for (const double v : t.values) {
+      const double ty = y + h - fraction(v) * h;
+      cairo_move_to(cr_, x + w, ty);
+      cairo_line_to(cr_, x + w + 4.0, ty);
+      cairo_stroke(cr_);
+      text(cr_, x + w + 7.0, ty, label(v, t.decimals), Align::start, Align::centre);
+    }
+    cairo_save(cr_);
+    cairo_translate(cr_, x + w + 70.0, y + h / 2.0);
+    cairo_rotate(cr_, -pi / 2.0);
+    text(cr_, 0.0, 0.0, s_.value_label, Align::centre, Align::centre);
+    cairo_restore(cr_);
+    if (range_.any_without_value) {
+      const double sy = y + h + 18.0;
+      set_colour(cr_, no_value_colour);
+      cairo_rectangle(cr_, x, sy, w, 12.0);
+      cairo_fill(cr_);
+      set_colour(cr_, 0x000000u);
+      text(cr_, x + w + 7.0, sy + 6.0, "no value", Align::start, Align::centre);
+      text(cr_, x + w + 7.0, sy + 22.0, "(failed cell)", Align::start, Align::centre);
+    }
+  }
+
+  void title() {
+    set_colour(cr_, 0x000000u);
+    cairo_set_font_size(cr_, font_size + 2.0);
+    std::string t = s_.description;
+    if (!options_.subtitle.empty()) t += ", " + options_.subtitle;
+    text(cr_, l_.left, margin_top / 2.0, t, Align::start, Align::centre);
+    cairo_set_font_size(cr_, font_size);
+  }
+
+  cairo_t* cr_;
+  const PictureLayout& l_;
+  const Grid& grid_;
+  const Surface& s_;
+  const Samples& samples_;
+  const PictureOptions& options_;
+  ValueRange range_;
+};
+
+struct SurfaceCloser {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using CairoSurface = std::unique_ptr<cairo_surface_t, SurfaceCloser>;
+
+void check(cairo_status_t status, const std::string& path) {
+  if (status != CAIRO_STATUS_SUCCESS) {
+    output_error(path + ": cannot draw the picture: " + cairo_status_to_string(status));
+  }
+}
+
+void paint(cairo_surface_t* target, const PictureLayout& layout, const Grid& grid,
+           const Surface& surface, const Samples& samples, const PictureOptions& options,
+           const std::string& path) {
+  check(cairo_surface_status(target), path);
+  cairo_t* cr = cairo_create(target);
+  Painter(cr, layout, grid, surface, samples, options).draw();
+  const cairo_status_t status = cairo_status(cr);
+  cairo_destroy(cr);
+  check(status, path);
+}
+
+}  // namespace
+
+void release_drawing_caches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
+const char* picture_extension(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::png: return "png";
+    case PictureFormat::svg: return "svg";
+    case PictureFormat::pdf: return "pdf";
+  }
+  return "png";
+}
+
+PictureLayout picture_layout(const Grid& grid, int width) {
+  const double fallback = fallback_width(grid);
+  const CellEdges ex = cell_edges(grid.x, fallback);
+  const CellEdges ey = cell_edges(grid.y, fallback);
+  PictureLayout l;
+  l.x_min = *std::min_element(ex.low.begin(), ex.low.end());
+  l.x_max = *std::max_element(ex.high.begin(), ex.high.end());
+  l.y_min = *std::min_element(ey.low.begin(), ey.low.end());
+  l.y_max = *std::max_element(ey.high.begin(), ey.high.end());
+  const double available = std::max(200.0, static_cast<double>(width) - margin_left - margin_right);
+  // Equal scales on both axes, the map no taller than 1.5 times its width.
+  const double scale =
+      std::min(available / (l.x_max - l.x_min), 1.5 * available / (l.y_max - l.y_min));
+  l.plot_width = (l.x_max - l.x_min) * scale;
+  l.plot_height = (l.y_max - l.y_min) * scale;
+  l.left = margin_left;
+  l.top = margin_top;
+  l.width = static_cast<int>(std::ceil(margin_left + l.plot_width + margin_right));
+  l.height = static_cast<int>(
+      std::ceil(margin_top + std::max(l.plot_height, min_plot_height) + margin_bottom));
+  return l;
+}
+
+void write_picture(OutputSet& out, const std::string& name, PictureFormat format, const Grid& grid,
+                   const Surface& surface, const Samples& samples, const PictureOptions& options) {
+  const PictureLayout layout = picture_layout(grid, options.width);
+  const std::string path = out.reserve(name);
+  const std::string shown = out.directory() + "/" + name;
+  switch (format) {
+    case PictureFormat::png: {
+      CairoSurface target(
+          cairo_image_surface_create(CAIRO_FORMAT_RGB24, layout.width, layout.height));
+      paint(target.get(), layout, grid, surface, samples, options, shown);
+      check(cairo_surface_write_to_png(target.get(), path.c_str()), shown);
+      break;
+    }
+    case PictureFormat::svg:
+    case PictureFormat::pdf: {
+      CairoSurface target(
+          format == PictureFormat::svg
+              ? cairo_svg_surface_create(path.c_str(), layout.width, layout.height)
+              : cairo_pdf_surface_create(path.c_str(), layout.width, layout.height));
+      paint(target.get(), layout, grid, surface, samples, options, shown);
+      cairo_surface_finish(target.get());
+      check(cairo_surface_status(target.get()), shown);
+      break;
+    }
+  }
+}
+
+}  // namespace zmap

@@ -1,0 +1,51 @@
+// The map picture of a surface, drawn with cairo: magnitude in viridis,
+// cells outside the mask left blank, cells without a value (failed or NaN)
+// in a colour viridis never takes, the sample points, a labelled colour bar,
+// coordinate axes and, on request, ticks along the gradient axis.
+#pragma once
+
+#include <string>
+
+#include "analysis/analysis.hpp"
+#include "grid/grid.hpp"
+#include "input/samples.hpp"
+#include "output/atomic_file.hpp"
+
+namespace zmap {
+
+enum class PictureFormat { png, svg, pdf };
+
+const char* picture_extension(PictureFormat format);
+
+struct PictureOptions {
+  int width = 900;  // pixels for PNG, points for SVG and PDF
+  bool direction_ticks = false;
+  std::string subtitle;  // appended to the surface's description in the title
+};
+
+// Where the map lands in the picture, in pixels from the top left corner.
+struct PictureLayout {
+  int width = 0;
+  int height = 0;
+  double left = 0.0, top = 0.0, plot_width = 0.0, plot_height = 0.0;
+  double x_min = 0.0, x_max = 0.0, y_min = 0.0, y_max = 0.0;  // map extent shown
+
+  double px(double x) const { return left + (x - x_min) / (x_max - x_min) * plot_width; }
+  double py(double y) const { return top + (y_max - y) / (y_max - y_min) * plot_height; }
+};
+
+PictureLayout picture_layout(const Grid& grid, int width);
+
+// The colour of a cell without a value, and the picture's background.
+constexpr unsigned no_value_colour = 0xD62728;
+constexpr unsigned background_colour = 0xFFFFFF;
+
+// Releases the font and surface caches that cairo and fontconfig keep for
+// the life of the process, so that leak checkers see a clean exit. No
+// picture may be drawn afterwards.
+void release_drawing_caches();
+
+void write_picture(OutputSet& out, const std::string& name, PictureFormat format, const Grid& grid,
+                   const Surface& surface, const Samples& samples, const PictureOptions& options);
+
+}  // namespace zmap

@@ -1,0 +1,42 @@
+#include "output/surface_csv.hpp"
+
+#include <cstdio>
+
+#include "numbers.hpp"
+
+namespace zmap {
+
+void write_surface_csv(OutputSet& out, const std::string& name, const Grid& grid,
+                       const Surface& surface) {
+  std::FILE* f = out.open(name);
+  std::fputs("i,j,x,y,magnitude,angle,status\n", f);
+  for (int j = 0; j < grid.n_y(); ++j) {
+    for (int i = 0; i < grid.n_x(); ++i) {
+      const std::size_t c = grid.index(i, j);
+      const bool ok = surface.status[c] == status_ok;
+      std::fprintf(f, "%d,%d,%s,%s,%s,%s,%d\n", i, j,
+                   format_number(grid.x[static_cast<std::size_t>(i)]).c_str(),
+                   format_number(grid.y[static_cast<std::size_t>(j)]).c_str(),
+                   ok ? format_number(surface.magnitude[c]).c_str() : "NA",
+                   ok ? format_number(surface.angle[c]).c_str() : "NA", surface.status[c]);
+    }
+  }
+  out.close(f, name);
+}
+
+void write_grid_csv(OutputSet& out, const std::string& name, const Grid& grid,
+                    const std::vector<double>& mask) {
+  std::FILE* f = out.open(name);
+  std::fputs("i,j,x,y,mask\n", f);
+  for (int j = 0; j < grid.n_y(); ++j) {
+    for (int i = 0; i < grid.n_x(); ++i) {
+      std::fprintf(f, "%d,%d,%s,%s,%d\n", i, j,
+                   format_number(grid.x[static_cast<std::size_t>(i)]).c_str(),
+                   format_number(grid.y[static_cast<std::size_t>(j)]).c_str(),
+                   mask[grid.index(i, j)] == 1.0 ? 1 : 0);
+    }
+  }
+  out.close(f, name);
+}
+
+}  // namespace zmap
