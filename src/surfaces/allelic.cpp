@@ -62,12 +62,24 @@ inline void add_column(Slope& slope, const double* slopes, Index k) noexcept {
   slope.y += slopes[2 * k + 1];
 }
 
-class Trait {
+// What a variable of one surface pair does with a cell besides mapping it.
+class OneSurface {
  public:
-  static constexpr int kValues = 2;
+  static constexpr int kValues = 2;  // a block's slope vector of a cell
 
+  explicit OneSurface(Surface out) noexcept : out_(out) {}
+  void zero(Index c) const noexcept { out_.zero(c); }
+  void fail(Index c) const noexcept { out_.fail(c); }
+  void write(Index c, const double* slope) const noexcept { out_.write(c, {slope[0], slope[1]}); }
+
+ protected:
+  Surface out_;
+};
+
+class Trait : public OneSurface {
+ public:
   Trait(Surface out, const double* values, int n_ind) noexcept
-      : out_(out), values_(values), n_(widen(n_ind)) {}
+      : OneSurface(out), values_(values), n_(widen(n_ind)) {}
 
   // The block's slope vectors, cell b's at 2b of `out`.
   void block_slopes(const double* t, int cells, double* out) const noexcept {
@@ -80,10 +92,7 @@ class Trait {
     });
     for (int e = 0; e < 2 * cells; ++e) out[e] = sum[e];
   }
-  void write(Index c, const double* slope) const noexcept { out_.write(c, {slope[0], slope[1]}); }
 
-  void zero(Index c) const noexcept { out_.zero(c); }
-  void fail(Index c) const noexcept { out_.fail(c); }
   void map(Index c, const double* slopes) const noexcept {
     Slope s;
     for (Index k = 0; k < n_; ++k) {
@@ -96,17 +105,17 @@ class Trait {
   }
 
  private:
-  Surface out_;
   const double* values_;
   Index n_;
 };
 
-class AlleleCount {
+class AlleleCount : public OneSurface {
  public:
-  static constexpr int kValues = 2;
-
   AlleleCount(Surface out, const double* genotypes, int n_ind, int allele) noexcept
-      : out_(out), genotypes_(genotypes), n_(widen(n_ind)), code_(static_cast<double>(allele)) {}
+      : OneSurface(out),
+        genotypes_(genotypes),
+        n_(widen(n_ind)),
+        code_(static_cast<double>(allele)) {}
 
   void block_slopes(const double* t, int cells, double* out) const noexcept {
     double sum[16] = {};
@@ -120,10 +129,7 @@ class AlleleCount {
     }
     for (int e = 0; e < 2 * cells; ++e) out[e] = sum[e];
   }
-  void write(Index c, const double* slope) const noexcept { out_.write(c, {slope[0], slope[1]}); }
 
-  void zero(Index c) const noexcept { out_.zero(c); }
-  void fail(Index c) const noexcept { out_.fail(c); }
   void map(Index c, const double* slopes) const noexcept {
     // One pass per genotype column: a homozygote counts twice, once in each.
     Slope s;
@@ -137,7 +143,6 @@ class AlleleCount {
   }
 
  private:
-  Surface out_;
   const double* genotypes_;
   Index n_;
   double code_;

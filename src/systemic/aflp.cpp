@@ -70,17 +70,8 @@ double* dominant(const double* data, int n_ind, int n_var, const double* slopes)
       band_slopes<1>(data, n, v, slopes, slope);
     }
     for (std::size_t b = 0; b < count; ++b) {
-      const double sx0 = lanes::x_of(slope[b].absent);
-      const double sy0 = lanes::y_of(slope[b].absent);
-      const double sx1 = lanes::x_of(slope[b].present);
-      const double sy1 = lanes::y_of(slope[b].present);
-      const double m0 = regression::magnitude(sx0, sy0);
-      const double m1 = regression::magnitude(sx1, sy1);
-      // The locus's two terms are added to each other before the running sum.
-      pair[0] = (m0 + m1) + pair[0];
-      const double d0 = regression::direction(sx0, sy0);
-      const double d1 = regression::direction(sx1, sy1);
-      pair[1] = (d1 + d0) + pair[1];
+      add_band_locus(pair, lanes::x_of(slope[b].absent), lanes::y_of(slope[b].absent),
+                     lanes::x_of(slope[b].present), lanes::y_of(slope[b].present));
     }
     v += static_cast<Index>(count);
   }

@@ -4,8 +4,8 @@
 // summaries (quantit.cpp, aflp.cpp, codo.cpp).
 #include "systemic/block_summaries.hpp"
 
-#include "regression/regression.hpp"
 #include "systemic/lanes.hpp"
+#include "systemic/systemic.hpp"
 
 namespace zonaris::systemic {
 
@@ -68,62 +68,61 @@ void TraitBlocks::summarize(const double* t, double* pairs) const noexcept {
     for (int b = 0; b < cells; ++b) {
       double* pair = pairs + 2 * b;
       for (Index e = 0; e < count; ++e) {
-        const double sx = out[row * e + 2 * b];
-        const double sy = out[row * e + 2 * b + 1];
-        pair[0] += regression::magnitude(sx, sy);
-        pair[1] += regression::direction(sx, sy);
+        add_variable(pair, out[row * e + 2 * b], out[row * e + 2 * b + 1]);
       }
     }
   }
   for (int b = 0; b < cells; ++b) pairs[2 * b + 1] /= static_cast<double>(2 * n_var_);
 }
 
-bool BandBlocks::make(const double* data, int n_ind, int n_var,
-                      const blocks::Kernels& kernels) noexcept {
-  if (n_ind <= 0 || n_var <= 0) return false;
+bool ListBlocks::hold(const blocks::Kernels& kernels, Index n, bool bands,
+                      double divisor) noexcept {
   kernels_ = &kernels;
-  n_ = widen(n_ind);
-  n_loci_ = widen(n_var);
-  if (!bands_.make_bands(data, n_, n_loci_)) return false;
-  out_.reset(allocate_doubles(bands_.rows_needed * 2 * kernels.cells));
-  cursors_.reset(allocate_array<std::uint32_t>(bands_.rows_needed));
-  if (!out_ || !cursors_) {
-    out_.reset();
-    cursors_.reset();
-    bands_ = blocks::CompactLists{};
-    return false;
-  }
-  return true;
+  n_ = n;
+  bands_ = bands;
+  divisor_ = divisor;
+  out_.reset(allocate_doubles(lists_.rows_needed * 2 * kernels.cells));
+  cursors_.reset(allocate_array<std::uint32_t>(lists_.rows_needed));
+  if (out_ && cursors_) return true;
+  out_.reset();
+  cursors_.reset();
+  lists_ = blocks::CompactLists{};
+  return false;
 }
 
-void BandBlocks::summarize(const double* t, double* pairs) const noexcept {
+void ListBlocks::summarize(const double* t, double* pairs) const noexcept {
   const int cells = kernels_->cells;
   const Index row = 2 * cells;
   double* out = out_.get();
   zero_pairs(pairs, cells);
-  const blocks::LocusCodes* loci = bands_.loci.get();
-  for (Index l = 0; l < n_loci_; l = bands_.run_end(l)) {
-    const Index end = bands_.run_end(l);
+  const blocks::LocusCodes* loci = lists_.loci.get();
+  for (Index l = 0; l < lists_.n_loci; l = lists_.run_end(l)) {
+    const Index end = lists_.run_end(l);
     kernels_->alleles(t, n_, loci + l, end - l, out, cursors_.get());
     for (int b = 0; b < cells; ++b) {
       double* pair = pairs + 2 * b;
       for (Index locus = l; locus < end; ++locus) {
-        const double* slopes = out + row * loci[locus].out + 2 * b;
-        const double sx0 = slopes[0];
-        const double sy0 = slopes[1];
-        const double sx1 = slopes[row];
-        const double sy1 = slopes[row + 1];
-        const double m0 = regression::magnitude(sx0, sy0);
-        const double m1 = regression::magnitude(sx1, sy1);
-        // The locus's two terms are added to each other before the running sum.
-        pair[0] = (m0 + m1) + pair[0];
-        const double d0 = regression::direction(sx0, sy0);
-        const double d1 = regression::direction(sx1, sy1);
-        pair[1] = (d1 + d0) + pair[1];
+        const double* slots = out + row * loci[locus].out + 2 * b;
+        if (bands_) {
+          add_band_locus(pair, slots[0], slots[1], slots[row], slots[row + 1]);
+          continue;
+        }
+        // Every slot counts, also one nobody carries (see add_locus in codo.cpp).
+        for (Index a = 0; a < loci[locus].n_slots; ++a) {
+          add_variable(pair, slots[row * a], slots[row * a + 1]);
+        }
       }
     }
   }
-  for (int b = 0; b < cells; ++b) pairs[2 * b + 1] /= static_cast<double>(4 * n_loci_);
+  for (int b = 0; b < cells; ++b) pairs[2 * b + 1] /= divisor_;
+}
+
+bool BandBlocks::make(const double* data, int n_ind, int n_var,
+                      const blocks::Kernels& kernels) noexcept {
+  if (n_ind <= 0 || n_var <= 0) return false;
+  const Index n_loci = widen(n_var);
+  return lists_.make_bands(data, widen(n_ind), n_loci) &&
+         hold(kernels, widen(n_ind), true, static_cast<double>(4 * n_loci));
 }
 
 bool AlleleBlocks::make(const double* data, int n_ind, int n_col, int n_alleles_total,
@@ -134,47 +133,8 @@ bool AlleleBlocks::make(const double* data, int n_ind, int n_col, int n_alleles_
   for (Index l = 0; l < n_loci; ++l) {
     if (n_alleles[l] < 0) return false;
   }
-  kernels_ = &kernels;
-  n_ = widen(n_ind);
-  n_alleles_total_ = n_alleles_total;
-  if (!alleles_.make_alleles(data, n_, n_loci, n_alleles)) return false;
-  out_.reset(allocate_doubles(alleles_.rows_needed * 2 * kernels.cells));
-  cursors_.reset(allocate_array<std::uint32_t>(alleles_.rows_needed));
-  if (!out_ || !cursors_) {
-    out_.reset();
-    cursors_.reset();
-    alleles_ = blocks::CompactLists{};
-    return false;
-  }
-  return true;
-}
-
-void AlleleBlocks::summarize(const double* t, double* pairs) const noexcept {
-  const int cells = kernels_->cells;
-  const Index row = 2 * cells;
-  double* out = out_.get();
-  zero_pairs(pairs, cells);
-  const blocks::LocusCodes* loci = alleles_.loci.get();
-  for (Index l = 0; l < alleles_.n_loci; l = alleles_.run_end(l)) {
-    const Index end = alleles_.run_end(l);
-    kernels_->alleles(t, n_, loci + l, end - l, out, cursors_.get());
-    for (int b = 0; b < cells; ++b) {
-      double* pair = pairs + 2 * b;
-      // Every slot counts, also one nobody carries (see add_locus in codo.cpp).
-      for (Index locus = l; locus < end; ++locus) {
-        const double* slots = out + row * loci[locus].out + 2 * b;
-        for (Index a = 0; a < loci[locus].n_slots; ++a) {
-          const double ax = slots[row * a];
-          const double ay = slots[row * a + 1];
-          pair[0] += regression::magnitude(ax, ay);
-          pair[1] += regression::direction(ax, ay);
-        }
-      }
-    }
-  }
-  for (int b = 0; b < cells; ++b) {
-    pairs[2 * b + 1] /= static_cast<double>(2 * widen(n_alleles_total_));
-  }
+  return lists_.make_alleles(data, widen(n_ind), n_loci, n_alleles) &&
+         hold(kernels, widen(n_ind), false, static_cast<double>(2 * widen(n_alleles_total)));
 }
 
 }  // namespace zonaris::systemic

@@ -32,37 +32,37 @@ class TraitBlocks {
   Index n_var_ = 0;
 };
 
-class BandBlocks {
+// Dominant or codominant data as lists of carriers (see compact.hpp).
+class ListBlocks {
  public:
   static constexpr int kValues = 2;
-  bool make(const double* data, int n_ind, int n_var, const blocks::Kernels& kernels) noexcept;
   bool accepts(const double*) const noexcept { return true; }
   void summarize(const double* t, double* pairs) const noexcept;
 
+ protected:
+  // Takes the lists made, and the memory of the kernels' output; false (and
+  // nothing held) when that memory is short.
+  bool hold(const blocks::Kernels& kernels, Index n, bool bands, double divisor) noexcept;
+  blocks::CompactLists lists_;
+
  private:
   const blocks::Kernels* kernels_ = nullptr;
-  blocks::CompactLists bands_;
   Owned out_;
   OwnedArray<std::uint32_t> cursors_;
   Index n_ = 0;
-  Index n_loci_ = 0;
+  bool bands_ = false;   // a dominant locus's two slots are its band states
+  double divisor_ = 1.0;  // of the direction sum
 };
 
-class AlleleBlocks {
+class BandBlocks : public ListBlocks {
  public:
-  static constexpr int kValues = 2;
+  bool make(const double* data, int n_ind, int n_var, const blocks::Kernels& kernels) noexcept;
+};
+
+class AlleleBlocks : public ListBlocks {
+ public:
   bool make(const double* data, int n_ind, int n_col, int n_alleles_total, const int* n_alleles,
             const blocks::Kernels& kernels) noexcept;
-  bool accepts(const double*) const noexcept { return true; }
-  void summarize(const double* t, double* pairs) const noexcept;
-
- private:
-  const blocks::Kernels* kernels_ = nullptr;
-  blocks::CompactLists alleles_;
-  Owned out_;
-  OwnedArray<std::uint32_t> cursors_;
-  Index n_ = 0;
-  int n_alleles_total_ = 0;
 };
 
 }  // namespace zonaris::systemic

@@ -174,10 +174,7 @@ void many_allele_slopes(const Locus* loci, Index n, const double* slopes,
 // nobody carries: (0, 0) adds magnitude 0.0 and direction -3.1415926.
 void add_locus(double* pair, const double* slots, int n_slots) noexcept {
   for (Index a = 0; a < widen(n_slots); ++a) {
-    const double ax = slots[2 * a];
-    const double ay = slots[2 * a + 1];
-    pair[0] += regression::magnitude(ax, ay);
-    pair[1] += regression::direction(ax, ay);
+    add_variable(pair, slots[2 * a], slots[2 * a + 1]);
   }
 }
 

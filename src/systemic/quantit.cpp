@@ -64,10 +64,7 @@ double* quantitative(const double* data, int n_ind, int n_var, const double* slo
     }
     // Traits enter the pair in their own order.
     for (std::size_t b = 0; b < count; ++b) {
-      const double sx = lanes::x_of(slope[b]);
-      const double sy = lanes::y_of(slope[b]);
-      pair[0] += regression::magnitude(sx, sy);
-      pair[1] += regression::direction(sx, sy);
+      add_variable(pair, lanes::x_of(slope[b]), lanes::y_of(slope[b]));
     }
     v += static_cast<Index>(count);
   }
