@@ -1,11 +1,11 @@
 include(CMakePackageConfigHelpers)
 
-install(TARGETS zonaris EXPORT zonarisTargets
+install(TARGETS zonaris zonaris_analysis EXPORT zonarisTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES include/zonaris.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES include/zonaris.h include/zonaris_analysis.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT zonarisTargets
   NAMESPACE zonaris::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zonaris)

@@ -28,10 +28,12 @@
 #ifndef ZONARIS_H
 #define ZONARIS_H
 
+/* The one version of the project: CMake, the package config, the analysis
+ * library (zna_version), the command line and the packages all read it here. */
 #define ZONARIS_VERSION_MAJOR 1
-#define ZONARIS_VERSION_MINOR 0
+#define ZONARIS_VERSION_MINOR 1
 #define ZONARIS_VERSION_PATCH 0
-#define ZONARIS_VERSION_STRING "1.0.0"
+#define ZONARIS_VERSION_STRING "1.1.0"
 
 #ifndef ZONARIS_API
 #  if defined(ZONARIS_BUILDING_LIBRARY) && defined(__GNUC__)

@@ -6,6 +6,7 @@
 #include "blocks/blocks.hpp"
 #include "regression/regression.hpp"
 #include "surfaces/cell_blocks.hpp"
+#include "surfaces/cells.hpp"
 #include "surfaces/walk.hpp"
 #include "systemic/block_summaries.hpp"
 #include "systemic/systemic.hpp"
@@ -23,26 +24,17 @@ inline auto systemic_writer(double* magnitude, double* angle) noexcept {
   };
 }
 
-// Stages 2 to 6 on the cell's X and W (stage 1 fails when either is absent).
-// The result code is minus the stage number; `angle` is written only on
-// success. A cell the block queue takes gets its pair when its block is done.
+// Writes the cell's pair, or minus the failed stage in `magnitude` (the angle
+// then keeps what it held). A cell the block queue takes gets its pair when
+// its block is done.
 template <class Summary, class Blocks>
 void evaluate_systemic_cell(const double* x, const double* w, int n_ind, const Summary& summary,
                             Blocks& blocks, double* magnitude, double* angle, Index c) noexcept {
-  regression::SlopeChain chain;
-  const int failed_stage = regression::run_slope_chain(x, w, n_ind, chain);
-  if (failed_stage != 0) {
-    magnitude[c] = -static_cast<double>(failed_stage);
-    return;
-  }
-  if (blocks.take(c, chain.slopes.get(), systemic_writer(magnitude, angle))) return;
-  const Owned pair(summary(chain.slopes.get()));
-  if (!pair) {
-    magnitude[c] = -6.0;
-    return;
-  }
-  magnitude[c] = pair.get()[0];
-  angle[c] = pair.get()[1];
+  const auto take = [&](const double* slopes) {
+    return blocks.take(c, slopes, systemic_writer(magnitude, angle));
+  };
+  const int failed_stage = systemic_cell(x, w, n_ind, summary, magnitude[c], angle[c], take);
+  if (failed_stage != 0) magnitude[c] = -static_cast<double>(failed_stage);
 }
 
 // Centred X and Gaussian W rebuilt at every cell.
@@ -97,14 +89,6 @@ struct Blocked {
   Blocked(bool wanted, int n_ind, const Data&... data) noexcept
       : made(wanted && summary.make(data..., kernels)), queue(summary, made, kernels, n_ind) {}
 };
-
-// Sum of the allele counts of the n_col/2 loci, formed once per call. It is
-// only a divisor; it wraps like the int it is passed as.
-int total_alleles(int n_col, const int* n_alleles) noexcept {
-  Index total = 0;
-  for (Index l = 0; l < widen(n_col / 2); ++l) total += n_alleles[l];
-  return static_cast<int>(static_cast<std::uint32_t>(total));
-}
 
 }  // namespace
 

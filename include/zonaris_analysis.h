@@ -1,0 +1,521 @@
+/*
+ * zonaris analysis library: the layer between the core (zonaris.h) and the
+ * people who read its results.
+ *
+ * It maps whole grids with a status per cell, measures the local support of
+ * every cell, refuses inputs that would give meaningless values, and runs on
+ * several threads. The core's 22 entry points are compiled in (hidden), so a
+ * host loads this one library for an analysis.
+ *
+ * Conventions shared by every entry point:
+ *  - Names: functions and types start with zna_, macros and enum constants
+ *    with ZNA_.
+ *  - Every function returns an int status: ZNA_OK (0) or one of the negative
+ *    codes of zna_status_code. zna_status_message turns a status into a static
+ *    message. Every function that can fail takes a caller-owned zna_error
+ *    (NULL when the caller wants no details) that names the offending argument
+ *    and element.
+ *  - Options come in structs whose first field, `size`, holds sizeof the
+ *    struct as the caller compiled it. The library reads only the fields that
+ *    fit in `size` and uses defaults for the rest, so binaries built against an
+ *    older header keep working. Each struct has a zna_*_defaults initialiser;
+ *    a NULL options pointer means all defaults.
+ *  - Matrices are dense and column-major, as in zonaris.h: element (r, c) of a
+ *    matrix with `rows` rows is at r + rows*c; grid cell (i, j) is at
+ *    i + n_x*j. Coordinates are 2*n_ind doubles: all x, then all y.
+ *  - Outputs are allocated by the caller; their lengths are stated at each
+ *    entry point. On any status other than ZNA_OK the outputs hold nothing
+ *    meaningful.
+ *  - No global state: concurrent calls are safe when they write different
+ *    outputs.
+ *  - Threads: a thread count of 0 means all cores. Results are identical to the
+ *    bit for any thread count and tile size.
+ *  - Progress: the callback is called only on the thread that made the call
+ *    (R requires this), never from a worker. Returning 0 cancels the call,
+ *    which then returns ZNA_ERR_CANCELLED.
+ *  - No C++ exception crosses this interface.
+ */
+#ifndef ZONARIS_ANALYSIS_H
+#define ZONARIS_ANALYSIS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifndef ZNA_API
+#  if defined(ZNA_BUILDING_LIBRARY) && defined(__GNUC__)
+#    define ZNA_API __attribute__((visibility("default")))
+#  else
+#    define ZNA_API
+#  endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ========================================================================
+ * Status, errors and version
+ * ======================================================================== */
+
+/* What a call returns. New codes get new numbers; none is ever reused. */
+typedef enum zna_status_code {
+  ZNA_OK = 0,
+  ZNA_ERR_NOMEM = -1,      /* memory could not be allocated */
+  ZNA_ERR_ARGUMENT = -2,   /* an argument is missing, of the wrong size or out of range */
+  ZNA_ERR_DATA = -3,       /* a data value is refused (see zna_check_samples) */
+  ZNA_ERR_CANCELLED = -4,  /* the progress callback returned 0 */
+  ZNA_ERR_THREADS = -5,    /* worker threads could not be started */
+  ZNA_ERR_INTERNAL = -6    /* a fault inside the library; please report it */
+} zna_status_code;
+
+#define ZNA_ERROR_ARGUMENT_SIZE 64
+#define ZNA_ERROR_MESSAGE_SIZE 512
+
+/* Details of a failed call, filled by the library when the pointer passed is
+ * not NULL. Both strings are always NUL-terminated. */
+typedef struct zna_error {
+  int status;                              /* the status the call returned */
+  char argument[ZNA_ERROR_ARGUMENT_SIZE];  /* the offending argument, "" if none */
+  long long index;   /* offending element of that argument, -1 if none */
+  long long row;     /* its row (individual, 0-based) in a matrix, -1 if none */
+  long long column;  /* its column (0-based) in a matrix, -1 if none */
+  char message[ZNA_ERROR_MESSAGE_SIZE];    /* one line for people, no newline */
+} zna_error;
+
+/* A static English message for any status (unknown codes included). */
+ZNA_API const char *zna_status_message(int status);
+
+/* The version of the library, "major.minor.patch" (the same as zonaris.h's
+ * ZONARIS_VERSION_STRING): a static string. */
+ZNA_API const char *zna_version(void);
+
+/* ========================================================================
+ * Cell status
+ *
+ * The int32 value written for each cell into a status surface. Where it is not
+ * ZNA_CELL_VALUE, every value surface of the cell holds NaN. When several
+ * apply, the first in this order wins: outside the mask, a failed core stage,
+ * unsupported, not finite.
+ * ======================================================================== */
+
+#define ZNA_CELL_VALUE 0        /* a value */
+#define ZNA_CELL_MASKED 1       /* outside the mask */
+#define ZNA_CELL_UNSUPPORTED 2  /* local support below the thresholds */
+#define ZNA_CELL_NOT_FINITE 3   /* the value is infinite or NaN */
+/* -1 .. -6: the core's stage codes: the cell's stage 1..6 could not allocate
+ * its result (1 design or weights, 2 X^T W, 3 X^T W X, 4 its inverse, 5 the
+ * slope operator, 6 the systemic summary). */
+
+/* ========================================================================
+ * Run options: threads, tiles, progress
+ * ======================================================================== */
+
+/* Progress: `done` of `total` work units (zna_map: grid cells) finished.
+ * Return 0 to cancel. */
+typedef int (*zna_progress_fn)(void *user, long long done, long long total);
+
+typedef struct zna_run_options {
+  size_t size;              /* sizeof(zna_run_options) */
+  int threads;              /* worker threads; 0 (default) = all cores */
+  int tile_cells;           /* grid cells per unit of work; 0 (default) = 256 */
+  zna_progress_fn progress; /* NULL (default): no reports, no cancellation */
+  void *progress_user;      /* passed to `progress` */
+} zna_run_options;
+
+/* Fills `options` with the defaults and sets its size. */
+ZNA_API int zna_run_options_defaults(zna_run_options *options);
+
+/* ========================================================================
+ * Sites
+ *
+ * Individuals at identical coordinates (x and y both equal as doubles; -0.0
+ * equals 0.0, NaN equals nothing) form one site. Sites are numbered in
+ * ascending order of (x, y), so the numbering depends only on the coordinates.
+ * ======================================================================== */
+
+/* site: n_ind ints, written with each individual's site in 0..*n_sites-1.
+ * coords: 2*n_ind doubles. */
+ZNA_API int zna_site_index(const double *coords, int n_ind, int *site, int *n_sites,
+                           zna_error *error);
+
+/* ========================================================================
+ * Local support
+ *
+ * For the kernel weights w_k of a cell, three measures of how much the cell's
+ * value rests on:
+ *   n_eff     = (sum w)^2 / sum w^2 over individuals;
+ *   sites_eff = (sum W_s)^2 / sum W_s^2 over sites, W_s the summed weight of
+ *               the individuals at site s;
+ *   rcond     = reciprocal 2-norm condition number of X^T W X / sum w, X the
+ *               design [1, (x - mx)/h, (y - my)/h] centred at the weighted
+ *               mean (mx, my) of the coordinates and divided by the scale h
+ *               (the bandwidth; for the distance kernel the distance scale).
+ *               rcond is unit-free: metres or kilometres give the same value.
+ * The weights are divided by their largest before the sums, which leaves the
+ * measures unchanged and keeps the squares from underflowing. A cell whose
+ * weights are all 0.0 has n_eff = sites_eff = rcond = 0 and is unsupported;
+ * a design that cannot be measured (infinite or NaN) has rcond 0; NaN weights
+ * give NaN measures, and such a cell is unsupported too.
+ * ======================================================================== */
+
+typedef struct zna_support_thresholds {
+  size_t size;         /* sizeof(zna_support_thresholds) */
+  double min_sites_eff; /* default 3 */
+  double min_rcond;     /* default 0.01 */
+  double min_n_eff;     /* default 0 (not thresholded) */
+} zna_support_thresholds;
+
+/* Fills `thresholds` with the defaults (sites 3, rcond 0.01, n_eff 0). */
+ZNA_API int zna_support_thresholds_defaults(zna_support_thresholds *thresholds);
+
+/* The support of one cell from its n_ind weights `w`, the coordinates `coords`
+ * (2*n_ind doubles), the site index `site` (n_ind ints in 0..n_sites-1, as
+ * zna_site_index writes) and the scale. Writes the three measures. */
+ZNA_API int zna_local_support(const double *w, const double *coords, const int *site,
+                              int n_ind, int n_sites, double scale, double *n_eff,
+                              double *sites_eff, double *rcond, zna_error *error);
+
+/* ========================================================================
+ * Samples and their checks
+ *
+ * Missing values: NaN in quantitative and dominant data (a host's NA), 0.0 or
+ * NaN in codominant data. A value of -1, which the core reads as missing, is
+ * refused in quantitative and dominant data unless `minus_one_as_missing` is
+ * set, so that a real -1 is never dropped in silence.
+ * ======================================================================== */
+
+/* The kind of data. */
+typedef enum zna_kind {
+  ZNA_QUANTITATIVE = 0, /* traits: any finite number */
+  ZNA_DOMINANT = 1,     /* band scores 0 (absent) and 1 (present) */
+  ZNA_CODOMINANT = 2    /* allele codes, two columns per locus */
+} zna_kind;
+
+typedef struct zna_samples {
+  size_t size;              /* sizeof(zna_samples) */
+  int kind;                 /* a zna_kind; default ZNA_QUANTITATIVE */
+  int n_ind;                /* individuals, >= 1 */
+  int n_col;                /* traits, loci, or genotype columns (even); >= 1 */
+  const double *coords;     /* 2*n_ind doubles: all x, then all y */
+  const double *data;       /* n_ind*n_col doubles, column-major */
+  const int *n_alleles;     /* codominant: n_col/2 allele counts, else unused */
+  int minus_one_as_missing; /* non-zero: read -1 as missing (quantitative, dominant) */
+} zna_samples;
+
+/* Fills `samples` with the defaults (all counts 0, all pointers NULL). */
+ZNA_API int zna_samples_defaults(zna_samples *samples);
+
+/* What is mapped: every variable at once, or one of them. */
+typedef enum zna_analysis {
+  ZNA_SYSTEMIC = 0, /* the systemic value of all variables */
+  ZNA_VARIABLE = 1  /* one trait, one allele at one codominant locus, or one
+                       dominant locus (its band-present and band-absent
+                       indicators) */
+} zna_analysis;
+
+typedef struct zna_map_options {
+  size_t size;            /* sizeof(zna_map_options) */
+  int analysis;           /* a zna_analysis; default ZNA_SYSTEMIC */
+  int variable;           /* ZNA_VARIABLE: the trait or locus, 1-based */
+  int allele;             /* ZNA_VARIABLE, codominant: the allele code */
+  double bandwidth;       /* kernel bandwidth, finite and > 0; default 1 */
+  const double *dist;     /* NULL (default): Gaussian kernel exp(-d^2/(2h^2)) on the
+                             map distance; else n_ind*n_x*n_y distances, cell
+                             (i, j)'s n_ind at n_ind*(i + n_x*j), and the kernel
+                             exp(-d/h). Not available for quantitative data. */
+  double distance_scale;  /* with `dist`: the map length that divides the
+                             coordinates in rcond; 0 (default) = the bandwidth,
+                             right when the distances are map distances */
+  const zna_support_thresholds *support; /* NULL (default): the defaults */
+  int neighbours;         /* 0 (default): the kernel of `bandwidth`; k >= 1: the
+                             adaptive Gaussian kernel, whose bandwidth at a cell
+                             is the distance from its grid point to the k-th
+                             nearest distinct site (a site on the point counts,
+                             at distance 0), `bandwidth` unread; rcond divides
+                             by that bandwidth. Not with `dist`. The core's
+                             drivers have no such kernel: each cell runs their
+                             per-cell code with its own bandwidth. */
+} zna_map_options;
+
+/* Fills `options` with the defaults. */
+ZNA_API int zna_map_options_defaults(zna_map_options *options);
+
+/* Refuses what no analysis may be given, naming the argument ("data",
+ * "coords", "n_col", "variable", "allele", ...) and the element (index, row =
+ * individual, column) in `error`: -1 in quantitative or dominant data unless
+ * `minus_one_as_missing`; dominant values other than 0, 1 and missing; +-Inf
+ * and values whose squares overflow (|v| > sqrt(DBL_MAX)) in data or coords;
+ * NaN coordinates; an odd number of codominant columns; negative allele
+ * counts. With `options` (may be NULL) and ZNA_VARIABLE it also refuses a
+ * trait or locus outside 1..n (n the traits, the dominant loci or n_col/2) and
+ * an allele code that does not occur at the chosen codominant locus.
+ * Returns ZNA_OK, ZNA_ERR_ARGUMENT or ZNA_ERR_DATA. zna_map runs it first. */
+ZNA_API int zna_check_samples(const zna_samples *samples, const zna_map_options *options,
+                              zna_error *error);
+
+/* ========================================================================
+ * Gridded surfaces
+ * ======================================================================== */
+
+typedef struct zna_grid {
+  size_t size;          /* sizeof(zna_grid) */
+  int n_x;              /* grid columns, >= 0 */
+  int n_y;              /* grid rows, >= 0 */
+  const double *grid_x; /* n_x finite doubles (not read for a systemic map with dist) */
+  const double *grid_y; /* n_y finite doubles (likewise) */
+  const double *mask;   /* n_x*n_y doubles, a cell admitted where exactly 1.0;
+                           NULL: every cell */
+} zna_grid;
+
+/* Fills `grid` with the defaults (an empty grid, no mask). */
+ZNA_API int zna_grid_defaults(zna_grid *grid);
+
+/* Caller-allocated outputs, each n_x*n_y long (cell (i, j) at i + n_x*j).
+ * Where status != ZNA_CELL_VALUE every value array holds NaN. */
+typedef struct zna_surfaces {
+  size_t size;          /* sizeof(zna_surfaces) */
+  double *magnitude;    /* required: the systemic value, or the variable's
+                           gradient magnitude (dominant locus: band present) */
+  double *angle;        /* required: the mean direction, or the variable's
+                           direction (dominant locus: band present) */
+  double *magnitude_absent; /* dominant locus only, required there: band absent */
+  double *angle_absent;     /* dominant locus only, required there: band absent */
+  int32_t *status;      /* required: ZNA_CELL_* or -1..-6 */
+  double *n_eff;        /* optional (NULL): local support of each admitted cell, */
+  double *sites_eff;    /* NaN outside the mask; written also where the cell is */
+  double *rcond;        /* unsupported or failed */
+} zna_surfaces;
+
+/* Fills `surfaces` with the defaults (all NULL). */
+ZNA_API int zna_surfaces_defaults(zna_surfaces *surfaces);
+
+/* Maps the samples over the grid. Every admitted cell runs the core's own
+ * per-cell code, so its value is the bits the matching zonaris.h driver
+ * writes (with -1.0 for missing values); then the cell gets its status:
+ * outside the mask (1), a failed core stage (-1..-6), unsupported (2), not
+ * finite (3) or a value (0). Work is split into tiles over run->threads
+ * threads; the result does not depend on either. Returns ZNA_OK,
+ * ZNA_ERR_ARGUMENT, ZNA_ERR_DATA (see zna_check_samples), ZNA_ERR_NOMEM,
+ * ZNA_ERR_THREADS or ZNA_ERR_CANCELLED. `run` may be NULL (defaults). */
+ZNA_API int zna_map(const zna_samples *samples, const zna_grid *grid,
+                    const zna_map_options *options, const zna_run_options *run,
+                    zna_surfaces *surfaces, zna_error *error);
+
+/* ========================================================================
+ * Bandwidth selection
+ *
+ * The bandwidth, or the neighbour count of the adaptive kernel, that
+ * minimises a score pooled over every variable of the analysis: the count
+ * (0, 1, 2) of every allele (codominant), the band-present indicator of every
+ * locus (dominant), every trait (quantitative), or the one variable of a
+ * ZNA_VARIABLE analysis. For each individual i and variable v, yhat_(-i)v is
+ * the intercept of the local fit at i's position with the surfaces' Gaussian
+ * weights, i (by default: i's whole site) left out:
+ *   ZNA_CRITERION_CV:   CV = sum_i sum_v (y_iv - yhat_(-i)v)^2, not divided by n;
+ *   ZNA_CRITERION_AICC: sum_v [n_v log(RSS_v / n_v) + n_v (n_v + tr L) / (n_v - 2 - tr L)],
+ *                       RSS_v from the fits with nobody left out, n_v the
+ *                       individuals that observe v, L the hat matrix of the
+ *                       local intercept smoother; +Inf where n_v - 2 - tr L <= 0
+ *                       or some RSS_v is 0. Variables with a single observed
+ *                       value are left out of AICc (their RSS is rounding noise).
+ * A missing observation is no target; as a predictor it counts as in the
+ * surfaces: it adds nothing to the local sums, the fit a value of 0 would give
+ * (a codominant genotype with one allele missing still counts its other one).
+ * A bandwidth at which a fit (leave-out fit for CV, full fit for AICc) fails
+ * the support rules scores +Inf, and the number of such fits is reported.
+ *
+ * The search: a log-spaced scan of `scan` bandwidths from half the smallest
+ * distance between two distinct sites to the diagonal of the samples' extent,
+ * then golden-section refinement of the bracket around the best scanned point
+ * until it is narrower than `tolerance` relative to its best point. It never
+ * stops because two scores are close, so a flat stretch or a second minimum
+ * does not end it early. A best point at either end of the range gives the
+ * flag ZNA_BANDWIDTH_AT_LOWER_END or ZNA_BANDWIDTH_AT_UPPER_END and no value:
+ * the optimum may lie beyond the range. The neighbour count k runs from 3 to
+ * the number of distinct sites (CV: one less, the left-out site is never its
+ * own neighbour); every k is scored when there are at most 200 sites, else a
+ * log-spaced scan of `scan` counts is refined by an integer golden section.
+ * ======================================================================== */
+
+typedef enum zna_criterion {
+  ZNA_CRITERION_CV = 0,  /* leave-out cross-validation */
+  ZNA_CRITERION_AICC = 1 /* pooled corrected Akaike criterion */
+} zna_criterion;
+
+typedef enum zna_leave_out {
+  ZNA_LEAVE_OUT_SITE = 0,      /* individuals at identical coordinates leave together */
+  ZNA_LEAVE_OUT_INDIVIDUAL = 1 /* one individual at a time; its site mates stay */
+} zna_leave_out;
+
+typedef enum zna_bandwidth_flag {
+  ZNA_BANDWIDTH_OPTIMUM = 0,       /* an interior minimum: `value` holds it */
+  ZNA_BANDWIDTH_AT_LOWER_END = 1,  /* the best point is the range's lower end */
+  ZNA_BANDWIDTH_AT_UPPER_END = 2,  /* the best point is the range's upper end */
+  ZNA_BANDWIDTH_NONE_SUPPORTED = 3 /* every point scored +Inf */
+} zna_bandwidth_flag;
+
+typedef struct zna_bandwidth_options {
+  size_t size;          /* sizeof(zna_bandwidth_options) */
+  int criterion;        /* a zna_criterion; default ZNA_CRITERION_CV */
+  int leave_out;        /* a zna_leave_out; default ZNA_LEAVE_OUT_SITE */
+  int analysis;         /* ZNA_SYSTEMIC (default: pool every variable) or ZNA_VARIABLE */
+  int variable;         /* ZNA_VARIABLE: the trait or locus, 1-based */
+  int allele;           /* ZNA_VARIABLE, codominant: the allele code */
+  int scan;             /* points of the first scan, >= 24; default 24 */
+  double tolerance;     /* the bracket's final relative width, in (0, 1); default 1e-3 */
+  double lower;         /* bandwidth range; 0 (default): half the smallest distance */
+  double upper;         /*   between distinct sites, and the extent's diagonal */
+  int min_neighbours;   /* neighbour range; 0 (default): 3 */
+  int max_neighbours;   /*   and 0 (default): the largest count the sites allow */
+  const zna_support_thresholds *support; /* NULL (default): the defaults */
+} zna_bandwidth_options;
+
+/* Fills `options` with the defaults. */
+ZNA_API int zna_bandwidth_options_defaults(zna_bandwidth_options *options);
+
+/* One evaluated point of a search. */
+typedef struct zna_bandwidth_evaluation {
+  double at;             /* the bandwidth, or the neighbour count */
+  double score;          /* the criterion; +Inf where `unsupported` > 0 */
+  long long unsupported; /* fits refused by the support rules (one per site, or per
+                            individual with ZNA_LEAVE_OUT_INDIVIDUAL) */
+  double trace;          /* tr(L) of the local intercept smoother */
+} zna_bandwidth_evaluation;
+
+/* The outcome of a search. */
+typedef struct zna_bandwidth_choice {
+  size_t size;           /* sizeof(zna_bandwidth_choice) */
+  double value;          /* the chosen bandwidth or count; NaN unless flag is OPTIMUM */
+  int flag;              /* a zna_bandwidth_flag */
+  int criterion;         /* the zna_criterion used */
+  int leave_out;         /* the zna_leave_out used (CV) */
+  int n_sites;           /* distinct sites of the samples */
+  double lower;          /* the range searched: bandwidths, or neighbour counts */
+  double upper;
+  long long n_evaluated; /* rows written to `evaluations`, ascending in `at` */
+} zna_bandwidth_choice;
+
+/* Room the `evaluations` of a search of `n_ind` individuals need at most:
+ * `options->scan` + 100 for a bandwidth, n_ind for a neighbour count
+ * (`neighbours` non-zero). */
+ZNA_API int zna_bandwidth_capacity(const zna_bandwidth_options *options, int n_ind,
+                                   int neighbours, long long *capacity);
+
+/* Chooses the fixed bandwidth. `evaluations` holds `capacity` rows (see
+ * zna_bandwidth_capacity); every evaluated point is written there once,
+ * ascending. Progress counts 1000 units per evaluation, the total growing if
+ * the refinement takes longer than planned. Returns ZNA_OK (whatever the
+ * flag), ZNA_ERR_ARGUMENT, ZNA_ERR_DATA (see zna_check_samples; fewer than two
+ * distinct sites; no variable with two observed values), ZNA_ERR_NOMEM,
+ * ZNA_ERR_THREADS or ZNA_ERR_CANCELLED. `options` and `run` may be NULL. */
+ZNA_API int zna_choose_bandwidth(const zna_samples *samples,
+                                 const zna_bandwidth_options *options,
+                                 const zna_run_options *run, zna_bandwidth_choice *choice,
+                                 zna_bandwidth_evaluation *evaluations, long long capacity,
+                                 zna_error *error);
+
+/* Chooses the neighbour count k of the adaptive kernel (zna_map_options'
+ * `neighbours`), as zna_choose_bandwidth does; `at` and `value` are counts.
+ * ZNA_ERR_DATA also when the sites allow no count of 3 or more. */
+ZNA_API int zna_choose_neighbours(const zna_samples *samples,
+                                  const zna_bandwidth_options *options,
+                                  const zna_run_options *run, zna_bandwidth_choice *choice,
+                                  zna_bandwidth_evaluation *evaluations, long long capacity,
+                                  zna_error *error);
+
+/* The score of one kernel: the bandwidth `bandwidth` when `neighbours` is 0,
+ * else the adaptive kernel of `neighbours` neighbours (at most the number of
+ * distinct sites; one less for CV). Returns the statuses of
+ * zna_choose_bandwidth. */
+ZNA_API int zna_bandwidth_score(const zna_samples *samples,
+                                const zna_bandwidth_options *options, double bandwidth,
+                                int neighbours, const zna_run_options *run,
+                                zna_bandwidth_evaluation *evaluation, zna_error *error);
+
+/* ========================================================================
+ * Permutation significance
+ *
+ * Is a boundary real? Whole individuals, with all their observations, are
+ * permuted over the fixed sampling locations (freely, or only among the
+ * individuals of the same stratum), and each tested cell's statistic is
+ * recomputed under every permutation: the systemic value for ZNA_SYSTEMIC, the
+ * variable's magnitude for ZNA_VARIABLE (band present for a dominant locus).
+ * The bandwidth, the kernel and the support of every cell stay those of the
+ * observed sample. The tested cells are those zna_map gives a value
+ * (status ZNA_CELL_VALUE); every other cell keeps its status and NaN.
+ *
+ * Per cell, with m permutations and b of them at or above the observed value:
+ *   p      = (b + 1) / (m + 1), never 0;
+ *   p_fwer = single-step max-T: each cell's statistic is studentised by its
+ *            own permutation mean and standard deviation, and p_fwer is the
+ *            share of the m permutation maxima of that studentised statistic
+ *            over all tested cells (plus the observed sample) at or above the
+ *            cell's observed one. global_p, for "a boundary anywhere", is the
+ *            p_fwer of the largest observed studentised statistic. A cell
+ *            whose statistic does not vary over the permutations counts 0
+ *            where it equals its mean and +-infinity elsewhere;
+ *   q      = Benjamini-Hochberg q-value over the tested cells, monotone in p,
+ *            capped at 1, never rounded.
+ * The moments are formed in two passes over the same permutations (moments,
+ * then maxima), regenerated rather than stored, so memory does not grow with
+ * m times the cells.
+ *
+ * Permutation k (1..m) is derived from (seed, k) alone by the generator named
+ * in `generator` ("splitmix64-fisher-yates-v1", described in the README):
+ * results are the same bits for any thread count or tile size.
+ *
+ * Free permutation destroys every spatial structure, isolation by distance
+ * included: under isolation by distance it flags boundaries everywhere. Use
+ * strata (regions, years) to keep broad structure out of the null.
+ * ======================================================================== */
+
+typedef struct zna_permutation_options {
+  size_t size;            /* sizeof(zna_permutation_options) */
+  long long permutations; /* m >= 1; default 999 */
+  uint64_t seed;          /* default 1 */
+  const int *strata;      /* NULL (default): free; else n_ind ints, individuals
+                             exchanged only among equal values */
+} zna_permutation_options;
+
+/* Fills `options` with the defaults (999 permutations, seed 1, no strata). */
+ZNA_API int zna_permutation_options_defaults(zna_permutation_options *options);
+
+/* Caller-allocated outputs and the scalars the test writes. */
+typedef struct zna_permutation_outputs {
+  size_t size;             /* sizeof(zna_permutation_outputs) */
+  double *p;               /* required: n_x*n_y, NaN where status != 0 */
+  double *p_fwer;          /* required: n_x*n_y, likewise */
+  double *q;               /* required: n_x*n_y, likewise */
+  double *null_maxima;     /* optional (NULL): m doubles, the maximum studentised
+                              statistic of permutation k at k - 1 */
+  double observed_maximum; /* written: the largest observed studentised statistic */
+  double global_p;         /* written: family-wise p of "a boundary anywhere" */
+  long long tested_cells;  /* written: cells with a value, the family tested */
+  const char *generator;   /* written: the generator's name, a static string */
+} zna_permutation_outputs;
+
+/* Fills `outputs` with the defaults (all NULL, scalars 0). */
+ZNA_API int zna_permutation_outputs_defaults(zna_permutation_outputs *outputs);
+
+/* Maps the samples exactly as zna_map does (writing `surfaces`), then runs the
+ * permutation test over the cells with a value. Progress counts permutation
+ * passes: 2m in all; run->tile_cells, when not 0, is the number of tested
+ * cells per tile (by default one tile per thread, within the memory below).
+ * Memory beyond zna_map's: per worker thread the slope
+ * operators of one tile of cells (about 8 MiB), one chunk of permuted
+ * observations (about 2 MiB, or one locus or trait if larger) and m doubles;
+ * shared, n_ind ints per data column and a few doubles per cell. Returns
+ * ZNA_OK, ZNA_ERR_ARGUMENT, ZNA_ERR_DATA (also when no cell has a value),
+ * ZNA_ERR_NOMEM, ZNA_ERR_THREADS or ZNA_ERR_CANCELLED; on any of them the
+ * outputs hold nothing meaningful. `permutation` and `run` may be NULL. */
+ZNA_API int zna_permutation_test(const zna_samples *samples, const zna_grid *grid,
+                                 const zna_map_options *options,
+                                 const zna_permutation_options *permutation,
+                                 const zna_run_options *run, zna_surfaces *surfaces,
+                                 zna_permutation_outputs *outputs, zna_error *error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZONARIS_ANALYSIS_H */

@@ -1,0 +1,56 @@
+// What every extern "C" shim shares: the error it fills, the firewall that
+// keeps exceptions inside, and the reading of size-prefixed option structs.
+#ifndef ZONARIS_SRC_ANALYSIS_API_BOUNDARY_HPP
+#define ZONARIS_SRC_ANALYSIS_API_BOUNDARY_HPP
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "analysis/refusal.hpp"
+#include "zonaris_analysis.h"
+
+namespace zonaris::analysis::api {
+
+// Records a refusal in the caller's error, if one was given; returns its status.
+int report(zna_error* error, const Refusal& refusal) noexcept;
+
+// Clears the caller's error for a successful call; returns ZNA_OK.
+int report_ok(zna_error* error) noexcept;
+
+// Runs the body of a shim; a refusal, std::bad_alloc or any other exception
+// becomes a status and an error record instead of crossing into C.
+template <class Body>
+int firewall(zna_error* error, Body&& body) noexcept {
+  try {
+    body();
+    return report_ok(error);
+  } catch (const Refusal& refusal) {
+    return report(error, refusal);
+  } catch (const std::bad_alloc&) {
+    return report(error, Refusal(ZNA_ERR_NOMEM, "", "out of memory"));
+  } catch (...) {
+    return report(error, Refusal(ZNA_ERR_INTERNAL, "", "unexpected internal error"));
+  }
+}
+
+// The caller's options as this library knows them: the fields that fit in the
+// caller's `size`, defaults for the rest. NULL means all defaults. A size
+// smaller than the size field itself is refused.
+template <class Options>
+Options read_options(const Options* given, void (*defaults)(Options*), const char* name) {
+  Options options;
+  defaults(&options);
+  if (given == nullptr) return options;
+  if (given->size < sizeof(size_t)) {
+    throw Refusal(ZNA_ERR_ARGUMENT, name, "the size field must hold sizeof the struct");
+  }
+  std::memcpy(&options, given, std::min(given->size, sizeof(Options)));
+  options.size = sizeof(Options);
+  return options;
+}
+
+}  // namespace zonaris::analysis::api
+
+#endif

@@ -1,0 +1,190 @@
+// Shims of the samples check and the gridded surfaces, and the defaults of
+// their structs.
+#include <cmath>
+#include <vector>
+
+#include "analysis/api/boundary.hpp"
+#include "analysis/checks/checks.hpp"
+#include "analysis/run/tiles.hpp"
+#include "analysis/surfaces/map.hpp"
+
+namespace {
+
+namespace analysis = zonaris::analysis;
+using analysis::Refusal;
+using analysis::api::firewall;
+using analysis::api::read_options;
+
+void require(bool ok, const char* argument, const char* message) {
+  if (!ok) throw Refusal(ZNA_ERR_ARGUMENT, argument, std::string(argument) + ": " + message);
+}
+
+// Each default initialiser through one signature, for read_options.
+void samples_defaults(zna_samples* s) { zna_samples_defaults(s); }
+void options_defaults(zna_map_options* o) { zna_map_options_defaults(o); }
+void grid_defaults(zna_grid* g) { zna_grid_defaults(g); }
+void surfaces_defaults(zna_surfaces* s) { zna_surfaces_defaults(s); }
+void thresholds_defaults(zna_support_thresholds* t) { zna_support_thresholds_defaults(t); }
+
+bool finite_all(const double* v, long long n) {
+  for (long long k = 0; k < n; ++k) {
+    if (!std::isfinite(v[k])) return false;
+  }
+  return true;
+}
+
+void check_options(const zna_samples& s, const zna_map_options& o) {
+  require(o.neighbours >= 0, "neighbours", "must be 0 (a fixed bandwidth) or at least 1");
+  require(o.neighbours == 0 || o.dist == nullptr, "neighbours",
+          "the adaptive kernel works on map distances, not with dist");
+  require(o.neighbours > 0 || (std::isfinite(o.bandwidth) && o.bandwidth > 0.0), "bandwidth",
+          "must be finite and positive");
+  require(o.dist == nullptr || s.kind != ZNA_QUANTITATIVE, "dist",
+          "quantitative data have no distance kernel");
+  require(std::isfinite(o.distance_scale) && o.distance_scale >= 0.0, "distance_scale",
+          "must be finite and zero (the bandwidth) or positive");
+}
+
+void check_grid(const zna_grid& g, const zna_map_options& o) {
+  require(g.n_x >= 0, "n_x", "must not be negative");
+  require(g.n_y >= 0, "n_y", "must not be negative");
+  // Only the systemic distance maps never look at the grid's coordinates.
+  if (o.analysis == ZNA_SYSTEMIC && o.dist != nullptr) return;
+  require(g.n_x == 0 || g.grid_x != nullptr, "grid_x", "NULL");
+  require(g.n_y == 0 || g.grid_y != nullptr, "grid_y", "NULL");
+  require(finite_all(g.grid_x, g.n_x), "grid_x", "holds a value that is not finite");
+  require(finite_all(g.grid_y, g.n_y), "grid_y", "holds a value that is not finite");
+}
+
+void check_distances(const double* dist, long long count) {
+  for (long long e = 0; e < count; ++e) {
+    if (!(dist[e] >= 0.0) || std::isinf(dist[e])) {
+      throw Refusal(ZNA_ERR_DATA, "dist", "dist: a distance is negative or not finite", e);
+    }
+  }
+}
+
+void check_surfaces(const zna_surfaces& out, const zna_samples& s, const zna_map_options& o) {
+  require(out.magnitude != nullptr, "magnitude", "NULL");
+  require(out.angle != nullptr, "angle", "NULL");
+  require(out.status != nullptr, "status", "NULL");
+  if (o.analysis == ZNA_VARIABLE && s.kind == ZNA_DOMINANT) {
+    require(out.magnitude_absent != nullptr, "magnitude_absent",
+            "NULL (a dominant locus has two surfaces)");
+    require(out.angle_absent != nullptr, "angle_absent",
+            "NULL (a dominant locus has two surfaces)");
+  }
+}
+
+}  // namespace
+
+namespace zonaris::analysis::surfaces {
+
+const double* core_data(const zna_samples& s, std::vector<double>& copy) {
+  if (s.kind != ZNA_QUANTITATIVE) return s.data;
+  const long long count = static_cast<long long>(s.n_ind) * s.n_col;
+  long long first_nan = 0;
+  while (first_nan < count && !std::isnan(s.data[first_nan])) ++first_nan;
+  if (first_nan == count) return s.data;
+  copy.assign(s.data, s.data + count);
+  for (long long e = first_nan; e < count; ++e) {
+    if (std::isnan(copy[static_cast<std::size_t>(e)])) copy[static_cast<std::size_t>(e)] = -1.0;
+  }
+  return copy.data();
+}
+
+}  // namespace zonaris::analysis::surfaces
+
+extern "C" {
+
+int zna_samples_defaults(zna_samples* samples) {
+  if (samples == nullptr) return ZNA_ERR_ARGUMENT;
+  *samples = zna_samples{};
+  samples->size = sizeof *samples;
+  samples->kind = ZNA_QUANTITATIVE;
+  return ZNA_OK;
+}
+
+int zna_map_options_defaults(zna_map_options* options) {
+  if (options == nullptr) return ZNA_ERR_ARGUMENT;
+  *options = zna_map_options{};
+  options->size = sizeof *options;
+  options->analysis = ZNA_SYSTEMIC;
+  options->bandwidth = 1.0;
+  return ZNA_OK;
+}
+
+int zna_grid_defaults(zna_grid* grid) {
+  if (grid == nullptr) return ZNA_ERR_ARGUMENT;
+  *grid = zna_grid{};
+  grid->size = sizeof *grid;
+  return ZNA_OK;
+}
+
+int zna_surfaces_defaults(zna_surfaces* surfaces) {
+  if (surfaces == nullptr) return ZNA_ERR_ARGUMENT;
+  *surfaces = zna_surfaces{};
+  surfaces->size = sizeof *surfaces;
+  return ZNA_OK;
+}
+
+int zna_check_samples(const zna_samples* samples, const zna_map_options* options,
+                      zna_error* error) {
+  return firewall(error, [&] {
+    require(samples != nullptr, "samples", "NULL");
+    const zna_samples s = read_options(samples, samples_defaults, "samples");
+    if (options == nullptr) {
+      analysis::checks::check_samples(s, nullptr);
+      return;
+    }
+    const zna_map_options o = read_options(options, options_defaults, "options");
+    analysis::checks::check_samples(s, &o);
+  });
+}
+
+int zna_map(const zna_samples* samples, const zna_grid* grid, const zna_map_options* options,
+            const zna_run_options* run, zna_surfaces* surfaces, zna_error* error) {
+  return firewall(error, [&] {
+    require(samples != nullptr, "samples", "NULL");
+    require(grid != nullptr, "grid", "NULL");
+    require(surfaces != nullptr, "surfaces", "NULL");
+    analysis::surfaces::Request r;
+    r.samples = read_options(samples, samples_defaults, "samples");
+    r.options = read_options(options, options_defaults, "options");
+    r.grid = read_options(grid, grid_defaults, "grid");
+    const zna_surfaces out = read_options(surfaces, surfaces_defaults, "surfaces");
+    const zna_support_thresholds t =
+        read_options(r.options.support, thresholds_defaults, "support");
+    const analysis::run::Settings settings = analysis::run::read_settings(run);
+
+    analysis::checks::check_samples(r.samples, &r.options);
+    check_options(r.samples, r.options);
+    check_grid(r.grid, r.options);
+    check_surfaces(out, r.samples, r.options);
+    r.thresholds = {t.min_sites_eff, t.min_rcond, t.min_n_eff};
+    require(analysis::support::valid(r.thresholds), "support", "thresholds must be numbers >= 0");
+    if (r.options.dist != nullptr) {
+      check_distances(r.options.dist, static_cast<long long>(r.samples.n_ind) * r.cells());
+    }
+
+    std::vector<double> copy;
+    r.data = analysis::surfaces::core_data(r.samples, copy);
+    r.scale = r.options.dist != nullptr && r.options.distance_scale > 0.0 ? r.options.distance_scale
+                                                                          : r.options.bandwidth;
+    r.site = analysis::support::site_index(r.samples.coords, r.samples.n_ind, r.n_sites);
+    if (r.options.neighbours > r.n_sites) {
+      throw Refusal(ZNA_ERR_ARGUMENT, "neighbours",
+                    "neighbours: " + std::to_string(r.options.neighbours) +
+                        " is more than the " + std::to_string(r.n_sites) + " distinct sites");
+    }
+
+    const analysis::surfaces::Plan plan(r);
+    const bool finished = analysis::run::run_tiles(
+        r.cells(), settings,
+        [&](std::int64_t first, std::int64_t last) { plan.map_cells(out, first, last); });
+    if (!finished)
+      throw Refusal(ZNA_ERR_CANCELLED, "progress", "cancelled by the progress callback");
+  });
+}
+
+}  // extern "C"

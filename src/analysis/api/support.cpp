@@ -1,0 +1,70 @@
+// Shims of the site index and the local support.
+#include <cmath>
+#include <vector>
+
+#include "analysis/api/boundary.hpp"
+#include "analysis/support/support.hpp"
+
+namespace support = zonaris::analysis::support;
+using zonaris::analysis::Refusal;
+using zonaris::analysis::api::firewall;
+
+namespace {
+
+void require(bool ok, const char* argument, const char* message) {
+  if (!ok) throw Refusal(ZNA_ERR_ARGUMENT, argument, message);
+}
+
+}  // namespace
+
+extern "C" {
+
+int zna_support_thresholds_defaults(zna_support_thresholds* thresholds) {
+  if (thresholds == nullptr) return ZNA_ERR_ARGUMENT;
+  const support::Thresholds d;
+  thresholds->size = sizeof *thresholds;
+  thresholds->min_sites_eff = d.min_sites_eff;
+  thresholds->min_rcond = d.min_rcond;
+  thresholds->min_n_eff = d.min_n_eff;
+  return ZNA_OK;
+}
+
+int zna_site_index(const double* coords, int n_ind, int* site, int* n_sites, zna_error* error) {
+  return firewall(error, [&] {
+    require(n_ind >= 0, "n_ind", "the number of individuals must not be negative");
+    require(coords != nullptr || n_ind == 0, "coords", "coords is NULL");
+    require(site != nullptr || n_ind == 0, "site", "site is NULL");
+    require(n_sites != nullptr, "n_sites", "n_sites is NULL");
+    int count = 0;
+    const std::vector<int> index = support::site_index(coords, n_ind, count);
+    std::copy(index.begin(), index.end(), site);
+    *n_sites = count;
+  });
+}
+
+int zna_local_support(const double* w, const double* coords, const int* site, int n_ind,
+                      int n_sites, double scale, double* n_eff, double* sites_eff, double* rcond,
+                      zna_error* error) {
+  return firewall(error, [&] {
+    require(n_ind >= 0, "n_ind", "the number of individuals must not be negative");
+    require(n_ind == 0 || (w != nullptr && coords != nullptr && site != nullptr), "w",
+            "w, coords and site must not be NULL");
+    require(n_eff != nullptr && sites_eff != nullptr && rcond != nullptr, "n_eff",
+            "n_eff, sites_eff and rcond must not be NULL");
+    require(std::isfinite(scale) && scale > 0.0, "scale", "the scale must be finite and positive");
+    require(n_sites >= 0, "n_sites", "the number of sites must not be negative");
+    for (int k = 0; k < n_ind; ++k) {
+      if (site[k] < 0 || site[k] >= n_sites) {
+        throw Refusal(ZNA_ERR_ARGUMENT, "site", "a site number lies outside 0..n_sites-1", k);
+      }
+    }
+    std::vector<double> scratch(static_cast<std::size_t>(n_sites));
+    const support::Measures m =
+        support::measure(w, coords, site, n_ind, n_sites, scale, scratch.data());
+    *n_eff = m.n_eff;
+    *sites_eff = m.sites_eff;
+    *rcond = m.rcond;
+  });
+}
+
+}  // extern "C"

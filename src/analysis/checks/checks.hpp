@@ -1,0 +1,19 @@
+// Input checks shared by every host: what zna_check_samples refuses.
+#ifndef ZONARIS_SRC_ANALYSIS_CHECKS_CHECKS_HPP
+#define ZONARIS_SRC_ANALYSIS_CHECKS_CHECKS_HPP
+
+#include "zonaris_analysis.h"
+
+namespace zonaris::analysis::checks {
+
+// Throws a Refusal naming the first bad argument or value: first the shape
+// (counts and pointers), then coords, then data in column-major order, then
+// the selection when `options` is given.
+void check_samples(const zna_samples& samples, const zna_map_options* options);
+
+// True for a value whose square overflows, or that is not finite.
+bool too_large(double v) noexcept;
+
+}  // namespace zonaris::analysis::checks
+
+#endif

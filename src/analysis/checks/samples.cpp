@@ -1,0 +1,125 @@
+// Refusals of sample values. Each names the argument and the element, so that
+// a host or the command line can point at the row and column of its table.
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "analysis/checks/checks.hpp"
+#include "analysis/refusal.hpp"
+#include "arrays.hpp"
+
+namespace zonaris::analysis::checks {
+
+namespace {
+
+// |v| above this squares to +inf: the regression's sums would overflow.
+const double kLargestSquarable = std::sqrt(DBL_MAX);
+
+std::string where(Index k, Index column) {
+  return "individual " + std::to_string(k) + ", column " + std::to_string(column) + " (0-based)";
+}
+
+[[noreturn]] void refuse_value(const char* argument, Index n, Index e, const std::string& what) {
+  const Index k = e % n;
+  const Index column = e / n;
+  throw Refusal(ZNA_ERR_DATA, argument,
+                std::string(argument) + ": " + what + " at " + where(k, column), e, k, column);
+}
+
+[[noreturn]] void refuse_argument(const char* argument, const std::string& message) {
+  throw Refusal(ZNA_ERR_ARGUMENT, argument, std::string(argument) + ": " + message);
+}
+
+void check_shape(const zna_samples& s) {
+  if (s.kind != ZNA_QUANTITATIVE && s.kind != ZNA_DOMINANT && s.kind != ZNA_CODOMINANT) {
+    refuse_argument("kind", "not one of ZNA_QUANTITATIVE, ZNA_DOMINANT, ZNA_CODOMINANT");
+  }
+  if (s.n_ind < 1) refuse_argument("n_ind", "at least one individual is needed");
+  if (s.n_col < 1) refuse_argument("n_col", "at least one data column is needed");
+  if (s.coords == nullptr) refuse_argument("coords", "NULL");
+  if (s.data == nullptr) refuse_argument("data", "NULL");
+  if (s.kind == ZNA_CODOMINANT) {
+    if (s.n_col % 2 != 0) {
+      throw Refusal(ZNA_ERR_ARGUMENT, "n_col",
+                    "n_col: codominant data need two columns per locus, and " +
+                        std::to_string(s.n_col) + " is odd");
+    }
+    if (s.n_alleles == nullptr) refuse_argument("n_alleles", "NULL");
+    for (int l = 0; l < s.n_col / 2; ++l) {
+      if (s.n_alleles[l] < 0) {
+        throw Refusal(ZNA_ERR_ARGUMENT, "n_alleles",
+                      "n_alleles: locus " + std::to_string(l) + " has a negative allele count", l);
+      }
+    }
+  }
+}
+
+void check_coords(const zna_samples& s) {
+  const Index n = widen(s.n_ind);
+  for (Index e = 0; e < 2 * n; ++e) {
+    const double v = s.coords[e];
+    if (std::isnan(v)) refuse_value("coords", n, e, "a coordinate is missing (NaN)");
+    if (too_large(v))
+      refuse_value("coords", n, e, "a coordinate is infinite or too large to square");
+  }
+}
+
+void check_data(const zna_samples& s) {
+  const Index n = widen(s.n_ind);
+  const Index count = n * widen(s.n_col);
+  const bool minus_one_ok = s.minus_one_as_missing != 0;
+  for (Index e = 0; e < count; ++e) {
+    const double v = s.data[e];
+    if (std::isnan(v)) continue;  // missing in every kind
+    if (s.kind == ZNA_DOMINANT) {
+      if (v == 0.0 || v == 1.0 || (v == -1.0 && minus_one_ok)) continue;
+      if (v == -1.0) {
+        refuse_value("data", n, e,
+                     "-1 would be read as missing; recode it or set minus_one_as_missing");
+      }
+      refuse_value("data", n, e,
+                   "a dominant score must be 0, 1 or missing, not " + std::to_string(v));
+    }
+    if (too_large(v)) refuse_value("data", n, e, "a value is infinite or too large to square");
+    if (s.kind == ZNA_QUANTITATIVE && v == -1.0 && !minus_one_ok) {
+      refuse_value("data", n, e,
+                   "-1 would be read as missing; recode it or set minus_one_as_missing");
+    }
+  }
+}
+
+void check_selection(const zna_samples& s, const zna_map_options& o) {
+  if (o.analysis == ZNA_SYSTEMIC) return;
+  if (o.analysis != ZNA_VARIABLE) refuse_argument("analysis", "not ZNA_SYSTEMIC or ZNA_VARIABLE");
+  const int count = s.kind == ZNA_CODOMINANT ? s.n_col / 2 : s.n_col;
+  const char* what = s.kind == ZNA_QUANTITATIVE ? "trait" : "locus";
+  if (o.variable < 1 || o.variable > count) {
+    throw Refusal(ZNA_ERR_ARGUMENT, "variable",
+                  std::string("variable: ") + what + " " + std::to_string(o.variable) +
+                      " is outside 1.." + std::to_string(count));
+  }
+  if (s.kind != ZNA_CODOMINANT) return;
+  // An allele that no individual carries at the locus maps as a flat zero.
+  const Index n = widen(s.n_ind);
+  const double* genotypes = s.data + n * (2 * widen(o.variable) - 2);
+  const double code = static_cast<double>(o.allele);
+  for (Index e = 0; e < 2 * n; ++e) {
+    if (genotypes[e] == code && o.allele != 0) return;
+  }
+  throw Refusal(ZNA_ERR_ARGUMENT, "allele",
+                "allele: code " + std::to_string(o.allele) + " does not occur at locus " +
+                    std::to_string(o.variable));
+}
+
+}  // namespace
+
+bool too_large(double v) noexcept { return !(std::fabs(v) <= kLargestSquarable); }
+
+void check_samples(const zna_samples& samples, const zna_map_options* options) {
+  check_shape(samples);
+  check_coords(samples);
+  check_data(samples);
+  if (options != nullptr) check_selection(samples, *options);
+}
+
+}  // namespace zonaris::analysis::checks

@@ -1,0 +1,41 @@
+// Work split into tiles over worker threads, with progress reported and
+// cancellation decided on the calling thread only.
+#ifndef ZONARIS_SRC_ANALYSIS_RUN_TILES_HPP
+#define ZONARIS_SRC_ANALYSIS_RUN_TILES_HPP
+
+#include <cstdint>
+#include <functional>
+
+#include "zonaris_analysis.h"
+
+namespace zonaris::analysis::run {
+
+struct Settings {
+  int threads = 0;          // 0: all cores
+  std::int64_t tile = 256;  // units per tile
+  zna_progress_fn progress = nullptr;
+  void* progress_user = nullptr;
+};
+
+// Settings from the caller's run options (NULL: defaults); refuses negative
+// counts.
+Settings read_settings(const zna_run_options* options);
+
+// The number of workers for `tiles` tiles: the thread count (0: all cores),
+// never more than the tiles, at least 1.
+int worker_count(int threads, std::int64_t tiles) noexcept;
+
+// Calls work(first, last) for consecutive unit ranges [first, last) that
+// together cover [0, total), each exactly once, on worker threads (inline when
+// one worker suffices). Tiles are independent, so the order in which they run
+// changes no result. The progress callback runs on the calling thread only,
+// with the units finished so far. Returns false when it asked to cancel (some
+// tiles then never ran). An exception in a worker stops the others and is
+// rethrown here; threads that cannot be started give a ZNA_ERR_THREADS
+// refusal.
+bool run_tiles(std::int64_t total, const Settings& settings,
+               const std::function<void(std::int64_t, std::int64_t)>& work);
+
+}  // namespace zonaris::analysis::run
+
+#endif

@@ -1,0 +1,40 @@
+// Local support of a cell: how many individuals and sites its weights rest on,
+// and how well they determine a plane.
+#ifndef ZONARIS_SRC_ANALYSIS_SUPPORT_SUPPORT_HPP
+#define ZONARIS_SRC_ANALYSIS_SUPPORT_SUPPORT_HPP
+
+#include <vector>
+
+namespace zonaris::analysis::support {
+
+struct Measures {
+  double n_eff = 0.0;
+  double sites_eff = 0.0;
+  double rcond = 0.0;
+};
+
+struct Thresholds {
+  double min_sites_eff = 3.0;
+  double min_rcond = 0.01;
+  double min_n_eff = 0.0;
+};
+
+// The site of each individual: individuals at exactly equal (x, y) share one,
+// numbered in ascending (x, y) order. `n_sites` receives the count.
+std::vector<int> site_index(const double* coords, int n_ind, int& n_sites);
+
+// The three measures of one cell from its weights. `site_weight` is scratch of
+// n_sites doubles. Writes no allocation, so it can run per cell on any thread.
+Measures measure(const double* w, const double* coords, const int* site, int n_ind, int n_sites,
+                 double scale, double* site_weight) noexcept;
+
+// True when every measure reaches its threshold and some weight is non-zero
+// (measure() gives all zeros then, which a zero threshold would admit).
+bool supported(const Measures& m, const Thresholds& t) noexcept;
+
+// Thresholds must be numbers >= 0 (+inf is allowed: it refuses every cell).
+bool valid(const Thresholds& t) noexcept;
+
+}  // namespace zonaris::analysis::support
+
+#endif

@@ -1,0 +1,230 @@
+// One tile of a map. For each admitted cell the design matrix and weights are
+// made exactly as the matching zonaris.h driver makes them, and the core's
+// per-cell code (surfaces/cells.hpp) turns them into values; the weights are
+// then reused for the cell's support. Nothing here changes a value's bits: a
+// cell either keeps the driver's value or gets a status and NaN.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "analysis/surfaces/adaptive.hpp"
+#include "analysis/surfaces/map.hpp"
+#include "arrays.hpp"
+#include "regression/regression.hpp"
+#include "surfaces/cells.hpp"
+#include "surfaces/variables.hpp"
+#include "surfaces/walk.hpp"
+#include "systemic/systemic.hpp"
+
+namespace zonaris::analysis::surfaces {
+
+namespace {
+
+namespace core = zonaris::surfaces;
+using zonaris::Index;
+using zonaris::Owned;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The value arrays of a map: two, or four for a dominant locus.
+struct Values {
+  double* array[4] = {nullptr, nullptr, nullptr, nullptr};
+  int count = 0;
+
+  bool finite(Index c) const noexcept {
+    for (int v = 0; v < count; ++v) {
+      if (!std::isfinite(array[v][c])) return false;
+    }
+    return true;
+  }
+  void clear(Index c) const noexcept {
+    for (int v = 0; v < count; ++v) array[v][c] = kNaN;
+  }
+};
+
+Values values_of(const Request& r, const zna_surfaces& out) {
+  Values v;
+  v.array[v.count++] = out.magnitude;
+  v.array[v.count++] = out.angle;
+  if (r.options.analysis == ZNA_VARIABLE && r.samples.kind == ZNA_DOMINANT) {
+    v.array[v.count++] = out.magnitude_absent;
+    v.array[v.count++] = out.angle_absent;
+  }
+  return v;
+}
+
+void write_support(const zna_surfaces& out, Index c, const support::Measures& m) noexcept {
+  if (out.n_eff != nullptr) out.n_eff[c] = m.n_eff;
+  if (out.sites_eff != nullptr) out.sites_eff[c] = m.sites_eff;
+  if (out.rcond != nullptr) out.rcond[c] = m.rcond;
+}
+
+// A design matrix borrowed from the plan rather than made per cell.
+struct Borrowed {
+  const double* p;
+  const double* get() const noexcept { return p; }
+};
+
+// The length that divides the coordinates in a cell's rcond: the call's, or
+// the adaptive kernel's bandwidth at the cell.
+template <class Kernel>
+double cell_scale(const Kernel&, const Request& r, int, int) {
+  return r.scale;
+}
+double cell_scale(const AdaptiveKernel& kernel, const Request&, int i, int j) {
+  return kernel.bandwidth(i, j);
+}
+
+// The walk over [first, last): `design(i, j)` gives the cell's X, `kernel`
+// its W, `evaluate(x, w, c)` runs the core's cell and returns its failed
+// stage (0 on success).
+template <class Design, class Kernel, class Evaluate>
+void map_range(const Request& r, const zna_surfaces& out, Index first, Index last,
+               const Design& design, const Kernel& kernel, const Evaluate& evaluate) {
+  const Values values = values_of(r, out);
+  const int n = r.samples.n_ind;
+  const Index n_x = r.grid.n_x;
+  std::vector<double> site_weight(static_cast<std::size_t>(r.n_sites));
+  for (Index c = first; c < last; ++c) {
+    if (r.grid.mask != nullptr && !core::admitted(r.grid.mask, c)) {
+      out.status[c] = ZNA_CELL_MASKED;
+      values.clear(c);
+      write_support(out, c, {kNaN, kNaN, kNaN});
+      continue;
+    }
+    const int i = static_cast<int>(c % n_x);
+    const int j = static_cast<int>(c / n_x);
+    const auto x = design(i, j);
+    const Owned w(kernel.weights(i, j));
+    const int failed_stage = evaluate(x.get(), w.get(), c);
+
+    support::Measures m{kNaN, kNaN, kNaN};
+    if (w) {
+      m = support::measure(w.get(), r.samples.coords, r.site.data(), n, r.n_sites,
+                           cell_scale(kernel, r, i, j),
+                           site_weight.data());
+    }
+    write_support(out, c, m);
+
+    // Precedence: a failed stage, then unsupported, then not finite.
+    std::int32_t status = ZNA_CELL_VALUE;
+    if (failed_stage != 0) {
+      status = -failed_stage;
+    } else if (!support::supported(m, r.thresholds)) {
+      status = ZNA_CELL_UNSUPPORTED;
+    } else if (!values.finite(c)) {
+      status = ZNA_CELL_NOT_FINITE;
+    }
+    out.status[c] = status;
+    if (status != ZNA_CELL_VALUE) values.clear(c);
+  }
+}
+
+// The systemic summary of the request's kind, as the drivers call it.
+template <class Run>
+void with_summary(const Request& r, const Run& run) {
+  const double* data = r.data;
+  const int n = r.samples.n_ind;
+  const int n_col = r.samples.n_col;
+  switch (r.samples.kind) {
+    case ZNA_QUANTITATIVE:
+      run([=](const double* s) { return zonaris::systemic::quantitative(data, n, n_col, s); });
+      break;
+    case ZNA_DOMINANT:
+      run([=](const double* s) { return zonaris::systemic::dominant(data, n, n_col, s); });
+      break;
+    default: {
+      const int* n_alleles = r.samples.n_alleles;
+      const int total = core::total_alleles(n_col, n_alleles);
+      run([=](const double* s) {
+        return zonaris::systemic::codominant(data, n, n_col, total, n_alleles, s);
+      });
+    }
+  }
+}
+
+// The single variable of the request, writing into `out`.
+template <class Run>
+void with_variable(const Request& r, const zna_surfaces& out, const Run& run) {
+  const int n = r.samples.n_ind;
+  const core::Surface chosen{out.magnitude, out.angle};
+  const int v = r.options.variable;
+  switch (r.samples.kind) {
+    case ZNA_QUANTITATIVE: run(core::Trait(chosen, core::column(r.data, n, v), n)); break;
+    case ZNA_DOMINANT:
+      run(core::BandStates(chosen, core::Surface{out.magnitude_absent, out.angle_absent},
+                           core::column(r.data, n, v), n));
+      break;
+    default:
+      run(core::AlleleCount(chosen, core::column(r.data, n, 2 * zonaris::widen(v) - 1), n,
+                            r.options.allele));
+  }
+}
+
+template <class Kernel>
+void map_with_kernel(const Request& r, const double* raw_design, const zna_surfaces& out,
+                     Index first, Index last, const Kernel& kernel) {
+  const int n = r.samples.n_ind;
+  const double* coords = r.samples.coords;
+  const double* gx = r.grid.grid_x;
+  const double* gy = r.grid.grid_y;
+  const auto centred = [=](int i, int j) {
+    return Owned(regression::design_centred(coords, n, gx[i], gy[j]));
+  };
+  if (r.options.analysis == ZNA_VARIABLE) {
+    // Every single-variable driver centres X on the grid point.
+    with_variable(r, out, [&](const auto& variable) {
+      map_range(r, out, first, last, centred, kernel,
+                [&](const double* x, const double* w, Index c) {
+                  return core::variable_cell(x, w, n, variable, c);
+                });
+    });
+    return;
+  }
+  with_summary(r, [&](const auto& summary) {
+    const auto evaluate = [&](const double* x, const double* w, Index c) {
+      return core::systemic_cell(x, w, n, summary, out.magnitude[c], out.angle[c]);
+    };
+    if (r.options.dist != nullptr) {
+      // The distance drivers fit one uncentred X for the whole grid.
+      map_range(
+          r, out, first, last, [=](int, int) { return Borrowed{raw_design}; }, kernel, evaluate);
+    } else {
+      map_range(r, out, first, last, centred, kernel, evaluate);
+    }
+  });
+}
+
+}  // namespace
+
+Plan::Plan(const Request& request) : request_(request) {
+  if (request.options.analysis == ZNA_SYSTEMIC && request.options.dist != nullptr) {
+    // Absent after a failed allocation: every cell then fails at stage 1, as
+    // in the driver.
+    raw_design_ = regression::design_raw(request.samples.coords, request.samples.n_ind);
+  }
+  if (request.options.neighbours > 0) {
+    sites_ = std::make_unique<bandwidth::Sites>(request.samples.coords, request.samples.n_ind);
+  }
+}
+
+Plan::~Plan() { std::free(raw_design_); }
+
+void Plan::map_cells(const zna_surfaces& out, std::int64_t first, std::int64_t last) const {
+  const Request& r = request_;
+  if (sites_ != nullptr) {
+    const AdaptiveKernel kernel{r.samples.coords, r.samples.n_ind, r.grid.grid_x,
+                                r.grid.grid_y, sites_.get(), r.options.neighbours};
+    map_with_kernel(r, raw_design_, out, first, last, kernel);
+  } else if (r.options.dist != nullptr) {
+    const core::DistanceKernel kernel{r.options.dist, r.samples.n_ind, r.grid.n_x,
+                                      r.options.bandwidth};
+    map_with_kernel(r, raw_design_, out, first, last, kernel);
+  } else {
+    const core::GaussianKernel kernel{r.samples.coords, r.samples.n_ind, r.grid.grid_x,
+                                      r.grid.grid_y, r.options.bandwidth};
+    map_with_kernel(r, raw_design_, out, first, last, kernel);
+  }
+}
+
+}  // namespace zonaris::analysis::surfaces

@@ -1,0 +1,90 @@
+/* The analysis header compiles as strict C99, its entry points keep the
+ * signatures hosts are written against (each address is assigned to a pointer
+ * of the exact type), and a plain C caller can map a grid with it. */
+#include "zonaris_analysis.h"
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+typedef int (*defaults_fn)(void *);
+
+int main(void) {
+  const char *(*message_of)(int) = zna_status_message;
+  const char *(*version_of)(void) = zna_version;
+  int (*run_defaults)(zna_run_options *) = zna_run_options_defaults;
+  int (*threshold_defaults)(zna_support_thresholds *) = zna_support_thresholds_defaults;
+  int (*sample_defaults)(zna_samples *) = zna_samples_defaults;
+  int (*option_defaults)(zna_map_options *) = zna_map_options_defaults;
+  int (*grid_defaults)(zna_grid *) = zna_grid_defaults;
+  int (*surface_defaults)(zna_surfaces *) = zna_surfaces_defaults;
+  int (*sites)(const double *, int, int *, int *, zna_error *) = zna_site_index;
+  int (*support)(const double *, const double *, const int *, int, int, double, double *,
+                 double *, double *, zna_error *) = zna_local_support;
+  int (*check)(const zna_samples *, const zna_map_options *, zna_error *) = zna_check_samples;
+  int (*map)(const zna_samples *, const zna_grid *, const zna_map_options *,
+             const zna_run_options *, zna_surfaces *, zna_error *) = zna_map;
+  int (*bandwidth_defaults)(zna_bandwidth_options *) = zna_bandwidth_options_defaults;
+  int (*capacity)(const zna_bandwidth_options *, int, int, long long *) = zna_bandwidth_capacity;
+  int (*choose)(const zna_samples *, const zna_bandwidth_options *, const zna_run_options *,
+                zna_bandwidth_choice *, zna_bandwidth_evaluation *, long long,
+                zna_error *) = zna_choose_bandwidth;
+  int (*neighbours)(const zna_samples *, const zna_bandwidth_options *, const zna_run_options *,
+                    zna_bandwidth_choice *, zna_bandwidth_evaluation *, long long,
+                    zna_error *) = zna_choose_neighbours;
+  int (*score)(const zna_samples *, const zna_bandwidth_options *, double, int,
+               const zna_run_options *, zna_bandwidth_evaluation *, zna_error *) =
+      zna_bandwidth_score;
+  int (*permutation_defaults)(zna_permutation_options *) = zna_permutation_options_defaults;
+  int (*outputs_defaults)(zna_permutation_outputs *) = zna_permutation_outputs_defaults;
+  int (*permutation_test)(const zna_samples *, const zna_grid *, const zna_map_options *,
+                          const zna_permutation_options *, const zna_run_options *,
+                          zna_surfaces *, zna_permutation_outputs *, zna_error *) =
+      zna_permutation_test;
+
+  /* Four individuals on the corners of a unit square, one trait rising
+   * with x; one cell at the centre. */
+  const double coords[8] = {0, 1, 0, 1, 0, 0, 1, 1};
+  const double trait[4] = {0, 1, 0, 1};
+  const double gx[1] = {0.5}, gy[1] = {0.5};
+  double magnitude = 0, angle = 0, rcond = 0;
+  int32_t status = 99;
+  zna_samples samples;
+  zna_grid grid;
+  zna_map_options options;
+  zna_surfaces out;
+  zna_support_thresholds thresholds;
+  zna_run_options run;
+  zna_error error;
+  int ok;
+
+  sample_defaults(&samples);
+  samples.n_ind = 4;
+  samples.n_col = 1;
+  samples.coords = coords;
+  samples.data = trait;
+  grid_defaults(&grid);
+  grid.n_x = grid.n_y = 1;
+  grid.grid_x = gx;
+  grid.grid_y = gy;
+  option_defaults(&options);
+  threshold_defaults(&thresholds);
+  thresholds.min_sites_eff = 4;
+  options.support = &thresholds;
+  run_defaults(&run);
+  surface_defaults(&out);
+  out.magnitude = &magnitude;
+  out.angle = &angle;
+  out.status = &status;
+  out.rcond = &rcond;
+
+  ok = check(&samples, &options, &error) == ZNA_OK &&
+       map(&samples, &grid, &options, &run, &out, &error) == ZNA_OK &&
+       status == ZNA_CELL_VALUE && fabs(magnitude - 1.0) < 1e-12 && rcond > 0.1 &&
+       strcmp(message_of(ZNA_ERR_CANCELLED), "cancelled") == 0 && version_of()[0] != '\0' &&
+       sites != NULL && support != NULL && bandwidth_defaults != NULL && capacity != NULL &&
+       choose != NULL && neighbours != NULL && score != NULL && permutation_defaults != NULL &&
+       outputs_defaults != NULL && permutation_test != NULL;
+  puts(ok ? "1 passed, 0 failed" : "0 passed, 1 failed");
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,282 @@
+// Gridded surfaces against the exported drivers: every admitted cell that
+// the library gives a value holds the driver's bits, every other cell has the
+// status that explains why, and threads and tiles change nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "analysis/scene.hpp"
+#include "support/bits.hpp"
+#include "zonaris.h"
+#include "zonaris_analysis.h"
+
+namespace {
+
+using zonaris::test::Driver;
+using zonaris::test::Inputs;
+using zonaris::test::Kind;
+using zonaris::test::MapCall;
+using zonaris::test::same_bits;
+using zonaris::test::Scene;
+using zonaris::test::Surfaces;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A driver call of the harness and the library's call of the same map. The
+// scene is made acceptable to the checks: dominant scores other than 0, 1
+// and -1 become missing, an odd codominant column is dropped, the chosen
+// trait or locus exists and the allele occurs there. The library reads NaN
+// as missing where the drivers read -1.0, so the driver gets `core` data.
+struct DriverCase {
+  Scene s;
+  std::vector<double> data, core;
+  Inputs library_in, driver_in;
+  bool dominant_locus = false;
+};
+
+DriverCase case_for(const Driver& d, unsigned seed) {
+  DriverCase c;
+  c.s = zonaris::test::random_sample(seed);
+  const Scene& s = c.s;
+  c.data = s.data(d.kind);
+  c.library_in = s.inputs(d);
+  Inputs& in = c.library_in;
+  if (d.kind == Kind::dominant) {
+    for (double& v : c.data) {
+      if (!(v == 0.0 || v == 1.0 || v == -1.0)) v = kNaN;
+    }
+  } else if (d.kind == Kind::codominant) {
+    in.n_columns = s.n_col - s.n_col % 2;
+    c.data.resize(static_cast<std::size_t>(s.n_ind) * static_cast<std::size_t>(in.n_columns));
+  }
+  c.core = c.data;
+  if (d.kind == Kind::quantitative) {
+    for (double& v : c.core) {
+      if (std::isnan(v)) v = -1.0;
+    }
+  }
+  const int count = std::max(1, d.kind == Kind::codominant ? in.n_columns / 2 : in.n_columns);
+  in.number = 1 + static_cast<int>(seed % static_cast<unsigned>(count));
+  in.allele = 0;
+  if (d.kind == Kind::codominant && in.n_columns > 0) {
+    // The first code present at the locus.
+    const std::size_t n = static_cast<std::size_t>(s.n_ind);
+    const std::size_t first = n * (2 * static_cast<std::size_t>(in.number) - 2);
+    for (std::size_t e = 0; e < 2 * n && in.allele == 0; ++e) {
+      in.allele = static_cast<int>(c.data[first + e]);
+    }
+  }
+  in.data = c.data.data();
+  c.driver_in = in;
+  c.driver_in.data = c.core.data();
+  c.dominant_locus = !d.systemic && d.kind == Kind::dominant;
+  return c;
+}
+
+MapCall library_call(const Driver& d, const DriverCase& c, const zna_support_thresholds* t) {
+  MapCall call(d, c.library_in);
+  call.options.support = t;
+  return call;
+}
+
+bool same_maps(const MapCall& x, const MapCall& y) {
+  const auto same = [](const std::vector<double>& p, const std::vector<double>& q) {
+    return std::memcmp(p.data(), q.data(), p.size() * sizeof(double)) == 0;
+  };
+  return x.status == y.status && same(x.m, y.m) && same(x.a, y.a) && same(x.m0, y.m0) &&
+         same(x.a0, y.a0) && same(x.n_eff, y.n_eff) && same(x.sites_eff, y.sites_eff) &&
+         same(x.rcond, y.rcond);
+}
+
+TEST(Map, ValuesAreTheDriversBitsAndStatusesExplainTheRest) {
+  zna_support_thresholds defaults;
+  zna_support_thresholds_defaults(&defaults);
+  int compared = 0;
+  for (const Driver& d : zonaris::test::drivers()) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+      SCOPED_TRACE(testing::Message() << d.name << ", seed " << seed);
+      const DriverCase in = case_for(d, seed);
+      if (in.library_in.n_columns == 0) continue;  // no loci: refused, see the checks test
+      const std::size_t cells = in.s.cells();
+      Surfaces driver_out(cells, 4, 0.5);
+      d.library(in.driver_in, driver_out.outputs());
+      const std::vector<double>&m = driver_out[0], &an = driver_out[1], &m0 = driver_out[2],
+            &a0 = driver_out[3];
+
+      MapCall maps = library_call(d, in, &defaults);
+      zna_error e;
+      ASSERT_EQ(maps.run(nullptr, &e), ZNA_OK) << e.message;
+      const bool dominant_locus = in.dominant_locus;
+      for (std::size_t c = 0; c < cells; ++c) {
+        SCOPED_TRACE(testing::Message() << "cell " << c);
+        const std::int32_t st = maps.status[c];
+        if (in.s.mask[c] != 1.0) {
+          EXPECT_EQ(st, ZNA_CELL_MASKED);
+          EXPECT_TRUE(std::isnan(maps.n_eff[c]));
+        } else if (st == ZNA_CELL_VALUE) {
+          EXPECT_TRUE(same_bits(m[c], maps.m[c]));
+          EXPECT_TRUE(same_bits(an[c], maps.a[c]));
+          if (dominant_locus) {
+            EXPECT_TRUE(same_bits(m0[c], maps.m0[c]));
+            EXPECT_TRUE(same_bits(a0[c], maps.a0[c]));
+          }
+          EXPECT_GE(maps.sites_eff[c], 3.0);
+          EXPECT_GE(maps.rcond[c], 0.01);
+          ++compared;
+        } else if (st == ZNA_CELL_UNSUPPORTED) {
+          EXPECT_TRUE(maps.sites_eff[c] < 3.0 || maps.rcond[c] < 0.01 || !(maps.n_eff[c] > 0))
+              << maps.sites_eff[c] << " " << maps.rcond[c];
+        } else {
+          ASSERT_EQ(st, ZNA_CELL_NOT_FINITE);
+          const bool finite = std::isfinite(m[c]) && std::isfinite(an[c]) &&
+                              (!dominant_locus || (std::isfinite(m0[c]) && std::isfinite(a0[c])));
+          EXPECT_FALSE(finite);
+        }
+        if (st != ZNA_CELL_VALUE) {
+          EXPECT_TRUE(std::isnan(maps.m[c]) && std::isnan(maps.a[c]));
+        }
+      }
+
+      // With no thresholds every admitted cell with weight keeps the
+      // driver's finite values.
+      const zna_support_thresholds none = {sizeof none, 0.0, 0.0, 0.0};
+      MapCall all = library_call(d, in, &none);
+      ASSERT_EQ(all.run(nullptr, &e), ZNA_OK) << e.message;
+      for (std::size_t c = 0; c < cells; ++c) {
+        if (in.s.mask[c] == 1.0 && all.n_eff[c] > 0 && std::isfinite(m[c]) &&
+            std::isfinite(an[c])) {
+          if (!dominant_locus || (std::isfinite(m0[c]) && std::isfinite(a0[c]))) {
+            EXPECT_EQ(all.status[c], ZNA_CELL_VALUE) << "cell " << c;
+            EXPECT_TRUE(same_bits(m[c], all.m[c])) << "cell " << c;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 200);
+}
+
+TEST(Map, ThreadsAndTilesChangeNoByte) {
+  for (const Driver& d : zonaris::test::drivers()) {
+    for (unsigned seed = 3; seed <= 12; ++seed) {
+      SCOPED_TRACE(testing::Message() << d.name << ", seed " << seed);
+      const DriverCase in = case_for(d, seed);
+      if (in.library_in.n_columns == 0) continue;
+      MapCall one = library_call(d, in, nullptr), many = library_call(d, in, nullptr);
+      zna_run_options serial;
+      zna_run_options_defaults(&serial);
+      serial.threads = 1;
+      zna_run_options parallel = serial;
+      parallel.threads = 4;
+      parallel.tile_cells = 3;
+      ASSERT_EQ(one.run(&serial), ZNA_OK);
+      ASSERT_EQ(many.run(&parallel), ZNA_OK);
+      EXPECT_TRUE(same_maps(one, many));
+    }
+  }
+}
+
+TEST(Map, SupportSurfacesAreTheMeasuresOfTheDriversWeights) {
+  const Driver& d = zonaris::test::driver(Kind::quantitative, true, false);
+  const DriverCase in = case_for(d, 5);
+  MapCall maps = library_call(d, in, nullptr);
+  ASSERT_EQ(maps.run(), ZNA_OK);
+  const Scene& s = in.s;
+  std::vector<int> site(static_cast<std::size_t>(s.n_ind));
+  int n_sites = 0;
+  ASSERT_EQ(zna_site_index(s.coords.data(), s.n_ind, site.data(), &n_sites, nullptr), ZNA_OK);
+  for (int j = 0; j < s.n_y; ++j) {
+    for (int i = 0; i < s.n_x; ++i) {
+      const std::size_t c = static_cast<std::size_t>(i + s.n_x * j);
+      if (s.mask[c] != 1.0) continue;
+      double* w = calc_W(s.coords.data(), &s.n_ind, &s.grid_x[static_cast<std::size_t>(i)],
+                         &s.grid_y[static_cast<std::size_t>(j)], &s.bandwidth);
+      double n_eff, sites_eff, rcond;
+      ASSERT_EQ(zna_local_support(w, s.coords.data(), site.data(), s.n_ind, n_sites, s.bandwidth,
+                                  &n_eff, &sites_eff, &rcond, nullptr),
+                ZNA_OK);
+      std::free(w);
+      EXPECT_TRUE(same_bits(n_eff, maps.n_eff[c]));
+      EXPECT_TRUE(same_bits(sites_eff, maps.sites_eff[c]));
+      EXPECT_TRUE(same_bits(rcond, maps.rcond[c]));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Four individuals on the corners of a unit square (or two of them), one
+// trait; one cell at the centre, optionally masked.
+//   y
+//   1 | 2   3
+//   0 | 0   1
+//     +------x
+TEST(Map, StatusPrecedence) {
+  const double big = 1.3e154;  // squarable, but the slope's square is not
+  struct Case {
+    const char* name;
+    int n_ind;
+    double trait_scale;
+    double mask;
+    std::int32_t status;
+  };
+  const Case cases[] = {
+      {"a value", 4, 2.0, 1.0, ZNA_CELL_VALUE},
+      {"outside the mask before unsupported", 2, 2.0, 0.0, ZNA_CELL_MASKED},
+      {"unsupported before not finite", 2, big, 1.0, ZNA_CELL_UNSUPPORTED},
+      {"not finite", 4, big, 1.0, ZNA_CELL_NOT_FINITE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> four = {0, 1, 0, 1, 0, 0, 1, 1};
+    const std::vector<double> two = {0, 1, 0, 0};
+    std::vector<double> trait = {-c.trait_scale, c.trait_scale, -c.trait_scale, c.trait_scale};
+    trait.resize(static_cast<std::size_t>(c.n_ind));
+    MapCall call;
+    call.samples.n_ind = c.n_ind;
+    call.samples.n_col = 1;
+    call.samples.coords = c.n_ind == 4 ? four.data() : two.data();
+    call.samples.data = trait.data();
+    call.grid_x = {0.5};
+    call.grid_y = {0.5};
+    call.mask = {c.mask};
+    zna_error e;
+    ASSERT_EQ(call.run(nullptr, &e), ZNA_OK) << e.message;
+    EXPECT_EQ(call.status[0], c.status);
+    EXPECT_EQ(std::isnan(call.m[0]), c.status != ZNA_CELL_VALUE);
+  }
+}
+
+TEST(Map, DistanceScaleDividesTheCoordinatesInRcond) {
+  const Driver& d = zonaris::test::driver(Kind::dominant, true, true);
+  const DriverCase in = case_for(d, 8);
+  MapCall call = library_call(d, in, nullptr);
+  call.options.distance_scale = 3.0;
+  ASSERT_EQ(call.run(), ZNA_OK);
+  const Scene& s = in.s;
+  std::vector<int> site(static_cast<std::size_t>(s.n_ind));
+  int n_sites = 0;
+  ASSERT_EQ(zna_site_index(s.coords.data(), s.n_ind, site.data(), &n_sites, nullptr), ZNA_OK);
+  int n_x = s.n_x;
+  for (std::size_t c = 0; c < s.cells(); ++c) {
+    if (s.mask[c] != 1.0) continue;
+    double* w =
+        calc_W_rg(s.dist.data(), &s.n_ind, static_cast<int>(c % static_cast<std::size_t>(n_x)),
+                  static_cast<int>(c / static_cast<std::size_t>(n_x)), &s.bandwidth, n_x);
+    double n_eff, sites_eff, rcond;
+    ASSERT_EQ(zna_local_support(w, s.coords.data(), site.data(), s.n_ind, n_sites, 3.0, &n_eff,
+                                &sites_eff, &rcond, nullptr),
+              ZNA_OK);
+    std::free(w);
+    EXPECT_TRUE(same_bits(rcond, call.rcond[c])) << "cell " << c;
+    EXPECT_TRUE(same_bits(n_eff, call.n_eff[c])) << "cell " << c;
+  }
+}
+
+}  // namespace
