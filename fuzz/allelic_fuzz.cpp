@@ -12,9 +12,9 @@
 
 #include "support/checks.hpp"
 #include "support/fuzz_input.hpp"
-#include "support/kernel_paths.hpp"
 #include "support/scene.hpp"
 #include "support/drivers.hpp"
+#include "support/kernel_paths.hpp"
 
 namespace {
 
@@ -100,7 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   zonaris::test::Surfaces expected = unwritten(s.cells(), surfaces);
   call.reference(args, expected.outputs());
 
-  on_every_kernel_path(size, [&] {
+  // Every kernel path, with a block size drawn from the input's length (no
+  // input byte is spent on it, so the committed corpora keep their meaning).
+  zonaris::test::on_every_kernel_path(static_cast<int>(size % 4), [&](const char*) {
     zonaris::test::Surfaces actual = unwritten(s.cells(), surfaces);
     // Only the chosen column (a codominant locus: its two columns) is data to
     // read, and none at all for a number below 1.

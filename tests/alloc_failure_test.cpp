@@ -10,6 +10,7 @@
 #include "support/bits.hpp"
 #include "support/allocation_seam.hpp"
 #include "support/drivers.hpp"
+#include "support/kernel_paths.hpp"
 #include "zonaris.h"
 
 namespace {
@@ -74,42 +75,46 @@ const std::vector<const char*> kSystemic{"wombling_quantit", "wombling_aflp", "w
 // matrix a distance driver builds once for all cells (stage 1 everywhere);
 // block memory and compact data that cannot be had cost no result at all.
 TEST(AllocationFailure, SystemicDriversGiveEachCellItsResultOrItsStageCode) {
-  for (const char* name : kSystemic) {
-    SCOPED_TRACE(name);
-    arm_allocations(0);
-    const Surfaces clean = run(name, 2);
-    const long total = disarm_allocations();
-    ASSERT_EQ(live_allocations(), 0);
-    ASSERT_GT(total, 6);
+  // On every kernel path: the blocks change what is allocated, not the contract.
+  zonaris::test::on_every_kernel_path(0, [&](const char* path) {
+    SCOPED_TRACE(path);
+    for (const char* name : kSystemic) {
+      SCOPED_TRACE(name);
+      arm_allocations(0);
+      const Surfaces clean = run(name, 2);
+      const long total = disarm_allocations();
+      ASSERT_EQ(live_allocations(), 0);
+      ASSERT_GT(total, 6);
 
-    // The sweep must reach both kinds: allocations of a cell's own stages and
-    // allocations whose failure costs nothing.
-    long with_codes = 0, without_codes = 0;
-    for (long fail = 1; fail <= total; ++fail) {
-      SCOPED_TRACE(::testing::Message() << "allocation " << fail);
-      arm_allocations(fail);
-      const Surfaces s = run(name, 2);
-      disarm_allocations();
-      EXPECT_EQ(live_allocations(), 0);
+      // The sweep must reach both kinds: allocations of a cell's own stages and
+      // allocations whose failure costs nothing.
+      long with_codes = 0, without_codes = 0;
+      for (long fail = 1; fail <= total; ++fail) {
+        SCOPED_TRACE(::testing::Message() << "allocation " << fail);
+        arm_allocations(fail);
+        const Surfaces s = run(name, 2);
+        disarm_allocations();
+        EXPECT_EQ(live_allocations(), 0);
 
-      std::vector<double> codes;
-      for (std::size_t c = 0; c < 6; ++c) {
-        if (same_bits(clean[0][c], s[0][c]) && same_bits(clean[1][c], s[1][c])) continue;
-        const double code = s[0][c];
-        EXPECT_TRUE(code == std::floor(code) && code >= -6.0 && code <= -1.0)
-            << "cell " << c << ": " << code;
-        EXPECT_TRUE(same_bits(kSentinel, s[1][c])) << "cell " << c;
-        codes.push_back(code);
+        std::vector<double> codes;
+        for (std::size_t c = 0; c < 6; ++c) {
+          if (same_bits(clean[0][c], s[0][c]) && same_bits(clean[1][c], s[1][c])) continue;
+          const double code = s[0][c];
+          EXPECT_TRUE(code == std::floor(code) && code >= -6.0 && code <= -1.0)
+              << "cell " << c << ": " << code;
+          EXPECT_TRUE(same_bits(kSentinel, s[1][c])) << "cell " << c;
+          codes.push_back(code);
+        }
+        const bool every_cell_stage_1 =
+            codes.size() == 6 &&
+            std::all_of(codes.begin(), codes.end(), [](double v) { return v == -1.0; });
+        EXPECT_TRUE(codes.size() <= 1 || every_cell_stage_1) << codes.size() << " cells failed";
+        ++(codes.empty() ? without_codes : with_codes);
       }
-      const bool every_cell_stage_1 =
-          codes.size() == 6 &&
-          std::all_of(codes.begin(), codes.end(), [](double v) { return v == -1.0; });
-      EXPECT_TRUE(codes.size() <= 1 || every_cell_stage_1) << codes.size() << " cells failed";
-      ++(codes.empty() ? without_codes : with_codes);
+      EXPECT_GT(with_codes, 0);
+      EXPECT_GT(without_codes, 0);
     }
-    EXPECT_GT(with_codes, 0);
-    EXPECT_GT(without_codes, 0);
-  }
+  });
 }
 
 struct Single {
@@ -130,37 +135,41 @@ const std::vector<Single>& single_drivers() {
 // allocation of its own chain failed, the failure mark on every surface
 // (magnitude -1.0, angle direction(0, 0)); a failed block costs no result.
 TEST(AllocationFailure, SingleVariableDriversMarkOnlyTheCellWhoseChainFailed) {
-  for (const Single& d : single_drivers()) {
-    SCOPED_TRACE(d.name);
-    arm_allocations(0);
-    const Surfaces clean = run(d.name, d.outputs);
-    const long total = disarm_allocations();
-    ASSERT_GT(total, 6);
-    long with_marks = 0, without_marks = 0;
-    for (long fail = 1; fail <= total; ++fail) {
-      SCOPED_TRACE(::testing::Message() << "allocation " << fail);
-      arm_allocations(fail);
-      const Surfaces s = run(d.name, d.outputs);
-      disarm_allocations();
-      EXPECT_EQ(live_allocations(), 0);
-      int marked = 0;
-      for (std::size_t c = 0; c < 6; ++c) {
-        bool clean_cell = true;
-        for (std::size_t o = 0; o < s.size(); ++o) clean_cell &= same_bits(clean[o][c], s[o][c]);
-        if (clean_cell) continue;
-        ++marked;
-        for (std::size_t o = 0; o < s.size(); ++o) {
-          // Magnitudes sit at even positions, angles at odd ones.
-          const double failed = o % 2 == 0 ? -1.0 : -kHalfTurn;
-          EXPECT_TRUE(same_bits(failed, s[o][c])) << "cell " << c << ", surface " << o;
+  // On every kernel path: the blocks change what is allocated, not the contract.
+  zonaris::test::on_every_kernel_path(0, [&](const char* path) {
+    SCOPED_TRACE(path);
+    for (const Single& d : single_drivers()) {
+      SCOPED_TRACE(d.name);
+      arm_allocations(0);
+      const Surfaces clean = run(d.name, d.outputs);
+      const long total = disarm_allocations();
+      ASSERT_GT(total, 6);
+      long with_marks = 0, without_marks = 0;
+      for (long fail = 1; fail <= total; ++fail) {
+        SCOPED_TRACE(::testing::Message() << "allocation " << fail);
+        arm_allocations(fail);
+        const Surfaces s = run(d.name, d.outputs);
+        disarm_allocations();
+        EXPECT_EQ(live_allocations(), 0);
+        int marked = 0;
+        for (std::size_t c = 0; c < 6; ++c) {
+          bool clean_cell = true;
+          for (std::size_t o = 0; o < s.size(); ++o) clean_cell &= same_bits(clean[o][c], s[o][c]);
+          if (clean_cell) continue;
+          ++marked;
+          for (std::size_t o = 0; o < s.size(); ++o) {
+            // Magnitudes sit at even positions, angles at odd ones.
+            const double failed = o % 2 == 0 ? -1.0 : -kHalfTurn;
+            EXPECT_TRUE(same_bits(failed, s[o][c])) << "cell " << c << ", surface " << o;
+          }
         }
+        EXPECT_LE(marked, 1);
+        ++(marked == 0 ? without_marks : with_marks);
       }
-      EXPECT_LE(marked, 1);
-      ++(marked == 0 ? without_marks : with_marks);
+      EXPECT_GT(with_marks, 0);
+      EXPECT_GT(without_marks, 0);
     }
-    EXPECT_GT(with_marks, 0);
-    EXPECT_GT(without_marks, 0);
-  }
+  });
 }
 
 TEST(AllocationFailure, BuildingBlocksReturnNull) {

@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "blocks/blocks.hpp"
 #include "support/bits.hpp"
 #include "support/drivers.hpp"
+#include "support/kernel_paths.hpp"
 #include "support/scenes.hpp"
 
 namespace {
 
-using zonaris::blocks::Path;
 using zonaris::test::Driver;
 using zonaris::test::Kind;
 using zonaris::test::Scene;
@@ -22,26 +21,11 @@ using zonaris::test::Surfaces;
 
 const double kSentinel = -12345.678;
 
-struct PathName {
-  Path path;
-  const char* name;
-};
-const PathName kPaths[] = {{Path::portable, "portable"}, {Path::sse2, "sse2"}, {Path::avx2, "avx2"}};
 const int kBlockLimits[] = {1, 3, 0};  // 0: the kernels' full block
-
-// Restores the default path and block size however a test ends.
-struct Defaults {
-  ~Defaults() {
-    zonaris::blocks::force_path(Path::portable);
-    zonaris::blocks::force_path(zonaris::blocks::available(Path::avx2) ? Path::avx2 : Path::sse2);
-    zonaris::blocks::limit_block_cells(0);
-  }
-};
 
 // Every driver of the scene's kinds, library on every path and block size
 // against one reference run.
 void expect_reference_bits(const Scene& s, const std::vector<Kind>& kinds, const std::string& what) {
-  const Defaults restore;
   for (const Driver& d : zonaris::test::drivers()) {
     bool wanted = false;
     for (Kind k : kinds) wanted = wanted || d.kind == k;
@@ -50,18 +34,16 @@ void expect_reference_bits(const Scene& s, const std::vector<Kind>& kinds, const
     const zonaris::test::Inputs in = s.inputs(d);
     Surfaces expected(s.cells(), d.outputs, kSentinel);
     d.reference(in, expected.outputs());
-    for (const PathName& p : kPaths) {
-      if (!zonaris::blocks::force_path(p.path)) continue;
-      for (const int limit : kBlockLimits) {
-        zonaris::blocks::limit_block_cells(limit);
+    for (const int limit : kBlockLimits) {
+      zonaris::test::on_every_kernel_path(limit, [&](const char* path) {
         Surfaces actual(s.cells(), d.outputs, kSentinel);
         d.library(in, actual.outputs());
         for (std::size_t o = 0; o < expected.all.size(); ++o) {
-          ASSERT_TRUE(zonaris::test::same_bits(expected[o], actual[o]))
-              << what << ", " << d.name << ", " << p.name << " path, block limit " << limit
+          EXPECT_TRUE(zonaris::test::same_bits(expected[o], actual[o]))
+              << what << ", " << d.name << ", " << path << " path, block limit " << limit
               << ", surface " << o;
         }
-      }
+      });
     }
   }
 }

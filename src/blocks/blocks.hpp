@@ -66,6 +66,7 @@ bool available(Path path) noexcept;
 // is not available), and put at most `cells` cells in a block (0: as many as
 // the kernels take). Set them before calls, not while calls run.
 bool force_path(Path path) noexcept;
+void use_default_path() noexcept;
 void limit_block_cells(int cells) noexcept;
 int block_cells_limit() noexcept;
 

@@ -84,6 +84,8 @@ bool force_path(Path path) noexcept {
   return true;
 }
 
+void use_default_path() noexcept { forced.store(nullptr, std::memory_order_relaxed); }
+
 void limit_block_cells(int cells) noexcept { cell_limit.store(cells, std::memory_order_relaxed); }
 
 int block_cells_limit() noexcept { return cell_limit.load(std::memory_order_relaxed); }
