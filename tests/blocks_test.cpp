@@ -3,7 +3,9 @@
 // onto blocks of 1, 3 and a full block's cells, gives the reference's bits.
 // Scenes reach the kernels' edges: special codes and values (random samples
 // and scenes), more individuals than one pass of a kernel takes (field
-// samples), and loci whose slot indices take one, two and four bytes.
+// samples), loci of more than 255 and 65,535 alleles, and more individuals
+// than two-byte carrier indices can count.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,55 @@ TEST(Blocks, WideSlotIndicesGiveTheReferenceBits) {
   }
   s.n_alleles_total += shift;
   expect_reference_bits(s, {Kind::codominant}, "wide slot indices");
+}
+
+// The scene's individuals `times` over, each copy at the same places with
+// the same observations: past 65,536 individuals the carrier lists take
+// four-byte indices.
+Scene repeated(const Scene& s, int times) {
+  Scene r = s;
+  const std::size_t n = static_cast<std::size_t>(s.n_ind);
+  const std::size_t copies = static_cast<std::size_t>(times);
+  r.n_ind = s.n_ind * times;
+  const auto repeat_columns = [&](const std::vector<double>& from, std::size_t columns) {
+    std::vector<double> to;
+    for (std::size_t c = 0; c < columns; ++c) {
+      for (std::size_t t = 0; t < copies; ++t) {
+        to.insert(to.end(), from.begin() + static_cast<long>(c * n),
+                  from.begin() + static_cast<long>((c + 1) * n));
+      }
+    }
+    return to;
+  };
+  r.coords = repeat_columns(s.coords, 2);
+  r.dist = repeat_columns(s.dist, s.cells());
+  r.traits = repeat_columns(s.traits, s.traits.size() / std::max<std::size_t>(n, 1));
+  r.scores = repeat_columns(s.scores, s.scores.size() / std::max<std::size_t>(n, 1));
+  r.genotypes = repeat_columns(s.genotypes, s.genotypes.size() / std::max<std::size_t>(n, 1));
+  return r;
+}
+
+// The first `count` variables of a field sample (loci of a codominant one).
+Scene first_variables(Scene s, int count) {
+  const std::size_t n = static_cast<std::size_t>(s.n_ind);
+  const std::size_t kept = static_cast<std::size_t>(count);
+  s.n_var = count;
+  if (s.kind == Kind::codominant) {
+    s.n_col = 2 * count;
+    s.n_alleles.resize(kept);
+    s.genotypes.resize(2 * kept * n);
+  } else {
+    s.traits.resize(std::min(s.traits.size(), kept * n));
+    s.scores.resize(std::min(s.scores.size(), kept * n));
+  }
+  return s;
+}
+
+TEST(Blocks, FourByteCarrierIndicesGiveTheReferenceBits) {
+  expect_reference_bits(repeated(first_variables(zonaris::test::microsatellites(2), 3), 330),
+                        {Kind::codominant}, "66,000 individuals, microsatellites");
+  expect_reference_bits(repeated(first_variables(zonaris::test::dominant(2), 3), 33),
+                        {Kind::dominant}, "66,000 individuals, dominant loci");
 }
 
 }  // namespace

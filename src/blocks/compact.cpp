@@ -26,6 +26,9 @@ Index slot(double c, Index first, Index n_slots) noexcept {
   return systemic::slot_of(c - static_cast<double>(first), n_slots, n_slots);
 }
 
+// Bytes of one carrier index: two count up to 65,536 individuals.
+int carrier_width(Index n) noexcept { return n <= 0x10000 ? 2 : 4; }
+
 // Lists the carriers of each slot and column of one locus (see LocusCodes):
 // a count per list, the starts as running sums, then every individual in
 // ascending order onto its list.
@@ -96,7 +99,7 @@ bool CompactTraits::make(const double* data, Index n, Index n_var) noexcept {
 
 bool CompactLists::allocate(Index n, Index count, Index columns, Index lists) noexcept {
   n_loci = count;
-  const Index width = n <= 0x10000 ? 2 : 4;
+  const Index width = carrier_width(n);
   // One padding entry after the last list (see list_few_carriers).
   carriers.reset(allocate_array<std::uint8_t>((columns * n * n_loci + 1) * width));
   starts.reset(allocate_array<std::uint32_t>(lists + n_loci));
@@ -131,7 +134,7 @@ bool CompactLists::make_alleles(const double* data, Index n, Index count,
     release();
     return false;
   }
-  const int width = n <= 0x10000 ? 2 : 4;
+  const int width = carrier_width(n);
   Index first = 1;
   Index offset = 0;  // bytes of carriers so far
   Index start = 0;
@@ -185,7 +188,7 @@ void list_bands(const double* scores, Index n, std::uint32_t* starts, Carrier* c
 
 bool CompactLists::make_bands(const double* data, Index n, Index count) noexcept {
   if (!allocate(n, count, 1, 2 * count)) return false;
-  const int width = n <= 0x10000 ? 2 : 4;
+  const int width = carrier_width(n);
   Index offset = 0;
   Index row = 0;
   rows_needed = 0;
