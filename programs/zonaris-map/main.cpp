@@ -56,7 +56,8 @@ void note_missing_traits(const SampleOptions& o, const Samples& s) {
 
 // A table holds coordinates and data; a genotype file is joined with its
 // coordinates table, and what that leaves out is said.
-// The samples, and with --strata the permutation strata from the same table.
+// The samples, and with --strata the permutation strata from the same table
+// (the coordinates table for a genotype file).
 Samples read_sample_file(const Options& o, std::vector<int>& strata) {
   if (o.format == InputFormat::table) {
     const CsvTable table = read_csv(o.table, o.separator);
@@ -66,6 +67,11 @@ Samples read_sample_file(const Options& o, std::vector<int>& strata) {
   GenotypeInput in = read_genotype_file(o.genotypes);
   for (const std::string& note : in.notes) {
     std::fprintf(stderr, "zonaris-map: note: %s\n", note.c_str());
+  }
+  if (!o.permutation.strata.empty()) {
+    // The strata stand beside the positions, in the coordinates table.
+    const CsvTable table = read_csv(o.genotypes.coordinates, o.genotypes.separator);
+    strata = read_strata_of(table, o.genotypes.columns.id, o.permutation.strata, in.ids);
   }
   return std::move(in.samples);
 }

@@ -232,10 +232,6 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   if (!(o.permutation.alpha > 0.0 && o.permutation.alpha < 1.0)) {
     return fail("--alpha must be a number between 0 and 1");
   }
-  if (!o.permutation.strata.empty() && o.format != InputFormat::table) {
-    return fail("--strata names a column of the sample table; with a genotype file it is not "
-                "available yet");
-  }
   o.samples.strata_column = o.permutation.strata;
   if (const auto problem = parse_min_support(min_support, o.min_support)) {
     return fail("--min-support '" + min_support + "': " + *problem);

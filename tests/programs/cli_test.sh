@@ -538,6 +538,13 @@ significance)
   run strata "$work/regions.csv" "${codo[@]}" "${test[@]}" --strata region --out "$work/strata"
   grep -qF '"strata": "region",' "$work/strata/run.json" || fail "run.json does not name the strata"
   cmp -s "$work/t1/systemic_p.asc" "$work/strata/systemic_p.asc" && fail "strata change no p"
+  # A genotype file takes its strata from the coordinates table, and tests
+  # exactly as the table holding the same individuals does.
+  awk -F, -v OFS=, 'NR == 1 { print $0, "region"; next } { print $0, ($2 < 50 ? "west" : "east") }' \
+    "$examples/coordinates.csv" >"$work/coordinates.csv"
+  run vcf-strata "$examples/codominant.vcf" --coordinates "$work/coordinates.csv" --bandwidth 10 "${test[@]}" \
+    --strata region --out "$work/vcf-strata"
+  cmp -s "$work/strata/systemic.csv" "$work/vcf-strata/systemic.csv" || fail "VCF strata test otherwise than the table's"
   # A single-variable test: the columns go into that surface's table.
   allele="$(awk -F, 'NR == 2 { split($4, a, "/"); print a[1] }' "$examples/codominant.csv")"
   run allele "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --locus L1 --allele "$allele" --out "$work/allele"

@@ -15,4 +15,10 @@ namespace zmap {
 // with, are input errors naming the column.
 std::vector<int> read_strata(const CsvTable& table, const std::string& column);
 
+// The same for individuals kept apart from the table (a genotype file's,
+// with a coordinates table): one code per ID of `ids`, from the row of
+// `table` whose `id_column` holds it.
+std::vector<int> read_strata_of(const CsvTable& table, const std::string& id_column,
+                                const std::string& column, const std::vector<std::string>& ids);
+
 }  // namespace zmap
