@@ -225,9 +225,6 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       return fail(
           "--seed, --strata and --alpha apply to a permutation test: give --permutations M");
     }
-  } else if (o.kernel && o.kernel->adaptive) {
-    return fail("--permutations is not available with the adaptive kernel (--neighbours) yet; "
-                "give --bandwidth H or --bandwidth cv");
   }
   if (!(o.permutation.alpha > 0.0 && o.permutation.alpha < 1.0)) {
     return fail("--alpha must be a number between 0 and 1");

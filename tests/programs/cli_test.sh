@@ -545,6 +545,13 @@ significance)
   run vcf-strata "$examples/codominant.vcf" --coordinates "$work/coordinates.csv" --bandwidth 10 "${test[@]}" \
     --strata region --out "$work/vcf-strata"
   cmp -s "$work/strata/systemic.csv" "$work/vcf-strata/systemic.csv" || fail "VCF strata test otherwise than the table's"
+  # The adaptive kernel is tested too, with the same bytes on any thread count.
+  for t in 1 4; do
+    run "adaptive-$t" "$examples/codominant.csv" --kind codominant --ignore id --neighbours 19 --cells 15 \
+      --permutations 49 --threads "$t" --out "$work/adaptive-$t" --picture none
+  done
+  cmp -s "$work/adaptive-1/systemic.csv" "$work/adaptive-4/systemic.csv" || fail "adaptive: 1 and 4 threads differ"
+  grep -q '"m": 49,' "$work/adaptive-1/run.json" || fail "adaptive: run.json lacks the test"
   # A single-variable test: the columns go into that surface's table.
   allele="$(awk -F, 'NR == 2 { split($4, a, "/"); print a[1] }' "$examples/codominant.csv")"
   run allele "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --locus L1 --allele "$allele" --out "$work/allele"
@@ -563,7 +570,6 @@ significance)
 seed-alone         | 2    | --seed, --strata and --alpha apply to a permutation test | $examples/codominant.csv ${codo[*]} --seed 3
 bad-alpha          | 2    | --alpha must be a number between 0 and 1              | $examples/codominant.csv ${codo[*]} --permutations 9 --alpha 1.5
 negative-seed      | 2    | --seed must be a whole number from 0 to 18446744073709551615 | $examples/codominant.csv ${codo[*]} --permutations 9 --seed -1
-adaptive           | 2    | --permutations is not available with the adaptive kernel | $examples/codominant.csv --kind codominant --ignore id --neighbours 9 --permutations 9
 strata-as-data     | 2    | --columns names the --strata column 'region'          | $work/regions.csv ${codo[*]} --permutations 9 --strata region --columns L1,region
 no-strata-column   | 3    | no column 'zone' for the permutation strata           | $examples/codominant.csv ${codo[*]} --permutations 9 --strata zone
 missing-stratum    | 3    | gap.csv:3: column 'g' (4): the stratum is missing     | $work/gap.csv --kind quantitative --bandwidth 1 --permutations 9 --strata g
