@@ -31,7 +31,8 @@ Exit codes: 0 success, 1 internal error, 2 usage error, 3 malformed input,
 std::optional<int> parse_options(int argc, const char* const* argv, Options& o) {
   CLI::App app{"zonaris-map: boundary maps (wombling surfaces) of georeferenced samples.\n"
                "Reads a CSV table with one row per individual and writes, into --out, a long CSV,\n"
-               "ESRI ASCII grids and a map picture of each surface.",
+               "GeoTIFF or ESRI ASCII rasters, a GeoPackage of crest lines and a map picture of\n"
+               "each surface.",
                "zonaris-map"};
   app.footer(example);
   app.set_version_flag("--version", std::string("zonaris-map ") + ZONARIS_VERSION_STRING);
@@ -43,6 +44,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   std::string partial = "refuse";
   std::string min_support = "sites=3,rcond=0.01";
   std::vector<std::string> pictures;
+  std::vector<std::string> rasters;
+  std::vector<std::string> vectors;
+  std::string units;
   double bandwidth = 0.0;
   int cells = 0;
   double step = 0.0;
@@ -88,6 +92,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                  "with --distances: the map length dividing coordinates in rcond (default: "
                  "the bandwidth)");
 
+  app.add_option("--crs", o.coordinates.crs,
+                 "projected CRS of x and y: EPSG:NNNN, a PROJ string or WKT; none: planar");
+  app.add_flag("--lonlat", o.coordinates.lonlat,
+               "x and y are longitude and latitude (WGS 84), projected to metres");
+  auto* units_option = app.add_option("--units", units, "with a CRS: slopes per m or per km")
+                           ->check(CLI::IsMember({"m", "km"}));
+
   auto* cells_option =
       app.add_option("--cells", cells, "grid positions along the longer side (default 100)");
   auto* step_option = app.add_option("--step", step, "grid spacing, in coordinate units");
@@ -95,7 +106,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       app.add_option("--margin", margin, "added to the samples' extent (default 5% of it)");
   app.add_option("--grid-x", o.grid.grid_x, "explicit x positions: a,b,c or start:stop:step");
   app.add_option("--grid-y", o.grid.grid_y, "explicit y positions: a,b,c or start:stop:step");
-  app.add_option("--mask", o.mask, "none, hull, near:D, or a CSV file with i, j, mask")
+  app.add_option("--mask", o.mask,
+                 "none, hull, near:D, a CSV file with i, j, mask, or polygons (.gpkg, .shp)")
       ->capture_default_str();
   app.add_flag("--grid-only", o.grid_only,
                "write grid.csv (i, j, x, y, mask) and stop, e.g. to prepare --distances");
@@ -104,6 +116,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_option("--picture", pictures, "png, svg, pdf (comma-separated) or none; default png")
       ->delimiter(',')
       ->check(CLI::IsMember({"png", "svg", "pdf", "none"}));
+  app.add_option("--raster", rasters, "tif, asc (comma-separated) or none; default tif")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"tif", "asc", "none"}));
+  app.add_option("--vectors", vectors,
+                 "gpkg, geojson (comma-separated) or none; default gpkg,geojson")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"gpkg", "geojson", "none"}));
   app.add_option("--width", o.output.picture.width, "picture width in pixels")
       ->check(CLI::Range(300, 10000))
       ->capture_default_str();
@@ -182,6 +201,29 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                                            : PictureFormat::png;
       auto& chosen = o.output.pictures;
       if (std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
+    }
+  }
+  if (units_option->count() > 0) o.coordinates.units = units;
+  if (!rasters.empty()) {
+    if (rasters.size() > 1 && std::find(rasters.begin(), rasters.end(), "none") != rasters.end()) {
+      return fail("--raster none cannot be combined with a format");
+    }
+    o.output.rasters.clear();
+    for (const auto& r : rasters) {
+      const RasterFormat f = r == "asc" ? RasterFormat::asc : RasterFormat::tif;
+      auto& chosen = o.output.rasters;
+      if (r != "none" && std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
+    }
+  }
+  if (!vectors.empty()) {
+    if (vectors.size() > 1 && std::find(vectors.begin(), vectors.end(), "none") != vectors.end()) {
+      return fail("--vectors none cannot be combined with a format");
+    }
+    o.output.vectors.clear();
+    for (const auto& v : vectors) {
+      const VectorFormat f = v == "geojson" ? VectorFormat::geojson : VectorFormat::gpkg;
+      auto& chosen = o.output.vectors;
+      if (v != "none" && std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
     }
   }
   // Resolved here, so that run.json records the number of threads used.

@@ -7,6 +7,7 @@
 
 #include "analysis/analysis.hpp"
 #include "analysis/selection.hpp"
+#include "geo/coordinates.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
 #include "output/outputs.hpp"
@@ -23,6 +24,7 @@ struct Options {
   char separator = ',';  // of every table read: samples, mask, distances
   SampleOptions samples;
   std::string distances;
+  CoordinateOptions coordinates;  // --crs, --lonlat, --units
   // Grid and mask
   GridOptions grid;
   std::string mask = "hull";

@@ -50,8 +50,8 @@ codo=(--kind codominant --ignore id --bandwidth 10)
 case "$group" in
 kinds)
   run codominant "$examples/codominant.csv" "${codo[@]}" --out "$work/codo" --picture png,svg,pdf --ticks
-  expect_files "$work/codo" systemic.csv systemic_magnitude.asc systemic_angle.asc \
-    systemic_status.asc systemic.png systemic.svg systemic.pdf
+  expect_files "$work/codo" systemic.csv systemic_magnitude.tif systemic_angle.tif \
+    systemic_status.tif systemic.gpkg systemic.png systemic.svg systemic.pdf
   # Two columns per locus give the same genotypes, hence the same surface.
   run split "$examples/codominant-split.csv" "${codo[@]}" --out "$work/split" --picture none
   cmp -s "$work/codo/systemic.csv" "$work/split/systemic.csv" || fail "split and joined genotypes differ"
@@ -62,7 +62,7 @@ kinds)
   expect_files "$work/quant" systemic.csv systemic.png
   run trait "$examples/quantitative.csv" --kind quantitative --ignore id --trait wing \
     --bandwidth 10 --out "$work/trait"
-  expect_files "$work/trait" trait-wing.csv trait-wing_magnitude.asc trait-wing.png
+  expect_files "$work/trait" trait-wing.csv trait-wing_magnitude.tif trait-wing.png
   run locus "$examples/dominant.csv" --kind dominant --ignore id --locus M3 --bandwidth 10 \
     --out "$work/locus"
   expect_files "$work/locus" locus-M3-present.csv locus-M3-absent.csv locus-M3-present.png
@@ -253,12 +253,14 @@ folders)
       grep -qF "\"$f\"" "$dir/run.json" || fail "$dir/run.json does not list $f"
     done
   }
+  # What a run writes by default besides its pictures.
+  default_files=(systemic.csv systemic_magnitude.tif systemic_angle.tif systemic_status.tif systemic.gpkg)
   shared="$work/shared"
   run first "$examples/codominant.csv" "${codo[@]}" --picture png,svg,pdf --out "$shared"
   echo "my notes" >"$shared/notes.txt"
   run second "$examples/codominant.csv" "${codo[@]}" --locus L1 --allele "$(awk -F, 'NR == 2 { split($4, a, "/"); print a[1] }' "$examples/codominant.csv")" --picture svg --out "$shared"
   run third "$examples/codominant.csv" "${codo[@]}" --picture none --out "$shared"
-  only_files "$shared" systemic.csv systemic_magnitude.asc systemic_angle.asc systemic_status.asc -- notes.txt
+  only_files "$shared" "${default_files[@]}" -- notes.txt
   # run.json is the same for the same run, but for the times.
   cp "$shared/run.json" "$work/third.json"
   run again "$examples/codominant.csv" "${codo[@]}" --picture none --out "$shared"
@@ -284,9 +286,9 @@ folders)
   wait "$pid"
   code=$?
   if ((code == 130)); then
-    only_files "$work/int" systemic.csv systemic_magnitude.asc systemic_angle.asc systemic_status.asc
+    only_files "$work/int" "${default_files[@]}"
   elif ((code == 0)); then
-    only_files "$work/int" systemic.csv systemic_magnitude.asc systemic_angle.asc systemic_status.asc systemic.png
+    only_files "$work/int" "${default_files[@]}" systemic.png
   else
     fail "interrupted run: exit $code, expected 130 (or 0 when it finished first)"
   fi
@@ -297,7 +299,7 @@ folders)
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null
     run "after-kill-$delay" "$examples/codominant.csv" "${codo[@]}" --picture none --out "$work/killed"
-    only_files "$work/killed" systemic.csv systemic_magnitude.asc systemic_angle.asc systemic_status.asc
+    only_files "$work/killed" "${default_files[@]}"
   done
   ;;
 
@@ -338,7 +340,7 @@ CASES
   done
   # --support: three more columns and three more rasters; the status raster
   # holds every status, 1 outside the mask included.
-  run support "$fixtures/site_pooled.csv" --kind codominant --bandwidth 10 --support --out "$work/sup" --picture none
+  run support "$fixtures/site_pooled.csv" --kind codominant --bandwidth 10 --support --out "$work/sup" --picture none --raster asc
   expect_files "$work/sup" systemic_n_eff.asc systemic_sites_eff.asc systemic_rcond.asc
   [[ "$(head -1 "$work/sup/systemic.csv")" == "i,j,x,y,magnitude,angle,status,n_eff,sites_eff,rcond" ]] ||
     fail "--support: CSV header $(head -1 "$work/sup/systemic.csv")"

@@ -1,0 +1,160 @@
+#include "grid/polygon_mask.hpp"
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "errors.hpp"
+#include "geo/gdal_files.hpp"
+
+namespace zmap {
+
+namespace {
+
+struct Ring {
+  std::vector<double> x, y;
+  double x_lo, x_hi, y_lo, y_hi;
+};
+
+// Rings of one polygon, outer first; a point is inside when an odd number
+// of its rings hold it, so holes take cells out.
+using Polygon = std::vector<Ring>;
+
+Ring ring_of(const OGRLinearRing& r) {
+  Ring out{};
+  for (int k = 0; k < r.getNumPoints(); ++k) {
+    out.x.push_back(r.getX(k));
+    out.y.push_back(r.getY(k));
+  }
+  out.x_lo = *std::min_element(out.x.begin(), out.x.end());
+  out.x_hi = *std::max_element(out.x.begin(), out.x.end());
+  out.y_lo = *std::min_element(out.y.begin(), out.y.end());
+  out.y_hi = *std::max_element(out.y.begin(), out.y.end());
+  return out;
+}
+
+bool on_segment(double px, double py, double ax, double ay, double bx, double by) {
+  const double cross = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+  return cross == 0.0 && px >= std::min(ax, bx) && px <= std::max(ax, bx) &&
+         py >= std::min(ay, by) && py <= std::max(ay, by);
+}
+
+// -1 on the ring, 1 inside, 0 outside (crossings of a ray towards +x).
+int locate(const Ring& r, double px, double py) {
+  if (px < r.x_lo || px > r.x_hi || py < r.y_lo || py > r.y_hi) return 0;
+  bool inside = false;
+  const std::size_t n = r.x.size();
+  for (std::size_t a = 0, b = n - 1; a < n; b = a++) {
+    if (on_segment(px, py, r.x[b], r.y[b], r.x[a], r.y[a])) return -1;
+    if ((r.y[a] > py) != (r.y[b] > py)) {
+      const double x_cross = r.x[a] + (py - r.y[a]) / (r.y[b] - r.y[a]) * (r.x[b] - r.x[a]);
+      if (px < x_cross) inside = !inside;
+    }
+  }
+  return inside ? 1 : 0;
+}
+
+bool inside(const Polygon& p, double x, double y) {
+  bool in = false;
+  for (const Ring& r : p) {
+    const int where = locate(r, x, y);
+    if (where < 0) return true;
+    if (where > 0) in = !in;
+  }
+  return in;
+}
+
+void add_polygon(const OGRPolygon& polygon, std::vector<Polygon>& out) {
+  Polygon p;
+  for (const OGRLinearRing* r : polygon) {
+    if (r->getNumPoints() >= 3) p.push_back(ring_of(*r));
+  }
+  if (!p.empty()) out.push_back(std::move(p));
+}
+
+struct TransformDeleter {
+  void operator()(OGRCoordinateTransformation* t) const {
+    OGRCoordinateTransformation::DestroyCT(t);
+  }
+};
+
+std::vector<Polygon> read_polygons(const std::string& path, const Crs* data_crs) {
+  start_gdal();
+  const GdalQuiet quiet;
+  GdalDataset ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+  if (!ds) input_error("--mask " + path + ": " + gdal_message("GDAL cannot read it as a polygon layer"));
+  std::unique_ptr<OGRSpatialReference> data_srs;
+  if (data_crs != nullptr) data_srs = spatial_reference(*data_crs);
+  std::vector<Polygon> polygons;
+  for (OGRLayer* layer : ds->GetLayers()) {
+    const std::string where = "--mask " + path + ", layer " + layer->GetName();
+    std::unique_ptr<OGRCoordinateTransformation, TransformDeleter> to_data;
+    const OGRSpatialReference* layer_srs = layer->GetSpatialRef();
+    if (layer_srs != nullptr && data_srs && !layer_srs->IsSame(data_srs.get())) {
+      OGRSpatialReference from(*layer_srs);
+      from.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+      to_data.reset(OGRCreateCoordinateTransformation(&from, data_srs.get()));
+      if (!to_data) input_error(where + ": " + gdal_message("no way from its CRS to the data's"));
+    }
+    layer->ResetReading();
+    GIntBig number = 0;
+    for (auto& feature : *layer) {
+      ++number;
+      OGRGeometry* g = feature->GetGeometryRef();
+      if (g == nullptr) continue;
+      if (to_data && g->transform(to_data.get()) != OGRERR_NONE) {
+        input_error(where + ", feature " + std::to_string(number) + ": cannot be reprojected");
+      }
+      const OGRwkbGeometryType type = wkbFlatten(g->getGeometryType());
+      if (type == wkbPolygon) {
+        add_polygon(*g->toPolygon(), polygons);
+      } else if (type == wkbMultiPolygon) {
+        for (const OGRPolygon* p : *g->toMultiPolygon()) add_polygon(*p, polygons);
+      } else {
+        input_error(where + ", feature " + std::to_string(number) + ": a " +
+                    OGRGeometryTypeToName(type) + ", not a polygon");
+      }
+    }
+  }
+  if (polygons.empty()) input_error("--mask " + path + ": holds no polygon");
+  return polygons;
+}
+
+}  // namespace
+
+bool is_polygon_layer_file(const std::string& choice) {
+  std::string lower = choice;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  auto ends = [&](const std::string& tail) {
+    return lower.size() > tail.size() && lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return ends(".gpkg") || ends(".shp");
+}
+
+std::vector<double> polygon_mask(const std::string& path, const Grid& grid, const Crs* data_crs) {
+  const std::vector<Polygon> polygons = read_polygons(path, data_crs);
+  std::vector<double> mask(grid.cells(), 0.0);
+  for (int j = 0; j < grid.n_y(); ++j) {
+    for (int i = 0; i < grid.n_x(); ++i) {
+      const double x = grid.x[static_cast<std::size_t>(i)], y = grid.y[static_cast<std::size_t>(j)];
+      for (const Polygon& p : polygons) {
+        if (inside(p, x, y)) {
+          mask[grid.index(i, j)] = 1.0;
+          break;
+        }
+      }
+    }
+  }
+  if (std::find(mask.begin(), mask.end(), 1.0) == mask.end()) {
+    grid_error("the mask '" + path + "' admits no cell of the " + std::to_string(grid.n_x()) +
+               " x " + std::to_string(grid.n_y()) + " grid");
+  }
+  return mask;
+}
+
+}  // namespace zmap
