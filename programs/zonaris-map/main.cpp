@@ -127,7 +127,7 @@ int run(const Options& o, InterruptGuard& guard) {
   manifest.bandwidth = bandwidth;
   manifest.status_counts = status_counts(surfaces);
   std::string subtitle = "bandwidth " + format_number(analysis.bandwidth);
-  if (geo.crs) subtitle += ", " + geo.crs->name;
+  if (geo.crs) subtitle += " " + geo.map_unit + ", " + geo.crs->name;
   write_surfaces(folder, o.output, grid, surfaces, samples, subtitle, output_crs(geo));
   announce(o.quiet, folder.commit(manifest));
   return 0;

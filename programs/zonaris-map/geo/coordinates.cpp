@@ -78,9 +78,9 @@ Georeference georeference(Samples& s, const CoordinateOptions& o) {
     g.method = "planar";
     return g;
   }
-  const std::string symbol = unit_symbol(*g.crs);
-  s.x_name = "easting (" + symbol + ")";
-  s.y_name = "northing (" + symbol + ")";
+  g.map_unit = unit_symbol(*g.crs);
+  s.x_name = "easting (" + g.map_unit + ")";
+  s.y_name = "northing (" + g.map_unit + ")";
   g.slope_unit = o.units.value_or("m");
   const double target = g.slope_unit == "km" ? 1000.0 : 1.0;
   g.slope_factor = target / g.crs->metres_per_unit;

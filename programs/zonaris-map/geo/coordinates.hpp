@@ -26,6 +26,7 @@ struct CoordinateOptions {
 struct Georeference {
   std::optional<Crs> crs;  // none for planar coordinates
   std::string method;      // "planar", "declared", "utm" or "azimuthal equidistant"
+  std::string map_unit;    // symbol of the map axes' unit, "m"; empty for planar
   // Slopes are per this length (empty for planar coordinates) and are the
   // library's slopes, per map unit, times slope_factor.
   std::string slope_unit;

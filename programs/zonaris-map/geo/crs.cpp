@@ -1,7 +1,9 @@
 #include "geo/crs.hpp"
 
 #include <proj.h>
+#include <proj_experimental.h>  // proj_alter_name
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -64,9 +66,9 @@ Crs describe(PJ_CONTEXT* ctx, PJ* crs, const std::string& given) {
   return out;
 }
 
-}  // namespace
-
-Crs declared_crs(const std::string& text) {
+// The CRS `text` names, renamed to `name` when that is not empty (so that
+// GIS software shows what a custom projection is).
+Crs read_crs(const std::string& text, const std::string& name) {
   Context ctx = new_context();
   Object crs(proj_create(ctx.get(), text.c_str()));
   // "+proj=utm +zone=33" names a projection; as a CRS it needs +type=crs.
@@ -84,8 +86,14 @@ Crs declared_crs(const std::string& text) {
   if (type != PJ_TYPE_PROJECTED_CRS) {
     usage_error("--crs '" + text + "' is not a projected coordinate reference system");
   }
+  if (!name.empty()) crs.reset(proj_alter_name(ctx.get(), crs.get(), name.c_str()));
+  if (!crs) throw std::bad_alloc();
   return describe(ctx.get(), crs.get(), text);
 }
+
+}  // namespace
+
+Crs declared_crs(const std::string& text) { return read_crs(text, ""); }
 
 LocalProjection choose_local_projection(const std::vector<double>& lonlat, int n) {
   const auto count = static_cast<std::size_t>(n);
@@ -130,12 +138,12 @@ LocalProjection choose_local_projection(const std::vector<double>& lonlat, int n
                   "+no_defs +type=crs",
                   p.centre_lat, p.centre_lon);
   }
-  p.crs = declared_crs(text);
+  char name[120] = "";
   if (!utm) {
-    std::snprintf(text, sizeof text, "azimuthal equidistant, WGS 84, centred on %.6f, %.6f",
+    std::snprintf(name, sizeof name, "azimuthal equidistant, WGS 84, centred on %.6f, %.6f",
                   p.centre_lat, p.centre_lon);
-    p.crs.name = text;
   }
+  p.crs = read_crs(text, name);
   return p;
 }
 
