@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of zonaris-map on the bundled sample data.
 #   cli_test.sh GROUP PROGRAM EXAMPLES_DIR
-# GROUP is one of: kinds boundary errors tiling atomic folders support.
+# GROUP is one of: kinds boundary errors tiling atomic folders support geo.
 set -uo pipefail
 group="$1"
 program="$(realpath "$2")"
@@ -366,6 +366,38 @@ CASES
     --out "$work/huge" --quiet 2>"$work/huge.err" || fail "not finite: the run failed"
   (($(cells "$work/huge" 3) > 0)) || fail "not finite: no cell has status 3"
   grep -qF "have a value that is not finite" "$work/huge.err" || fail "not finite: no note"
+  ;;
+
+geo)
+  # The codominant sample stretched over a hemisphere in longitude and
+  # latitude (100 W to 80 E, 60 S to 58 N): projected to metres around its centre.
+  awk -F, -v OFS=, 'NR == 1 { $2 = "lon"; $3 = "lat"; print; next }
+                    { $2 = -100 + 1.8 * $2; $3 = -60 + 2 * $3; print }' "$examples/codominant.csv" >"$work/hemisphere.csv"
+  lonlat=(--kind codominant --ignore id --x lon --y lat --lonlat)
+  run hemisphere "$work/hemisphere.csv" "${lonlat[@]}" --bandwidth 1500000 --units km --out "$work/hemi"
+  expect_files "$work/hemi" systemic_magnitude.tif systemic.gpkg systemic_ridges.geojson systemic.png
+  grep -qF '"method": "azimuthal equidistant"' "$work/hemi/run.json" || fail "hemisphere: not azimuthal equidistant"
+  grep -qF '"slope_unit": "km"' "$work/hemi/run.json" || fail "hemisphere: run.json lacks the slope unit"
+  grep -qF '"systemic_ridges.geojson"' "$work/hemi/run.json" || fail "hemisphere: run.json does not list the GeoJSON"
+  awk -F, 'NR > 1 { if ($3 > hi) hi = $3; if ($3 < lo) lo = $3 } END { exit !(hi - lo > 1.5e7) }' \
+    "$work/hemi/systemic.csv" || fail "hemisphere: the grid does not span the hemisphere in metres"
+  # Latitude and longitude given the wrong way round: refused, the swap named.
+  awk -F, -v OFS=, 'NR > 1 { t = $2; $2 = $3; $3 = t } { print }' "$work/hemisphere.csv" >"$work/swapped.csv"
+  expect_error swapped 2 "the columns look swapped" "$work/swapped.csv" "${lonlat[@]}" --bandwidth 1500000
+  expect_error geographic 2 "give --lonlat" "$examples/codominant.csv" "${codo[@]}" --crs EPSG:4326
+  expect_error units 2 "--units needs a coordinate reference system" "$examples/codominant.csv" "${codo[@]}" --units km
+  # Degrees-like planar coordinates: mapped, with a warning; none when declared.
+  run planar "$examples/codominant.csv" "${codo[@]}" --picture none --vectors none --out "$work/planar"
+  grep -qF "warning: every x lies within -180..180" "$work/planar.err" || fail "planar: no warning"
+  grep -qF "so the rasters and the GeoPackage carry none" "$work/planar.err" || fail "planar: no note of the missing CRS"
+  run declared "$examples/codominant.csv" "${codo[@]}" --crs none --picture none --out "$work/declared"
+  ! grep -q "warning" "$work/declared.err" || fail "--crs none: $(cat "$work/declared.err")"
+  # --raster and --vectors choose the files.
+  run formats "$examples/codominant.csv" "${codo[@]}" --crs EPSG:32633 --raster asc --vectors geojson \
+    --picture none --out "$work/formats"
+  expect_files "$work/formats" systemic_magnitude.asc systemic_magnitude.prj systemic_ridges.geojson
+  [[ ! -e $work/formats/systemic_magnitude.tif && ! -e $work/formats/systemic.gpkg ]] ||
+    fail "--raster asc --vectors geojson wrote a GeoTIFF or a GeoPackage"
   ;;
 
 *)
