@@ -67,7 +67,8 @@ const int registered = [] {
         ->Unit(benchmark::kMillisecond);
   }
   // The all-pairs scan takes about a minute here, so only the tree runs.
-  benchmark::RegisterBenchmark("hint/n50000/library", hint<true>, 50000)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("hint/n50000/library", hint<true>, 50000)
+      ->Unit(benchmark::kMillisecond);
   return 0;
 }();
 

@@ -21,9 +21,9 @@
 #include "options.hpp"
 #include "output/interrupts.hpp"
 #include "output/outputs.hpp"
+#include "output/picture.hpp"
 #include "output/run_folder.hpp"
 #include "output/run_manifest.hpp"
-#include "output/picture.hpp"
 #include "progress.hpp"
 #include "zonaris.h"
 
@@ -67,8 +67,9 @@ void note_cells_without_value(const Surface& s, const SupportThresholds& thresho
                  unsupported, admitted, describe_thresholds(thresholds).c_str());
   }
   if (not_finite > 0) {
-    std::fprintf(stderr, "zonaris-map: note: %zu of %zu cells have a value that is not finite "
-                         "(an overflow) and are left without one\n",
+    std::fprintf(stderr,
+                 "zonaris-map: note: %zu of %zu cells have a value that is not finite "
+                 "(an overflow) and are left without one\n",
                  not_finite, admitted);
   }
 }
@@ -83,6 +84,7 @@ int run(const Options& o, InterruptGuard& guard) {
   // that the folder is whole again even when this run fails.
   RunFolder folder(o.output.directory, &guard);
   folder.repair_if_present();
+  for (const std::string& input : {o.table, o.mask, o.distances}) folder.protect_input(input);
 
   const CsvTable table = read_csv(o.table, o.separator);
   Samples samples = read_samples(table, o.samples);

@@ -68,8 +68,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                  "codominant layout: split (two columns per locus), joined (a/b), or auto")
       ->check(CLI::IsMember({"auto", "split", "joined"}))
       ->capture_default_str();
-  app.add_option("--partial-genotypes", partial,
-                 "codominant, joined: a genotype of one allele (230) is refused, or read as missing")
+  app.add_option(
+         "--partial-genotypes", partial,
+         "codominant, joined: a genotype of one allele (230) is refused, or read as missing")
       ->check(CLI::IsMember({"refuse", "missing"}))
       ->capture_default_str();
   app.add_flag("--minus-one-as-missing", o.samples.minus_one_as_missing,
@@ -184,7 +185,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   if (!std::isfinite(o.distance_scale) || o.distance_scale < 0.0) {
     return fail("--distance-scale must be a positive number");
   }
-  if (o.distance_scale > 0.0 && o.distances.empty()) return fail("--distance-scale needs --distances");
+  if (o.distance_scale > 0.0 && o.distances.empty()) {
+    return fail("--distance-scale needs --distances");
+  }
   if (cells_option->count() > 0) o.grid.cells = cells;
   if (step_option->count() > 0) o.grid.step = step;
   if (margin_option->count() > 0) o.grid.margin = margin;

@@ -35,7 +35,7 @@ struct Options {
   SupportThresholds min_support;
   bool support_surfaces = false;  // --support
   double distance_scale = 0.0;    // --distance-scale; 0: the bandwidth
-  unsigned threads = 0;  // 0: every core
+  unsigned threads = 0;           // 0: every core
   int tile_side = 16;
   // Output
   OutputOptions output;

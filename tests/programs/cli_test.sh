@@ -282,15 +282,16 @@ folders)
   "$program" "$examples/codominant.csv" "${codo[@]}" --cells 600 --threads 1 --picture png --out "$work/int" --quiet &
   pid=$!
   sleep 0.3
-  kill -INT "$pid"
+  # SIGTERM: a background job of a script ignores SIGINT.
+  kill -TERM "$pid"
   wait "$pid"
   code=$?
-  if ((code == 130)); then
+  if ((code == 143)); then
     only_files "$work/int" "${default_files[@]}"
   elif ((code == 0)); then
     only_files "$work/int" "${default_files[@]}" systemic.png
   else
-    fail "interrupted run: exit $code, expected 130 (or 0 when it finished first)"
+    fail "interrupted run: exit $code, expected 143 (or 0 when it finished first)"
   fi
   for delay in 0.05 0.2 0.4; do
     "$program" "$examples/codominant.csv" "${codo[@]}" --cells 300 --picture png,svg --out "$work/killed" --quiet &

@@ -13,8 +13,8 @@
 #include "analysis/analysis.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
-#include "output/run_folder.hpp"
 #include "output/picture.hpp"
+#include "output/run_folder.hpp"
 
 namespace zmap {
 namespace {
@@ -50,7 +50,7 @@ struct Fixture {
       }
     }
     for (const auto& [i, j, status] : {std::tuple{5, 5, -4}, std::tuple{7, 3, status_unsupported},
-                                        std::tuple{8, 3, status_not_finite}}) {
+                                       std::tuple{8, 3, status_not_finite}}) {
       surface.status[grid.index(i, j)] = status;
       surface.magnitude[grid.index(i, j)] = std::nan("");
     }

@@ -85,7 +85,8 @@ void write_run(RunFolder& folder, const Listing& files) {
 void quiet(const std::string&) {}
 
 // One complete run into the scene's folder.
-void commit_run(const Scene& scene, const Listing& files, std::vector<std::string>* notes = nullptr) {
+void commit_run(const Scene& scene, const Listing& files,
+                std::vector<std::string>* notes = nullptr) {
   RunFolder folder(scene.dir(), nullptr, [&](const std::string& n) {
     if (notes) notes->push_back(n);
   });
@@ -115,7 +116,8 @@ TEST(RunFolder, LeavesExactlyTheLatestRunBesideForeignFiles) {
   scene.put("notes.txt", "mine");
   scene.put("keep.csv", "not listed, so not ours");
   commit_run(scene, new_run);
-  EXPECT_EQ(scene.listing(), expected(new_run, {{"notes.txt", "mine"}, {"keep.csv", "not listed, so not ours"}}));
+  EXPECT_EQ(scene.listing(),
+            expected(new_run, {{"notes.txt", "mine"}, {"keep.csv", "not listed, so not ours"}}));
 }
 
 TEST(RunFolder, NeverFollowsOrRemovesALinkThatTookAListedName) {
@@ -132,6 +134,20 @@ TEST(RunFolder, NeverFollowsOrRemovesALinkThatTookAListedName) {
   EXPECT_EQ(kept.str(), "elsewhere");
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_NE(notes[0].find("no longer a regular file"), std::string::npos) << notes[0];
+}
+
+TEST(RunFolder, KeepsAListedFileThatThisRunReads) {
+  Scene scene;
+  commit_run(scene, old_run);
+  std::vector<std::string> notes;
+  RunFolder folder(scene.dir(), nullptr, [&](const std::string& n) { notes.push_back(n); });
+  folder.protect_input(scene.dir() + "/c.asc");  // say, the previous grid read as a mask
+  folder.create();
+  write_run(folder, new_run);
+  folder.commit(RunManifest{});
+  EXPECT_EQ(scene.listing(), expected(new_run, {{"c.asc", "old c"}}));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("is an input of this one"), std::string::npos) << notes[0];
 }
 
 TEST(RunFolder, LeavesAForeignOrUnreadableManifestAloneWithANote) {
@@ -227,7 +243,8 @@ TEST(RunFolder, AKilledCommitIsRepairedByTheNextRun) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     RunFolder next(scene.dir(), nullptr, quiet);
     next.repair_if_present();
-    EXPECT_EQ(scene.listing(), kill_at <= staged_after_step ? expected(old_run) : expected(new_run));
+    EXPECT_EQ(scene.listing(),
+              kill_at <= staged_after_step ? expected(old_run) : expected(new_run));
   }
 }
 
@@ -236,8 +253,8 @@ TEST(RunFolder, AFailedCommitPutsTheOldSetBackEvenWhenKilledWhileDoingSo) {
   for (int fail_at = staged_after_step + 1; fail_at <= steps; ++fail_at) {
     // 0: the undo runs to its end; k: the process is killed before its k-th step.
     for (int kill_at = 0; kill_at <= 8; ++kill_at) {
-      SCOPED_TRACE("failed at step " + std::to_string(fail_at) + ", killed " + std::to_string(kill_at) +
-                   " steps later");
+      SCOPED_TRACE("failed at step " + std::to_string(fail_at) + ", killed " +
+                   std::to_string(kill_at) + " steps later");
       Scene scene;
       commit_run(scene, old_run);
       const int status = in_child([&] {
@@ -251,7 +268,8 @@ TEST(RunFolder, AFailedCommitPutsTheOldSetBackEvenWhenKilledWhileDoingSo) {
         try {
           folder.commit(RunManifest{});
         } catch (const Failure& f) {
-          const bool put_back = std::string(f.what()).find("the previous outputs were put back") != std::string::npos;
+          const bool put_back =
+              std::string(f.what()).find("the previous outputs were put back") != std::string::npos;
           _exit(put_back ? 4 : 5);
         }
       });
@@ -268,7 +286,8 @@ TEST(RunFolder, AFailedCommitPutsTheOldSetBackEvenWhenKilledWhileDoingSo) {
         EXPECT_EQ(now, expected(old_run));
       } else {
         // Killed before the undo was marked, the next run finishes the commit.
-        EXPECT_TRUE(now == expected(old_run) || now == expected(new_run)) << ::testing::PrintToString(now);
+        EXPECT_TRUE(now == expected(old_run) || now == expected(new_run))
+            << ::testing::PrintToString(now);
       }
     }
   }
@@ -307,7 +326,8 @@ TEST(RunFolder, WritesOnlyPlainNamesOfItsOwnKinds) {
   for (const char* name : {"systemic.csv", "a_magnitude.asc", "map.png", "map.svg", "map.pdf"}) {
     EXPECT_TRUE(is_output_name(name)) << name;
   }
-  for (const char* name : {"", ".csv", ".hidden.csv", "../up.csv", "sub/a.csv", "notes.txt", "run.json", "csv"}) {
+  for (const char* name :
+       {"", ".csv", ".hidden.csv", "../up.csv", "sub/a.csv", "notes.txt", "run.json", "csv"}) {
     EXPECT_FALSE(is_output_name(name)) << name;
   }
 }

@@ -17,9 +17,11 @@ TEST(Json, QuotesEveryStringSoThatItReadsBack) {
       {"say \"hi\"\\", R"("say \"hi\"\\")"},
       {"tab\tline\nret\rbs\bff\f", R"("tab\tline\nret\rbs\bff\f")"},
       {std::string("nul\0x\x1f\x7f", 7), R"("nul\u0000x\u001f\u007f")"},
-      {"d\xc3\xa9j\xc3\xa0 \xe2\x82\xac \xf0\x9f\x98\x80", "\"d\xc3\xa9j\xc3\xa0 \xe2\x82\xac \xf0\x9f\x98\x80\""},
+      {"d\xc3\xa9j\xc3\xa0 \xe2\x82\xac \xf0\x9f\x98\x80",
+       "\"d\xc3\xa9j\xc3\xa0 \xe2\x82\xac \xf0\x9f\x98\x80\""},
       // Not UTF-8: a lone continuation byte, an overlong slash, a surrogate, a cut sequence.
-      {"a\x80z \xc0\xaf \xed\xa0\x80 \xe2\x82", R"("a\ufffdz \ufffd\ufffd \ufffd\ufffd\ufffd \ufffd\ufffd")"},
+      {"a\x80z \xc0\xaf \xed\xa0\x80 \xe2\x82",
+       R"("a\ufffdz \ufffd\ufffd \ufffd\ufffd\ufffd \ufffd\ufffd")"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(json_quote(c.text), c.quoted);
@@ -32,15 +34,19 @@ TEST(Json, QuotesEveryStringSoThatItReadsBack) {
 }
 
 TEST(Json, ReadsEscapesAndRefusesWhatIsNotJson) {
-  const auto v = parse_json(R"( {"a": [1, -2.5e3, true, false, null], "b": "\u00e9\ud83d\ude00\/"} )");
+  const auto v =
+      parse_json(R"( {"a": [1, -2.5e3, true, false, null], "b": "\u00e9\ud83d\ude00\/"} )");
   ASSERT_TRUE(v.has_value());
   const JsonValue* a = v->find("a");
   ASSERT_TRUE(a && a->items.size() == 5);
   EXPECT_EQ(a->items[1].number, -2500.0);
   EXPECT_EQ(v->find("b")->string, "\xc3\xa9\xf0\x9f\x98\x80/");
-  const std::vector<std::string> malformed{"", "{", "[1,]", "{\"a\" 1}", "01", "1.", "-", "\"\\x\"", "\"a\nb\"",
-                                "\"\\ud800\"", "\"\\udc00\"", "nul", "1 2", "{\"a\":1,}", "NaN",
-                                std::string(65, '[') + std::string(65, ']'), "\"\xff\""};
+  const std::vector<std::string> malformed{
+      "",         "{",           "[1,]",        "{\"a\" 1}",
+      "01",       "1.",          "-",           "\"\\x\"",
+      "\"a\nb\"", "\"\\ud800\"", "\"\\udc00\"", "nul",
+      "1 2",      "{\"a\":1,}",  "NaN",         std::string(65, '[') + std::string(65, ']'),
+      "\"\xff\""};
   for (const std::string& bad : malformed) {
     EXPECT_FALSE(parse_json(bad).has_value()) << bad;
   }
@@ -68,9 +74,9 @@ TEST(RunManifest, HoldsEveryMemberInAFixedOrder) {
   ASSERT_TRUE(v.has_value()) << text;
   std::vector<std::string> members;
   for (const auto& m : v->members) members.push_back(m.first);
-  EXPECT_EQ(members, (std::vector<std::string>{"format_version", "program", "program_version", "parameters",
-                                               "bandwidth", "coordinates", "files", "status_counts", "permutations",
-                                               "execution"}));
+  EXPECT_EQ(members, (std::vector<std::string>{"format_version", "program", "program_version",
+                                               "parameters", "bandwidth", "coordinates", "files", "status_counts",
+                                               "permutations", "execution"}));
   EXPECT_EQ(v->find("parameters")->find("table")->string, "data/pop\"1\".csv");
   EXPECT_EQ(v->find("parameters")->find("ignore")->items.size(), 2u);
   EXPECT_TRUE(v->find("parameters")->find("ticks")->boolean);

@@ -78,7 +78,8 @@ TEST(SiteSpacing, TheTreeFindsWhatAllPairsFind) {
     }
     nearest.push_back(std::sqrt(best));
   }
-  std::nth_element(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(nearest.size() / 2),
+  std::nth_element(nearest.begin(),
+                   nearest.begin() + static_cast<std::ptrdiff_t>(nearest.size() / 2),
                    nearest.end());
   const std::vector<double> coords = coords_of(points);
   const SiteSpacing s = site_spacing(coords.data(), static_cast<int>(points.size()));

@@ -16,7 +16,9 @@ std::optional<std::string> parse_min_support(const std::string& text, SupportThr
     const std::size_t comma = std::min(text.find(',', start), text.size());
     const std::string item = text.substr(start, comma - start);
     const std::size_t eq = item.find('=');
-    if (eq == std::string::npos) return "'" + item + "' is not key=value (sites=3,rcond=0.01,neff=N)";
+    if (eq == std::string::npos) {
+      return "'" + item + "' is not key=value (sites=3,rcond=0.01,neff=N)";
+    }
     const std::string key = item.substr(0, eq);
     const auto value = parse_number(item.substr(eq + 1));
     if (!value || !std::isfinite(*value) || *value < 0.0) {

@@ -12,7 +12,8 @@
 namespace zmap {
 
 // Reads `text` into `thresholds`; returns what is wrong with it, if anything.
-std::optional<std::string> parse_min_support(const std::string& text, SupportThresholds& thresholds);
+std::optional<std::string> parse_min_support(const std::string& text,
+                                             SupportThresholds& thresholds);
 
 // "sites_eff < 3 or rcond < 0.01", for messages.
 std::string describe_thresholds(const SupportThresholds& thresholds);

@@ -38,8 +38,8 @@ int pick(const std::vector<std::string>& names, const std::string& wanted, const
                 std::to_string(count) + " " + (count == 1 ? what : whats) + ", numbered 1 to " +
                 std::to_string(count) + " (" + listing(names) + ")");
   }
-  usage_error(std::string(option) + " '" + wanted + "': no " + what + " of that name; the " + whats +
-              " are " + listing(names));
+  usage_error(std::string(option) + " '" + wanted + "': no " + what + " of that name; the " +
+              whats + " are " + listing(names));
 }
 
 }  // namespace
@@ -58,7 +58,9 @@ Analysis choose_analysis(const Samples& s, const Selection& sel) {
       if (!sel.locus.empty() || !sel.allele.empty()) {
         usage_error("--locus and --allele select markers; for a quantitative trait use --trait");
       }
-      if (!sel.trait.empty()) a.variable = pick(s.variable_names, sel.trait, "--trait", "trait", "traits");
+      if (!sel.trait.empty()) {
+        a.variable = pick(s.variable_names, sel.trait, "--trait", "trait", "traits");
+      }
       break;
     case Kind::dominant:
       if (!sel.trait.empty()) usage_error("--trait selects a quantitative trait; use --locus");
@@ -66,7 +68,9 @@ Analysis choose_analysis(const Samples& s, const Selection& sel) {
         usage_error("dominant loci have no alleles: --locus alone maps the band-present and "
                     "band-absent surfaces");
       }
-      if (!sel.locus.empty()) a.variable = pick(s.variable_names, sel.locus, "--locus", "locus", "loci");
+      if (!sel.locus.empty()) {
+        a.variable = pick(s.variable_names, sel.locus, "--locus", "locus", "loci");
+      }
       break;
     case Kind::codominant: {
       if (!sel.trait.empty()) usage_error("--trait selects a quantitative trait; use --locus");

@@ -26,8 +26,8 @@ struct SiteCloud {
 };
 
 using SiteTree =
-    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, SiteCloud>, SiteCloud, 2,
-                                        std::uint32_t>;
+    nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, SiteCloud>, SiteCloud,
+                                        2, std::uint32_t>;
 
 template <class T>
 T upper_median(std::vector<T> values) {

@@ -105,7 +105,8 @@ Grid make_grid(const Samples& samples, const GridOptions& options) {
     y_hi += margin;
     const double longer = std::max(x_hi - x_lo, y_hi - y_lo);
     if (!(longer > 0.0)) {
-      const std::string point = "(" + format_number(samples.x(0)) + ", " + format_number(samples.y(0)) + ")";
+      const std::string point =
+          "(" + format_number(samples.x(0)) + ", " + format_number(samples.y(0)) + ")";
       grid_error(options.margin ? "the samples all lie at one point " + point +
                                       " and --margin is 0: the grid has no extent; give a positive "
                                       "--margin, or --grid-x and --grid-y"

@@ -127,8 +127,10 @@ std::string separator_hint(const std::vector<std::string>& header, char separato
 void refuse_nul_bytes(const std::string& text, const std::string& path) {
   const std::size_t nul = text.find('\0');
   if (nul == std::string::npos) return;
-  const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
-  input_error(path + ":" + std::to_string(line) + ": a NUL byte (\\0) at byte " + std::to_string(nul + 1) +
+  const auto line =
+      1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
+  input_error(path + ":" + std::to_string(line) + ": a NUL byte (\\0) at byte " +
+              std::to_string(nul + 1) +
               ", which no text table holds; is the file UTF-16 or binary? Save it as UTF-8 text");
 }
 

@@ -104,16 +104,17 @@ std::vector<LocusSource> locus_sources(const CsvTable& table,
   if (joined) {
     for (const std::size_t c : columns) {
       // A label column left in the data (an id) reads as one-allele genotypes.
-      const bool any_pair = std::any_of(table.rows.begin(), table.rows.end(), [&](const CsvRow& row) {
-        return row.fields[c].find('/') != std::string::npos;
-      });
-      const bool any_value = std::any_of(table.rows.begin(), table.rows.end(), [&](const CsvRow& row) {
-        return !is_missing_allele(row.fields[c]);
-      });
+      const bool any_pair = std::any_of(
+          table.rows.begin(), table.rows.end(),
+          [&](const CsvRow& row) { return row.fields[c].find('/') != std::string::npos; });
+      const bool any_value =
+          std::any_of(table.rows.begin(), table.rows.end(),
+                      [&](const CsvRow& row) { return !is_missing_allele(row.fields[c]); });
       if (!any_pair && any_value) {
         input_error(table.path + ": column '" + table.header[c] +
                     "' holds no genotype written a/b; if it is not a locus, leave it out with "
-                    "--ignore " + table.header[c]);
+                    "--ignore " +
+                    table.header[c]);
       }
       sources.push_back({table.header[c], c, c});
     }
@@ -207,9 +208,10 @@ struct LabelKinds {
                             (text_row->line == numeric_row->line && text_column > numeric_column);
     const CsvRow& row = text_later ? *text_row : *numeric_row;
     const std::size_t column = text_later ? text_column : numeric_column;
-    input_error(table.where(row, column) + ": allele '" + (text_later ? text_label : numeric_label) +
-                "' is " + (text_later ? "text" : "a number") + ", but locus '" + locus +
-                "' has " + (text_later ? "numeric" : "text") + " alleles (first '" +
+    input_error(table.where(row, column) + ": allele '" +
+                (text_later ? text_label : numeric_label) + "' is " +
+                (text_later ? "text" : "a number") + ", but locus '" + locus + "' has " +
+                (text_later ? "numeric" : "text") + " alleles (first '" +
                 (text_later ? numeric_label : text_label) + "' on line " +
                 std::to_string((text_later ? numeric_row : text_row)->line) +
                 "); a locus's alleles must be all numbers or all text");

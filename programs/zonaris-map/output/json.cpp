@@ -65,13 +65,34 @@ std::string json_quote(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
-      case '"': out += "\\\""; ++i; continue;
-      case '\\': out += "\\\\"; ++i; continue;
-      case '\b': out += "\\b"; ++i; continue;
-      case '\f': out += "\\f"; ++i; continue;
-      case '\n': out += "\\n"; ++i; continue;
-      case '\r': out += "\\r"; ++i; continue;
-      case '\t': out += "\\t"; ++i; continue;
+      case '"':
+        out += "\\\"";
+        ++i;
+        continue;
+      case '\\':
+        out += "\\\\";
+        ++i;
+        continue;
+      case '\b':
+        out += "\\b";
+        ++i;
+        continue;
+      case '\f':
+        out += "\\f";
+        ++i;
+        continue;
+      case '\n':
+        out += "\\n";
+        ++i;
+        continue;
+      case '\r':
+        out += "\\r";
+        ++i;
+        continue;
+      case '\t':
+        out += "\\t";
+        ++i;
+        continue;
       default: break;
     }
     if (c < 0x20 || c == 0x7F) {
@@ -190,8 +211,8 @@ class Parser {
   static constexpr int max_depth = 64;
 
   void skip_space() {
-    while (pos_ < text_.size() &&
-           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
+                                   text_[pos_] == '\n' || text_[pos_] == '\r')) {
       ++pos_;
     }
   }
@@ -210,7 +231,10 @@ class Parser {
       case '{': return parse_object(v, depth);
       case '[': return parse_array(v, depth);
       case '"': v.type = JsonValue::Type::string; return parse_string(v.string);
-      case 't': v.type = JsonValue::Type::boolean; v.boolean = true; return literal("true");
+      case 't':
+        v.type = JsonValue::Type::boolean;
+        v.boolean = true;
+        return literal("true");
       case 'f': v.type = JsonValue::Type::boolean; return literal("false");
       case 'n': v.type = JsonValue::Type::null; return literal("null");
       default: v.type = JsonValue::Type::number; return parse_number_text(v.number);
@@ -262,16 +286,20 @@ class Parser {
     }
   }
 
+  static int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
   bool hex4(unsigned& code) {
     if (pos_ + 4 > text_.size()) return false;
     code = 0;
     for (int k = 0; k < 4; ++k) {
-      const char c = text_[pos_++];
-      code <<= 4;
-      if (c >= '0' && c <= '9') code |= static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') code |= static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') code |= static_cast<unsigned>(c - 'A' + 10);
-      else return false;
+      const int digit = hex_digit(text_[pos_++]);
+      if (digit < 0) return false;
+      code = (code << 4) | static_cast<unsigned>(digit);
     }
     return true;
   }
@@ -324,7 +352,9 @@ class Parser {
   // JSON's number grammar, stricter than the reader of table values.
   bool parse_number_text(double& number) {
     const std::size_t start = pos_;
-    const auto digit = [&] { return pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9'; };
+    const auto digit = [&] {
+      return pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9';
+    };
     if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
     if (!digit()) return false;
     if (text_[pos_] == '0') {

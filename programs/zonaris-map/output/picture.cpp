@@ -165,7 +165,8 @@ class Painter {
         if (s_.status[c] == status_ok && std::isfinite(m)) {
           set_colour(cr_, viridis(fraction(m)));
         } else {
-          set_colour(cr_, no_value_colour_of(s_.status[c] == status_ok ? status_not_finite : s_.status[c]));
+          set_colour(cr_, no_value_colour_of(s_.status[c] == status_ok ? status_not_finite
+                                                                       : s_.status[c]));
         }
         const auto ui = static_cast<std::size_t>(i);
         const auto uj = static_cast<std::size_t>(j);

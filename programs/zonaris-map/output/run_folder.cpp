@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <optional>
 #include <stdexcept>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +46,9 @@ void make_directories(const std::string& path) {
     }
   }
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) output_error(path + ": not a directory");
+  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    output_error(path + ": not a directory");
+  }
 }
 
 }  // namespace
@@ -97,7 +99,18 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+bool contains_input(const std::vector<std::pair<unsigned long long, unsigned long long>>& inputs,
+                    const struct stat& info) {
+  const std::pair<unsigned long long, unsigned long long> id{info.st_dev, info.st_ino};
+  return std::find(inputs.begin(), inputs.end(), id) != inputs.end();
+}
+
 }  // namespace
+
+void RunFolder::protect_input(const std::string& input) {
+  struct stat info {};
+  if (stat(input.c_str(), &info) == 0) inputs_.emplace_back(info.st_dev, info.st_ino);
+}
 
 struct RunFolder::Plan {
   std::vector<std::string> files;    // the run being committed
@@ -108,17 +121,20 @@ struct RunFolder::Plan {
 RunFolder::RunFolder(std::string directory, InterruptGuard* guard, NoteSink note)
     : directory_(std::move(directory)), guard_(guard), note_(std::move(note)) {
   if (!note_) {
-    note_ = [](const std::string& text) { std::fprintf(stderr, "zonaris-map: note: %s\n", text.c_str()); };
+    note_ = [](const std::string& text) {
+      std::fprintf(stderr, "zonaris-map: note: %s\n", text.c_str());
+    };
   }
 }
 
 RunFolder::~RunFolder() {
   if (dir_fd_ >= 0 && !committed_) {
-    for (const auto& name : reserved_) {
-      unlinkat(dir_fd_, partial_name(name).c_str(), 0);
-      if (guard_) guard_->forget(path(partial_name(name)));
-    }
+    for (const auto& name : reserved_) unlinkat(dir_fd_, partial_name(name).c_str(), 0);
     unlinkat(dir_fd_, manifest_partial, 0);
+  }
+  if (guard_) {
+    for (const auto& name : reserved_) guard_->forget(path(partial_name(name)));
+    guard_->forget(path(manifest_partial));
   }
   if (dir_fd_ >= 0) ::close(dir_fd_);  // releases the lock
 }
@@ -157,7 +173,9 @@ void RunFolder::lock_and_repair() {
   if (undoing || staged) {
     const auto text = read_small_file(dir_fd_, undoing ? undo_manifest : staged_manifest);
     const PreviousRun interrupted = read_previous_run(text ? *text : std::string());
-    if (!interrupted.ours) {
+    const bool names_ours =
+        std::all_of(interrupted.files.begin(), interrupted.files.end(), is_output_name);
+    if (!interrupted.ours || !names_ours) {
       output_error(path(undoing ? undo_manifest : staged_manifest) +
                    ": an interrupted commit left this file, but it cannot be read; remove it "
                    "to write into the folder again");
@@ -193,7 +211,8 @@ void RunFolder::remove_leftovers() {
     for (const std::string tail : {".partial", ".previous"}) {
       if (!ends_with(name, tail)) continue;
       const std::string inner = name.substr(1, name.size() - 1 - tail.size());
-      if ((is_output_name(inner) || inner == manifest_name) && entry_at(dir_fd_, name) == Entry::regular) {
+      if ((is_output_name(inner) || inner == manifest_name) &&
+          entry_at(dir_fd_, name) == Entry::regular) {
         leftovers.push_back(name);
       }
     }
@@ -209,13 +228,14 @@ RunFolder::Plan RunFolder::plan_for(const std::vector<std::string>& new_files) c
   const Entry manifest = entry_at(dir_fd_, manifest_name);
   if (manifest == Entry::absent) return plan;
   const std::string shown = path(manifest_name);
-  const auto text = manifest == Entry::regular ? read_small_file(dir_fd_, manifest_name) : std::nullopt;
+  const auto text =
+      manifest == Entry::regular ? read_small_file(dir_fd_, manifest_name) : std::nullopt;
   const PreviousRun previous = text ? read_previous_run(*text) : PreviousRun{};
   if (!previous.ours) {
-    const std::string why = manifest == Entry::link        ? "it is a symbolic link"
-                            : manifest != Entry::regular   ? "it is not a regular file"
-                            : !text                        ? "it cannot be read"
-                                                           : previous.problem;
+    const std::string why = manifest == Entry::link      ? "it is a symbolic link"
+                            : manifest != Entry::regular ? "it is not a regular file"
+                            : !text                      ? "it cannot be read"
+                                                         : previous.problem;
     note_(shown + " is left alone because " + why +
           "; so no run.json is written and no earlier output is removed");
     plan.write_manifest = false;
@@ -225,6 +245,12 @@ RunFolder::Plan RunFolder::plan_for(const std::vector<std::string>& new_files) c
     if (contains(new_files, name) || contains(plan.retired, name)) continue;
     if (!is_output_name(name)) {
       note_(shown + " lists '" + name + "', not a name zonaris-map writes; left it alone");
+      continue;
+    }
+    struct stat info {};
+    if (fstatat(dir_fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        contains_input(inputs_, info)) {
+      note_(path(name) + " from the previous run is an input of this one; left it alone");
       continue;
     }
     const Entry e = entry_at(dir_fd_, name);
@@ -280,8 +306,10 @@ void sync_file(int dir_fd, const std::string& name, const std::string& shown) {
   ::close(fd);
 }
 
-void write_whole(int dir_fd, const std::string& name, const std::string& text, const std::string& shown) {
-  const int fd = openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+void write_whole(int dir_fd, const std::string& name, const std::string& text,
+                 const std::string& shown) {
+  const int fd =
+      openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) output_error(shown + ": cannot write: " + error_text());
   std::size_t done = 0;
   while (done < text.size()) {
@@ -350,11 +378,15 @@ void RunFolder::place(const Plan& plan) {
   for (const auto& name : plan.files) {
     if (entry_at(dir_fd_, partial_name(name)) != Entry::regular) {
       // Renamed into place by an earlier attempt, or lost.
-      if (entry_at(dir_fd_, name) == Entry::absent) output_error(path(name) + ": the finished file is missing");
+      if (entry_at(dir_fd_, name) == Entry::absent) {
+        output_error(path(name) + ": the finished file is missing");
+      }
       continue;
     }
     const Entry old = entry_at(dir_fd_, name);
-    if (old == Entry::directory) output_error(path(name) + ": a directory of that name is in the way");
+    if (old == Entry::directory) {
+      output_error(path(name) + ": a directory of that name is in the way");
+    }
     if (old != Entry::absent) move(name, previous_name(name), path(name));
     move(partial_name(name), name, path(name));
   }
@@ -397,13 +429,18 @@ void RunFolder::undo(const Plan& plan) {
   for (const auto& name : plan.files) {
     // While the undo mark exists no temporary file is removed, so a missing
     // one means that the file at the final name is the new one.
-    if (entry_at(dir_fd_, partial_name(name)) == Entry::absent && entry_at(dir_fd_, name) != Entry::absent) {
+    if (entry_at(dir_fd_, partial_name(name)) == Entry::absent &&
+        entry_at(dir_fd_, name) != Entry::absent) {
       move_back(name, partial_name(name));
     }
-    if (entry_at(dir_fd_, previous_name(name)) != Entry::absent) move_back(previous_name(name), name);
+    if (entry_at(dir_fd_, previous_name(name)) != Entry::absent) {
+      move_back(previous_name(name), name);
+    }
   }
   for (const auto& name : plan.retired) {
-    if (entry_at(dir_fd_, previous_name(name)) != Entry::absent) move_back(previous_name(name), name);
+    if (entry_at(dir_fd_, previous_name(name)) != Entry::absent) {
+      move_back(previous_name(name), name);
+    }
   }
   if (!stranded.empty()) {
     std::string list;

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "output/run_manifest.hpp"
@@ -49,6 +50,10 @@ class RunFolder {
   // Creates the folder and its parents when missing, then locks and repairs
   // it; needed before the first reserve().
   void create();
+
+  // A file this run reads (the table, a mask or distance file): never removed
+  // as a retired output, even when the previous run.json lists it.
+  void protect_input(const std::string& path);
 
   // Reserves `name` (a plain file name) and returns the temporary path to
   // write it to (for writers that open files themselves, such as cairo's).
@@ -85,6 +90,7 @@ class RunFolder {
   NoteSink note_;
   int dir_fd_ = -1;
   std::vector<std::string> reserved_;
+  std::vector<std::pair<unsigned long long, unsigned long long>> inputs_;  // device, inode
   bool committed_ = false;
   int steps_ = 0;
   std::function<void(int)> step_hook_;

@@ -157,7 +157,8 @@ PreviousRun read_previous_run(std::string_view text) {
     return previous;
   }
   const JsonValue* version = document->find("format_version");
-  if (!version || version->type != JsonValue::Type::number || version->number != manifest_format_version) {
+  if (!version || version->type != JsonValue::Type::number ||
+      version->number != manifest_format_version) {
     previous.problem = "it has a format_version this zonaris-map does not read";
     return previous;
   }

@@ -27,7 +27,7 @@ struct GivenParameter {
 
 struct BandwidthRecord {
   double value = 0.0;
-  std::string criterion = "given";   // how the value was chosen
+  std::string criterion = "given";       // how the value was chosen
   std::optional<std::string> leave_out;  // what cross-validation left out, when it chose
   std::optional<std::string> warning;
 };

@@ -32,7 +32,8 @@ void write_surface_csv(RunFolder& out, const std::string& name, const Grid& grid
                    ok ? format_number(surface.angle[c]).c_str() : "NA", surface.status[c]);
       if (support) {
         std::fprintf(f, ",%s,%s,%s", value_text(surface.n_eff[c]).c_str(),
-                     value_text(surface.sites_eff[c]).c_str(), value_text(surface.rcond[c]).c_str());
+                     value_text(surface.sites_eff[c]).c_str(),
+                     value_text(surface.rcond[c]).c_str());
       }
       std::fputc('\n', f);
     }
