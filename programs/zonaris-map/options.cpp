@@ -26,6 +26,22 @@ Numeric allele labels are numbers: 108, 108.0 and "108" are one allele.
 Exit codes: 0 success, 1 internal error, 2 usage error, 3 malformed input,
 4 empty grid or mask, 5 output cannot be written.)";
 
+// The formats named by a list option, each once, in the order given; the
+// defaults stay when the option is absent, and "none" chooses nothing.
+// False when "none" comes with a format.
+template <class Format, class Named>
+bool choose_formats(const std::vector<std::string>& given, std::vector<Format>& chosen, Named named) {
+  if (given.empty()) return true;
+  if (given.size() > 1 && std::find(given.begin(), given.end(), "none") != given.end()) return false;
+  chosen.clear();
+  for (const auto& name : given) {
+    if (name == "none") continue;
+    const Format f = named(name);
+    if (std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<int> parse_options(int argc, const char* const* argv, Options& o) {
@@ -207,27 +223,15 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
     }
   }
   if (units_option->count() > 0) o.coordinates.units = units;
-  if (!rasters.empty()) {
-    if (rasters.size() > 1 && std::find(rasters.begin(), rasters.end(), "none") != rasters.end()) {
-      return fail("--raster none cannot be combined with a format");
-    }
-    o.output.rasters.clear();
-    for (const auto& r : rasters) {
-      const RasterFormat f = r == "asc" ? RasterFormat::asc : RasterFormat::tif;
-      auto& chosen = o.output.rasters;
-      if (r != "none" && std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
-    }
+  if (!choose_formats(rasters, o.output.rasters, [](const std::string& r) {
+        return r == "asc" ? RasterFormat::asc : RasterFormat::tif;
+      })) {
+    return fail("--raster none cannot be combined with a format");
   }
-  if (!vectors.empty()) {
-    if (vectors.size() > 1 && std::find(vectors.begin(), vectors.end(), "none") != vectors.end()) {
-      return fail("--vectors none cannot be combined with a format");
-    }
-    o.output.vectors.clear();
-    for (const auto& v : vectors) {
-      const VectorFormat f = v == "geojson" ? VectorFormat::geojson : VectorFormat::gpkg;
-      auto& chosen = o.output.vectors;
-      if (v != "none" && std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
-    }
+  if (!choose_formats(vectors, o.output.vectors, [](const std::string& v) {
+        return v == "geojson" ? VectorFormat::geojson : VectorFormat::gpkg;
+      })) {
+    return fail("--vectors none cannot be combined with a format");
   }
   // Resolved here, so that run.json records the number of threads used.
   if (o.threads == 0) o.threads = std::max(1u, std::thread::hardware_concurrency());
