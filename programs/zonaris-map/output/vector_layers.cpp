@@ -18,6 +18,10 @@ namespace {
 
 GdalDataset create(const char* driver_name, const std::string& path, const std::string& name) {
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name);
+  // GDAL 3.11 folded the vector "Memory" driver into "MEM".
+  if (driver == nullptr && std::string(driver_name) == "Memory") {
+    driver = GetGDALDriverManager()->GetDriverByName("MEM");
+  }
   GdalDataset ds(driver != nullptr ? driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr)
                                : nullptr);
   if (!ds) output_error(name + ": " + gdal_message("GDAL cannot create it"));
