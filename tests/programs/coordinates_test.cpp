@@ -98,20 +98,25 @@ TEST(Georeference, WarnsOfPlanarCoordinatesThatLookLikeDegrees) {
   const struct {
     std::vector<std::pair<double, double>> points;
     const char* crs;
-    bool warned;
+    const char* warning;  // empty: none
   } cases[] = {
-      {{{10.0, 45.0}, {-120.0, -80.0}}, "", true},
-      {{{10.0, 45.0}, {-120.0, -95.0}}, "", false},  // beyond +-90: not latitudes
-      {{{10.0, 45.0}}, "none", false},              // declared planar
-      {{{500000.0, 5200000.0}}, "EPSG:32633", false},
+      {{{10.0, 45.0}, {-120.0, -80.0}}, "", "they are mapped as planar coordinates"},
+      {{{10.0, 45.0}, {-120.0, -95.0}}, "", ""},  // beyond +-90: not latitudes
+      {{{10.0, 45.0}}, "none", ""},              // declared planar
+      {{{500000.0, 5200000.0}}, "EPSG:32633", ""},
+      {{{14.1, 47.2}}, "EPSG:32633", "look like degrees rather than WGS 84 / UTM zone 33N coordinates"},
   };
   for (const auto& c : cases) {
     Samples s = at(c.points);
     testing::internal::CaptureStderr();
     const Georeference g = georeference(s, {c.crs, false, std::nullopt});
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.find("warning: every x lies within -180..180") != std::string::npos, c.warned) << err;
-    EXPECT_EQ(g.crs.has_value(), std::string(c.crs) == "EPSG:32633");
+    if (*c.warning == '\0') {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+    }
+    EXPECT_EQ(g.crs.has_value(), std::string(c.crs).rfind("EPSG", 0) == 0);
   }
 }
 

@@ -41,8 +41,12 @@ void check_lonlat(const Samples& s) {
   }
 }
 
+bool lonlat_like(const Samples& s) {
+  return first_outside(s, false, 180.0) < 0 && first_outside(s, true, 90.0) < 0;
+}
+
 void warn_if_lonlat_like(const Samples& s) {
-  if (first_outside(s, false, 180.0) >= 0 || first_outside(s, true, 90.0) >= 0) return;
+  if (!lonlat_like(s)) return;
   std::fprintf(stderr,
                "zonaris-map: warning: every x lies within -180..180 and every y within -90..90, "
                "as longitudes and latitudes do; they are mapped as planar coordinates. Give "
@@ -73,6 +77,15 @@ Georeference georeference(Samples& s, const CoordinateOptions& o) {
   } else if (!planar) {
     g.crs = declared_crs(o.crs);
     g.method = "declared";
+    // Eastings and northings of a whole projected CRS rarely all fit in
+    // +-180 and +-90; degrees given with --crs in place of --lonlat do.
+    if (lonlat_like(s)) {
+      std::fprintf(stderr,
+                   "zonaris-map: warning: every x lies within -180..180 and every y within "
+                   "-90..90, which look like degrees rather than %s coordinates; give --lonlat "
+                   "if they are longitudes and latitudes\n",
+                   g.crs->name.c_str());
+    }
   } else {
     if (o.crs.empty()) warn_if_lonlat_like(s);
     g.method = "planar";
