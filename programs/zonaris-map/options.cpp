@@ -32,9 +32,11 @@ Exit codes: 0 success, 1 internal error, 2 usage error, 3 malformed input,
 // defaults stay when the option is absent, and "none" chooses nothing.
 // False when "none" comes with a format.
 template <class Format, class Named>
-bool choose_formats(const std::vector<std::string>& given, std::vector<Format>& chosen, Named named) {
+bool choose_formats(const std::vector<std::string>& given, std::vector<Format>& chosen,
+                    Named named) {
   if (given.empty()) return true;
-  if (given.size() > 1 && std::find(given.begin(), given.end(), "none") != given.end()) return false;
+  const bool none = std::find(given.begin(), given.end(), "none") != given.end();
+  if (none && given.size() > 1) return false;
   chosen.clear();
   for (const auto& name : given) {
     if (name == "none") continue;

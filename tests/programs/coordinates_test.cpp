@@ -31,11 +31,22 @@ TEST(LocalProjection, UtmZoneOfTheCentroidOrAzimuthalEquidistantForWideAreas) {
   } cases[] = {
       {"Austria", {{14.1, 47.2}, {16.3, 48.2}, {15.0, 46.9}}, "utm", "WGS 84 / UTM zone 33N"},
       {"Chile", {{-70.6, -33.4}, {-71.6, -33.0}}, "utm", "WGS 84 / UTM zone 19S"},
-      {"across the antimeridian", {{179.0, -17.0}, {-179.8, -16.5}}, "utm", "WGS 84 / UTM zone 60S"},
-      {"wider than a zone", {{0.0, 45.0}, {14.0, 45.0}}, "azimuthal equidistant", "azimuthal equidistant"},
-      {"a hemisphere", {{-149.0, -60.0}, {137.0, 60.0}, {-10.0, 0.0}, {60.0, 10.0}},
-       "azimuthal equidistant", "azimuthal equidistant"},
-      {"Svalbard, beyond 84N", {{15.0, 84.5}, {16.0, 84.6}}, "azimuthal equidistant", "azimuthal equidistant"},
+      {"across the antimeridian",
+       {{179.0, -17.0}, {-179.8, -16.5}},
+       "utm",
+       "WGS 84 / UTM zone 60S"},
+      {"wider than a zone",
+       {{0.0, 45.0}, {14.0, 45.0}},
+       "azimuthal equidistant",
+       "azimuthal equidistant"},
+      {"a hemisphere",
+       {{-149.0, -60.0}, {137.0, 60.0}, {-10.0, 0.0}, {60.0, 10.0}},
+       "azimuthal equidistant",
+       "azimuthal equidistant"},
+      {"Svalbard, beyond 84N",
+       {{15.0, 84.5}, {16.0, 84.6}},
+       "azimuthal equidistant",
+       "azimuthal equidistant"},
   };
   for (const auto& c : cases) {
     Samples s = at(c.points);
@@ -78,14 +89,26 @@ TEST(Georeference, RefusesWhatCannotBeLongitudeAndLatitudeNamingTheSwap) {
     bool swap_named;
   } cases[] = {
       // Latitude, longitude given as x, y: the swap is named.
-      {{{47.2, 14.1}, {-33.4, -170.6}}, lonlat, "individual 2 has latitude -170.6 (column 'lat'), outside -90..90", true},
+      {{{47.2, 14.1}, {-33.4, -170.6}},
+       lonlat,
+       "individual 2 has latitude -170.6 (column 'lat'), outside -90..90",
+       true},
       // No swap would help when x itself is beyond +-90.
       {{{120.0, 95.0}}, lonlat, "latitude 95", false},
       {{{190.0, 10.0}}, lonlat, "longitude 190", false},
-      {{{10.0, 10.0}}, {"EPSG:4326", false, std::nullopt}, "is geographic (degrees); give --lonlat", false},
+      {{{10.0, 10.0}},
+       {"EPSG:4326", false, std::nullopt},
+       "is geographic (degrees); give --lonlat",
+       false},
       {{{10.0, 10.0}}, {"EPSG:999999", false, std::nullopt}, "--crs 'EPSG:999999'", false},
-      {{{10.0, 10.0}}, {"", false, std::string("km")}, "--units needs a coordinate reference system", false},
-      {{{10.0, 10.0}}, {"none", true, std::nullopt}, "--lonlat cannot be combined with --crs none", false},
+      {{{10.0, 10.0}},
+       {"", false, std::string("km")},
+       "--units needs a coordinate reference system",
+       false},
+      {{{10.0, 10.0}},
+       {"none", true, std::nullopt},
+       "--lonlat cannot be combined with --crs none",
+       false},
   };
   for (const auto& c : cases) {
     const std::string message = refusal(c.points, c.options);
@@ -102,9 +125,11 @@ TEST(Georeference, WarnsOfPlanarCoordinatesThatLookLikeDegrees) {
   } cases[] = {
       {{{10.0, 45.0}, {-120.0, -80.0}}, "", "they are mapped as planar coordinates"},
       {{{10.0, 45.0}, {-120.0, -95.0}}, "", ""},  // beyond +-90: not latitudes
-      {{{10.0, 45.0}}, "none", ""},              // declared planar
+      {{{10.0, 45.0}}, "none", ""},               // declared planar
       {{{500000.0, 5200000.0}}, "EPSG:32633", ""},
-      {{{14.1, 47.2}}, "EPSG:32633", "look like degrees rather than WGS 84 / UTM zone 33N coordinates"},
+      {{{14.1, 47.2}},
+       "EPSG:32633",
+       "look like degrees rather than WGS 84 / UTM zone 33N coordinates"},
   };
   for (const auto& c : cases) {
     Samples s = at(c.points);

@@ -64,7 +64,9 @@ struct Scene {
     for (std::size_t c = 0; c < grid.cells(); ++c) {
       surface.magnitude.push_back(0.1 * static_cast<double>(c) + 1.0 / 3.0);
       surface.angle.push_back(0.01 * static_cast<double>(c));
-      surface.status.push_back(c % 7 == 3 ? status_unsupported : c == 0 ? status_masked : status_ok);
+      surface.status.push_back(c % 7 == 3 ? status_unsupported
+                               : c == 0   ? status_masked
+                                          : status_ok);
     }
     for (std::size_t c = 0; c < grid.cells(); ++c) {
       if (surface.status[c] != status_ok) surface.magnitude[c] = surface.angle[c] = std::nan("");
@@ -85,8 +87,8 @@ TEST(Rasters, ReadBackWithTheirCrsCellCentresValuesAndNodata) {
   for (const bool with_crs : {true, false}) {
     const std::string sub = with_crs ? "crs" : "none";
     const auto files = folder.commit(sub, [&](RunFolder& out) {
-      write_rasters(out, "systemic", scene.grid, scene.surface, {RasterFormat::tif, RasterFormat::asc},
-                    with_crs ? &scene.crs : nullptr);
+      write_rasters(out, "systemic", scene.grid, scene.surface,
+                    {RasterFormat::tif, RasterFormat::asc}, with_crs ? &scene.crs : nullptr);
     });
     for (const char* ext : {".tif", ".asc"}) {
       const std::string stem = folder.path(sub + "/systemic_magnitude");
@@ -110,8 +112,9 @@ TEST(Rasters, ReadBackWithTheirCrsCellCentresValuesAndNodata) {
       EXPECT_EQ(band->GetNoDataValue(&has_nodata), raster_nodata);
       EXPECT_TRUE(has_nodata);
       std::vector<double> pixels(20);
-      ASSERT_EQ(band->RasterIO(GF_Read, 0, 0, 5, 4, pixels.data(), 5, 4, GDT_Float64, 0, 0, nullptr),
-                CE_None);
+      ASSERT_EQ(
+          band->RasterIO(GF_Read, 0, 0, 5, 4, pixels.data(), 5, 4, GDT_Float64, 0, 0, nullptr),
+          CE_None);
       // Pixel (col, row) centres at the grid positions: rows from north.
       for (int row = 0; row < 4; ++row) {
         for (int col = 0; col < 5; ++col) {
@@ -122,12 +125,14 @@ TEST(Rasters, ReadBackWithTheirCrsCellCentresValuesAndNodata) {
           EXPECT_NEAR(x, scene.grid.x[static_cast<std::size_t>(i)], 1e-6) << ext;
           EXPECT_NEAR(y, scene.grid.y[static_cast<std::size_t>(j)], 1e-6) << ext;
           const std::size_t c = scene.grid.index(i, j);
-          const double want = scene.surface.status[c] == status_ok ? scene.surface.magnitude[c] : raster_nodata;
+          const double want =
+              scene.surface.status[c] == status_ok ? scene.surface.magnitude[c] : raster_nodata;
           EXPECT_EQ(pixels[static_cast<std::size_t>(row * 5 + col)], want) << ext << " cell " << c;
         }
       }
     }
-    const bool prj = std::find(files.begin(), files.end(), folder.path(sub + "/systemic_magnitude.prj")) != files.end();
+    const bool prj = std::find(files.begin(), files.end(),
+                               folder.path(sub + "/systemic_magnitude.prj")) != files.end();
     EXPECT_EQ(prj, with_crs);
     // The status raster: integers, every cell's status, no NODATA.
     const GdalDataset status = open(folder.path(sub + "/systemic_status.tif"));
@@ -146,7 +151,8 @@ CellSignificance significance(const Grid& grid) {
   CellSignificance s;
   s.q.assign(grid.cells(), 0.5);
   s.p_fwer.assign(grid.cells(), 0.5);
-  for (const auto& [i, j] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}, {4, 3}}) s.q[grid.index(i, j)] = 0.01;
+  for (const auto& [i, j] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}, {4, 3}})
+    s.q[grid.index(i, j)] = 0.01;
   s.p_fwer[grid.index(1, 1)] = 0.02;
   s.q[grid.index(0, 0)] = std::nan("");
   return s;
@@ -161,8 +167,8 @@ TEST(VectorLayers, SignificantCellsOutlinedOnlyWhenPermutationsWereRun) {
                         {VectorFormat::gpkg, VectorFormat::geojson}, &scene.crs, &sig);
   });
   folder.commit("without", [&](RunFolder& out) {
-    write_vector_layers(out, "systemic", scene.grid, scene.surface, {VectorFormat::gpkg}, &scene.crs,
-                        nullptr);
+    write_vector_layers(out, "systemic", scene.grid, scene.surface, {VectorFormat::gpkg},
+                        &scene.crs, nullptr);
   });
   GdalDataset without = open(folder.path("without/systemic.gpkg"));
   ASSERT_TRUE(without);
@@ -274,9 +280,9 @@ TEST(Ridges, WrittenWithTheirMeasuresAndTheSameBytesEveryRun) {
                           &scene.crs, &sig);
     });
   }
-  for (const char* name : {"systemic_magnitude.tif", "systemic_status.tif", "systemic_angle.asc",
-                           "systemic_angle.prj", "systemic.gpkg", "systemic_ridges.geojson",
-                           "systemic_significant.geojson"}) {
+  for (const char* name :
+       {"systemic_magnitude.tif", "systemic_status.tif", "systemic_angle.asc", "systemic_angle.prj",
+        "systemic.gpkg", "systemic_ridges.geojson", "systemic_significant.geojson"}) {
     const std::string a = folder.bytes(std::string("a/") + name);
     EXPECT_FALSE(a.empty()) << name;
     EXPECT_EQ(a, folder.bytes(std::string("b/") + name)) << name << " differs between two runs";
@@ -299,7 +305,8 @@ TEST(Ridges, WrittenWithTheirMeasuresAndTheSameBytesEveryRun) {
 }
 
 // Writes a polygon layer with GDAL, as a user's GIS would.
-void write_polygons(const std::string& path, const char* driver, int epsg, const std::vector<std::string>& wkt) {
+void write_polygons(const std::string& path, const char* driver, int epsg,
+                    const std::vector<std::string>& wkt) {
   start_gdal();
   GDALDriver* d = GetGDALDriverManager()->GetDriverByName(driver);
   GdalDataset ds(d->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
@@ -326,23 +333,23 @@ TEST(PolygonMask, AdmitsTheCellsInsideInTheDatasCrs) {
   for (double& y : placed.y) y += 5200000.0;
   // A square from 500 to 4500 m with a hole around (2000, 2000), and a
   // separate triangle whose edge passes through (5000, 0).
-  write_polygons(folder.path("area.gpkg"), "GPKG", 32633,
-                 {"POLYGON ((500500 5200500,504500 5200500,504500 5204500,500500 5204500,500500 5200500),"
-                  "(501500 5201500,502500 5201500,502500 5202500,501500 5202500,501500 5201500))",
-                  "MULTIPOLYGON (((504800 5199000,506000 5199000,505000 5200000,504800 5199000)))"});
+  write_polygons(
+      folder.path("area.gpkg"), "GPKG", 32633,
+      {"POLYGON ((500500 5200500,504500 5200500,504500 5204500,500500 5204500,500500 5200500),"
+       "(501500 5201500,502500 5201500,502500 5202500,501500 5202500,501500 5201500))",
+       "MULTIPOLYGON (((504800 5199000,506000 5199000,505000 5200000,504800 5199000)))"});
   const std::vector<double> mask = polygon_mask(folder.path("area.gpkg"), placed, &scene.crs);
   std::string got;
   for (int j = 5; j >= 0; --j) {
     for (int i = 0; i < 6; ++i) got += mask[placed.index(i, j)] == 1.0 ? '#' : '.';
     got += '\n';
   }
-  EXPECT_EQ(got,
-            "......\n"
-            ".####.\n"
-            ".####.\n"
-            ".#.##.\n"
-            ".####.\n"
-            ".....#\n");
+  EXPECT_EQ(got, "......\n"
+                 ".####.\n"
+                 ".####.\n"
+                 ".#.##.\n"
+                 ".####.\n"
+                 ".....#\n");
   // The same square given in WGS 84 degrees as a shapefile: reprojected to
   // the data's CRS first, so the same interior cells are admitted.
   const Crs utm = declared_crs("EPSG:32633");
@@ -382,7 +389,8 @@ TEST(PolygonMask, AdmitsTheCellsInsideInTheDatasCrs) {
       EXPECT_NE(std::string(f.what()).find(b.message), std::string::npos) << f.what();
     }
   }
-  EXPECT_THROW(polygon_mask(folder.path("area.gpkg"), grid, &scene.crs), Failure);  // no cell inside
+  EXPECT_THROW(polygon_mask(folder.path("area.gpkg"), grid, &scene.crs),
+               Failure);  // no cell inside
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 namespace zmap {
 
 struct CoordinateOptions {
-  std::string crs;              // --crs: EPSG:NNNN, a PROJ string or WKT; "none": planar
-  bool lonlat = false;          // --lonlat: x is longitude, y latitude, in degrees
+  std::string crs;                   // --crs: EPSG:NNNN, a PROJ string or WKT; "none": planar
+  bool lonlat = false;               // --lonlat: x is longitude, y latitude, in degrees
   std::optional<std::string> units;  // --units m|km: the length slopes are given per
 };
 

@@ -56,8 +56,9 @@ Crs describe(PJ_CONTEXT* ctx, PJ* crs, const std::string& given) {
   Object cs(proj_crs_get_coordinate_system(ctx, crs));
   const char* unit = nullptr;
   double factor = 0.0;
-  if (!cs || proj_cs_get_axis_info(ctx, cs.get(), 0, nullptr, nullptr, nullptr, &factor, &unit,
-                                   nullptr, nullptr) == 0 ||
+  if (!cs ||
+      proj_cs_get_axis_info(ctx, cs.get(), 0, nullptr, nullptr, nullptr, &factor, &unit, nullptr,
+                            nullptr) == 0 ||
       !(factor > 0.0)) {
     usage_error("--crs '" + given + "': its axes have no length unit");
   }
@@ -80,7 +81,8 @@ Crs read_crs(const std::string& text, const std::string& name) {
   }
   const PJ_TYPE type = proj_get_type(crs.get());
   if (is_geographic(type)) {
-    usage_error("--crs '" + text + "' is geographic (degrees); give --lonlat to project longitudes "
+    usage_error("--crs '" + text +
+                "' is geographic (degrees); give --lonlat to project longitudes "
                 "and latitudes to metres");
   }
   if (type != PJ_TYPE_PROJECTED_CRS) {
@@ -156,7 +158,8 @@ void project_from_wgs84(const Crs& crs, std::vector<double>& coords, int n) {
   if (!op) usage_error("--lonlat: PROJ cannot order the axes of " + crs.name);
   const auto count = static_cast<std::size_t>(n);
   for (std::size_t k = 0; k < count; ++k) {
-    const PJ_COORD out = proj_trans(op.get(), PJ_FWD, proj_coord(coords[k], coords[k + count], 0, 0));
+    const PJ_COORD out =
+        proj_trans(op.get(), PJ_FWD, proj_coord(coords[k], coords[k + count], 0, 0));
     if (!std::isfinite(out.xy.x) || !std::isfinite(out.xy.y)) {
       usage_error("--lonlat: individual " + std::to_string(k + 1) + " cannot be projected to " +
                   crs.name);

@@ -24,7 +24,7 @@ Crs declared_crs(const std::string& text);
 // How longitudes and latitudes were taken to metres.
 struct LocalProjection {
   Crs crs;
-  std::string method;  // "utm" or "azimuthal equidistant"
+  std::string method;                         // "utm" or "azimuthal equidistant"
   double centre_lon = 0.0, centre_lat = 0.0;  // the samples' centroid, degrees
 };
 

@@ -86,7 +86,8 @@ std::vector<Polygon> read_polygons(const std::string& path, const Crs* data_crs)
   start_gdal();
   const GdalQuiet quiet;
   GdalDataset ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
-  if (!ds) input_error("--mask " + path + ": " + gdal_message("GDAL cannot read it as a polygon layer"));
+  if (!ds)
+    input_error("--mask " + path + ": " + gdal_message("GDAL cannot read it as a polygon layer"));
   std::unique_ptr<OGRSpatialReference> data_srs;
   if (data_crs != nullptr) data_srs = spatial_reference(*data_crs);
   std::vector<Polygon> polygons;
@@ -131,7 +132,8 @@ bool is_polygon_layer_file(const std::string& choice) {
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   auto ends = [&](const std::string& tail) {
-    return lower.size() > tail.size() && lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0;
+    return lower.size() > tail.size() &&
+           lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0;
   };
   return ends(".gpkg") || ends(".shp");
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "geo/crs.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
-#include "geo/crs.hpp"
 #include "output/picture.hpp"
 #include "output/rasters.hpp"
 #include "output/run_folder.hpp"

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <type_traits>
 
 #include "errors.hpp"
 #include "geo/gdal_files.hpp"
@@ -97,7 +98,8 @@ class RasterWriter {
       options.SetNameValue("SIGNIFICANT_DIGITS", "17");
     }
     GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(tif ? "GTiff" : "AAIGrid");
-    GdalDataset copy(driver->CreateCopy(path.c_str(), &source, FALSE, options.List(), nullptr, nullptr));
+    GdalDataset copy(
+        driver->CreateCopy(path.c_str(), &source, FALSE, options.List(), nullptr, nullptr));
     if (!copy) output_error(name + ": " + gdal_message("GDAL cannot write it"));
     copy.reset();  // flushes it
     hand_to_folder(out_, path, name);
@@ -133,7 +135,8 @@ void write_rasters(RunFolder& out, const std::string& stem, const Grid& grid, co
   w.write(stem + "_status", w.pixels<int>([&](std::size_t c) { return s.status[c]; }), false);
   if (s.n_eff.empty()) return;
   auto measure = [&](const std::vector<double>& v) {
-    return w.pixels<double>([&](std::size_t c) { return std::isfinite(v[c]) ? v[c] : raster_nodata; });
+    return w.pixels<double>(
+        [&](std::size_t c) { return std::isfinite(v[c]) ? v[c] : raster_nodata; });
   };
   w.write(stem + "_n_eff", measure(s.n_eff), true);
   w.write(stem + "_sites_eff", measure(s.sites_eff), true);

@@ -20,7 +20,7 @@ bool monotonic(const std::vector<double>& v) {
 
 // Neighbour offsets, sides first, then diagonals, each followed by its
 // opposite: the fixed order of every walk.
-constexpr int neighbours[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1},
+constexpr int neighbours[8][2] = {{1, 0}, {-1, 0},  {0, 1},  {0, -1},
                                   {1, 1}, {-1, -1}, {-1, 1}, {1, -1}};
 
 class Crests {

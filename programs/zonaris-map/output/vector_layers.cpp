@@ -23,7 +23,7 @@ GdalDataset create(const char* driver_name, const std::string& path, const std::
     driver = GetGDALDriverManager()->GetDriverByName("MEM");
   }
   GdalDataset ds(driver != nullptr ? driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr)
-                               : nullptr);
+                                   : nullptr);
   if (!ds) output_error(name + ": " + gdal_message("GDAL cannot create it"));
   return ds;
 }
@@ -108,11 +108,11 @@ Layers build(const Grid& grid, const Surface& s, const CellSignificance* sig) {
   return l;
 }
 
-void write_ridges(GDALDataset& ds, const OGRSpatialReference* srs, bool rfc7946,
-                  const Grid& grid, const Layers& layers, const std::string& name) {
+void write_ridges(GDALDataset& ds, const OGRSpatialReference* srs, bool rfc7946, const Grid& grid,
+                  const Layers& layers, const std::string& name) {
   OGRLayer& l = *new_layer(ds, "ridges", srs, wkbLineString, rfc7946, name);
-  for (const char* field : {"length", "mean_magnitude", "mean_direction", "significant_fraction",
-                            "fwer_fraction"}) {
+  for (const char* field :
+       {"length", "mean_magnitude", "mean_direction", "significant_fraction", "fwer_fraction"}) {
     add_field(l, field, OFTReal, name);
   }
   for (std::size_t k = 0; k < layers.ridges.size(); ++k) {
@@ -174,14 +174,15 @@ std::vector<CellOutline> outline_cells(const Grid& grid, const std::vector<char>
   raster->SetGeoTransform(identity);
   std::vector<GByte> pixels(chosen.begin(), chosen.end());
   GDALRasterBand* band = raster->GetRasterBand(1);
-  if (band->RasterIO(GF_Write, 0, 0, grid.n_x(), grid.n_y(), pixels.data(), grid.n_x(),
-                     grid.n_y(), GDT_Byte, 0, 0, nullptr) != CE_None) {
+  if (band->RasterIO(GF_Write, 0, 0, grid.n_x(), grid.n_y(), pixels.data(), grid.n_x(), grid.n_y(),
+                     GDT_Byte, 0, 0, nullptr) != CE_None) {
     output_error(gdal_message("GDAL cannot hold the cells to outline"));
   }
   GdalDataset shapes(create("Memory", "", "cell outlines"));
   OGRLayer* layer = shapes->CreateLayer("outlines", nullptr, wkbPolygon, nullptr);
   // The band is its own mask: only chosen cells are outlined.
-  if (layer == nullptr || GDALPolygonize(band, band, layer, -1, nullptr, nullptr, nullptr) != CE_None) {
+  if (layer == nullptr ||
+      GDALPolygonize(band, band, layer, -1, nullptr, nullptr, nullptr) != CE_None) {
     output_error(gdal_message("GDAL cannot outline the cells"));
   }
   const std::vector<double> xs = corners(grid.x, fallback_width(grid.y));
@@ -193,7 +194,8 @@ std::vector<CellOutline> outline_cells(const Grid& grid, const std::vector<char>
     CellOutline o;
     o.cells = static_cast<int>(std::lround(polygon->get_Area()));
     for (int r = 0; r <= polygon->getNumInteriorRings(); ++r) {
-      const OGRLinearRing* ring = r == 0 ? polygon->getExteriorRing() : polygon->getInteriorRing(r - 1);
+      const OGRLinearRing* ring =
+          r == 0 ? polygon->getExteriorRing() : polygon->getInteriorRing(r - 1);
       std::vector<std::pair<double, double>> points;
       for (int k = 0; k < ring->getNumPoints(); ++k) {
         points.emplace_back(xs[static_cast<std::size_t>(std::lround(ring->getX(k)))],
