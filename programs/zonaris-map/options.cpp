@@ -134,7 +134,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_option("--grid-x", o.grid.grid_x, "explicit x positions: a,b,c or start:stop:step");
   app.add_option("--grid-y", o.grid.grid_y, "explicit y positions: a,b,c or start:stop:step");
   app.add_option("--mask", o.mask,
-                 "none, hull, near:D, a CSV file with i, j, mask, or polygons (.gpkg, .shp)")
+                 "none, hull, near:D, a CSV file with i, j, mask, or polygons (.gpkg, .shp, .geojson)")
       ->capture_default_str();
   app.add_flag("--grid-only", o.grid_only,
                "write grid.csv (i, j, x, y, mask) and stop, e.g. to prepare --distances");

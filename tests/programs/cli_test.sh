@@ -435,6 +435,19 @@ geo)
   grep -qF '"systemic_ridges.geojson"' "$work/hemi/run.json" || fail "hemisphere: run.json does not list the GeoJSON"
   awk -F, 'NR > 1 { if ($3 > hi) hi = $3; if ($3 < lo) lo = $3 } END { exit !(hi - lo > 1.5e7) }' \
     "$work/hemi/systemic.csv" || fail "hemisphere: the grid does not span the hemisphere in metres"
+  # A study area in longitudes and latitudes (GeoJSON), reprojected to the
+  # samples' projection: the western half only, every cell east of 10 W outside.
+  cat >"$work/west.geojson" <<'JSON'
+{"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {},
+ "geometry": {"type": "Polygon", "coordinates": [[[-100, -60], [-10, -60], [-10, 58], [-100, 58], [-100, -60]]]}}]}
+JSON
+  run west "$work/hemisphere.csv" "${lonlat[@]}" --bandwidth 1500000 --mask "$work/west.geojson" \
+    --picture none --out "$work/west"
+  # Its western edge, the meridian 100 W, bulges to 9,000 km west of the
+  # centre at the equator: reprojected as a curve, not as a chord.
+  awk -F, 'NR > 1 { if ($3 > 0 && $7 != 1) east++; if ($3 < -8e6 && $7 != 1) west++ }
+           END { exit !(east == 0 && west > 0) }' "$work/west/systemic.csv" ||
+    fail "--mask west.geojson: cells east of the area computed, or none far west"
   # Latitude and longitude given the wrong way round: refused, the swap named.
   awk -F, -v OFS=, 'NR > 1 { t = $2; $2 = $3; $3 = t } { print }' "$work/hemisphere.csv" >"$work/swapped.csv"
   expect_error swapped 2 "the columns look swapped" "$work/swapped.csv" "${lonlat[@]}" --bandwidth 1500000

@@ -82,6 +82,18 @@ struct TransformDeleter {
   }
 };
 
+// An edge that is straight in the layer's CRS is a curve in the data's: the
+// edges are cut into pieces of at most 1/1000 of the feature's extent
+// first, so that the reprojected outline follows the curve (a rectangle in
+// degrees spanning a hemisphere would otherwise lose a third of its area).
+bool reproject(OGRGeometry& g, OGRCoordinateTransformation& to_data) {
+  OGREnvelope box;
+  g.getEnvelope(&box);
+  const double extent = std::max(box.MaxX - box.MinX, box.MaxY - box.MinY);
+  if (extent > 0.0) g.segmentize(extent / 1000.0);
+  return g.transform(&to_data) == OGRERR_NONE;
+}
+
 std::vector<Polygon> read_polygons(const std::string& path, const Crs* data_crs) {
   start_gdal();
   const GdalQuiet quiet;
@@ -107,7 +119,7 @@ std::vector<Polygon> read_polygons(const std::string& path, const Crs* data_crs)
       ++number;
       OGRGeometry* g = feature->GetGeometryRef();
       if (g == nullptr) continue;
-      if (to_data && g->transform(to_data.get()) != OGRERR_NONE) {
+      if (to_data && !reproject(*g, *to_data)) {
         input_error(where + ", feature " + std::to_string(number) + ": cannot be reprojected");
       }
       const OGRwkbGeometryType type = wkbFlatten(g->getGeometryType());
@@ -135,7 +147,7 @@ bool is_polygon_layer_file(const std::string& choice) {
     return lower.size() > tail.size() &&
            lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0;
   };
-  return ends(".gpkg") || ends(".shp");
+  return ends(".gpkg") || ends(".shp") || ends(".geojson");
 }
 
 std::vector<double> polygon_mask(const std::string& path, const Grid& grid, const Crs* data_crs) {

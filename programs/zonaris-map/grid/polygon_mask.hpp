@@ -1,5 +1,6 @@
-// A study area from a GIS polygon layer (a GeoPackage or a shapefile, read
-// through GDAL): the cells whose positions lie inside a polygon.
+// A study area from a GIS polygon layer (a GeoPackage, a shapefile or
+// GeoJSON, read through GDAL): the cells whose positions lie inside a
+// polygon.
 #pragma once
 
 #include <string>
@@ -10,7 +11,8 @@
 
 namespace zmap {
 
-// True when a --mask choice names a polygon layer file: .gpkg or .shp.
+// True when a --mask choice names a polygon layer file: .gpkg, .shp or
+// .geojson (whose coordinates are WGS 84 longitudes and latitudes).
 bool is_polygon_layer_file(const std::string& choice);
 
 // One value per cell, 1.0 inside a polygon (or on its edge) and 0.0 outside,
