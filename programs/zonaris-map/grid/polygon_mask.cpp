@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <numeric>
 
 #include "errors.hpp"
 #include "geo/gdal_files.hpp"
@@ -37,36 +38,60 @@ Ring ring_of(const OGRLinearRing& r) {
   return out;
 }
 
-bool on_segment(double px, double py, double ax, double ay, double bx, double by) {
-  const double cross = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
-  return cross == 0.0 && px >= std::min(ax, bx) && px <= std::max(ax, bx) &&
-         py >= std::min(ay, by) && py <= std::max(ay, by);
-}
+// The positions of one grid row inside a polygon, marked in `mask`: a
+// scan along the row, inside between pairs of sorted crossings of the
+// polygon's edges (so a hole, whose crossings add a pair, takes cells out).
+// Points on an edge are inside: the crossings close the intervals, and
+// vertices and horizontal edges on the row are marked as they are.
+class RowScan {
+ public:
+  RowScan(const Grid& grid, std::vector<double>& mask) : grid_(grid), mask_(mask) {
+    order_.resize(grid.x.size());
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    std::sort(order_.begin(), order_.end(),
+              [&](std::size_t a, std::size_t b) { return grid.x[a] < grid.x[b]; });
+    for (const std::size_t i : order_) sorted_x_.push_back(grid.x[i]);
+  }
 
-// -1 on the ring, 1 inside, 0 outside (crossings of a ray towards +x).
-int locate(const Ring& r, double px, double py) {
-  if (px < r.x_lo || px > r.x_hi || py < r.y_lo || py > r.y_hi) return 0;
-  bool inside = false;
-  const std::size_t n = r.x.size();
-  for (std::size_t a = 0, b = n - 1; a < n; b = a++) {
-    if (on_segment(px, py, r.x[b], r.y[b], r.x[a], r.y[a])) return -1;
-    if ((r.y[a] > py) != (r.y[b] > py)) {
-      const double x_cross = r.x[a] + (py - r.y[a]) / (r.y[b] - r.y[a]) * (r.x[b] - r.x[a]);
-      if (px < x_cross) inside = !inside;
+  void scan(const Polygon& p, int j) {
+    const double y = grid_.y[static_cast<std::size_t>(j)];
+    crossings_.clear();
+    for (const Ring& r : p) {
+      if (y < r.y_lo || y > r.y_hi) continue;
+      const std::size_t n = r.x.size();
+      for (std::size_t a = 0, b = n - 1; a < n; b = a++) {
+        const double xa = r.x[a], ya = r.y[a], xb = r.x[b], yb = r.y[b];
+        if ((ya > y) != (yb > y)) crossings_.push_back(xa + (y - ya) / (yb - ya) * (xb - xa));
+        if (ya == y && yb == y) {
+          mark(j, std::min(xa, xb), std::max(xa, xb));
+        } else if (ya == y) {
+          mark(j, xa, xa);
+        }
+      }
+    }
+    std::sort(crossings_.begin(), crossings_.end());
+    for (std::size_t k = 0; k + 1 < crossings_.size(); k += 2) {
+      mark(j, crossings_[k], crossings_[k + 1]);
     }
   }
-  return inside ? 1 : 0;
-}
 
-bool inside(const Polygon& p, double x, double y) {
-  bool in = false;
-  for (const Ring& r : p) {
-    const int where = locate(r, x, y);
-    if (where < 0) return true;
-    if (where > 0) in = !in;
+ private:
+  // Every cell of row j whose position lies within [lo, hi].
+  void mark(int j, double lo, double hi) {
+    const auto from = std::lower_bound(sorted_x_.begin(), sorted_x_.end(), lo);
+    const auto to = std::upper_bound(sorted_x_.begin(), sorted_x_.end(), hi);
+    for (auto k = from; k < to; ++k) {
+      const auto i = order_[static_cast<std::size_t>(k - sorted_x_.begin())];
+      mask_[grid_.index(static_cast<int>(i), j)] = 1.0;
+    }
   }
-  return in;
-}
+
+  const Grid& grid_;
+  std::vector<double>& mask_;
+  std::vector<std::size_t> order_;  // x positions in ascending order
+  std::vector<double> sorted_x_;
+  std::vector<double> crossings_;
+};
 
 void add_polygon(const OGRPolygon& polygon, std::vector<Polygon>& out) {
   Polygon p;
@@ -153,16 +178,9 @@ bool is_polygon_layer_file(const std::string& choice) {
 std::vector<double> polygon_mask(const std::string& path, const Grid& grid, const Crs* data_crs) {
   const std::vector<Polygon> polygons = read_polygons(path, data_crs);
   std::vector<double> mask(grid.cells(), 0.0);
-  for (int j = 0; j < grid.n_y(); ++j) {
-    for (int i = 0; i < grid.n_x(); ++i) {
-      const double x = grid.x[static_cast<std::size_t>(i)], y = grid.y[static_cast<std::size_t>(j)];
-      for (const Polygon& p : polygons) {
-        if (inside(p, x, y)) {
-          mask[grid.index(i, j)] = 1.0;
-          break;
-        }
-      }
-    }
+  RowScan rows(grid, mask);
+  for (const Polygon& p : polygons) {
+    for (int j = 0; j < grid.n_y(); ++j) rows.scan(p, j);
   }
   if (std::find(mask.begin(), mask.end(), 1.0) == mask.end()) {
     grid_error("the mask '" + path + "' admits no cell of the " + std::to_string(grid.n_x()) +
