@@ -4,7 +4,9 @@
 #include <cpl_error.h>
 #include <cpl_vsi.h>
 #include <gdal.h>
+#include <ogr_geometry.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -41,6 +43,15 @@ std::unique_ptr<OGRSpatialReference> spatial_reference(const Crs& crs) {
   }
   srs->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   return srs;
+}
+
+void densify_for_reprojection(OGRGeometry& g, double longest) {
+  if (!(longest > 0.0)) {
+    OGREnvelope box;
+    g.getEnvelope(&box);
+    longest = std::max(box.MaxX - box.MinX, box.MaxY - box.MinY) / 1000.0;
+  }
+  if (longest > 0.0) g.segmentize(longest);
 }
 
 std::string memory_path(const std::string& name) { return "/vsimem/zonaris-map/" + name; }

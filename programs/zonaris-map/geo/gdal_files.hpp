@@ -44,6 +44,11 @@ using GdalDataset = std::unique_ptr<GDALDataset, GdalCloser>;
 // The spatial reference of `crs`, x first and y second as in the samples.
 std::unique_ptr<OGRSpatialReference> spatial_reference(const Crs& crs);
 
+// An edge that is straight in one CRS is a curve in another: cuts the
+// edges of `g` into pieces no longer than `longest` (0: 1/1000 of its
+// extent), so that they follow the curve once reprojected.
+void densify_for_reprojection(OGRGeometry& g, double longest = 0.0);
+
 // A path in GDAL's memory file system for an output called `name`.
 std::string memory_path(const std::string& name);
 

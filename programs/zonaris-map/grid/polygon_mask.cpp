@@ -107,15 +107,10 @@ struct TransformDeleter {
   }
 };
 
-// An edge that is straight in the layer's CRS is a curve in the data's: the
-// edges are cut into pieces of at most 1/1000 of the feature's extent
-// first, so that the reprojected outline follows the curve (a rectangle in
-// degrees spanning a hemisphere would otherwise lose a third of its area).
+// Densified first (a rectangle in degrees spanning a hemisphere would
+// otherwise lose a third of its area).
 bool reproject(OGRGeometry& g, OGRCoordinateTransformation& to_data) {
-  OGREnvelope box;
-  g.getEnvelope(&box);
-  const double extent = std::max(box.MaxX - box.MinX, box.MaxY - box.MinY);
-  if (extent > 0.0) g.segmentize(extent / 1000.0);
+  densify_for_reprojection(g);
   return g.transform(&to_data) == OGRERR_NONE;
 }
 

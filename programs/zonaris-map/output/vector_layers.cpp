@@ -77,6 +77,7 @@ struct Layers {
   std::vector<Outline> significant;
   bool with_significance = false;
   double alpha = 0.0;
+  double cell_side = 0.0;  // the shorter spacing of the grid
 };
 
 std::vector<char> below(const std::vector<double>& p, double alpha) {
@@ -91,6 +92,11 @@ Layers build(const Grid& grid, const Surface& s, const CellSignificance* sig) {
   if (sig == nullptr) return l;
   l.with_significance = true;
   l.alpha = sig->alpha;
+  for (const auto* axis : {&grid.x, &grid.y}) {
+    if (axis->size() < 2) continue;
+    const double side = std::fabs((*axis)[1] - (*axis)[0]);
+    if (l.cell_side == 0.0 || side < l.cell_side) l.cell_side = side;
+  }
   const std::vector<char> by_q = below(sig->q, sig->alpha);
   const std::vector<char> by_fwer = below(sig->p_fwer, sig->alpha);
   for (const Ridge& r : l.ridges) {
@@ -152,11 +158,15 @@ void write_significant(GDALDataset& ds, const OGRSpatialReference* srs, bool rfc
       for (const auto& [x, y] : ring) r.addPoint(x, y);
       polygon.addRing(&r);
     }
+    const double area = polygon.get_Area();
+    // GeoJSON is reprojected to degrees vertex by vertex: a vertex at
+    // every cell corner at least.
+    if (rfc7946) densify_for_reprojection(polygon, layers.cell_side);
     f.SetGeometry(&polygon);
     f.SetField("criterion", o.criterion);
     f.SetField("alpha", layers.alpha);
     f.SetField("cells", o.shape.cells);
-    f.SetField("area", polygon.get_Area());
+    f.SetField("area", area);
     add_feature(l, f, name);
   }
 }
