@@ -435,6 +435,11 @@ geo)
   grep -qF '"systemic_ridges.geojson"' "$work/hemi/run.json" || fail "hemisphere: run.json does not list the GeoJSON"
   awk -F, 'NR > 1 { if ($3 > hi) hi = $3; if ($3 < lo) lo = $3 } END { exit !(hi - lo > 1.5e7) }' \
     "$work/hemi/systemic.csv" || fail "hemisphere: the grid does not span the hemisphere in metres"
+  # The same run in another process writes the same bytes.
+  run hemisphere-again "$work/hemisphere.csv" "${lonlat[@]}" --bandwidth 1500000 --units km --out "$work/hemi2"
+  for f in systemic_magnitude.tif systemic_status.tif systemic.gpkg systemic_ridges.geojson systemic.png; do
+    cmp -s "$work/hemi/$f" "$work/hemi2/$f" || fail "hemisphere: $f differs between two runs"
+  done
   # A study area in longitudes and latitudes (GeoJSON), reprojected to the
   # samples' projection: the western half only, every cell east of 10 W outside.
   cat >"$work/west.geojson" <<'JSON'
