@@ -13,8 +13,10 @@
 #include "analysis/selection.hpp"
 #include "analysis/significance.hpp"
 #include "errors.hpp"
+#include "geo/coordinates.hpp"
 #include "grid/grid.hpp"
 #include "grid/mask.hpp"
+#include "grid/polygon_mask.hpp"
 #include "input/csv_table.hpp"
 #include "input/distances.hpp"
 #include "input/genotype_file.hpp"
@@ -158,16 +160,20 @@ void record_kernel(RunManifest& manifest, const Analysis& analysis,
 
 // The title's note of the kernel and the test, after the surface's name.
 std::string subtitle(const Analysis& analysis, const std::optional<KernelChoice>& choice,
-                     const PermutationOptions& test) {
+                     const PermutationOptions& test, const Georeference& geo) {
   const std::string chosen =
       choice ? std::string("chosen by ") + criterion_name(choice->criterion) : "";
-  std::string text =
-      analysis.neighbours > 0
-          ? std::to_string(analysis.neighbours) + " nearest sites (adaptive" +
-                (choice ? ", " + chosen : "") + ")"
-          : "bandwidth " +
-                (choice ? rounded(analysis.bandwidth) : format_number(analysis.bandwidth)) +
-                (choice ? " (" + chosen + ")" : "");
+  std::string text;
+  if (analysis.neighbours > 0) {
+    text = std::to_string(analysis.neighbours) + " nearest sites (adaptive" +
+           (choice ? ", " + chosen : "") + ")";
+  } else {
+    text =
+        "bandwidth " + (choice ? rounded(analysis.bandwidth) : format_number(analysis.bandwidth));
+    if (geo.crs) text += " " + geo.map_unit;
+    if (choice) text += " (" + chosen + ")";
+  }
+  if (geo.crs) text += ", " + geo.crs->name;
   if (test.permutations > 0) text += ", " + std::to_string(test.permutations) + " permutations";
   return text;
 }
@@ -208,10 +214,14 @@ int run(const Options& o, InterruptGuard& guard) {
   for (const std::string& input : input_files(o)) folder.protect_input(input);
 
   std::vector<int> strata;
-  const Samples samples = read_sample_file(o, strata);
+  Samples samples = read_sample_file(o, strata);
+  const Georeference geo = georeference(samples, o.coordinates);
+  manifest.coordinates = coordinates_record(geo);
   Analysis analysis = choose_analysis(samples, o.selection);
   const Grid grid = make_grid(samples, o.grid);
-  const std::vector<double> mask = make_mask(o.mask, grid, samples, o.separator);
+  const std::vector<double> mask = is_polygon_layer_file(o.mask)
+                                       ? polygon_mask(o.mask, grid, output_crs(geo))
+                                       : make_mask(o.mask, grid, samples, o.separator);
   if (o.grid_only) {
     write_grid_only(folder, grid, mask);
     announce(o.quiet, folder.commit(manifest));
@@ -245,12 +255,14 @@ int run(const Options& o, InterruptGuard& guard) {
                        [&](std::size_t done, std::size_t total) { bar.update(done, total); });
   }
   note_cells_without_value(surfaces.front(), analysis.support);
+  apply_slope_unit(surfaces, geo);
 
   record_kernel(manifest, analysis, choice);
   manifest.status_counts = status_counts(surfaces);
   OutputOptions output = o.output;
   output.picture.alpha = test.alpha;
-  write_surfaces(folder, output, grid, surfaces, samples, subtitle(analysis, choice, test));
+  write_surfaces(folder, output, grid, surfaces, samples, subtitle(analysis, choice, test, geo),
+                 output_crs(geo));
   if (choice) write_kernel_choice(folder, output, *choice);
   if (test.permutations > 0) {
     write_null_distribution(folder, output, null);

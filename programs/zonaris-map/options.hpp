@@ -9,6 +9,7 @@
 #include "analysis/kernel_request.hpp"
 #include "analysis/selection.hpp"
 #include "analysis/significance.hpp"
+#include "geo/coordinates.hpp"
 #include "grid/grid.hpp"
 #include "input/genotype_file.hpp"
 #include "input/input_format.hpp"
@@ -29,6 +30,7 @@ struct Options {
   InputFormat format = InputFormat::table;  // of `table`: a table or a genotype file
   GenotypeFileOptions genotypes;            // a genotype file's coordinates and site filters
   std::string distances;
+  CoordinateOptions coordinates;  // --crs, --lonlat, --units
   // Grid and mask
   GridOptions grid;
   std::string mask = "hull";

@@ -10,11 +10,14 @@
 #include "analysis/analysis.hpp"
 #include "analysis/kernel_choice.hpp"
 #include "analysis/significance.hpp"
+#include "geo/crs.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
 #include "output/picture.hpp"
+#include "output/rasters.hpp"
 #include "output/run_folder.hpp"
 #include "output/run_manifest.hpp"
+#include "output/vector_layers.hpp"
 
 namespace zmap {
 
@@ -22,13 +25,19 @@ struct OutputOptions {
   std::string directory;
   std::vector<PictureFormat> pictures{PictureFormat::png};
   PictureOptions picture;
+  std::vector<RasterFormat> rasters{RasterFormat::tif};
+  std::vector<VectorFormat> vectors{VectorFormat::gpkg, VectorFormat::geojson};
 };
 
 // Writes every file of the surfaces into `folder`, to be committed by the
-// caller. A grid that no raster can hold is said on stderr and skipped.
+// caller. A grid that no raster can hold is said on stderr and skipped, and
+// so is a run without a CRS, whose rasters carry none and which writes no
+// GeoJSON. A surface tested by permutation (with p, p_fwer and q) gets its
+// significant cells outlined at options.picture.alpha, on the map and in the
+// vector layers.
 void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid& grid,
                     const std::vector<Surface>& surfaces, const Samples& samples,
-                    const std::string& subtitle);
+                    const std::string& subtitle, const Crs* crs = nullptr);
 
 // Writes bandwidth.csv and the bandwidth chart in each picture format.
 void write_kernel_choice(RunFolder& folder, const OutputOptions& options,

@@ -126,6 +126,19 @@ void write_status_counts(JsonWriter& w, const std::vector<StatusCounts>& counts)
   w.end_object();
 }
 
+void write_coordinates(JsonWriter& w, const CoordinatesRecord& c) {
+  w.begin_object();
+  w.key("method");
+  w.value(c.method);
+  w.key("crs");
+  write_optional(w, c.crs);
+  w.key("definition");
+  write_optional(w, c.definition);
+  w.key("slope_unit");
+  write_optional(w, c.slope_unit);
+  w.end_object();
+}
+
 }  // namespace
 
 std::string manifest_json(const RunManifest& m) {
@@ -143,6 +156,8 @@ std::string manifest_json(const RunManifest& m) {
   write_bandwidth(w, m.bandwidth, false);
   w.key("neighbours");
   write_bandwidth(w, m.neighbours, true);
+  w.key("coordinates");
+  write_coordinates(w, m.coordinates);
   w.key("files");
   w.begin_array();
   for (const auto& f : m.files) w.value(f);

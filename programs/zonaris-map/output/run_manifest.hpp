@@ -51,6 +51,15 @@ struct StatusCounts {
   std::map<int, std::int64_t> cells;
 };
 
+// The map the coordinates lie in: planar, a declared CRS, or the local
+// projection of longitudes and latitudes; and the length slopes are per.
+struct CoordinatesRecord {
+  std::string method = "planar";      // "planar", "declared", "utm", "azimuthal equidistant"
+  std::optional<std::string> crs;     // its name
+  std::optional<std::string> definition;  // WKT2
+  std::optional<std::string> slope_unit;  // "m" or "km"
+};
+
 struct ExecutionRecord {
   unsigned threads = 1;
   int processes = 1;
@@ -63,6 +72,7 @@ struct RunManifest {
   std::vector<GivenParameter> parameters;
   std::optional<BandwidthRecord> bandwidth;   // null for --grid-only and the adaptive kernel
   std::optional<BandwidthRecord> neighbours;  // the adaptive kernel's k, its value a count
+  CoordinatesRecord coordinates;
   std::optional<PermutationRecord> permutations;
   std::vector<std::string> files;  // plain names inside --out, run.json not among them
   std::vector<StatusCounts> status_counts;
