@@ -18,7 +18,8 @@ std::optional<double> parse_number(std::string_view text);
 // for the non-finite values, as R and pandas read them.
 std::string format_number(double value);
 
-// `value` to four significant digits ("16.57", "1.2e+05"), for messages and
+// `value` to four significant digits or more, in plain decimals ("16.57",
+// "15479"; an exponent only below 0.001 or from 1e12), for messages and
 // labels that people read; never for data.
 std::string rounded(double value);
 
