@@ -11,14 +11,14 @@ Argument problems raise ValueError naming the argument before anything
 reaches the library.
 """
 
-from ._library import ENTRY_POINTS, default_path, load
+from ._library import ENTRY_POINTS, default_analysis_path, default_path, load, load_analysis
 from .blocks import (calc_W, calc_W_rg, calc_X, calc_X_ps, direction, inverse, produit,
                      produit_diag_transp, produit_restr, systemic_aflp, systemic_codo,
                      systemic_quantit)
-from .drivers import (OUTSIDE_MASK, DominantSurfaces, Surface, systemic_allelic_codom,
+from .drivers import (OUTSIDE_MASK, STATUS, DominantSurfaces, Surface, systemic_allelic_codom,
                       systemic_allelic_codom_rg, systemic_allelic_dom, systemic_allelic_dom_rg,
                       systemic_allelic_quantit, wombling_aflp, wombling_aflp_rg, wombling_codo,
                       wombling_codo_rg, wombling_quantit)
 
-__all__ = list(ENTRY_POINTS) + ["OUTSIDE_MASK", "Surface", "DominantSurfaces", "load",
-                                "default_path"]
+__all__ = list(ENTRY_POINTS) + ["OUTSIDE_MASK", "STATUS", "Surface", "DominantSurfaces", "load",
+                                "load_analysis", "default_path", "default_analysis_path"]
