@@ -22,6 +22,10 @@ _I32 = ctypes.POINTER(ctypes.c_int32)
 PROGRESS = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_longlong, ctypes.c_longlong)
 
 
+class Cancelled(RuntimeError):
+    """The progress callback asked to stop (returned False, or raised)."""
+
+
 class Error(ctypes.Structure):
     _fields_ = [("status", ctypes.c_int), ("argument", ctypes.c_char * 64),
                 ("index", ctypes.c_longlong), ("row", ctypes.c_longlong),
@@ -126,7 +130,7 @@ def raise_for(status, error, names):
     if argument and message.startswith(argument + ": "):
         message = message[len(argument) + 2:]
     if status == ERR_CANCELLED:
-        raise KeyboardInterrupt(f"zonaris: cancelled ({message})")
+        raise Cancelled(f"zonaris: cancelled ({message})" if message else "zonaris: cancelled")
     text = analysis().zna_status_message(status).decode()
     if status == -1:
         raise MemoryError(f"zonaris: {text}: {message}")
@@ -186,7 +190,7 @@ def run_options(threads=0, progress=None):
             try:
                 return 0 if progress(done, total) is False else 1
             except BaseException:  # an exception cannot cross C: cancel instead
-                return 0
+                return 0  # (Ctrl-C in a callback thus stops the map)
         callback = PROGRESS(report)
         run.progress = callback
     return run, callback

@@ -1,0 +1,143 @@
+"""zonaris.wombling and its kin: whole analyses of a table of individuals."""
+
+import ctypes
+from typing import Callable, Dict, Optional, Sequence, Union
+
+import numpy as np
+
+from . import _analysis as an
+from . import _arguments as a
+from . import grid as grids
+from . import samples as sm
+from .result import Layer, Wombling
+
+Progress = Callable[[int, int], Optional[bool]]
+
+
+def _samples(data, kind, x, y, columns, ignore, genotypes, partial_genotypes,
+             minus_one_as_missing) -> sm.Samples:
+    if isinstance(data, sm.Samples):
+        return data
+    if kind is None:
+        a.fail("kind", "give the kind of data: 'quantitative', 'dominant' or 'codominant'")
+    return sm.from_table(data, kind, x=x, y=y, columns=columns, ignore=ignore,
+                         genotypes=genotypes, partial_genotypes=partial_genotypes,
+                         minus_one_as_missing=minus_one_as_missing)
+
+
+def _variable_index(names: Sequence[str], value, what: str) -> int:
+    """A 1-based index from a name or number (as zonaris-map's --trait NAME|N)."""
+    if isinstance(value, str):
+        if value in names:
+            return names.index(value) + 1
+        try:
+            value = int(value)
+        except ValueError:
+            a.fail(what, f"no {what} '{value}' (there are: {', '.join(names)})")
+    number = a.integer(what, value, 1)
+    if number > len(names):
+        a.fail(what, f"{what} {number} is outside 1..{len(names)}")
+    return number
+
+
+def _selection(s: sm.Samples, trait, locus, allele):
+    """(analysis, variable, allele code, layer names) for the options given."""
+    if s.kind == "quantitative":
+        if locus is not None or allele is not None:
+            a.fail("locus", "quantitative data have traits: use trait=")
+        if trait is None:
+            return an.SYSTEMIC, 0, 0, ["systemic"]
+        v = _variable_index(s.variables, trait, "trait")
+        return an.VARIABLE, v, 0, [f"trait-{s.variables[v - 1]}"]
+    if trait is not None:
+        a.fail("trait", f"{s.kind} data have loci: use locus=")
+    if locus is None:
+        if allele is not None:
+            a.fail("allele", "an allele needs its locus=")
+        return an.SYSTEMIC, 0, 0, ["systemic"]
+    v = _variable_index(s.variables, locus, "locus")
+    name = s.variables[v - 1]
+    if s.kind == "dominant":
+        if allele is not None:
+            a.fail("allele", "dominant loci have no alleles")
+        return an.VARIABLE, v, 0, [f"locus-{name}-present", f"locus-{name}-absent"]
+    if allele is None:
+        a.fail("allele", f"give the allele of locus '{name}' to map")
+    loc = s.loci[v - 1]
+    key = sm._key(allele)
+    if key not in loc.labels:
+        a.fail("allele", f"locus '{name}' has no allele '{allele}' (it has: "
+                         f"{', '.join(loc.labels)})")
+    return an.VARIABLE, v, loc.first_code + loc.labels.index(key), \
+        [f"locus-{name}-allele-{key}"]
+
+
+def wombling(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
+             x: str = "x", y: str = "y", columns: Optional[Sequence[str]] = None,
+             ignore: Optional[Sequence[str]] = None, trait=None, locus=None, allele=None,
+             grid_x=None, grid_y=None, cells: Optional[int] = None,
+             step: Optional[float] = None, margin: Optional[float] = None, mask="hull",
+             genotypes: str = "auto", partial_genotypes: str = "refuse",
+             minus_one_as_missing: bool = False, min_support: Optional[Dict[str, float]] = None,
+             support: bool = False, threads: int = 0,
+             progress: Optional[Progress] = None) -> Wombling:
+    """Boundary surfaces of a table of georeferenced individuals, as
+    zonaris-map computes them.
+
+    data: a pandas DataFrame with coordinate columns `x` and `y` and data
+      columns (all others, or `columns`, less `ignore`), or zonaris.Samples.
+    kind: "quantitative", "dominant" or "codominant" (see zonaris.samples for
+      how each is read).
+    bandwidth: the Gaussian kernel's standard deviation in coordinate units,
+      or "cv" (leave-one-site-out cross-validation) or "aicc" to choose it
+      with choose_bandwidth.
+    trait / locus / allele: map one variable instead of all (a name or a
+      1-based number; a codominant locus needs its allele label; a dominant
+      locus gives two layers, band present and band absent).
+    grid_x, grid_y: explicit grid positions; else make_grid(cells, step,
+      margin) over the samples.
+    mask: "hull" (default), "none", "near:D" or an (n_x, n_y) array.
+    min_support: thresholds of the local support, {"sites": 3, "rcond": 0.01,
+      "neff": 0} by default; a cell below them is unsupported (status 2).
+    support: also return each layer's n_eff, sites_eff and rcond surfaces.
+    threads: worker threads, 0 for all cores (the bits do not depend on it).
+    progress: progress(done, total) called on this thread; returning False
+      cancels (zonaris.Cancelled).
+
+    Returns a Wombling (to_dataframe(), to_xarray(), summary())."""
+    s = _samples(data, kind, x, y, columns, ignore, genotypes, partial_genotypes,
+                 minus_one_as_missing)
+    analysis, variable, code, names = _selection(s, trait, locus, allele)
+    an.check(s.struct(), None, {"n_col": "data", "n_ind": "coords"})
+    choice = None
+    if isinstance(bandwidth, str):
+        from .bandwidth import choose_bandwidth
+        choice = choose_bandwidth(s, criterion=bandwidth, trait=trait, locus=locus,
+                                  allele=allele, min_support=min_support, threads=threads,
+                                  progress=progress)
+        h = choice.value
+    else:
+        h = a.real("bandwidth", bandwidth, positive=True)
+    if (grid_x is None) != (grid_y is None):
+        a.fail("grid_x", "grid_x and grid_y go together")
+    if grid_x is None:
+        gx, gy = grids.make_grid(s.coords, cells=cells, step=step, margin=margin)
+    else:
+        if cells is not None or step is not None or margin is not None:
+            a.fail("grid_x", "an explicit grid cannot be combined with cells, step or margin")
+        gx = a.doubles("grid_x", grid_x, ndim=1, finite=True)
+        gy = a.doubles("grid_y", grid_y, ndim=1, finite=True)
+    m = grids.make_mask(mask, s.coords, gx, gy)
+    thresholds = an.thresholds(min_support)
+    options = an.MapOptions(analysis=analysis, variable=variable, allele=code, bandwidth=h,
+                            support=ctypes.pointer(thresholds))
+    run, _callback = an.run_options(threads, progress)
+    out = an.map_surfaces(s.struct(), gx, gy, m, options, run,
+                          {"variable": "locus" if s.kind != "quantitative" else "trait"},
+                          dominant_locus=len(names) == 2, support=support)
+    measures = {k: out[k] for k in ("n_eff", "sites_eff", "rcond") if k in out}
+    layers = {names[0]: Layer(out["magnitude"], out["angle"], out["status"], measures)}
+    if len(names) == 2:
+        layers[names[1]] = Layer(out["magnitude_absent"], out["angle_absent"],
+                                 out["status"].copy(), dict(measures))
+    return Wombling(s.kind, h, gx, gy, m, s.coords, layers, choice)
