@@ -176,10 +176,11 @@
     for (k in seq_len(nrow(counts))) {
       n <- counts[k, ]
       if (anyNA(n) || sum(n) == 0) next
+      # One allele counted: the other is missing, as in "120/NA".
       carried <- rep(alleles, times = n)
-      if (length(carried) != 2L) .zn_fail("data", sprintf("individual %d, locus '%s': not a diploid genotype", k, name))
+      if (length(carried) > 2L) .zn_fail("data", sprintf("individual %d, locus '%s': not a diploid genotype", k, name))
       first[k] <- carried[1L]
-      second[k] <- carried[2L]
+      second[k] <- if (length(carried) == 2L) carried[2L] else NA_character_
     }
     columns[[paste0(name, "_a")]] <- first
     columns[[paste0(name, "_b")]] <- second
