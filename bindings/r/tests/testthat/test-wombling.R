@@ -64,7 +64,11 @@ test_that("a genind object gives the same surfaces as its table", {
   g@other$xy <- as.matrix(zonaris_sample[c("x", "y")])
   from_genind <- wombling(g, bandwidth = 10)
   from_table <- wombling(zonaris_sample, bandwidth = 10)
-  expect_identical(from_genind$layers, from_table$layers)
+  # Same allele codes; a genind keeps no order of the two alleles of a
+  # genotype, and the core sums the two columns in turn, so the last bit may differ.
+  expect_identical(zonaris_samples(g)$loci, zonaris_samples(zonaris_sample)$loci)
+  expect_identical(from_genind$layers[[1L]]$status, from_table$layers[[1L]]$status)
+  expect_equal(from_genind$layers[[1L]]$magnitude, from_table$layers[[1L]]$magnitude, tolerance = 1e-12)
 })
 
 test_that("the result prints, summarises, plots and converts", {

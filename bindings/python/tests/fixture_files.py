@@ -7,9 +7,10 @@ import numpy as np
 
 import zonaris
 
-FIXTURE_DIR = os.environ.get(
-    "ZONARIS_FIXTURE_DIR",
-    os.path.join(os.path.dirname(__file__), "..", "..", "fixtures", "data"))
+SOURCE_DIR = os.environ.get(
+    "ZONARIS_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+FIXTURE_DIR = os.environ.get("ZONARIS_FIXTURE_DIR",
+                             os.path.join(SOURCE_DIR, "tests", "fixtures", "data"))
 
 DRIVERS = [
     "wombling_quantit", "wombling_aflp", "wombling_codo", "wombling_aflp_rg", "wombling_codo_rg",
