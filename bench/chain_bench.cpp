@@ -8,12 +8,14 @@
 #include "counters.hpp"
 #include "reference/reference.hpp"
 #include "regression/regression.hpp"
-#include "scenes.hpp"
+#include "support/scenes.hpp"
 #include "zonaris.h"
 
 namespace zonaris::bench {
 
 namespace {
+
+using test::Scene;
 
 template <bool Library>
 void chain(benchmark::State& state, const Scene& (*scene)()) {
@@ -37,9 +39,9 @@ void chain(benchmark::State& state, const Scene& (*scene)()) {
   std::free(w);
 }
 
-const Scene& n200() { static const Scene s = microsatellites(1); return s; }
-const Scene& n1000() { static const Scene s = quantitative(1); return s; }
-const Scene& n2000() { static const Scene s = dominant(1); return s; }
+const Scene& n200() { static const Scene s = test::microsatellites(1); return s; }
+const Scene& n1000() { static const Scene s = test::quantitative(1); return s; }
+const Scene& n2000() { static const Scene s = test::dominant(1); return s; }
 
 const int registered = [] {
   using SceneOf = const Scene& (*)();

@@ -4,50 +4,33 @@
 #include <string>
 
 #include "counters.hpp"
-#include "reference/reference.hpp"
-#include "scenes.hpp"
-#include "zonaris.h"
+#include "support/drivers.hpp"
+#include "support/scenes.hpp"
 
 namespace zonaris::bench {
 
 namespace {
 
-const Scene& scene_a() { static const Scene s = microsatellites(1); return s; }
-const Scene& scene_b() { static const Scene s = snps(1); return s; }
-const Scene& scene_c() { static const Scene s = quantitative(1); return s; }
-const Scene& scene_d() { static const Scene s = dominant(1); return s; }
+using test::Scene;
 
-template <bool Library>
-double* summarise(const Scene& s) {
-  const double* d = s.data.data();
-  const double* op = s.slopes.data();
-  switch (s.kind) {
-    case Kind::quantitative:
-      return Library ? systemic_quantit(d, &s.n_ind, &s.n_var, op)
-                     : reference::systemic_quantit(d, s.n_ind, s.n_var, op);
-    case Kind::dominant:
-      return Library ? systemic_aflp(d, &s.n_ind, &s.n_var, op)
-                     : reference::systemic_aflp(d, s.n_ind, s.n_var, op);
-    case Kind::codominant:
-      return Library ? systemic_codo(d, &s.n_ind, &s.n_col, s.n_alleles_total,
-                                     s.n_alleles.data(), op)
-                     : reference::systemic_codo(d, s.n_ind, s.n_col, s.n_alleles_total,
-                                                s.n_alleles.data(), op);
-  }
-  return nullptr;
-}
+const Scene& scene_a() { static const Scene s = test::microsatellites(1); return s; }
+const Scene& scene_b() { static const Scene s = test::snps(1); return s; }
+const Scene& scene_c() { static const Scene s = test::quantitative(1); return s; }
+const Scene& scene_d() { static const Scene s = test::dominant(1); return s; }
 
 template <bool Library>
 void summary(benchmark::State& state, const Scene& (*scene)()) {
   const Scene& s = scene();
-  for (auto _ : state) release(summarise<Library>(s));
+  const test::Summary& summarise = test::summary(s.kind);
+  const test::SummaryInputs in = s.summary_inputs();
+  for (auto _ : state) release(Library ? summarise.library(in) : summarise.reference(in));
   per_unit(state, 1.0, s.n_ind, s.n_var);
 }
 
 // Each pair is registered side by side so that both run under the same
 // conditions; scripts/bench divides their times.
-template <class Scene>
-void pair(const char* name, Scene scene) {
+template <class SceneOf>
+void pair(const char* name, SceneOf scene) {
   const std::string base = std::string("summary_") + name;
   benchmark::RegisterBenchmark((base + "/reference").c_str(), summary<false>, scene);
   benchmark::RegisterBenchmark((base + "/library").c_str(), summary<true>, scene);

@@ -10,18 +10,17 @@
 #include <cstdint>
 #include <limits>
 
-#include "reference/reference.hpp"
 #include "support/checks.hpp"
 #include "support/fuzz_input.hpp"
 #include "support/scene.hpp"
-#include "zonaris.h"
+#include "support/drivers.hpp"
 
 namespace {
 
 using namespace zonaris::fuzz;
-namespace reference = zonaris::reference;
 
-enum Driver { kQuantit, kCodom, kDom, kCodomRg, kDomRg, kDrivers };
+// quantit, codom, dom, codom_rg, dom_rg
+constexpr int kDrivers = 5;
 
 constexpr double kFailedAngle = -3.1415926;
 
@@ -36,13 +35,13 @@ int number_within(Input& in, int columns) {
   }
 }
 
-void expect_cells_written(const Scene& s, const Surfaces& out, int count) {
+void expect_cells_written(const Scene& s, const zonaris::test::Surfaces& out, int count) {
   for (std::size_t c = 0; c < s.cells(); ++c) {
     const bool admitted = s.mask[c] == 1.0;
     // The surfaces come in (magnitude, angle) pairs.
     for (int p = 0; p < count; p += 2) {
-      const double m = out.surface(p)[c];
-      const double a = out.surface(p + 1)[c];
+      const double m = out[static_cast<std::size_t>(p)][c];
+      const double a = out[static_cast<std::size_t>(p) + 1][c];
       expect(!is_sentinel(m) && !is_sentinel(a), "single-variable driver left a cell unwritten");
       if (!admitted) {
         expect(bits(m) == 0 && bits(a) == 0, "an excluded cell must read 0.0 in every output");
@@ -59,10 +58,12 @@ void expect_cells_written(const Scene& s, const Surfaces& out, int count) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   Input in(bytes, size);
-  const int driver = in.pick(kDrivers);
+  // The five single-variable drivers follow the systemic ones in the table,
+  // in the order of the enum.
+  const zonaris::test::Driver& call =
+      zonaris::test::drivers()[5 + static_cast<std::size_t>(in.pick(kDrivers))];
   Scene s = make_scene(in);
-  const bool codominant = driver == kCodom || driver == kCodomRg;
-  const bool distances = driver == kCodomRg || driver == kDomRg;
+  const bool codominant = call.kind == zonaris::test::Kind::codominant;
   const std::size_t n = s.individuals();
 
   // Columns of data: traits, dominant loci, or two per codominant locus.
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     fill_genotypes(in, data, n, n_alleles);
   } else {
     for (std::size_t e = 0; e < data.size(); ++e) {
-      data[e] = driver == kQuantit ? in.observation() : in.score();
+      data[e] = call.kind == zonaris::test::Kind::quantitative ? in.observation() : in.score();
     }
   }
   const int number = number_within(in, n_loci);
@@ -87,36 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
 
   Unchanged inputs;
-  inputs.watch(s.coords, "coords written");
-  inputs.watch(s.grid_x, "grid_x written");
-  inputs.watch(s.grid_y, "grid_y written");
-  inputs.watch(s.mask, "mask written");
-  inputs.watch(s.dist, "dist written");
+  inputs.watch(s);
   inputs.watch(data, "data written");
 
-  const int n_ind = s.n_ind, n_x = s.n_x, n_y = s.n_y;
-  const double h = s.bandwidth;
-  const int surfaces = driver == kDom || driver == kDomRg ? 4 : 2;
-  Surfaces expected(s.cells(), surfaces);
-  Surfaces actual(s.cells(), surfaces);
-  const double* dist = distances ? s.dist.data() : nullptr;
-  switch (driver) {
-    case kQuantit:
-      reference::allelic_quantit(expected[0], expected[1], s.coords.data(), data.data(), h, number,
-                                 s.grid_x.data(), s.grid_y.data(), n_x, n_y, n_ind, s.mask.data());
-      break;
-    case kCodom:
-    case kCodomRg:
-      reference::allelic_codom(expected[0], expected[1], s.coords.data(), dist, data.data(), h,
-                               allele, number, s.grid_x.data(), s.grid_y.data(), n_x, n_y, n_ind,
-                               s.mask.data());
-      break;
-    default:
-      reference::allelic_dom(expected[0], expected[1], expected[2], expected[3], s.coords.data(),
-                             dist, data.data(), h, number, s.grid_x.data(), s.grid_y.data(), n_x,
-                             n_y, n_ind, s.mask.data());
-      break;
-  }
+  zonaris::test::Inputs args = s.inputs();
+  args.data = data.data();
+  args.number = number;
+  args.allele = allele;
+  const int surfaces = call.outputs;
+  zonaris::test::Surfaces expected = unwritten(s.cells(), surfaces);
+  zonaris::test::Surfaces actual = unwritten(s.cells(), surfaces);
+  call.reference(args, expected.outputs());
 
   // Only the chosen column (a codominant locus: its two columns) is data to
   // read, and none at all for a number below 1.
@@ -128,38 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   } else {
     data.forbid_all();
   }
-  if (distances) s.forbid_excluded_distances();
-  switch (driver) {
-    case kQuantit:
-      systemic_allelic_quantit(actual[0], actual[1], s.coords.data(), data.data(), &h, &number,
-                               s.grid_x.data(), s.grid_y.data(), &n_x, &n_y, &n_ind, s.mask.data());
-      break;
-    case kCodom:
-      systemic_allelic_codom(actual[0], actual[1], s.coords.data(), data.data(), &h, &allele,
-                             &number, s.grid_x.data(), s.grid_y.data(), &n_x, &n_y, &n_ind,
-                             s.mask.data());
-      break;
-    case kDom:
-      systemic_allelic_dom(actual[0], actual[1], actual[2], actual[3], s.coords.data(), data.data(),
-                           &h, &number, s.grid_x.data(), s.grid_y.data(), &n_x, &n_y, &n_ind,
-                           s.mask.data());
-      break;
-    case kCodomRg:
-      systemic_allelic_codom_rg(actual[0], actual[1], s.coords.data(), s.dist.data(), data.data(),
-                                &h, &allele, &number, s.grid_x.data(), s.grid_y.data(), &n_x,
-                                &n_y, &n_ind, s.mask.data());
-      break;
-    default:
-      systemic_allelic_dom_rg(actual[0], actual[1], actual[2], actual[3], s.coords.data(),
-                              s.dist.data(), data.data(), &h, &number, s.grid_x.data(),
-                              s.grid_y.data(), &n_x, &n_y, &n_ind, s.mask.data());
-      break;
-  }
+  if (call.distance) s.forbid_excluded_distances();
+  call.library(args, actual.outputs());
   data.allow_all();
   s.dist.allow_all();
 
   inputs.check();
-  actual.expect_same(expected, "single-variable driver differs from the reference");
+  expect_same(expected, actual, "single-variable driver differs from the reference");
   expect_cells_written(s, actual, surfaces);
   return 0;
 }

@@ -5,16 +5,14 @@
 #include <cstdint>
 #include <limits>
 
-#include "reference/reference.hpp"
 #include "support/checks.hpp"
 #include "support/fuzz_input.hpp"
+#include "support/drivers.hpp"
 #include "support/scene.hpp"
-#include "zonaris.h"
 
 namespace {
 
 using namespace zonaris::fuzz;
-namespace reference = zonaris::reference;
 
 void fill_slopes(Input& in, Doubles& slopes) {
   for (std::size_t e = 0; e < slopes.size(); ++e) slopes[e] = in.value();
@@ -35,12 +33,13 @@ void check_single_columns(Input& in, bool dominant) {
   const auto data_before = data.snapshot();
   const auto slopes_before = slopes.snapshot();
 
-  const Result expected(dominant ? reference::systemic_aflp(data.data(), n_ind, n_var, slopes.data())
-                                 : reference::systemic_quantit(data.data(), n_ind, n_var, slopes.data()));
+  const zonaris::test::Summary& summary =
+      zonaris::test::summary(dominant ? zonaris::test::Kind::dominant : zonaris::test::Kind::quantitative);
+  const auto args = zonaris::test::summary_inputs(data.data(), n_ind, n_var, slopes.data());
+  const Result expected(summary.reference(args));
   // With no variable there is nothing to apply the operator to.
   if (n_var <= 0) slopes.forbid_all();
-  const Result actual(dominant ? systemic_aflp(data.data(), &n_ind, &n_var, slopes.data())
-                               : systemic_quantit(data.data(), &n_ind, &n_var, slopes.data()));
+  const Result actual(summary.library(args));
   slopes.allow_all();
   data.expect_unchanged(data_before, "summary: data written");
   slopes.expect_unchanged(slopes_before, "summary: slopes written");
@@ -78,13 +77,14 @@ void check_codominant(Input& in) {
   const auto slopes_before = slopes.snapshot();
   const auto alleles_before = n_alleles.snapshot();
 
-  const Result expected(reference::systemic_codo(data.data(), n_ind, n_col, n_alleles_total,
-                                                 n_alleles.data(), slopes.data()));
+  const zonaris::test::Summary& summary = zonaris::test::summary(zonaris::test::Kind::codominant);
+  const auto args = zonaris::test::summary_inputs(data.data(), n_ind, n_col, slopes.data(),
+                                                  n_alleles.data(), n_alleles_total);
+  const Result expected(summary.reference(args));
   // An odd last column is no locus; with no locus nothing at all is read.
   data.forbid(2 * n * static_cast<std::size_t>(n_loci), data.size());
   if (n_loci == 0) slopes.forbid_all();
-  const Result actual(systemic_codo(data.data(), &n_ind, &n_col, n_alleles_total, n_alleles.data(),
-                                    slopes.data()));
+  const Result actual(summary.library(args));
   data.allow_all();
   slopes.allow_all();
   data.expect_unchanged(data_before, "systemic_codo: data written");

@@ -10,26 +10,25 @@
 #include <cstdint>
 #include <limits>
 
-#include "reference/reference.hpp"
 #include "support/checks.hpp"
 #include "support/fuzz_input.hpp"
 #include "support/scene.hpp"
-#include "zonaris.h"
+#include "support/drivers.hpp"
 
 namespace {
 
 using namespace zonaris::fuzz;
-namespace reference = zonaris::reference;
 
-enum Driver { kQuantit, kAflp, kCodo, kAflpRg, kCodoRg, kDrivers };
+// quantit, aflp, codo, aflp_rg, codo_rg
+constexpr int kDrivers = 5;
 
 bool is_result_code(double m) {
   return m == -1.0 || m == -2.0 || m == -3.0 || m == -4.0 || m == -5.0 || m == -6.0;
 }
 
-void expect_cells_follow_the_mask(const Scene& s, const Surfaces& out) {
-  const Doubles& magnitude = out.surface(0);
-  const Doubles& angle = out.surface(1);
+void expect_cells_follow_the_mask(const Scene& s, const zonaris::test::Surfaces& out) {
+  const std::vector<double>& magnitude = out[0];
+  const std::vector<double>& angle = out[1];
   for (std::size_t c = 0; c < s.cells(); ++c) {
     if (!(s.mask[c] == 1.0)) {
       expect(is_sentinel(magnitude[c]) && is_sentinel(angle[c]),
@@ -51,10 +50,11 @@ void expect_cells_follow_the_mask(const Scene& s, const Surfaces& out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   Input in(bytes, size);
-  const int driver = in.pick(kDrivers);
+  // The five systemic drivers lead the table, in the order of the enum.
+  const zonaris::test::Driver& call =
+      zonaris::test::drivers()[static_cast<std::size_t>(in.pick(kDrivers))];
   Scene s = make_scene(in);
-  const bool codominant = driver == kCodo || driver == kCodoRg;
-  const bool distances = driver == kAflpRg || driver == kCodoRg;
+  const bool codominant = call.kind == zonaris::test::Kind::codominant;
 
   // n_var for traits and dominant loci, n_col for genotypes.
   const int n_var = in.chance(90) ? in.in_range(codominant ? 0 : 1, codominant ? 7 : 4)
@@ -69,88 +69,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     fill_genotypes(in, data, s.individuals(), n_alleles);
   } else {
     for (std::size_t e = 0; e < data.size(); ++e) {
-      data[e] = driver == kQuantit ? in.observation() : in.score();
+      data[e] = call.kind == zonaris::test::Kind::quantitative ? in.observation() : in.score();
     }
   }
 
   Unchanged inputs;
-  inputs.watch(s.coords, "coords written");
-  inputs.watch(s.grid_x, "grid_x written");
-  inputs.watch(s.grid_y, "grid_y written");
-  inputs.watch(s.mask, "mask written");
-  inputs.watch(s.dist, "dist written");
+  inputs.watch(s);
   inputs.watch(data, "data written");
   inputs.watch(n_alleles, "n_alleles written");
 
-  const int n_ind = s.n_ind, n_x = s.n_x, n_y = s.n_y;
-  const double h = s.bandwidth;
-  Surfaces expected(s.cells(), 2);
-  Surfaces actual(s.cells(), 2);
-  switch (driver) {
-    case kQuantit:
-      reference::wombling_quantit(data.data(), s.coords.data(), n_ind, n_var, s.grid_x.data(), n_x,
-                                  s.grid_y.data(), n_y, s.mask.data(), h, expected[0], expected[1]);
-      break;
-    case kAflp:
-      reference::wombling_aflp(data.data(), s.coords.data(), n_ind, n_var, s.grid_x.data(), n_x,
-                               s.grid_y.data(), n_y, s.mask.data(), h, expected[0], expected[1]);
-      break;
-    case kCodo:
-      reference::wombling_codo(data.data(), s.coords.data(), n_ind, n_var, n_alleles.data(),
-                               s.grid_x.data(), n_x, s.grid_y.data(), n_y, s.mask.data(), h,
-                               expected[0], expected[1]);
-      break;
-    case kAflpRg:
-      reference::wombling_aflp_rg(s.dist.data(), data.data(), s.coords.data(), n_ind, n_var, n_x,
-                                  n_y, s.mask.data(), h, expected[0], expected[1]);
-      break;
-    default:
-      reference::wombling_codo_rg(s.dist.data(), data.data(), s.coords.data(), n_ind, n_var,
-                                  n_alleles.data(), n_x, n_y, s.mask.data(), h, expected[0],
-                                  expected[1]);
-      break;
-  }
+  zonaris::test::Inputs args = s.inputs();
+  args.data = data.data();
+  args.n_alleles = n_alleles.data();
+  args.n_columns = n_var;
+  zonaris::test::Surfaces expected = unwritten(s.cells(), 2);
+  zonaris::test::Surfaces actual = unwritten(s.cells(), 2);
+  call.reference(args, expected.outputs());
 
   // What the library must not read: an odd last genotype column, the grid of
   // a distance-based driver, the distances of excluded cells.
   if (codominant) data.forbid(2 * s.individuals() * n_alleles.size(), data.size());
-  if (distances) {
+  if (call.distance) {
     s.grid_x.forbid_all();
     s.grid_y.forbid_all();
     s.forbid_excluded_distances();
   }
-  switch (driver) {
-    case kQuantit:
-      wombling_quantit(data.data(), s.coords.data(), &n_ind, &n_var, s.grid_x.data(), &n_x,
-                       s.grid_y.data(), &n_y, s.mask.data(), &h, actual[0], actual[1]);
-      break;
-    case kAflp:
-      wombling_aflp(data.data(), s.coords.data(), &n_ind, &n_var, s.grid_x.data(), &n_x,
-                    s.grid_y.data(), &n_y, s.mask.data(), &h, actual[0], actual[1]);
-      break;
-    case kCodo:
-      wombling_codo(data.data(), s.coords.data(), &n_ind, &n_var, n_alleles.data(),
-                    s.grid_x.data(), &n_x, s.grid_y.data(), &n_y, s.mask.data(), &h, actual[0],
-                    actual[1]);
-      break;
-    case kAflpRg:
-      wombling_aflp_rg(s.dist.data(), data.data(), s.coords.data(), &n_ind, &n_var,
-                       s.grid_x.data(), &n_x, s.grid_y.data(), &n_y, s.mask.data(), &h,
-                       actual[0], actual[1]);
-      break;
-    default:
-      wombling_codo_rg(s.dist.data(), data.data(), s.coords.data(), &n_ind, &n_var,
-                       n_alleles.data(), s.grid_x.data(), &n_x, s.grid_y.data(), &n_y,
-                       s.mask.data(), &h, actual[0], actual[1]);
-      break;
-  }
+  call.library(args, actual.outputs());
   data.allow_all();
   s.grid_x.allow_all();
   s.grid_y.allow_all();
   s.dist.allow_all();
 
   inputs.check();
-  actual.expect_same(expected, "systemic driver differs from the reference");
+  expect_same(expected, actual, "systemic driver differs from the reference");
   expect_cells_follow_the_mask(s, actual);
   return 0;
 }

@@ -3,10 +3,12 @@
 // run, and nothing leaks.
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "support/bits.hpp"
-#include "support/failing_malloc.hpp"
+#include "support/allocation_seam.hpp"
+#include "support/drivers.hpp"
 #include "zonaris.h"
 
 namespace {
@@ -36,12 +38,31 @@ const std::vector<double> kDist{0.1, 0.2, 0.3, 0.4, 0.5, 0.5, 0.4, 0.3, 0.2, 0.1
 const double kBandwidth = 0.4;
 
 using Surfaces = std::vector<std::vector<double>>;
-using Call = std::function<void(Surfaces&)>;
 
-Surfaces run(const Call& call, int outputs) {
-  Surfaces s(static_cast<std::size_t>(outputs), std::vector<double>(6, kSentinel));
-  call(s);
-  return s;
+int n_ind = kInd, two = 2, four = 4;
+double bandwidth = kBandwidth;
+
+// The drivers' arguments on the small map: two traits or dominant loci, two
+// codominant loci; trait or locus 1, allele code 2.
+Surfaces run(const char* name, int outputs) {
+  const zonaris::test::Driver& d = zonaris::test::driver(name);
+  zonaris::test::Inputs in = zonaris::test::map_inputs(kCoords.data(), kInd, kGridX.data(), kNx,
+                                                       kGridY.data(), kNy, kMask.data(),
+                                                       kDist.data(), kBandwidth);
+  in.number = 1;
+  in.allele = 2;
+  switch (d.kind) {
+    case zonaris::test::Kind::quantitative: in.data = kTraits.data(); in.n_columns = 2; break;
+    case zonaris::test::Kind::dominant: in.data = kScores.data(); in.n_columns = 2; break;
+    case zonaris::test::Kind::codominant:
+      in.data = kGenotypes.data();
+      in.n_columns = 4;
+      in.n_alleles = kAlleles.data();
+      break;
+  }
+  zonaris::test::Surfaces s(6, outputs, kSentinel);
+  d.library(in, s.outputs());
+  return s.all;
 }
 
 // Which allocation of a systemic call fails, and the code it must leave: one
@@ -50,43 +71,16 @@ struct Systemic {
   const char* name;
   bool shared_design;
   int per_cell;  // allocations of one cell
-  Call call;
 };
-
-int n_x = kNx, n_y = kNy, n_ind = kInd, two = 2, four = 4;
-double bandwidth = kBandwidth;
 
 const std::vector<Systemic>& systemic_drivers() {
   static const std::vector<Systemic> all{
-      {"wombling_quantit", false, 7,
-       [](Surfaces& s) {
-         wombling_quantit(kTraits.data(), kCoords.data(), &n_ind, &two, kGridX.data(), &n_x,
-                          kGridY.data(), &n_y, kMask.data(), &bandwidth, s[0].data(), s[1].data());
-       }},
-      {"wombling_aflp", false, 7,
-       [](Surfaces& s) {
-         wombling_aflp(kScores.data(), kCoords.data(), &n_ind, &two, kGridX.data(), &n_x,
-                       kGridY.data(), &n_y, kMask.data(), &bandwidth, s[0].data(), s[1].data());
-       }},
+      {"wombling_quantit", false, 7},
+      {"wombling_aflp", false, 7},
       // X, W, P, M, M^-1, S, the pair and one accumulator per locus.
-      {"wombling_codo", false, 9,
-       [](Surfaces& s) {
-         wombling_codo(kGenotypes.data(), kCoords.data(), &n_ind, &four, kAlleles.data(),
-                       kGridX.data(), &n_x, kGridY.data(), &n_y, kMask.data(), &bandwidth,
-                       s[0].data(), s[1].data());
-       }},
-      {"wombling_aflp_rg", true, 6,
-       [](Surfaces& s) {
-         wombling_aflp_rg(kDist.data(), kScores.data(), kCoords.data(), &n_ind, &two,
-                          kGridX.data(), &n_x, kGridY.data(), &n_y, kMask.data(), &bandwidth,
-                          s[0].data(), s[1].data());
-       }},
-      {"wombling_codo_rg", true, 8,
-       [](Surfaces& s) {
-         wombling_codo_rg(kDist.data(), kGenotypes.data(), kCoords.data(), &n_ind, &four,
-                          kAlleles.data(), kGridX.data(), &n_x, kGridY.data(), &n_y,
-                          kMask.data(), &bandwidth, s[0].data(), s[1].data());
-       }},
+      {"wombling_codo", false, 9},
+      {"wombling_aflp_rg", true, 6},
+      {"wombling_codo_rg", true, 8},
   };
   return all;
 }
@@ -95,7 +89,7 @@ TEST(AllocationFailure, SystemicDriversWriteTheCodeOfTheFailedStage) {
   for (const Systemic& d : systemic_drivers()) {
     SCOPED_TRACE(d.name);
     arm_allocations(0);
-    const Surfaces clean = run(d.call, 2);
+    const Surfaces clean = run(d.name, 2);
     const long total = disarm_allocations();
     ASSERT_EQ(total, (d.shared_design ? 1 : 0) + 6L * d.per_cell);
     ASSERT_EQ(live_allocations(), 0);
@@ -103,7 +97,7 @@ TEST(AllocationFailure, SystemicDriversWriteTheCodeOfTheFailedStage) {
     for (long fail = 1; fail <= total; ++fail) {
       SCOPED_TRACE(::testing::Message() << "allocation " << fail);
       arm_allocations(fail);
-      const Surfaces s = run(d.call, 2);
+      const Surfaces s = run(d.name, 2);
       disarm_allocations();
       EXPECT_EQ(live_allocations(), 0);
 
@@ -136,43 +130,13 @@ TEST(AllocationFailure, SystemicDriversWriteTheCodeOfTheFailedStage) {
 struct Single {
   const char* name;
   int outputs;
-  Call call;
 };
-
-int one = 1, allele = 2;
 
 const std::vector<Single>& single_drivers() {
   static const std::vector<Single> all{
-      {"systemic_allelic_quantit", 2,
-       [](Surfaces& s) {
-         systemic_allelic_quantit(s[0].data(), s[1].data(), kCoords.data(), kTraits.data(),
-                                  &bandwidth, &one, kGridX.data(), kGridY.data(), &n_x, &n_y,
-                                  &n_ind, kMask.data());
-       }},
-      {"systemic_allelic_codom", 2,
-       [](Surfaces& s) {
-         systemic_allelic_codom(s[0].data(), s[1].data(), kCoords.data(), kGenotypes.data(),
-                                &bandwidth, &allele, &one, kGridX.data(), kGridY.data(), &n_x,
-                                &n_y, &n_ind, kMask.data());
-       }},
-      {"systemic_allelic_dom", 4,
-       [](Surfaces& s) {
-         systemic_allelic_dom(s[0].data(), s[1].data(), s[2].data(), s[3].data(), kCoords.data(),
-                              kScores.data(), &bandwidth, &one, kGridX.data(), kGridY.data(),
-                              &n_x, &n_y, &n_ind, kMask.data());
-       }},
-      {"systemic_allelic_codom_rg", 2,
-       [](Surfaces& s) {
-         systemic_allelic_codom_rg(s[0].data(), s[1].data(), kCoords.data(), kDist.data(),
-                                   kGenotypes.data(), &bandwidth, &allele, &one, kGridX.data(),
-                                   kGridY.data(), &n_x, &n_y, &n_ind, kMask.data());
-       }},
-      {"systemic_allelic_dom_rg", 4,
-       [](Surfaces& s) {
-         systemic_allelic_dom_rg(s[0].data(), s[1].data(), s[2].data(), s[3].data(),
-                                 kCoords.data(), kDist.data(), kScores.data(), &bandwidth, &one,
-                                 kGridX.data(), kGridY.data(), &n_x, &n_y, &n_ind, kMask.data());
-       }},
+      {"systemic_allelic_quantit", 2},  {"systemic_allelic_codom", 2},
+      {"systemic_allelic_dom", 4},      {"systemic_allelic_codom_rg", 2},
+      {"systemic_allelic_dom_rg", 4},
   };
   return all;
 }
@@ -182,12 +146,12 @@ TEST(AllocationFailure, SingleVariableDriversMarkTheFailedCell) {
   for (const Single& d : single_drivers()) {
     SCOPED_TRACE(d.name);
     arm_allocations(0);
-    const Surfaces clean = run(d.call, d.outputs);
+    const Surfaces clean = run(d.name, d.outputs);
     ASSERT_EQ(disarm_allocations(), 6 * kPerCell);
     for (long fail = 1; fail <= 6 * kPerCell; ++fail) {
       SCOPED_TRACE(::testing::Message() << "allocation " << fail);
       arm_allocations(fail);
-      const Surfaces s = run(d.call, d.outputs);
+      const Surfaces s = run(d.name, d.outputs);
       disarm_allocations();
       EXPECT_EQ(live_allocations(), 0);
       const std::size_t failed_cell = kWalk[static_cast<std::size_t>((fail - 1) / kPerCell)];

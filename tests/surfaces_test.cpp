@@ -7,245 +7,120 @@
 
 #include "reference/reference.hpp"
 #include "support/bits.hpp"
-#include "support/samples.hpp"
+#include "support/drivers.hpp"
+#include "support/scenes.hpp"
 #include "zonaris.h"
 
 namespace {
 
+using zonaris::test::Driver;
+using zonaris::test::drivers;
+using zonaris::test::Inputs;
 using zonaris::test::random_sample;
-using zonaris::test::Sample;
+using zonaris::test::Scene;
 using zonaris::test::same_bits;
-namespace reference = zonaris::reference;
+using zonaris::test::Surfaces;
 
 const double kHalfTurn = 3.1415926;
 const double kSentinel = -12345.678;  // what the caller left in every output cell
 
 using Surface = std::vector<double>;
 
-Surface sentinel_surface(const Sample& s) { return Surface(s.cells(), kSentinel); }
-
 // The outputs of one driver call: magnitude and angle, or the four surfaces
 // of a dominant locus (band present first, as the parameter lists have them).
-struct Outputs {
-  std::vector<Surface> surfaces;
-  bool operator==(const Outputs&) const = delete;
-};
+Surfaces fresh(const Scene& s, const Driver& d) { return Surfaces(s.cells(), d.outputs, kSentinel); }
 
-Outputs fresh(const Sample& s, int count) {
-  return Outputs{std::vector<Surface>(static_cast<std::size_t>(count), sentinel_surface(s))};
-}
-
-::testing::AssertionResult same_outputs(const Outputs& expected, const Outputs& actual) {
-  for (std::size_t o = 0; o < expected.surfaces.size(); ++o) {
-    auto result = same_bits(expected.surfaces[o], actual.surfaces[o]);
+::testing::AssertionResult same_outputs(const Surfaces& expected, const Surfaces& actual) {
+  for (std::size_t o = 0; o < expected.all.size(); ++o) {
+    auto result = same_bits(expected[o], actual[o]);
     if (!result) return result << " in output surface " << o;
   }
   return ::testing::AssertionSuccess();
 }
 
-// One driver, run through the library and through the reference.
-struct Driver {
-  const char* name;
-  int outputs;
-  void (*library)(const Sample&, Outputs&);
-  void (*plain)(const Sample&, Outputs&);
+// The single-variable choices each sample is mapped with.
+int chosen_trait(const Scene& s) { return 1 + static_cast<int>(s.coords.size()) % s.n_var; }
+int chosen_locus(const Scene& s) { return s.n_col >= 2 ? 1 + s.n_ind % (s.n_col / 2) : 1; }
+int chosen_allele(const Scene& s) { return 1 + s.n_ind % 4; }
+
+// A call of `d` on the sample, as these tests map it.
+struct Call {
+  std::vector<double> genotypes;  // for samples without a locus
+  Inputs in;
+
+  Call(const Scene& s, const Driver& d) : in(s.inputs(d)) {
+    in.number = d.kind == zonaris::test::Kind::codominant ? chosen_locus(s) : chosen_trait(s);
+    in.allele = chosen_allele(s);
+    // Codominant single-variable drivers read a genotype column pair; give
+    // samples without a locus one.
+    if (!d.systemic && d.kind == zonaris::test::Kind::codominant && s.n_col < 2) {
+      genotypes.assign(2 * static_cast<std::size_t>(s.n_ind), 1.0);
+      in.data = genotypes.data();
+    }
+  }
 };
 
-// The single-variable choices each sample is mapped with.
-int chosen_trait(const Sample& s) { return 1 + static_cast<int>(s.coords.size()) % s.n_var; }
-int chosen_locus(const Sample& s) { return s.n_col >= 2 ? 1 + s.n_ind % (s.n_col / 2) : 1; }
-int chosen_allele(const Sample& s) { return 1 + s.n_ind % 4; }
-// Codominant drivers read a genotype column pair; give samples without a locus one.
-const double* genotypes_for_locus(const Sample& s, std::vector<double>& storage) {
-  if (s.n_col >= 2) return s.genotypes.data();
-  storage.assign(2 * static_cast<std::size_t>(s.n_ind), 1.0);
-  return storage.data();
+void run_library(const Driver& d, const Scene& s, Surfaces& o) {
+  Call call(s, d);
+  // The grid vectors of the systemic distance drivers are not read: null
+  // would crash if they were.
+  if (d.systemic && d.distance) call.in.grid_x = call.in.grid_y = nullptr;
+  d.library(call.in, o.outputs());
 }
 
-double* out(Outputs& o, std::size_t k) { return o.surfaces[k].data(); }
-
-const std::vector<Driver>& drivers() {
-  static const std::vector<Driver> all{
-      {"wombling_quantit", 2,
-       [](const Sample& s, Outputs& o) {
-         wombling_quantit(s.traits.data(), s.coords.data(), &s.n_ind, &s.n_var, s.grid_x.data(),
-                          &s.n_x, s.grid_y.data(), &s.n_y, s.mask.data(), &s.bandwidth, out(o, 0),
-                          out(o, 1));
-       },
-       [](const Sample& s, Outputs& o) {
-         reference::wombling_quantit(s.traits.data(), s.coords.data(), s.n_ind, s.n_var,
-                                     s.grid_x.data(), s.n_x, s.grid_y.data(), s.n_y,
-                                     s.mask.data(), s.bandwidth, out(o, 0), out(o, 1));
-       }},
-      {"wombling_aflp", 2,
-       [](const Sample& s, Outputs& o) {
-         wombling_aflp(s.scores.data(), s.coords.data(), &s.n_ind, &s.n_var, s.grid_x.data(),
-                       &s.n_x, s.grid_y.data(), &s.n_y, s.mask.data(), &s.bandwidth, out(o, 0),
-                       out(o, 1));
-       },
-       [](const Sample& s, Outputs& o) {
-         reference::wombling_aflp(s.scores.data(), s.coords.data(), s.n_ind, s.n_var,
-                                  s.grid_x.data(), s.n_x, s.grid_y.data(), s.n_y, s.mask.data(),
-                                  s.bandwidth, out(o, 0), out(o, 1));
-       }},
-      {"wombling_codo", 2,
-       [](const Sample& s, Outputs& o) {
-         wombling_codo(s.genotypes.data(), s.coords.data(), &s.n_ind, &s.n_col,
-                       s.n_alleles.data(), s.grid_x.data(), &s.n_x, s.grid_y.data(), &s.n_y,
-                       s.mask.data(), &s.bandwidth, out(o, 0), out(o, 1));
-       },
-       [](const Sample& s, Outputs& o) {
-         reference::wombling_codo(s.genotypes.data(), s.coords.data(), s.n_ind, s.n_col,
-                                  s.n_alleles.data(), s.grid_x.data(), s.n_x, s.grid_y.data(),
-                                  s.n_y, s.mask.data(), s.bandwidth, out(o, 0), out(o, 1));
-       }},
-      {"wombling_aflp_rg", 2,
-       [](const Sample& s, Outputs& o) {
-         // The grid vectors are not read: null would crash if they were.
-         wombling_aflp_rg(s.dist.data(), s.scores.data(), s.coords.data(), &s.n_ind, &s.n_var,
-                          nullptr, &s.n_x, nullptr, &s.n_y, s.mask.data(), &s.bandwidth,
-                          out(o, 0), out(o, 1));
-       },
-       [](const Sample& s, Outputs& o) {
-         reference::wombling_aflp_rg(s.dist.data(), s.scores.data(), s.coords.data(), s.n_ind,
-                                     s.n_var, s.n_x, s.n_y, s.mask.data(), s.bandwidth,
-                                     out(o, 0), out(o, 1));
-       }},
-      {"wombling_codo_rg", 2,
-       [](const Sample& s, Outputs& o) {
-         wombling_codo_rg(s.dist.data(), s.genotypes.data(), s.coords.data(), &s.n_ind,
-                          &s.n_col, s.n_alleles.data(), nullptr, &s.n_x, nullptr, &s.n_y,
-                          s.mask.data(), &s.bandwidth, out(o, 0), out(o, 1));
-       },
-       [](const Sample& s, Outputs& o) {
-         reference::wombling_codo_rg(s.dist.data(), s.genotypes.data(), s.coords.data(),
-                                     s.n_ind, s.n_col, s.n_alleles.data(), s.n_x, s.n_y,
-                                     s.mask.data(), s.bandwidth, out(o, 0), out(o, 1));
-       }},
-      {"systemic_allelic_quantit", 2,
-       [](const Sample& s, Outputs& o) {
-         const int trait = chosen_trait(s);
-         systemic_allelic_quantit(out(o, 0), out(o, 1), s.coords.data(), s.traits.data(),
-                                  &s.bandwidth, &trait, s.grid_x.data(), s.grid_y.data(), &s.n_x,
-                                  &s.n_y, &s.n_ind, s.mask.data());
-       },
-       [](const Sample& s, Outputs& o) {
-         reference::allelic_quantit(out(o, 0), out(o, 1), s.coords.data(), s.traits.data(),
-                                    s.bandwidth, chosen_trait(s), s.grid_x.data(),
-                                    s.grid_y.data(), s.n_x, s.n_y, s.n_ind, s.mask.data());
-       }},
-      {"systemic_allelic_codom", 2,
-       [](const Sample& s, Outputs& o) {
-         std::vector<double> storage;
-         const int allele = chosen_allele(s), locus = chosen_locus(s);
-         systemic_allelic_codom(out(o, 0), out(o, 1), s.coords.data(),
-                                genotypes_for_locus(s, storage), &s.bandwidth, &allele, &locus,
-                                s.grid_x.data(), s.grid_y.data(), &s.n_x, &s.n_y, &s.n_ind,
-                                s.mask.data());
-       },
-       [](const Sample& s, Outputs& o) {
-         std::vector<double> storage;
-         reference::allelic_codom(out(o, 0), out(o, 1), s.coords.data(), nullptr,
-                                  genotypes_for_locus(s, storage), s.bandwidth, chosen_allele(s),
-                                  chosen_locus(s), s.grid_x.data(), s.grid_y.data(), s.n_x,
-                                  s.n_y, s.n_ind, s.mask.data());
-       }},
-      {"systemic_allelic_dom", 4,
-       [](const Sample& s, Outputs& o) {
-         const int locus = chosen_trait(s);
-         systemic_allelic_dom(out(o, 0), out(o, 1), out(o, 2), out(o, 3), s.coords.data(),
-                              s.scores.data(), &s.bandwidth, &locus, s.grid_x.data(),
-                              s.grid_y.data(), &s.n_x, &s.n_y, &s.n_ind, s.mask.data());
-       },
-       [](const Sample& s, Outputs& o) {
-         reference::allelic_dom(out(o, 0), out(o, 1), out(o, 2), out(o, 3), s.coords.data(),
-                                nullptr, s.scores.data(), s.bandwidth, chosen_trait(s),
-                                s.grid_x.data(), s.grid_y.data(), s.n_x, s.n_y, s.n_ind,
-                                s.mask.data());
-       }},
-      {"systemic_allelic_codom_rg", 2,
-       [](const Sample& s, Outputs& o) {
-         std::vector<double> storage;
-         const int allele = chosen_allele(s), locus = chosen_locus(s);
-         systemic_allelic_codom_rg(out(o, 0), out(o, 1), s.coords.data(), s.dist.data(),
-                                   genotypes_for_locus(s, storage), &s.bandwidth, &allele,
-                                   &locus, s.grid_x.data(), s.grid_y.data(), &s.n_x, &s.n_y,
-                                   &s.n_ind, s.mask.data());
-       },
-       [](const Sample& s, Outputs& o) {
-         std::vector<double> storage;
-         reference::allelic_codom(out(o, 0), out(o, 1), s.coords.data(), s.dist.data(),
-                                  genotypes_for_locus(s, storage), s.bandwidth, chosen_allele(s),
-                                  chosen_locus(s), s.grid_x.data(), s.grid_y.data(), s.n_x,
-                                  s.n_y, s.n_ind, s.mask.data());
-       }},
-      {"systemic_allelic_dom_rg", 4,
-       [](const Sample& s, Outputs& o) {
-         const int locus = chosen_trait(s);
-         systemic_allelic_dom_rg(out(o, 0), out(o, 1), out(o, 2), out(o, 3), s.coords.data(),
-                                 s.dist.data(), s.scores.data(), &s.bandwidth, &locus,
-                                 s.grid_x.data(), s.grid_y.data(), &s.n_x, &s.n_y, &s.n_ind,
-                                 s.mask.data());
-       },
-       [](const Sample& s, Outputs& o) {
-         reference::allelic_dom(out(o, 0), out(o, 1), out(o, 2), out(o, 3), s.coords.data(),
-                                s.dist.data(), s.scores.data(), s.bandwidth, chosen_trait(s),
-                                s.grid_x.data(), s.grid_y.data(), s.n_x, s.n_y, s.n_ind,
-                                s.mask.data());
-       }},
-  };
-  return all;
+void run_reference(const Driver& d, const Scene& s, Surfaces& o) {
+  const Call call(s, d);
+  d.reference(call.in, o.outputs());
 }
 
-bool is_systemic(const Driver& d) { return std::string(d.name).rfind("wombling_", 0) == 0; }
 
 TEST(Drivers, EqualThePlainCompositionOfTheBuildingBlocks) {
   for (std::uint64_t seed = 1; seed <= 300; ++seed) {
-    const Sample s = random_sample(seed);
+    const Scene s = random_sample(seed);
     for (const Driver& d : drivers()) {
       SCOPED_TRACE(::testing::Message() << d.name << ", seed " << seed);
-      Outputs library = fresh(s, d.outputs), plain = fresh(s, d.outputs);
-      d.library(s, library);
-      d.plain(s, plain);
+      Surfaces library = fresh(s, d), plain = fresh(s, d);
+      run_library(d, s, library);
+      run_reference(d, s, plain);
       ASSERT_TRUE(same_outputs(plain, library));
     }
   }
 }
 
 TEST(Drivers, MaskedOutCellsAreLeftOrZeroed) {
-  Sample s = random_sample(11);
+  Scene s = random_sample(11);
   s.mask.assign(s.cells(), 1.0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double excluded[] = {0.0, 0.5, 2.0, nan, std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0)};
   for (std::size_t c = 0; c < s.cells(); ++c) s.mask[c] = c % 2 == 0 ? 1.0 : excluded[c / 2 % 6];
   for (const Driver& d : drivers()) {
     SCOPED_TRACE(d.name);
-    Outputs o = fresh(s, d.outputs);
-    d.library(s, o);
+    Surfaces o = fresh(s, d);
+    run_library(d, s, o);
     for (std::size_t c = 1; c < s.cells(); c += 2) {
-      for (const Surface& surface : o.surfaces) {
+      for (const Surface& surface : o.all) {
         // Systemic drivers leave the caller's value; single-variable drivers
         // zero every cell first.
-        EXPECT_TRUE(same_bits(is_systemic(d) ? kSentinel : 0.0, surface[c])) << "cell " << c;
+        EXPECT_TRUE(same_bits(d.systemic ? kSentinel : 0.0, surface[c])) << "cell " << c;
       }
     }
     for (std::size_t c = 0; c < s.cells(); c += 2) {
-      EXPECT_NE(o.surfaces[0][c], kSentinel) << "cell " << c;
+      EXPECT_NE(o[0][c], kSentinel) << "cell " << c;
     }
   }
 }
 
 TEST(Drivers, EmptyGridWritesNothing) {
   for (const auto& [n_x, n_y] : {std::pair{0, 3}, std::pair{3, 0}, std::pair{-1, 2}}) {
-    Sample s = random_sample(5);
+    Scene s = random_sample(5);
     const std::size_t kept = s.cells();
     s.n_x = n_x;
     s.n_y = n_y;
     for (const Driver& d : drivers()) {
       SCOPED_TRACE(::testing::Message() << d.name << " " << n_x << " x " << n_y);
-      Outputs o{std::vector<Surface>(static_cast<std::size_t>(d.outputs), Surface(kept, kSentinel))};
-      d.library(s, o);
-      for (const Surface& surface : o.surfaces) {
+      Surfaces o(kept, d.outputs, kSentinel);
+      run_library(d, s, o);
+      for (const Surface& surface : o.all) {
         for (double v : surface) EXPECT_TRUE(same_bits(kSentinel, v));
       }
     }
@@ -268,14 +143,25 @@ struct SmallMap {
   double bandwidth = 1.0;
 };
 
+// One call of the named driver on the small map with one variable (trait or
+// locus 1), over surfaces that hold the sentinel.
+Surfaces on_small_map(const SmallMap& m, const char* name, const std::vector<double>& data) {
+  const Driver& d = zonaris::test::driver(name);
+  Inputs in = zonaris::test::map_inputs(m.coords.data(), m.n_ind, m.grid_x.data(), m.n_x,
+                                        m.grid_y.data(), m.n_y, m.mask.data(), nullptr,
+                                        m.bandwidth);
+  in.data = data.data();
+  in.n_columns = 1;
+  Surfaces out(4, d.outputs, kSentinel);
+  d.library(in, out.outputs());
+  return out;
+}
+
 TEST(Drivers, OnlyTheAdmittedCellOfASmallMapIsWritten) {
   const SmallMap m;
-  const int n_var = 1;
-  const std::vector<double> trait{1.0, 2.0, 3.0, 4.0};
-  std::vector<double> magnitude(4, kSentinel), angle(4, kSentinel);
-  wombling_quantit(trait.data(), m.coords.data(), &m.n_ind, &n_var, m.grid_x.data(), &m.n_x,
-                   m.grid_y.data(), &m.n_y, m.mask.data(), &m.bandwidth, magnitude.data(),
-                   angle.data());
+  const Surfaces o = on_small_map(m, "wombling_quantit", {1.0, 2.0, 3.0, 4.0});
+  const Surface& magnitude = o[0];
+  const Surface& angle = o[1];
   for (std::size_t c : {0u, 2u, 3u}) {
     EXPECT_TRUE(same_bits(kSentinel, magnitude[c]));
     EXPECT_TRUE(same_bits(kSentinel, angle[c]));
@@ -291,26 +177,16 @@ TEST(Drivers, FarCellIsFlatNotFailed) {
   SmallMap m;
   m.grid_x = {1e5, 1e5};
   m.mask = {1.0, 1.0, 1.0, 1.0};
-  const int n_var = 1;
-  const std::vector<double> trait{1.0, 2.0, 3.0, 4.0};
-  std::vector<double> magnitude(4, kSentinel), angle(4, kSentinel);
-  wombling_quantit(trait.data(), m.coords.data(), &m.n_ind, &n_var, m.grid_x.data(), &m.n_x,
-                   m.grid_y.data(), &m.n_y, m.mask.data(), &m.bandwidth, magnitude.data(),
-                   angle.data());
+  const Surfaces systemic = on_small_map(m, "wombling_quantit", {1.0, 2.0, 3.0, 4.0});
   for (std::size_t c = 0; c < 4; ++c) {
-    EXPECT_TRUE(same_bits(0.0, magnitude[c]));
-    EXPECT_TRUE(same_bits(-kHalfTurn / 2, angle[c]));
+    EXPECT_TRUE(same_bits(0.0, systemic[0][c]));
+    EXPECT_TRUE(same_bits(-kHalfTurn / 2, systemic[1][c]));
   }
 
-  std::vector<double> m1(4, kSentinel), a1(4, kSentinel), m0(4, kSentinel), a0(4, kSentinel);
-  const int locus = 1;
-  const std::vector<double> scores{0.0, 1.0, 1.0, 0.0};
-  systemic_allelic_dom(m1.data(), a1.data(), m0.data(), a0.data(), m.coords.data(),
-                       scores.data(), &m.bandwidth, &locus, m.grid_x.data(), m.grid_y.data(),
-                       &m.n_x, &m.n_y, &m.n_ind, m.mask.data());
+  const Surfaces dom = on_small_map(m, "systemic_allelic_dom", {0.0, 1.0, 1.0, 0.0});
   for (std::size_t c = 0; c < 4; ++c) {
-    EXPECT_TRUE(same_bits(0.0, m1[c]) && same_bits(0.0, m0[c]));
-    EXPECT_TRUE(same_bits(-kHalfTurn, a1[c]) && same_bits(-kHalfTurn, a0[c]));
+    EXPECT_TRUE(same_bits(0.0, dom[0][c]) && same_bits(0.0, dom[2][c]));
+    EXPECT_TRUE(same_bits(-kHalfTurn, dom[1][c]) && same_bits(-kHalfTurn, dom[3][c]));
   }
 }
 
@@ -375,44 +251,44 @@ TEST(Drivers, NoIndividualsGiveFlatCells) {
 }
 
 TEST(Drivers, DistanceDriversReadOnlyAdmittedCellsDistances) {
-  Sample s = random_sample(23);
+  Scene s = random_sample(23);
   std::vector<double> poisoned = s.dist;
   const std::size_t n = static_cast<std::size_t>(s.n_ind);
   for (std::size_t c = 0; c < s.cells(); ++c) {
     if (s.mask[c] == 1.0) continue;
     for (std::size_t k = 0; k < n; ++k) poisoned[k + n * c] = std::nan("");
   }
-  Sample p = s;
+  Scene p = s;
   p.dist = poisoned;
   for (const Driver& d : drivers()) {
-    if (std::string(d.name).find("_rg") == std::string::npos) continue;
+    if (!d.distance) continue;
     SCOPED_TRACE(d.name);
-    Outputs clean = fresh(s, d.outputs), dirty = fresh(s, d.outputs);
-    d.library(s, clean);
-    d.library(p, dirty);
+    Surfaces clean = fresh(s, d), dirty = fresh(s, d);
+    run_library(d, s, clean);
+    run_library(d, p, dirty);
     EXPECT_TRUE(same_outputs(clean, dirty));
   }
 }
 
 TEST(DriversConcurrent, ManyThreadsGiveTheSingleThreadedBits) {
-  std::vector<Sample> samples;
+  std::vector<Scene> samples;
   for (std::uint64_t seed = 100; seed < 108; ++seed) samples.push_back(random_sample(seed));
-  std::vector<std::vector<Outputs>> expected(samples.size());
+  std::vector<std::vector<Surfaces>> expected(samples.size());
   for (std::size_t t = 0; t < samples.size(); ++t) {
     for (const Driver& d : drivers()) {
-      expected[t].push_back(fresh(samples[t], d.outputs));
-      d.library(samples[t], expected[t].back());
+      expected[t].push_back(fresh(samples[t], d));
+      run_library(d, samples[t], expected[t].back());
     }
   }
-  std::vector<std::vector<Outputs>> actual(samples.size());
+  std::vector<std::vector<Surfaces>> actual(samples.size());
   std::vector<std::thread> threads;
   for (std::size_t t = 0; t < samples.size(); ++t) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < 20; ++round) {
         actual[t].clear();
         for (const Driver& d : drivers()) {
-          actual[t].push_back(fresh(samples[t], d.outputs));
-          d.library(samples[t], actual[t].back());
+          actual[t].push_back(fresh(samples[t], d));
+          run_library(d, samples[t], actual[t].back());
         }
       }
     });

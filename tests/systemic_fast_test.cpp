@@ -11,122 +11,43 @@
 #include <string>
 #include <vector>
 
-#include "reference/reference.hpp"
 #include "support/bits.hpp"
-#include "zonaris.h"
+#include "support/drivers.hpp"
+#include "support/scenes.hpp"
 
 namespace {
 
+using zonaris::test::Driver;
+using zonaris::test::Kind;
+using zonaris::test::made_nan;
+using zonaris::test::Nans;
 using zonaris::test::Result;
 using zonaris::test::same_bits;
+using zonaris::test::Scene;
+using zonaris::test::SummaryInputs;
+using zonaris::test::Surfaces;
+using Inputs = zonaris::test::SpecialDraws;
 
-const double kInf = std::numeric_limits<double>::infinity();
-
-// NaN payloads. Which of two NaN operands an operation passes on is not
-// fixed by IEEE 754, and compilers swap the operands of + and * freely, so no
-// two builds promise the same payload where NaNs of different bits meet. With
-// one NaN in the inputs, the very one the processor makes for 0 * inf, every
-// NaN of the computation has those bits and results are compared exactly; a
-// second run mixes in another NaN and then only asks NaN for NaN.
-double made_nan() {
-  volatile double zero = 0.0;
-  return zero * kInf;
-}
-double other_nan() {
-  const double made = made_nan();
-  return std::signbit(made) ? std::numeric_limits<double>::quiet_NaN() : -made;
-}
-
-enum class Nans { one, mixed };
-
-class Inputs {
- public:
-  explicit Inputs(unsigned seed, Nans nans = Nans::one) : engine_(seed), nans_(nans) {}
-
-  double quiet_nan() { return nans_ == Nans::mixed && chance(0.5) ? other_nan() : made_nan(); }
-
-  int count(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine_); }
-  bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(engine_) < p; }
-  double real() { return std::uniform_real_distribution<double>(-3, 3)(engine_); }
-
-  template <class T>
-  T pick(const std::vector<T>& from) {
-    return from[static_cast<std::size_t>(count(0, static_cast<int>(from.size()) - 1))];
-  }
-
-  // Operator entries: mostly ordinary, sometimes a value that tests the
-  // masking (signed zeros, NaN, infinities, subnormals, exactly -1.0).
-  std::vector<double> slopes(int n_ind, double special) {
-    std::vector<double> s(2 * static_cast<std::size_t>(n_ind));
-    for (double& v : s) {
-      v = chance(special) ? pick<double>({0.0, -0.0, quiet_nan(), made_nan(), kInf, -kInf,
-                                          4.9e-324, -1.0, 1e308})
-                          : real();
-    }
-    return s;
-  }
-
-  std::vector<double> traits(int n_ind, int n_var, double special) {
-    std::vector<double> d(static_cast<std::size_t>(n_ind) * static_cast<std::size_t>(n_var));
-    for (double& v : d) {
-      v = chance(special) ? pick<double>({-1.0, -1.0, -1.0, 0.0, -0.0, quiet_nan(), made_nan(),
-                                          kInf, -kInf, std::nextafter(-1.0, 0.0), -1.5, 1e300})
-                          : real();
-    }
-    return d;
-  }
-
-  std::vector<double> scores(int n_ind, int n_var, double special) {
-    std::vector<double> d(static_cast<std::size_t>(n_ind) * static_cast<std::size_t>(n_var));
-    for (double& v : d) {
-      v = chance(special) ? pick<double>({-1.0, 2.0, 0.5, -0.0, quiet_nan(), kInf,
-                                          std::nextafter(1.0, 2.0), std::nextafter(0.0, 1.0)})
-                          : (chance(0.5) ? 1.0 : 0.0);
-    }
-    return d;
-  }
-
-  // Allele counts drawn so that runs of equal small counts (the register
-  // kernel's blocks) and of large counts both occur, broken at random.
-  std::vector<int> alleles(int n_loci) {
-    std::vector<int> a;
-    while (static_cast<int>(a.size()) < n_loci) {
-      const int value = pick<int>({0, 1, 2, 2, 3, 4, 5, 10});
-      const int run = count(1, 9);
-      for (int r = 0; r < run && static_cast<int>(a.size()) < n_loci; ++r) a.push_back(value);
-    }
-    return a;
-  }
-
-  std::vector<double> genotypes(int n_ind, int n_col, const std::vector<int>& n_alleles,
-                                double special) {
-    std::vector<double> d(static_cast<std::size_t>(n_ind) * static_cast<std::size_t>(n_col));
-    int first = 1;
-    for (int column = 0; column < n_col; ++column) {
-      const int l = column / 2;
-      const int na = l < static_cast<int>(n_alleles.size()) ? n_alleles[static_cast<std::size_t>(l)] : 1;
-      for (int k = 0; k < n_ind; ++k) {
-        double code = na > 0 ? first + count(0, na - 1) : 0.0;
-        if (chance(special)) {
-          code = pick<double>({0.0, -0.0, first - 1.0, static_cast<double>(first + na),
-                               first + 0.5, first + std::nextafter(0.0, 1.0), -3.0, quiet_nan(),
-                               kInf, -kInf, 1e300, -9223372036854775808.0,
-                               std::nextafter(static_cast<double>(first), 0.0)});
-        }
-        d[static_cast<std::size_t>(k) + static_cast<std::size_t>(n_ind) * static_cast<std::size_t>(column)] = code;
-      }
-      if (column % 2 == 1) first += na;
-    }
-    return d;
-  }
-
- private:
-  std::mt19937 engine_;
-  Nans nans_;
+// A summary through the reference and through the library, for same_pair.
+struct Both {
+  double* reference;
+  double* library;
 };
 
-::testing::AssertionResult same_pair(double* expected, double* actual, Nans nans = Nans::one) {
-  const Result e(expected), a(actual);
+Both summarise(Kind kind, const SummaryInputs& in) {
+  const zonaris::test::Summary& s = zonaris::test::summary(kind);
+  return {s.reference(in), s.library(in)};
+}
+
+SummaryInputs summary_inputs(const std::vector<double>& data, int n_ind, int n_columns,
+                             const std::vector<double>& slopes, const int* n_alleles = nullptr,
+                             int total = 0) {
+  return zonaris::test::summary_inputs(data.data(), n_ind, n_columns, slopes.data(), n_alleles,
+                                       total);
+}
+
+::testing::AssertionResult same_pair(Both both, Nans nans = Nans::one) {
+  const Result e(both.reference), a(both.library);
   if (!e || !a) {
     if (!e && !a) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << (e ? "library" : "reference") << " result absent";
@@ -148,8 +69,7 @@ TEST(FastSummaries, QuantitativeMatchesReference) {
       const int n_ind = in.count(0, 40), n_var = in.count(0, 21);
       const double special = in.pick<double>({0.0, 0.03, 0.3});
       const auto s = in.slopes(n_ind, special), d = in.traits(n_ind, n_var, special);
-      ASSERT_TRUE(same_pair(zonaris::reference::systemic_quantit(d.data(), n_ind, n_var, s.data()),
-                            systemic_quantit(d.data(), &n_ind, &n_var, s.data()), nans))
+      ASSERT_TRUE(same_pair(summarise(Kind::quantitative, summary_inputs(d, n_ind, n_var, s)), nans))
           << "round " << round << ", n_ind " << n_ind << ", n_var " << n_var;
     }
   }
@@ -162,8 +82,7 @@ TEST(FastSummaries, DominantMatchesReference) {
       const int n_ind = in.count(0, 40), n_var = in.count(0, 13);
       const double special = in.pick<double>({0.0, 0.03, 0.3});
       const auto s = in.slopes(n_ind, special), d = in.scores(n_ind, n_var, special);
-      ASSERT_TRUE(same_pair(zonaris::reference::systemic_aflp(d.data(), n_ind, n_var, s.data()),
-                            systemic_aflp(d.data(), &n_ind, &n_var, s.data()), nans))
+      ASSERT_TRUE(same_pair(summarise(Kind::dominant, summary_inputs(d, n_ind, n_var, s)), nans))
           << "round " << round << ", n_ind " << n_ind << ", n_var " << n_var;
     }
   }
@@ -182,10 +101,9 @@ TEST(FastSummaries, CodominantMatchesReference) {
       if (in.chance(0.1)) total = in.count(0, 3);  // the divisor is taken as given
       const auto s = in.slopes(n_ind, special);
       const auto d = in.genotypes(n_ind, n_col, n_alleles, special);
-      ASSERT_TRUE(same_pair(zonaris::reference::systemic_codo(d.data(), n_ind, n_col, total,
-                                                              n_alleles.data(), s.data()),
-                            systemic_codo(d.data(), &n_ind, &n_col, total, n_alleles.data(),
-                                          s.data()), nans))
+      ASSERT_TRUE(same_pair(summarise(Kind::codominant, summary_inputs(d, n_ind, n_col, s,
+                                                                       n_alleles.data(), total)),
+                            nans))
           << "round " << round << ", n_ind " << n_ind << ", n_col " << n_col;
     }
   }
@@ -196,9 +114,9 @@ TEST(FastSummaries, CodominantNegativeAlleleCountFailsLikeReference) {
   const std::vector<int> n_alleles{2, -1, 2};
   const std::vector<double> d{1, 2, 1, 2, 3, 3, 3, 3, 4, 5, 4, 5};
   const std::vector<double> s{1, 0, 0, 1};
-  EXPECT_EQ(nullptr, zonaris::reference::systemic_codo(d.data(), n_ind, n_col, 3,
-                                                       n_alleles.data(), s.data()));
-  EXPECT_EQ(nullptr, systemic_codo(d.data(), &n_ind, &n_col, 3, n_alleles.data(), s.data()));
+  const Both both = summarise(Kind::codominant, summary_inputs(d, n_ind, n_col, s, n_alleles.data(), 3));
+  EXPECT_EQ(nullptr, both.reference);
+  EXPECT_EQ(nullptr, both.library);
 }
 
 // Large enough that every block runs full many times over, with realistic
@@ -208,177 +126,101 @@ TEST(FastSummaries, LargeInputsMatchReference) {
   int n_ind = 517, n_var = 37, n_col = 2 * 29 + 1;
   const auto s = in.slopes(n_ind, 0.001);
   const auto q = in.traits(n_ind, n_var, 0.03);
-  EXPECT_TRUE(same_pair(zonaris::reference::systemic_quantit(q.data(), n_ind, n_var, s.data()),
-                        systemic_quantit(q.data(), &n_ind, &n_var, s.data())));
+  EXPECT_TRUE(same_pair(summarise(Kind::quantitative, summary_inputs(q, n_ind, n_var, s))));
   const auto b = in.scores(n_ind, n_var, 0.03);
-  EXPECT_TRUE(same_pair(zonaris::reference::systemic_aflp(b.data(), n_ind, n_var, s.data()),
-                        systemic_aflp(b.data(), &n_ind, &n_var, s.data())));
+  EXPECT_TRUE(same_pair(summarise(Kind::dominant, summary_inputs(b, n_ind, n_var, s))));
   const auto n_alleles = in.alleles(n_col / 2);
   int total = 0;
   for (int a : n_alleles) total += a;
   const auto g = in.genotypes(n_ind, n_col, n_alleles, 0.03);
-  EXPECT_TRUE(same_pair(zonaris::reference::systemic_codo(g.data(), n_ind, n_col, total,
-                                                          n_alleles.data(), s.data()),
-                        systemic_codo(g.data(), &n_ind, &n_col, total, n_alleles.data(),
-                                      s.data())));
+  EXPECT_TRUE(same_pair(summarise(Kind::codominant,
+                                 summary_inputs(g, n_ind, n_col, s, n_alleles.data(), total))));
 }
 
 // Grid drivers end to end: every output double, written or left alone.
-struct Grid {
-  int n_ind, n_x, n_y;
-  std::vector<double> coords, grid_x, grid_y, mask, dist;
-  double bandwidth;
-
-  Grid(Inputs& in, int individuals) : n_ind(individuals) {
-    n_x = in.count(0, 4);
-    n_y = in.count(0, 4);
-    for (int k = 0; k < 2 * n_ind; ++k) coords.push_back(10 * in.real());
-    for (int i = 0; i < n_x; ++i) grid_x.push_back(10 * in.real());
-    for (int j = 0; j < n_y; ++j) grid_y.push_back(10 * in.real());
-    const int cells = n_x * n_y;
-    for (int c = 0; c < cells; ++c) {
-      mask.push_back(in.chance(0.8) ? 1.0 : in.pick<double>({0.0, made_nan(), 2.0,
-                                                             std::nextafter(1.0, 0.0)}));
-    }
-    for (int e = 0; e < cells * n_ind; ++e) dist.push_back(std::fabs(30 * in.real()));
-    // Now and then a bandwidth so small that every weight underflows.
-    bandwidth = in.chance(0.15) ? 1e-3 : 2.0 + std::fabs(in.real());
-  }
-
-  // Output surfaces prefilled with a pattern, so that unwritten cells show.
-  std::vector<double> surface() const {
-    std::vector<double> s(static_cast<std::size_t>(n_x * n_y));
-    for (std::size_t c = 0; c < s.size(); ++c) s[c] = 1000.0 + static_cast<double>(c);
-    return s;
-  }
-};
-
 constexpr int kGridRounds = 60;
+
+// Output surfaces prefilled with a pattern, so that unwritten cells show.
+Surfaces patterned(const Scene& g, int count) {
+  Surfaces out(g.cells(), count);
+  for (auto& surface : out.all) {
+    for (std::size_t c = 0; c < surface.size(); ++c) surface[c] = 1000.0 + static_cast<double>(c);
+  }
+  return out;
+}
+
+// The driver through the reference and the library, every surface compared.
+void expect_same_surfaces(const Driver& d, const zonaris::test::Inputs& in, const Scene& g) {
+  SCOPED_TRACE(d.name);
+  Surfaces expected = patterned(g, d.outputs), actual = patterned(g, d.outputs);
+  d.reference(in, expected.outputs());
+  d.library(in, actual.outputs());
+  for (std::size_t o = 0; o < expected.all.size(); ++o) EXPECT_TRUE(same_bits(expected[o], actual[o]));
+}
+
+zonaris::test::Inputs driver_inputs(const Scene& g, const std::vector<double>& data, int n_columns) {
+  zonaris::test::Inputs in = zonaris::test::map_inputs(g.coords.data(), g.n_ind, g.grid_x.data(),
+                                                       g.n_x, g.grid_y.data(), g.n_y,
+                                                       g.mask.data(), g.dist.data(), g.bandwidth);
+  in.data = data.data();
+  in.n_columns = n_columns;
+  return in;
+}
 
 TEST(FastDrivers, SystemicDriversMatchReference) {
   Inputs in(5);
   for (int round = 0; round < kGridRounds; ++round) {
-    const Grid g(in, in.count(1, 30));
+    const Scene g = zonaris::test::special_map(in, in.count(1, 30));
     const double special = in.pick<double>({0.0, 0.03});
     const int n_var = in.count(0, 10), n_col = in.count(0, 13);
     const auto traits = in.traits(g.n_ind, n_var, special);
     const auto scores = in.scores(g.n_ind, n_var, special);
     const auto n_alleles = in.alleles(n_col / 2 + 1);
     const auto genotypes = in.genotypes(g.n_ind, n_col, n_alleles, special);
-    const int n = g.n_ind;
-    const double* xy = g.coords.data();
-    const double* gx = g.grid_x.data();
-    const double* gy = g.grid_y.data();
-    const double* mask = g.mask.data();
-    const double* dist = g.dist.data();
     SCOPED_TRACE("round " + std::to_string(round));
 
-    auto m_ref = g.surface(), a_ref = g.surface(), m = g.surface(), a = g.surface();
-    zonaris::reference::wombling_quantit(traits.data(), xy, n, n_var, gx, g.n_x, gy, g.n_y,
-                                         mask, g.bandwidth, m_ref.data(), a_ref.data());
-    wombling_quantit(traits.data(), xy, &n, &n_var, gx, &g.n_x, gy, &g.n_y, mask, &g.bandwidth,
-                     m.data(), a.data());
-    EXPECT_TRUE(same_bits(m_ref, m));
-    EXPECT_TRUE(same_bits(a_ref, a));
-
-    m_ref = a_ref = m = a = g.surface();
-    zonaris::reference::wombling_aflp(scores.data(), xy, n, n_var, gx, g.n_x, gy, g.n_y, mask,
-                                      g.bandwidth, m_ref.data(), a_ref.data());
-    wombling_aflp(scores.data(), xy, &n, &n_var, gx, &g.n_x, gy, &g.n_y, mask, &g.bandwidth,
-                  m.data(), a.data());
-    EXPECT_TRUE(same_bits(m_ref, m));
-    EXPECT_TRUE(same_bits(a_ref, a));
-
-    m_ref = a_ref = m = a = g.surface();
-    zonaris::reference::wombling_aflp_rg(dist, scores.data(), xy, n, n_var, g.n_x, g.n_y, mask,
-                                         g.bandwidth, m_ref.data(), a_ref.data());
-    wombling_aflp_rg(dist, scores.data(), xy, &n, &n_var, gx, &g.n_x, gy, &g.n_y, mask,
-                     &g.bandwidth, m.data(), a.data());
-    EXPECT_TRUE(same_bits(m_ref, m));
-    EXPECT_TRUE(same_bits(a_ref, a));
-
-    m_ref = a_ref = m = a = g.surface();
-    zonaris::reference::wombling_codo(genotypes.data(), xy, n, n_col, n_alleles.data(), gx,
-                                      g.n_x, gy, g.n_y, mask, g.bandwidth, m_ref.data(),
-                                      a_ref.data());
-    wombling_codo(genotypes.data(), xy, &n, &n_col, n_alleles.data(), gx, &g.n_x, gy, &g.n_y,
-                  mask, &g.bandwidth, m.data(), a.data());
-    EXPECT_TRUE(same_bits(m_ref, m));
-    EXPECT_TRUE(same_bits(a_ref, a));
-
-    m_ref = a_ref = m = a = g.surface();
-    zonaris::reference::wombling_codo_rg(dist, genotypes.data(), xy, n, n_col, n_alleles.data(),
-                                         g.n_x, g.n_y, mask, g.bandwidth, m_ref.data(),
-                                         a_ref.data());
-    wombling_codo_rg(dist, genotypes.data(), xy, &n, &n_col, n_alleles.data(), gx, &g.n_x, gy,
-                     &g.n_y, mask, &g.bandwidth, m.data(), a.data());
-    EXPECT_TRUE(same_bits(m_ref, m));
-    EXPECT_TRUE(same_bits(a_ref, a));
+    for (const Driver& d : zonaris::test::drivers()) {
+      if (!d.systemic) continue;
+      const bool codominant = d.kind == Kind::codominant;
+      auto args = driver_inputs(g, codominant ? genotypes : d.kind == Kind::dominant ? scores : traits,
+                                codominant ? n_col : n_var);
+      args.n_alleles = n_alleles.data();
+      expect_same_surfaces(d, args, g);
+    }
   }
 }
 
 TEST(FastDrivers, SingleVariableDriversMatchReference) {
+  using zonaris::test::driver;
   Inputs in(6);
   for (int round = 0; round < kGridRounds; ++round) {
-    const Grid g(in, in.count(1, 30));
+    const Scene g = zonaris::test::special_map(in, in.count(1, 30));
     const double special = in.pick<double>({0.0, 0.03});
     const int n_var = in.count(1, 4), n_col = 2 * in.count(1, 3);
     const auto traits = in.traits(g.n_ind, n_var, special);
     const auto scores = in.scores(g.n_ind, n_var, special);
     const auto n_alleles = in.alleles(n_col / 2);
     const auto genotypes = in.genotypes(g.n_ind, n_col, n_alleles, special);
-    const int n = g.n_ind;
     const int number = in.count(0, n_var);  // 0 selects no variable: every cell fails
     const int locus = in.count(0, n_col / 2);
     const int allele = in.count(0, 12);
-    const double* xy = g.coords.data();
-    const double* gx = g.grid_x.data();
-    const double* gy = g.grid_y.data();
-    const double* mask = g.mask.data();
-    const double* dist = g.dist.data();
     SCOPED_TRACE("round " + std::to_string(round));
 
-    auto m_ref = g.surface(), a_ref = g.surface(), m = g.surface(), a = g.surface();
-    zonaris::reference::allelic_quantit(m_ref.data(), a_ref.data(), xy, traits.data(),
-                                        g.bandwidth, number, gx, gy, g.n_x, g.n_y, n, mask);
-    systemic_allelic_quantit(m.data(), a.data(), xy, traits.data(), &g.bandwidth, &number, gx,
-                             gy, &g.n_x, &g.n_y, &n, mask);
-    EXPECT_TRUE(same_bits(m_ref, m));
-    EXPECT_TRUE(same_bits(a_ref, a));
+    auto quantit = driver_inputs(g, traits, n_var);
+    quantit.number = number;
+    expect_same_surfaces(driver("systemic_allelic_quantit"), quantit, g);
 
     for (const bool distance : {false, true}) {
-      m_ref = a_ref = m = a = g.surface();
-      zonaris::reference::allelic_codom(m_ref.data(), a_ref.data(), xy, distance ? dist : nullptr,
-                                        genotypes.data(), g.bandwidth, allele, locus, gx, gy,
-                                        g.n_x, g.n_y, n, mask);
-      if (distance) {
-        systemic_allelic_codom_rg(m.data(), a.data(), xy, dist, genotypes.data(), &g.bandwidth,
-                                  &allele, &locus, gx, gy, &g.n_x, &g.n_y, &n, mask);
-      } else {
-        systemic_allelic_codom(m.data(), a.data(), xy, genotypes.data(), &g.bandwidth, &allele,
-                               &locus, gx, gy, &g.n_x, &g.n_y, &n, mask);
-      }
-      EXPECT_TRUE(same_bits(m_ref, m));
-      EXPECT_TRUE(same_bits(a_ref, a));
+      auto codom = driver_inputs(g, genotypes, n_col);
+      codom.number = locus;
+      codom.allele = allele;
+      expect_same_surfaces(driver(distance ? "systemic_allelic_codom_rg" : "systemic_allelic_codom"),
+                           codom, g);
 
-      auto m0_ref = g.surface(), a0_ref = g.surface(), m0 = g.surface(), a0 = g.surface();
-      m_ref = a_ref = m = a = g.surface();
-      const int dom_locus = in.count(0, n_var);
-      zonaris::reference::allelic_dom(m_ref.data(), a_ref.data(), m0_ref.data(), a0_ref.data(),
-                                      xy, distance ? dist : nullptr, scores.data(), g.bandwidth,
-                                      dom_locus, gx, gy, g.n_x, g.n_y, n, mask);
-      if (distance) {
-        systemic_allelic_dom_rg(m.data(), a.data(), m0.data(), a0.data(), xy, dist,
-                                scores.data(), &g.bandwidth, &dom_locus, gx, gy, &g.n_x, &g.n_y,
-                                &n, mask);
-      } else {
-        systemic_allelic_dom(m.data(), a.data(), m0.data(), a0.data(), xy, scores.data(),
-                             &g.bandwidth, &dom_locus, gx, gy, &g.n_x, &g.n_y, &n, mask);
-      }
-      EXPECT_TRUE(same_bits(m_ref, m));
-      EXPECT_TRUE(same_bits(a_ref, a));
-      EXPECT_TRUE(same_bits(m0_ref, m0));
-      EXPECT_TRUE(same_bits(a0_ref, a0));
+      auto dom = driver_inputs(g, scores, n_var);
+      dom.number = in.count(0, n_var);
+      expect_same_surfaces(driver(distance ? "systemic_allelic_dom_rg" : "systemic_allelic_dom"),
+                           dom, g);
     }
   }
 }

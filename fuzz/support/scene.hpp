@@ -1,5 +1,7 @@
-// A small random map for the grid drivers: individuals, grid, mask, distances
-// and sentinel-filled output surfaces, all exact-size heap arrays.
+// A small map for the grid drivers drawn from the fuzzer's bytes:
+// individuals, grid, mask and distances in exact-size heap arrays that can be
+// poisoned, and sentinel-filled output surfaces. The calls themselves go
+// through the tests' driver table (tests/support/drivers.hpp).
 #ifndef ZONARIS_FUZZ_SUPPORT_SCENE_HPP
 #define ZONARIS_FUZZ_SUPPORT_SCENE_HPP
 
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "support/checks.hpp"
+#include "support/drivers.hpp"
 #include "support/fuzz_input.hpp"
 
 namespace zonaris::fuzz {
@@ -24,6 +27,12 @@ struct Scene {
 
   std::size_t cells() const { return elements(n_x, n_y); }
   std::size_t individuals() const { return elements(n_ind); }
+
+  // The map's arguments of a driver call; data and counts are the caller's.
+  test::Inputs inputs() const {
+    return test::map_inputs(coords.data(), n_ind, grid_x.data(), n_x, grid_y.data(), n_y,
+                            mask.data(), dist.data(), bandwidth);
+  }
 
   // Only the distance columns of admitted cells may be read.
   void forbid_excluded_distances() {
@@ -69,30 +78,30 @@ inline void fill_genotypes(Input& in, Doubles& data, std::size_t n_ind, const In
 }
 
 // Output surfaces as the caller hands them over: every cell the sentinel.
-struct Surfaces {
-  explicit Surfaces(std::size_t cells, int count) {
-    for (int s = 0; s < count; ++s) {
-      all.push_back(std::make_unique<Doubles>(cells));
-      for (std::size_t c = 0; c < cells; ++c) (*all.back())[c] = sentinel();
-    }
-  }
-  double* operator[](int s) { return all[static_cast<std::size_t>(s)]->data(); }
-  const Doubles& surface(int s) const { return *all[static_cast<std::size_t>(s)]; }
+inline test::Surfaces unwritten(std::size_t cells, int count) {
+  return test::Surfaces(cells, count, sentinel());
+}
 
-  void expect_same(const Surfaces& expected, const char* what) const {
-    for (std::size_t s = 0; s < all.size(); ++s) {
-      zonaris::fuzz::expect_same(expected.all[s]->data(), all[s]->data(), all[s]->size(), what);
-    }
+inline void expect_same(const test::Surfaces& expected, const test::Surfaces& actual,
+                        const char* what) {
+  for (std::size_t s = 0; s < actual.all.size(); ++s) {
+    expect_same(expected[s].data(), actual[s].data(), actual[s].size(), what);
   }
-
-  std::vector<std::unique_ptr<Doubles>> all;
-};
+}
 
 // Every input of a driver call, to be checked unchanged afterwards.
 class Unchanged {
  public:
   void watch(const Doubles& a, const char* what) { doubles_.push_back({&a, a.snapshot(), what}); }
   void watch(const Ints& a, const char* what) { ints_.push_back({&a, a.snapshot(), what}); }
+  // Every array of the map.
+  void watch(const Scene& s) {
+    watch(s.coords, "coords written");
+    watch(s.grid_x, "grid_x written");
+    watch(s.grid_y, "grid_y written");
+    watch(s.mask, "mask written");
+    watch(s.dist, "dist written");
+  }
   void check() const {
     for (const auto& w : doubles_) w.array->expect_unchanged(w.before, w.what);
     for (const auto& w : ints_) w.array->expect_unchanged(w.before, w.what);

@@ -11,12 +11,8 @@ namespace zonaris::analysis {
 struct Refusal : std::exception {
   Refusal(int status_, std::string argument_, std::string message_, long long index_ = -1,
           long long row_ = -1, long long column_ = -1)
-      : status(status_),
-        argument(std::move(argument_)),
-        message(std::move(message_)),
-        index(index_),
-        row(row_),
-        column(column_) {}
+      : status(status_), argument(std::move(argument_)), message(std::move(message_)),
+        index(index_), row(row_), column(column_) {}
   const char* what() const noexcept override { return message.c_str(); }
 
   int status;

@@ -7,14 +7,14 @@
 #include <set>
 
 #include "analysis/scene.hpp"
-#include "support/failing_malloc.hpp"
+#include "support/allocation_seam.hpp"
 
 namespace {
 
 using zonaris::test::MapCall;
 
 TEST(AllocationFailure, CellsCarryTheCoreStageCodes) {
-  zonaris::test::Sample s = zonaris::test::random_sample(4);
+  zonaris::test::Scene s = zonaris::test::random_sample(4);
   s.mask.assign(s.cells(), 1.0);
   zna_run_options run;
   zna_run_options_defaults(&run);

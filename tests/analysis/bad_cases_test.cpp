@@ -15,9 +15,13 @@
 
 namespace {
 
+using zonaris::test::Driver;
+using zonaris::test::Inputs;
+using zonaris::test::Kind;
 using zonaris::test::MapCall;
 using zonaris::test::read_table;
 using zonaris::test::same_bits;
+using zonaris::test::Surfaces;
 using zonaris::test::Table;
 
 const std::string kFixtures = ZONARIS_SUPPORT_FIXTURES;
@@ -74,7 +78,8 @@ TEST(BadCases, SitePooledSpikesAreUnsupported) {
 
   MapCall wide = call_for(t, ZNA_CODOMINANT, 60.0);
   ASSERT_EQ(wide.run(), ZNA_OK);
-  EXPECT_GE(static_cast<double>(wide.count(ZNA_CELL_VALUE)), 0.95 * static_cast<double>(wide.cells()));
+  EXPECT_GE(static_cast<double>(wide.count(ZNA_CELL_VALUE)),
+            0.95 * static_cast<double>(wide.cells()));
 }
 
 // Samples along a line under a mask of cells near them, two individuals,
@@ -85,9 +90,9 @@ TEST(BadCases, CellsWithoutAPlaneOrWeightAreUnsupported) {
     const char* name;
     const char* file;
     double bandwidth;
-    double margin;   // grid beyond the samples' extent
-    double near;     // > 0: admit only cells within this distance of a sample
-    bool far_only;   // check only cells farther than 50 bandwidths from every sample
+    double margin;  // grid beyond the samples' extent
+    double near;    // > 0: admit only cells within this distance of a sample
+    bool far_only;  // check only cells farther than 50 bandwidths from every sample
   };
   const Case cases[] = {
       {"collinear under a near mask", "collinear.csv", 10.0, 0.0, 5.0, false},
@@ -136,16 +141,16 @@ TEST(BadCases, CellsWithoutAPlaneOrWeightAreUnsupported) {
 TEST(BadCases, ExamplesKeepTheDriversBits) {
   struct Case {
     const char* file;
-    int kind;
+    Kind kind;
   };
-  const Case cases[] = {{"quantitative.csv", ZNA_QUANTITATIVE},
-                        {"dominant.csv", ZNA_DOMINANT},
-                        {"codominant-split.csv", ZNA_CODOMINANT}};
+  const Case cases[] = {{"quantitative.csv", Kind::quantitative},
+                        {"dominant.csv", Kind::dominant},
+                        {"codominant-split.csv", Kind::codominant}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    Table t = read_table(kExamples + "/" + c.file, c.kind == ZNA_CODOMINANT, 3);
+    Table t = read_table(kExamples + "/" + c.file, c.kind == Kind::codominant, 3);
     const double h = 0.15 * std::max(t.x_hi - t.x_lo, t.y_hi - t.y_lo);
-    MapCall call = call_for(t, c.kind, h, 30);
+    MapCall call = call_for(t, zonaris::test::zna_kind(c.kind), h, 30);
     zna_error e;
     ASSERT_EQ(call.run(nullptr, &e), ZNA_OK) << e.message;
 
@@ -155,25 +160,22 @@ TEST(BadCases, ExamplesKeepTheDriversBits) {
       if (std::isnan(v)) v = -1.0;
     }
     const std::vector<double> mask(call.cells(), 1.0);
-    std::vector<double> m(call.cells()), a(call.cells());
-    int n_x = 30, n_y = 30;
-    if (c.kind == ZNA_QUANTITATIVE) {
-      wombling_quantit(core.data(), t.coords.data(), &t.n_ind, &t.n_col, call.grid_x.data(), &n_x,
-                       call.grid_y.data(), &n_y, mask.data(), &h, m.data(), a.data());
-    } else if (c.kind == ZNA_DOMINANT) {
-      wombling_aflp(core.data(), t.coords.data(), &t.n_ind, &t.n_col, call.grid_x.data(), &n_x,
-                    call.grid_y.data(), &n_y, mask.data(), &h, m.data(), a.data());
-    } else {
-      wombling_codo(core.data(), t.coords.data(), &t.n_ind, &t.n_col, t.n_alleles.data(),
-                    call.grid_x.data(), &n_x, call.grid_y.data(), &n_y, mask.data(), &h, m.data(),
-                    a.data());
-    }
+    const Driver& d = zonaris::test::driver(c.kind, true, false);
+    Inputs in = zonaris::test::map_inputs(t.coords.data(), t.n_ind, call.grid_x.data(), 30,
+                                          call.grid_y.data(), 30, mask.data(), nullptr, h);
+    in.data = core.data();
+    in.n_columns = t.n_col;
+    in.n_alleles = t.n_alleles.data();
+    Surfaces out(call.cells(), 4);  // four: with two, GCC 12 warns wrongly (-Warray-bounds)
+    d.library(in, out.outputs());
+    const std::vector<double>&m = out[0], &a = out[1];
     for (std::size_t cell = 0; cell < call.cells(); ++cell) {
       if (call.status[cell] != ZNA_CELL_VALUE) continue;
       EXPECT_TRUE(same_bits(m[cell], call.m[cell])) << "cell " << cell;
       EXPECT_TRUE(same_bits(a[cell], call.a[cell])) << "cell " << cell;
     }
-    EXPECT_GE(static_cast<double>(call.count(ZNA_CELL_VALUE)), 0.8 * static_cast<double>(call.cells()));
+    EXPECT_GE(static_cast<double>(call.count(ZNA_CELL_VALUE)),
+              0.8 * static_cast<double>(call.cells()));
   }
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -94,16 +94,17 @@ TEST(Checks, RefusalsNameTheArgumentAndTheElement) {
        ZNA_ERR_DATA, "data", 0, 1},
       {"dominant score 0.5", [] { return with(dominant(), [](Table& t) { t.data[1] = 0.5; }); },
        ZNA_ERR_DATA, "data", 1, 0},
-      {"+inf trait", [] { return with(Table{}, [](Table& t) { t.data[5] = kInf; }); },
-       ZNA_ERR_DATA, "data", 2, 1},
+      {"+inf trait", [] { return with(Table{}, [](Table& t) { t.data[5] = kInf; }); }, ZNA_ERR_DATA,
+       "data", 2, 1},
       {"-inf trait", [] { return with(Table{}, [](Table& t) { t.data[0] = -kInf; }); },
        ZNA_ERR_DATA, "data", 0, 0},
       {"square overflows", [=] { return with(Table{}, [=](Table& t) { t.data[1] = -huge; }); },
        ZNA_ERR_DATA, "data", 1, 0},
       {"1e308", [] { return with(Table{}, [](Table& t) { t.data[3] = 1e308; }); }, ZNA_ERR_DATA,
        "data", 0, 1},
-      {"infinite allele code", [] { return with(codominant(), [](Table& t) { t.data[4] = kInf; }); },
-       ZNA_ERR_DATA, "data", 1, 1},
+      {"infinite allele code",
+       [] { return with(codominant(), [](Table& t) { t.data[4] = kInf; }); }, ZNA_ERR_DATA, "data",
+       1, 1},
       {"NaN coordinate", [] { return with(Table{}, [](Table& t) { t.coords[4] = kNaN; }); },
        ZNA_ERR_DATA, "coords", 1, 1},
       {"infinite coordinate", [] { return with(Table{}, [](Table& t) { t.coords[2] = kInf; }); },
@@ -119,10 +120,10 @@ TEST(Checks, RefusalsNameTheArgumentAndTheElement) {
        "variable", -1, -1},
       {"codominant locus 2 of 1", [] { return variable(codominant(), 2, 1); }, ZNA_ERR_ARGUMENT,
        "variable", -1, -1},
-      {"allele absent at the locus", [] { return variable(codominant(), 1, 4); },
-       ZNA_ERR_ARGUMENT, "allele", -1, -1},
-      {"allele 0 (the missing code)", [] { return variable(codominant(), 1, 0); },
-       ZNA_ERR_ARGUMENT, "allele", -1, -1},
+      {"allele absent at the locus", [] { return variable(codominant(), 1, 4); }, ZNA_ERR_ARGUMENT,
+       "allele", -1, -1},
+      {"allele 0 (the missing code)", [] { return variable(codominant(), 1, 0); }, ZNA_ERR_ARGUMENT,
+       "allele", -1, -1},
       {"no individuals' data", [] { return with(Table{}, [](Table& t) { t.n_col = 0; }); },
        ZNA_ERR_ARGUMENT, "n_col", -1, -1},
   };

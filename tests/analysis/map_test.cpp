@@ -3,6 +3,7 @@
 // status that explains why, and threads and tiles change nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,146 +16,69 @@
 
 namespace {
 
+using zonaris::test::Driver;
+using zonaris::test::Inputs;
+using zonaris::test::Kind;
 using zonaris::test::MapCall;
-using zonaris::test::Sample;
 using zonaris::test::same_bits;
+using zonaris::test::Scene;
+using zonaris::test::Surfaces;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-struct Analysis {
-  const char* name;
-  int kind;
-  int analysis;
-  bool distance;
-};
-
-const Analysis kAnalyses[] = {
-    {"systemic quantitative", ZNA_QUANTITATIVE, ZNA_SYSTEMIC, false},
-    {"systemic dominant", ZNA_DOMINANT, ZNA_SYSTEMIC, false},
-    {"systemic dominant, distances", ZNA_DOMINANT, ZNA_SYSTEMIC, true},
-    {"systemic codominant", ZNA_CODOMINANT, ZNA_SYSTEMIC, false},
-    {"systemic codominant, distances", ZNA_CODOMINANT, ZNA_SYSTEMIC, true},
-    {"one trait", ZNA_QUANTITATIVE, ZNA_VARIABLE, false},
-    {"one allele", ZNA_CODOMINANT, ZNA_VARIABLE, false},
-    {"one allele, distances", ZNA_CODOMINANT, ZNA_VARIABLE, true},
-    {"one dominant locus", ZNA_DOMINANT, ZNA_VARIABLE, false},
-    {"one dominant locus, distances", ZNA_DOMINANT, ZNA_VARIABLE, true},
-};
-
-// The random sample made acceptable to the checks: dominant scores other
-// than 0, 1 and -1 become missing, an odd codominant column is dropped. The
-// library reads NaN as missing where the drivers read -1.0, so the drivers
-// get `core` data with NaN replaced.
-struct Inputs {
-  Sample s;
+// A driver call of the harness and the library's call of the same map. The
+// scene is made acceptable to the checks: dominant scores other than 0, 1
+// and -1 become missing, an odd codominant column is dropped, the chosen
+// trait or locus exists and the allele occurs there. The library reads NaN
+// as missing where the drivers read -1.0, so the driver gets `core` data.
+struct DriverCase {
+  Scene s;
   std::vector<double> data, core;
-  int n_col = 0;
-  int variable = 1;
-  int allele = 0;
+  Inputs library_in, driver_in;
+  bool dominant_locus = false;
 };
 
-Inputs inputs_for(const Analysis& a, unsigned seed) {
-  Inputs in;
-  in.s = zonaris::test::random_sample(seed);
-  const Sample& s = in.s;
-  if (a.kind == ZNA_QUANTITATIVE) {
-    in.data = s.traits;
-    in.n_col = s.n_var;
-  } else if (a.kind == ZNA_DOMINANT) {
-    in.data = s.scores;
-    for (double& v : in.data) {
+DriverCase case_for(const Driver& d, unsigned seed) {
+  DriverCase c;
+  c.s = zonaris::test::random_sample(seed);
+  const Scene& s = c.s;
+  c.data = s.data(d.kind);
+  c.library_in = s.inputs(d);
+  Inputs& in = c.library_in;
+  if (d.kind == Kind::dominant) {
+    for (double& v : c.data) {
       if (!(v == 0.0 || v == 1.0 || v == -1.0)) v = kNaN;
     }
-    in.n_col = s.n_var;
-  } else {
-    in.n_col = s.n_col - s.n_col % 2;
-    in.data.assign(s.genotypes.begin(),
-                   s.genotypes.begin() + static_cast<long>(s.n_ind) * in.n_col);
+  } else if (d.kind == Kind::codominant) {
+    in.n_columns = s.n_col - s.n_col % 2;
+    c.data.resize(static_cast<std::size_t>(s.n_ind) * static_cast<std::size_t>(in.n_columns));
   }
-  in.core = in.data;
-  for (double& v : in.core) {
-    if (std::isnan(v) && a.kind == ZNA_QUANTITATIVE) v = -1.0;
+  c.core = c.data;
+  if (d.kind == Kind::quantitative) {
+    for (double& v : c.core) {
+      if (std::isnan(v)) v = -1.0;
+    }
   }
-  in.variable = 1 + static_cast<int>(seed % static_cast<unsigned>(
-                        std::max(1, a.kind == ZNA_CODOMINANT ? in.n_col / 2 : in.n_col)));
-  if (a.kind == ZNA_CODOMINANT && in.n_col > 0) {
+  const int count = std::max(1, d.kind == Kind::codominant ? in.n_columns / 2 : in.n_columns);
+  in.number = 1 + static_cast<int>(seed % static_cast<unsigned>(count));
+  in.allele = 0;
+  if (d.kind == Kind::codominant && in.n_columns > 0) {
     // The first code present at the locus.
     const std::size_t n = static_cast<std::size_t>(s.n_ind);
+    const std::size_t first = n * (2 * static_cast<std::size_t>(in.number) - 2);
     for (std::size_t e = 0; e < 2 * n && in.allele == 0; ++e) {
-      in.allele = static_cast<int>(in.data[n * (2 * static_cast<std::size_t>(in.variable) - 2) + e]);
+      in.allele = static_cast<int>(c.data[first + e]);
     }
   }
-  return in;
+  in.data = c.data.data();
+  c.driver_in = in;
+  c.driver_in.data = c.core.data();
+  c.dominant_locus = !d.systemic && d.kind == Kind::dominant;
+  return c;
 }
 
-// The exported driver of the analysis: magnitude, angle and for a dominant
-// locus the band-absent pair.
-void run_driver(const Analysis& a, Inputs& in, std::vector<double>& m, std::vector<double>& an,
-                std::vector<double>& m0, std::vector<double>& a0) {
-  Sample& s = in.s;
-  const double* d = in.core.data();
-  const double* dist = s.dist.data();
-  if (a.analysis == ZNA_SYSTEMIC) {
-    if (a.kind == ZNA_QUANTITATIVE) {
-      wombling_quantit(d, s.coords.data(), &s.n_ind, &in.n_col, s.grid_x.data(), &s.n_x,
-                       s.grid_y.data(), &s.n_y, s.mask.data(), &s.bandwidth, m.data(), an.data());
-    } else if (a.kind == ZNA_DOMINANT && !a.distance) {
-      wombling_aflp(d, s.coords.data(), &s.n_ind, &in.n_col, s.grid_x.data(), &s.n_x,
-                    s.grid_y.data(), &s.n_y, s.mask.data(), &s.bandwidth, m.data(), an.data());
-    } else if (a.kind == ZNA_DOMINANT) {
-      wombling_aflp_rg(dist, d, s.coords.data(), &s.n_ind, &in.n_col, nullptr, &s.n_x, nullptr,
-                       &s.n_y, s.mask.data(), &s.bandwidth, m.data(), an.data());
-    } else if (!a.distance) {
-      wombling_codo(d, s.coords.data(), &s.n_ind, &in.n_col, s.n_alleles.data(), s.grid_x.data(),
-                    &s.n_x, s.grid_y.data(), &s.n_y, s.mask.data(), &s.bandwidth, m.data(),
-                    an.data());
-    } else {
-      wombling_codo_rg(dist, d, s.coords.data(), &s.n_ind, &in.n_col, s.n_alleles.data(), nullptr,
-                       &s.n_x, nullptr, &s.n_y, s.mask.data(), &s.bandwidth, m.data(), an.data());
-    }
-    return;
-  }
-  if (a.kind == ZNA_QUANTITATIVE) {
-    systemic_allelic_quantit(m.data(), an.data(), s.coords.data(), d, &s.bandwidth, &in.variable,
-                             s.grid_x.data(), s.grid_y.data(), &s.n_x, &s.n_y, &s.n_ind,
-                             s.mask.data());
-  } else if (a.kind == ZNA_CODOMINANT && !a.distance) {
-    systemic_allelic_codom(m.data(), an.data(), s.coords.data(), d, &s.bandwidth, &in.allele,
-                           &in.variable, s.grid_x.data(), s.grid_y.data(), &s.n_x, &s.n_y,
-                           &s.n_ind, s.mask.data());
-  } else if (a.kind == ZNA_CODOMINANT) {
-    systemic_allelic_codom_rg(m.data(), an.data(), s.coords.data(), dist, d, &s.bandwidth,
-                              &in.allele, &in.variable, s.grid_x.data(), s.grid_y.data(), &s.n_x,
-                              &s.n_y, &s.n_ind, s.mask.data());
-  } else if (!a.distance) {
-    systemic_allelic_dom(m.data(), an.data(), m0.data(), a0.data(), s.coords.data(), d,
-                         &s.bandwidth, &in.variable, s.grid_x.data(), s.grid_y.data(), &s.n_x,
-                         &s.n_y, &s.n_ind, s.mask.data());
-  } else {
-    systemic_allelic_dom_rg(m.data(), an.data(), m0.data(), a0.data(), s.coords.data(), dist, d,
-                            &s.bandwidth, &in.variable, s.grid_x.data(), s.grid_y.data(), &s.n_x,
-                            &s.n_y, &s.n_ind, s.mask.data());
-  }
-}
-
-MapCall library_call(const Analysis& a, const Inputs& in, const zna_support_thresholds* t) {
-  const Sample& s = in.s;
-  MapCall call;
-  call.samples.kind = a.kind;
-  call.samples.n_ind = s.n_ind;
-  call.samples.n_col = in.n_col;
-  call.samples.coords = s.coords.data();
-  call.samples.data = in.data.data();
-  call.samples.n_alleles = s.n_alleles.data();
-  call.samples.minus_one_as_missing = 1;
-  call.grid_x = s.grid_x;
-  call.grid_y = s.grid_y;
-  call.mask = s.mask;
-  call.options.analysis = a.analysis;
-  call.options.variable = in.variable;
-  call.options.allele = in.allele;
-  call.options.bandwidth = s.bandwidth;
-  call.options.dist = a.distance ? s.dist.data() : nullptr;
+MapCall library_call(const Driver& d, const DriverCase& c, const zna_support_thresholds* t) {
+  MapCall call(d, c.library_in);
   call.options.support = t;
   return call;
 }
@@ -172,19 +96,21 @@ TEST(Map, ValuesAreTheDriversBitsAndStatusesExplainTheRest) {
   zna_support_thresholds defaults;
   zna_support_thresholds_defaults(&defaults);
   int compared = 0;
-  for (const Analysis& a : kAnalyses) {
+  for (const Driver& d : zonaris::test::drivers()) {
     for (unsigned seed = 1; seed <= 60; ++seed) {
-      SCOPED_TRACE(testing::Message() << a.name << ", seed " << seed);
-      Inputs in = inputs_for(a, seed);
-      if (in.n_col == 0) continue;  // no loci: refused, see the checks test
+      SCOPED_TRACE(testing::Message() << d.name << ", seed " << seed);
+      const DriverCase in = case_for(d, seed);
+      if (in.library_in.n_columns == 0) continue;  // no loci: refused, see the checks test
       const std::size_t cells = in.s.cells();
-      std::vector<double> m(cells, 0.5), an(cells, 0.5), m0(cells, 0.5), a0(cells, 0.5);
-      run_driver(a, in, m, an, m0, a0);
+      Surfaces driver_out(cells, 4, 0.5);
+      d.library(in.driver_in, driver_out.outputs());
+      const std::vector<double>&m = driver_out[0], &an = driver_out[1], &m0 = driver_out[2],
+            &a0 = driver_out[3];
 
-      MapCall maps = library_call(a, in, &defaults);
+      MapCall maps = library_call(d, in, &defaults);
       zna_error e;
       ASSERT_EQ(maps.run(nullptr, &e), ZNA_OK) << e.message;
-      const bool dominant_locus = a.analysis == ZNA_VARIABLE && a.kind == ZNA_DOMINANT;
+      const bool dominant_locus = in.dominant_locus;
       for (std::size_t c = 0; c < cells; ++c) {
         SCOPED_TRACE(testing::Message() << "cell " << c);
         const std::int32_t st = maps.status[c];
@@ -218,7 +144,7 @@ TEST(Map, ValuesAreTheDriversBitsAndStatusesExplainTheRest) {
       // With no thresholds every admitted cell with weight keeps the
       // driver's finite values.
       const zna_support_thresholds none = {sizeof none, 0.0, 0.0, 0.0};
-      MapCall all = library_call(a, in, &none);
+      MapCall all = library_call(d, in, &none);
       ASSERT_EQ(all.run(nullptr, &e), ZNA_OK) << e.message;
       for (std::size_t c = 0; c < cells; ++c) {
         if (in.s.mask[c] == 1.0 && all.n_eff[c] > 0 && std::isfinite(m[c]) &&
@@ -235,12 +161,12 @@ TEST(Map, ValuesAreTheDriversBitsAndStatusesExplainTheRest) {
 }
 
 TEST(Map, ThreadsAndTilesChangeNoByte) {
-  for (const Analysis& a : kAnalyses) {
+  for (const Driver& d : zonaris::test::drivers()) {
     for (unsigned seed = 3; seed <= 12; ++seed) {
-      SCOPED_TRACE(testing::Message() << a.name << ", seed " << seed);
-      const Inputs in = inputs_for(a, seed);
-      if (in.n_col == 0) continue;
-      MapCall one = library_call(a, in, nullptr), many = library_call(a, in, nullptr);
+      SCOPED_TRACE(testing::Message() << d.name << ", seed " << seed);
+      const DriverCase in = case_for(d, seed);
+      if (in.library_in.n_columns == 0) continue;
+      MapCall one = library_call(d, in, nullptr), many = library_call(d, in, nullptr);
       zna_run_options serial;
       zna_run_options_defaults(&serial);
       serial.threads = 1;
@@ -255,11 +181,11 @@ TEST(Map, ThreadsAndTilesChangeNoByte) {
 }
 
 TEST(Map, SupportSurfacesAreTheMeasuresOfTheDriversWeights) {
-  const Analysis& a = kAnalyses[0];
-  const Inputs in = inputs_for(a, 5);
-  MapCall maps = library_call(a, in, nullptr);
+  const Driver& d = zonaris::test::driver(Kind::quantitative, true, false);
+  const DriverCase in = case_for(d, 5);
+  MapCall maps = library_call(d, in, nullptr);
   ASSERT_EQ(maps.run(), ZNA_OK);
-  const Sample& s = in.s;
+  const Scene& s = in.s;
   std::vector<int> site(static_cast<std::size_t>(s.n_ind));
   int n_sites = 0;
   ASSERT_EQ(zna_site_index(s.coords.data(), s.n_ind, site.data(), &n_sites, nullptr), ZNA_OK);
@@ -328,20 +254,21 @@ TEST(Map, StatusPrecedence) {
 }
 
 TEST(Map, DistanceScaleDividesTheCoordinatesInRcond) {
-  const Analysis& a = kAnalyses[2];  // systemic dominant with distances
-  const Inputs in = inputs_for(a, 8);
-  MapCall call = library_call(a, in, nullptr);
+  const Driver& d = zonaris::test::driver(Kind::dominant, true, true);
+  const DriverCase in = case_for(d, 8);
+  MapCall call = library_call(d, in, nullptr);
   call.options.distance_scale = 3.0;
   ASSERT_EQ(call.run(), ZNA_OK);
-  const Sample& s = in.s;
+  const Scene& s = in.s;
   std::vector<int> site(static_cast<std::size_t>(s.n_ind));
   int n_sites = 0;
   ASSERT_EQ(zna_site_index(s.coords.data(), s.n_ind, site.data(), &n_sites, nullptr), ZNA_OK);
   int n_x = s.n_x;
   for (std::size_t c = 0; c < s.cells(); ++c) {
     if (s.mask[c] != 1.0) continue;
-    double* w = calc_W_rg(s.dist.data(), &s.n_ind, static_cast<int>(c % static_cast<std::size_t>(n_x)),
-                          static_cast<int>(c / static_cast<std::size_t>(n_x)), &s.bandwidth, n_x);
+    double* w =
+        calc_W_rg(s.dist.data(), &s.n_ind, static_cast<int>(c % static_cast<std::size_t>(n_x)),
+                  static_cast<int>(c / static_cast<std::size_t>(n_x)), &s.bandwidth, n_x);
     double n_eff, sites_eff, rcond;
     ASSERT_EQ(zna_local_support(w, s.coords.data(), site.data(), s.n_ind, n_sites, 3.0, &n_eff,
                                 &sites_eff, &rcond, nullptr),

@@ -24,11 +24,12 @@ int record(void* user, long long done, long long total) {
   if (std::this_thread::get_id() != log.caller) log.other_thread = true;
   log.done.push_back(done);
   log.total = total;
-  return log.cancel_after >= 0 && static_cast<long long>(log.done.size()) > log.cancel_after ? 0 : 1;
+  return log.cancel_after >= 0 && static_cast<long long>(log.done.size()) > log.cancel_after ? 0
+                                                                                             : 1;
 }
 
-zonaris::test::Sample big_sample() {
-  zonaris::test::Sample s = zonaris::test::random_sample(11);
+zonaris::test::Scene big_sample() {
+  zonaris::test::Scene s = zonaris::test::random_sample(11);
   // 60 x 40 cells, all admitted, on the sample's map.
   s.n_x = 60;
   s.n_y = 40;

@@ -1,15 +1,26 @@
 // One zna_map call with every surface requested, shared by the analysis
-// tests: fill the fields, call run(), read the surfaces.
+// tests: fill the fields (or copy them from a driver call of the harness),
+// call run(), read the surfaces.
 #ifndef ZONARIS_TESTS_ANALYSIS_SCENE_HPP
 #define ZONARIS_TESTS_ANALYSIS_SCENE_HPP
 
 #include <cstdint>
 #include <vector>
 
-#include "support/samples.hpp"
+#include "support/drivers.hpp"
+#include "support/scenes.hpp"
 #include "zonaris_analysis.h"
 
 namespace zonaris::test {
+
+inline int zna_kind(Kind kind) {
+  switch (kind) {
+    case Kind::quantitative: return ZNA_QUANTITATIVE;
+    case Kind::dominant: return ZNA_DOMINANT;
+    case Kind::codominant: break;
+  }
+  return ZNA_CODOMINANT;
+}
 
 struct MapCall {
   zna_samples samples;
@@ -27,6 +38,26 @@ struct MapCall {
     zna_map_options_defaults(&options);
   }
 
+  // The analysis library's call of what `driver` computes from `in`: the
+  // same samples, grid, mask, bandwidth and distances, -1 accepted as missing.
+  MapCall(const Driver& driver, const Inputs& in) : MapCall() {
+    samples.kind = zna_kind(driver.kind);
+    samples.n_ind = in.n_ind;
+    samples.n_col = in.n_columns;
+    samples.coords = in.coords;
+    samples.data = in.data;
+    samples.n_alleles = in.n_alleles;
+    samples.minus_one_as_missing = 1;
+    grid_x.assign(in.grid_x, in.grid_x + in.n_x);
+    grid_y.assign(in.grid_y, in.grid_y + in.n_y);
+    mask.assign(in.mask, in.mask + static_cast<std::ptrdiff_t>(in.n_x) * in.n_y);
+    options.analysis = driver.systemic ? ZNA_SYSTEMIC : ZNA_VARIABLE;
+    options.variable = in.number;
+    options.allele = in.allele;
+    options.bandwidth = in.bandwidth;
+    options.dist = driver.distance ? in.dist : nullptr;
+  }
+
   // An n_x x n_y grid spanning [x_lo, x_hi] x [y_lo, y_hi].
   void span(double x_lo, double x_hi, int n_x, double y_lo, double y_hi, int n_y) {
     grid_x.clear();
@@ -36,7 +67,6 @@ struct MapCall {
   }
 
   std::size_t cells() const { return grid_x.size() * grid_y.size(); }
-
   // Points `grid` at the grid and mask, fills the outputs with sentinels
   // (7.0, status 99) and returns the surfaces that point at them.
   zna_surfaces prepare() {
@@ -74,20 +104,11 @@ struct MapCall {
   }
 };
 
-// A systemic quantitative map of a random sample's traits (NaN missing, -1
-// accepted as missing), on the sample's grid and mask.
-inline MapCall traits_call(const Sample& s) {
-  MapCall call;
-  call.samples.n_ind = s.n_ind;
-  call.samples.n_col = s.n_var;
-  call.samples.coords = s.coords.data();
-  call.samples.data = s.traits.data();
-  call.samples.minus_one_as_missing = 1;
-  call.grid_x = s.grid_x;
-  call.grid_y = s.grid_y;
-  call.mask = s.mask;
-  call.options.bandwidth = s.bandwidth;
-  return call;
+// A systemic quantitative map of a scene's traits (NaN missing, -1 accepted
+// as missing), on the scene's grid and mask.
+inline MapCall traits_call(const Scene& s) {
+  const Driver& d = driver(Kind::quantitative, true, false);
+  return MapCall(d, s.inputs(d));
 }
 
 }  // namespace zonaris::test

@@ -22,7 +22,8 @@ std::vector<double> jacobi_eigenvalues(std::vector<double> a) {
         const double apq = a[p + 3 * q];
         if (std::abs(apq) < 1e-300) continue;
         const double theta = (a[q + 3 * q] - a[p + 3 * p]) / (2.0 * apq);
-        const double t = (theta >= 0 ? 1.0 : -1.0) / (std::abs(theta) + std::sqrt(theta * theta + 1.0));
+        const double t =
+            (theta >= 0 ? 1.0 : -1.0) / (std::abs(theta) + std::sqrt(theta * theta + 1.0));
         const double c = 1.0 / std::sqrt(t * t + 1.0);
         const double s = t * c;
         for (std::size_t k = 0; k < 3; ++k) {  // columns p, q
@@ -109,8 +110,7 @@ Scene pooled_scene(unsigned seed, int n, int sites, double h, double unit = 1.0)
   return scene;
 }
 
-support::Measures measure(const Scene& s, const std::vector<int>& site, int n_sites,
-                          double scale) {
+support::Measures measure(const Scene& s, const std::vector<int>& site, int n_sites, double scale) {
   std::vector<double> scratch(static_cast<std::size_t>(n_sites));
   return support::measure(s.w.data(), s.coords.data(), site.data(), static_cast<int>(s.w.size()),
                           n_sites, scale, scratch.data());
@@ -160,7 +160,7 @@ TEST(LocalSupport, SitesAreExactCoordinatePairsInAscendingOrder) {
   const double nan = std::nan("");
   // individuals:   0     1    2     3    4     5    6
   const std::vector<double> coords = {2.0, 1.0, 2.0, 0.0, -0.0, nan, nan,   // x
-                                      5.0, 9.0, 5.0, 1.0, 1.0, 1.0, 1.0};   // y
+                                      5.0, 9.0, 5.0, 1.0, 1.0,  1.0, 1.0};  // y
   int n_sites = 0;
   const auto site = support::site_index(coords.data(), 7, n_sites);
   // (0,1) and (-0,1) are one site; each NaN individual is a site of its own.
@@ -180,8 +180,8 @@ TEST(LocalSupport, CellsWithNothingToRestOnAreUnsupported) {
   const support::Thresholds none{0.0, 0.0, 0.0};
 
   const std::vector<double> underflowed = {0.0, 0.0, 0.0};
-  auto m = support::measure(underflowed.data(), coords.data(), site.data(), 3, 3, 1.0,
-                            scratch.data());
+  auto m =
+      support::measure(underflowed.data(), coords.data(), site.data(), 3, 3, 1.0, scratch.data());
   EXPECT_EQ(m.n_eff, 0.0);
   EXPECT_EQ(m.sites_eff, 0.0);
   EXPECT_EQ(m.rcond, 0.0);

@@ -85,8 +85,10 @@ inline Table read_table(const std::string& path, bool codominant, int first_data
       first = next;
     }
   }
-  const auto [xl, xh] = std::minmax_element(t.coords.begin(), t.coords.begin() + static_cast<long>(n));
-  const auto [yl, yh] = std::minmax_element(t.coords.begin() + static_cast<long>(n), t.coords.end());
+  const auto [xl, xh] =
+      std::minmax_element(t.coords.begin(), t.coords.begin() + static_cast<long>(n));
+  const auto [yl, yh] =
+      std::minmax_element(t.coords.begin() + static_cast<long>(n), t.coords.end());
   t.x_lo = *xl;
   t.x_hi = *xh;
   t.y_lo = *yl;

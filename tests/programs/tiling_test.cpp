@@ -1,7 +1,9 @@
-// Tiled, multi-threaded surfaces against one whole-grid library call, bit for
-// bit, for every driver the program uses.
+// The surfaces zonaris-map computes through the analysis library, in tiles on
+// several threads, against one whole-grid call of the core's driver: every
+// supported value bit for bit, for every driver the program uses.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -13,7 +15,7 @@
 #include "grid/mask.hpp"
 #include "input/csv_table.hpp"
 #include "input/samples.hpp"
-#include "zonaris.h"
+#include "support/drivers.hpp"
 
 namespace zmap {
 namespace {
@@ -78,60 +80,21 @@ Whole whole_grid(const Fixture& f, const Analysis& a) {
   w.angle.assign(cells, nan);
   w.magnitude_0.assign(cells, nan);
   w.angle_0.assign(cells, nan);
-  const int n_ind = s.n_ind, n_col = s.n_col, n_x = f.grid.n_x(), n_y = f.grid.n_y();
-  const int variable = a.variable, allele = a.allele_code;
-  const double h = a.bandwidth;
-  const double *data = s.data.data(), *coords = s.coords.data(), *gx = f.grid.x.data(),
-               *gy = f.grid.y.data(), *mask = f.mask.data(), *dist = f.dist.data();
-  double *m = w.magnitude.data(), *an = w.angle.data(), *m0 = w.magnitude_0.data(),
-         *a0 = w.angle_0.data();
-  if (a.systemic) {
-    switch (a.kind) {
-      case Kind::quantitative:
-        wombling_quantit(data, coords, &n_ind, &n_col, gx, &n_x, gy, &n_y, mask, &h, m, an);
-        break;
-      case Kind::dominant:
-        if (a.distance_based) {
-          wombling_aflp_rg(dist, data, coords, &n_ind, &n_col, gx, &n_x, gy, &n_y, mask, &h, m, an);
-        } else {
-          wombling_aflp(data, coords, &n_ind, &n_col, gx, &n_x, gy, &n_y, mask, &h, m, an);
-        }
-        break;
-      case Kind::codominant:
-        if (a.distance_based) {
-          wombling_codo_rg(dist, data, coords, &n_ind, &n_col, s.n_alleles.data(), gx, &n_x, gy,
-                           &n_y, mask, &h, m, an);
-        } else {
-          wombling_codo(data, coords, &n_ind, &n_col, s.n_alleles.data(), gx, &n_x, gy, &n_y, mask,
-                        &h, m, an);
-        }
-        break;
-    }
-    return w;
-  }
-  switch (a.kind) {
-    case Kind::quantitative:
-      systemic_allelic_quantit(m, an, coords, data, &h, &variable, gx, gy, &n_x, &n_y, &n_ind, mask);
-      break;
-    case Kind::dominant:
-      if (a.distance_based) {
-        systemic_allelic_dom_rg(m, an, m0, a0, coords, dist, data, &h, &variable, gx, gy, &n_x,
-                                &n_y, &n_ind, mask);
-      } else {
-        systemic_allelic_dom(m, an, m0, a0, coords, data, &h, &variable, gx, gy, &n_x, &n_y,
-                             &n_ind, mask);
-      }
-      break;
-    case Kind::codominant:
-      if (a.distance_based) {
-        systemic_allelic_codom_rg(m, an, coords, dist, data, &h, &allele, &variable, gx, gy, &n_x,
-                                  &n_y, &n_ind, mask);
-      } else {
-        systemic_allelic_codom(m, an, coords, data, &h, &allele, &variable, gx, gy, &n_x, &n_y,
-                               &n_ind, mask);
-      }
-      break;
-  }
+  namespace zt = zonaris::test;
+  const zt::Kind kind = a.kind == Kind::quantitative ? zt::Kind::quantitative
+                        : a.kind == Kind::dominant   ? zt::Kind::dominant
+                                                     : zt::Kind::codominant;
+  const zt::Driver& driver =
+      zt::driver(kind, a.systemic, kind != zt::Kind::quantitative && a.distance_based);
+  zt::Inputs in = zt::map_inputs(s.coords.data(), s.n_ind, f.grid.x.data(), f.grid.n_x(),
+                                 f.grid.y.data(), f.grid.n_y(), f.mask.data(), f.dist.data(),
+                                 a.bandwidth);
+  in.data = s.data.data();
+  in.n_alleles = s.n_alleles.data();
+  in.n_columns = s.n_col;
+  in.number = a.variable;
+  in.allele = a.allele_code;
+  driver.library(in, {w.magnitude.data(), w.angle.data(), w.magnitude_0.data(), w.angle_0.data()});
   return w;
 }
 
@@ -144,10 +107,17 @@ void expect_same(const Fixture& f, const Surface& s, const std::vector<double>& 
       EXPECT_EQ(s.status[c], status_masked);
       continue;
     }
-    if (s.status[c] != status_ok) {
+    if (s.status[c] < 0) {
       EXPECT_EQ(static_cast<double>(s.status[c]), magnitude[c]);
       continue;
     }
+    // Unsupported and not-finite cells keep no value; the others keep the
+    // driver's bits.
+    if (s.status[c] == status_unsupported || s.status[c] == status_not_finite) {
+      EXPECT_TRUE(std::isnan(s.magnitude[c]));
+      continue;
+    }
+    ASSERT_EQ(s.status[c], status_ok);
     ++computed;
     EXPECT_EQ(bits(s.magnitude[c]), bits(magnitude[c]));
     EXPECT_EQ(bits(s.angle[c]), bits(angle[c]));

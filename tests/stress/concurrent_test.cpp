@@ -7,18 +7,22 @@
 #include <thread>
 #include <vector>
 
-#include "scenes.hpp"
+#include "support/drivers.hpp"
+#include "support/scenes.hpp"
 
-namespace zonaris::stress {
+namespace zonaris::test {
 namespace {
 
 constexpr int kThreads = 4;
 constexpr int kScenes = 30;
 
-bool same_bits(const Outputs& a, const Outputs& b) {
-  for (std::size_t s = 0; s < a.surfaces.size(); ++s) {
-    const auto& x = a.surfaces[s];
-    const auto& y = b.surfaces[s];
+// Every driver writes up to four surfaces; all four are compared.
+constexpr int kSurfaces = 4;
+
+bool same_bits(const Surfaces& a, const Surfaces& b) {
+  for (std::size_t s = 0; s < a.all.size(); ++s) {
+    const auto& x = a[s];
+    const auto& y = b[s];
     if (x.size() != y.size()) return false;
     if (!x.empty() && std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) != 0) return false;
   }
@@ -30,14 +34,14 @@ TEST(StressConcurrent, DriversGiveTheSameSurfacesOnEveryThread) {
   struct Job {
     const Driver* driver;
     Scene scene;
-    Outputs alone;
+    Surfaces alone;
   };
   std::vector<Job> jobs;
   for (int e = 0; e < kScenes; ++e) {
     for (const Driver& driver : table) {
       Scene scene = random_scene(7919u * static_cast<std::uint64_t>(e) + jobs.size());
-      Outputs alone(scene.cells());
-      driver.run(scene, alone);
+      Surfaces alone(scene.cells(), kSurfaces);
+      driver.library(scene.inputs(driver), alone.outputs());
       jobs.push_back({&driver, std::move(scene), std::move(alone)});
     }
   }
@@ -50,8 +54,8 @@ TEST(StressConcurrent, DriversGiveTheSameSurfacesOnEveryThread) {
     threads.emplace_back([&, t] {
       for (std::size_t step = 0; step < jobs.size(); ++step) {
         const std::size_t e = (step + static_cast<std::size_t>(t) * jobs.size() / kThreads) % jobs.size();
-        Outputs out(jobs[e].scene.cells());
-        jobs[e].driver->run(jobs[e].scene, out);
+        Surfaces out(jobs[e].scene.cells(), kSurfaces);
+        jobs[e].driver->library(jobs[e].scene.inputs(*jobs[e].driver), out.outputs());
         agreed[static_cast<std::size_t>(t)][e] = same_bits(jobs[e].alone, out);
       }
     });
@@ -68,4 +72,4 @@ TEST(StressConcurrent, DriversGiveTheSameSurfacesOnEveryThread) {
 }
 
 }  // namespace
-}  // namespace zonaris::stress
+}  // namespace zonaris::test

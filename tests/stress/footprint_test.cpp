@@ -4,10 +4,11 @@
 // working set of one cell).
 #include <gtest/gtest.h>
 
-#include "counting_malloc.hpp"
-#include "scenes.hpp"
+#include "support/allocation_seam.hpp"
+#include "support/drivers.hpp"
+#include "support/scenes.hpp"
 
-namespace zonaris::stress {
+namespace zonaris::test {
 namespace {
 
 constexpr int kScenesPerDriver = 400;
@@ -19,11 +20,11 @@ struct Measurement {
 };
 
 Measurement measured(const Driver& driver, const Scene& scene) {
-  Outputs out(scene.cells());
+  Surfaces out(scene.cells(), 4);
   Measurement run;
   run.before = footprint();
   reset_peak();
-  driver.run(scene, out);
+  driver.library(scene.inputs(driver), out.outputs());
   run.peak = peak_bytes() - run.before.bytes;
   run.after = footprint();
   return run;
@@ -62,4 +63,4 @@ TEST(StressFootprint, EveryDriverReleasesEverythingAndHoldsOneCellAtATime) {
 }
 
 }  // namespace
-}  // namespace zonaris::stress
+}  // namespace zonaris::test

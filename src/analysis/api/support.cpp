@@ -43,8 +43,8 @@ int zna_site_index(const double* coords, int n_ind, int* site, int* n_sites, zna
 }
 
 int zna_local_support(const double* w, const double* coords, const int* site, int n_ind,
-                      int n_sites, double scale, double* n_eff, double* sites_eff,
-                      double* rcond, zna_error* error) {
+                      int n_sites, double scale, double* n_eff, double* sites_eff, double* rcond,
+                      zna_error* error) {
   return firewall(error, [&] {
     require(n_ind >= 0, "n_ind", "the number of individuals must not be negative");
     require(n_ind == 0 || (w != nullptr && coords != nullptr && site != nullptr), "w",

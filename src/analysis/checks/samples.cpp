@@ -22,8 +22,8 @@ std::string where(Index k, Index column) {
 [[noreturn]] void refuse_value(const char* argument, Index n, Index e, const std::string& what) {
   const Index k = e % n;
   const Index column = e / n;
-  throw Refusal(ZNA_ERR_DATA, argument, std::string(argument) + ": " + what + " at " + where(k, column),
-                e, k, column);
+  throw Refusal(ZNA_ERR_DATA, argument,
+                std::string(argument) + ": " + what + " at " + where(k, column), e, k, column);
 }
 
 [[noreturn]] void refuse_argument(const char* argument, const std::string& message) {
@@ -59,7 +59,8 @@ void check_coords(const zna_samples& s) {
   for (Index e = 0; e < 2 * n; ++e) {
     const double v = s.coords[e];
     if (std::isnan(v)) refuse_value("coords", n, e, "a coordinate is missing (NaN)");
-    if (too_large(v)) refuse_value("coords", n, e, "a coordinate is infinite or too large to square");
+    if (too_large(v))
+      refuse_value("coords", n, e, "a coordinate is infinite or too large to square");
   }
 }
 
@@ -76,7 +77,8 @@ void check_data(const zna_samples& s) {
         refuse_value("data", n, e,
                      "-1 would be read as missing; recode it or set minus_one_as_missing");
       }
-      refuse_value("data", n, e, "a dominant score must be 0, 1 or missing, not " + std::to_string(v));
+      refuse_value("data", n, e,
+                   "a dominant score must be 0, 1 or missing, not " + std::to_string(v));
     }
     if (too_large(v)) refuse_value("data", n, e, "a value is infinite or too large to square");
     if (s.kind == ZNA_QUANTITATIVE && v == -1.0 && !minus_one_ok) {

@@ -77,8 +77,10 @@ bool run_inline(std::int64_t total, const Settings& s,
 
 Settings read_settings(const zna_run_options* options) {
   const zna_run_options o = api::read_options(options, defaults, "run");
-  if (o.threads < 0) throw Refusal(ZNA_ERR_ARGUMENT, "threads", "threads: must be 0 (all cores) or more");
-  if (o.tile_cells < 0) throw Refusal(ZNA_ERR_ARGUMENT, "tile_cells", "tile_cells: must be 0 (default) or more");
+  if (o.threads < 0)
+    throw Refusal(ZNA_ERR_ARGUMENT, "threads", "threads: must be 0 (all cores) or more");
+  if (o.tile_cells < 0)
+    throw Refusal(ZNA_ERR_ARGUMENT, "tile_cells", "tile_cells: must be 0 (default) or more");
   Settings s;
   s.threads = o.threads;
   s.tile = o.tile_cells == 0 ? kDefaultTile : o.tile_cells;
@@ -124,7 +126,11 @@ bool run_tiles(std::int64_t total, const Settings& s,
   std::int64_t reported = -1;
   std::unique_lock<std::mutex> lock(shared.mutex);
   while (shared.running > 0) {
-    shared.changed.wait_for(lock, kReportInterval);
+    // The predicate keeps a notification that came before the wait from
+    // costing a whole interval.
+    shared.changed.wait_for(lock, kReportInterval, [&] {
+      return shared.running == 0 || (shared.done != reported && !shared.stop.load());
+    });
     if (shared.done != reported && !shared.stop.load() && started) {
       reported = shared.done;
       lock.unlock();

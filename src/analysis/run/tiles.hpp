@@ -11,8 +11,8 @@
 namespace zonaris::analysis::run {
 
 struct Settings {
-  int threads = 0;            // 0: all cores
-  std::int64_t tile = 256;    // units per tile
+  int threads = 0;          // 0: all cores
+  std::int64_t tile = 256;  // units per tile
   zna_progress_fn progress = nullptr;
   void* progress_user = nullptr;
 };

@@ -64,8 +64,8 @@ double reciprocal_condition(Scaled v, const double* coords, Index n, double tota
 
 }  // namespace
 
-Measures measure(const double* w, const double* coords, const int* site, int n_ind,
-                 int n_sites, double scale, double* site_weight) noexcept {
+Measures measure(const double* w, const double* coords, const int* site, int n_ind, int n_sites,
+                 double scale, double* site_weight) noexcept {
   const Index n = n_ind > 0 ? static_cast<Index>(n_ind) : 0;
   Measures m;
   double largest = 0.0;

@@ -25,8 +25,8 @@ std::vector<int> site_index(const double* coords, int n_ind, int& n_sites);
 
 // The three measures of one cell from its weights. `site_weight` is scratch of
 // n_sites doubles. Writes no allocation, so it can run per cell on any thread.
-Measures measure(const double* w, const double* coords, const int* site, int n_ind,
-                 int n_sites, double scale, double* site_weight) noexcept;
+Measures measure(const double* w, const double* coords, const int* site, int n_ind, int n_sites,
+                 double scale, double* site_weight) noexcept;
 
 // True when every measure reaches its threshold and some weight is non-zero
 // (measure() gives all zeros then, which a zero threshold would admit).
