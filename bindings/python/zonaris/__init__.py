@@ -25,6 +25,8 @@ from ._analysis import Cancelled
 from ._library import (ENTRY_POINTS, default_analysis_path, default_path, load,
                        load_analysis)
 from .analyses import wombling
+from .bandwidth import BandwidthChoice, choose_bandwidth
+from .permutation import permutation_test
 from .blocks import (calc_W, calc_W_rg, calc_X, calc_X_ps, direction, inverse, produit,
                      produit_diag_transp, produit_restr, systemic_aflp, systemic_codo,
                      systemic_quantit)
@@ -53,7 +55,7 @@ def _version():
 __version__ = _version()
 
 __all__ = list(ENTRY_POINTS) + [
-    "wombling", "make_grid", "hull_mask", "near_mask", "make_mask", "convex_hull",
+    "wombling", "choose_bandwidth", "permutation_test", "BandwidthChoice", "make_grid", "hull_mask", "near_mask", "make_mask", "convex_hull",
     "Samples", "from_table", "from_arrays", "Wombling", "Layer", "Cancelled",
     "OUTSIDE_MASK", "STATUS", "Surface", "DominantSurfaces", "load", "load_analysis",
     "default_path", "default_analysis_path", "__version__"]

@@ -37,7 +37,8 @@ class _Sized(ctypes.Structure):
 
     def __init__(self, **fields):
         super().__init__()
-        getattr(analysis(), self._defaults)(ctypes.byref(self))
+        if self._defaults:
+            getattr(analysis(), self._defaults)(ctypes.byref(self))
         self.size = ctypes.sizeof(self)
         for name, value in fields.items():
             setattr(self, name, value)
@@ -83,7 +84,44 @@ class Surfaces(_Sized):
                 ("n_eff", _D), ("sites_eff", _D), ("rcond", _D)]
 
 
-_SIZED = [RunOptions, Thresholds, Samples, MapOptions, Grid, Surfaces]
+class BandwidthOptions(_Sized):
+    _defaults = "zna_bandwidth_options_defaults"
+    _fields_ = [("size", ctypes.c_size_t), ("criterion", ctypes.c_int), ("leave_out", ctypes.c_int),
+                ("analysis", ctypes.c_int), ("variable", ctypes.c_int), ("allele", ctypes.c_int),
+                ("scan", ctypes.c_int), ("tolerance", ctypes.c_double), ("lower", ctypes.c_double),
+                ("upper", ctypes.c_double), ("min_neighbours", ctypes.c_int),
+                ("max_neighbours", ctypes.c_int), ("support", ctypes.POINTER(Thresholds))]
+
+
+class BandwidthEvaluation(ctypes.Structure):
+    _fields_ = [("at", ctypes.c_double), ("score", ctypes.c_double),
+                ("unsupported", ctypes.c_longlong), ("trace", ctypes.c_double)]
+
+
+class BandwidthChoice(_Sized):
+    _defaults = None
+    _fields_ = [("size", ctypes.c_size_t), ("value", ctypes.c_double), ("flag", ctypes.c_int),
+                ("criterion", ctypes.c_int), ("leave_out", ctypes.c_int), ("n_sites", ctypes.c_int),
+                ("lower", ctypes.c_double), ("upper", ctypes.c_double),
+                ("n_evaluated", ctypes.c_longlong)]
+
+
+class PermutationOptions(_Sized):
+    _defaults = "zna_permutation_options_defaults"
+    _fields_ = [("size", ctypes.c_size_t), ("permutations", ctypes.c_longlong),
+                ("seed", ctypes.c_uint64), ("strata", _I)]
+
+
+class PermutationOutputs(_Sized):
+    _defaults = "zna_permutation_outputs_defaults"
+    _fields_ = [("size", ctypes.c_size_t), ("p", _D), ("p_fwer", _D), ("q", _D),
+                ("null_maxima", _D), ("observed_maximum", ctypes.c_double),
+                ("global_p", ctypes.c_double), ("tested_cells", ctypes.c_longlong),
+                ("generator", ctypes.c_char_p)]
+
+
+_SIZED = [RunOptions, Thresholds, Samples, MapOptions, Grid, Surfaces, BandwidthOptions,
+          PermutationOptions, PermutationOutputs]
 _PROTOTYPES = {
     "zna_status_message": (ctypes.c_char_p, [ctypes.c_int]),
     "zna_version": (ctypes.c_char_p, []),
@@ -92,12 +130,28 @@ _PROTOTYPES = {
     "zna_map": (ctypes.c_int, [ctypes.POINTER(Samples), ctypes.POINTER(Grid),
                                ctypes.POINTER(MapOptions), ctypes.POINTER(RunOptions),
                                ctypes.POINTER(Surfaces), ctypes.POINTER(Error)]),
+    "zna_bandwidth_capacity": (ctypes.c_int, [ctypes.POINTER(BandwidthOptions), ctypes.c_int,
+                                              ctypes.c_int, ctypes.POINTER(ctypes.c_longlong)]),
+    "zna_choose_bandwidth": (ctypes.c_int, [ctypes.POINTER(Samples),
+                                            ctypes.POINTER(BandwidthOptions),
+                                            ctypes.POINTER(RunOptions),
+                                            ctypes.POINTER(BandwidthChoice),
+                                            ctypes.POINTER(BandwidthEvaluation), ctypes.c_longlong,
+                                            ctypes.POINTER(Error)]),
+    "zna_permutation_test": (ctypes.c_int, [ctypes.POINTER(Samples), ctypes.POINTER(Grid),
+                                            ctypes.POINTER(MapOptions),
+                                            ctypes.POINTER(PermutationOptions),
+                                            ctypes.POINTER(RunOptions), ctypes.POINTER(Surfaces),
+                                            ctypes.POINTER(PermutationOutputs),
+                                            ctypes.POINTER(Error)]),
 }
 
 
 def declare(library):
     """Declare the analysis library's functions on the ctypes.CDLL."""
     for cls in _SIZED:
+        if not cls._defaults:
+            continue
         function = getattr(library, cls._defaults)
         function.restype = ctypes.c_int
         function.argtypes = [ctypes.POINTER(cls)]
@@ -196,15 +250,16 @@ def run_options(threads=0, progress=None):
     return run, callback
 
 
-def map_surfaces(samples_struct, grid_x, grid_y, mask, options, run, names, dominant_locus=False,
-                 support=False):
-    """Run zna_map; returns a dict of (n_x, n_y) arrays: magnitude, angle,
-    status (int32), and magnitude_absent/angle_absent for a dominant locus,
-    n_eff/sites_eff/rcond with support=True."""
-    n_x, n_y = grid_x.shape[0], grid_y.shape[0]
-    grid = Grid(n_x=n_x, n_y=n_y, grid_x=a.pointer(grid_x), grid_y=a.pointer(grid_y))
+def grid_struct(grid_x, grid_y, mask):
+    grid = Grid(n_x=grid_x.shape[0], n_y=grid_y.shape[0], grid_x=a.pointer(grid_x),
+                grid_y=a.pointer(grid_y))
     if mask is not None:
         grid.mask = a.pointer(mask)
+    return grid
+
+
+def surfaces_struct(n_x, n_y, dominant_locus, support):
+    """zna_surfaces over new (n_x, n_y) arrays, returned beside it by name."""
     names_out = ["magnitude", "angle"]
     if dominant_locus:
         names_out += ["magnitude_absent", "angle_absent"]
@@ -215,6 +270,16 @@ def map_surfaces(samples_struct, grid_x, grid_y, mask, options, run, names, domi
     surfaces = Surfaces()
     for name, array in out.items():
         setattr(surfaces, name, array.ctypes.data_as(_I32 if name == "status" else _D))
+    return surfaces, out
+
+
+def map_surfaces(samples_struct, grid_x, grid_y, mask, options, run, names, dominant_locus=False,
+                 support=False):
+    """Run zna_map; returns a dict of (n_x, n_y) arrays: magnitude, angle,
+    status (int32), and magnitude_absent/angle_absent for a dominant locus,
+    n_eff/sites_eff/rcond with support=True."""
+    grid = grid_struct(grid_x, grid_y, mask)
+    surfaces, out = surfaces_struct(grid_x.shape[0], grid_y.shape[0], dominant_locus, support)
     error = Error()
     status = analysis().zna_map(ctypes.byref(samples_struct), ctypes.byref(grid),
                                 ctypes.byref(options), ctypes.byref(run), ctypes.byref(surfaces),

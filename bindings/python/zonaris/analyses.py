@@ -72,6 +72,61 @@ def _selection(s: sm.Samples, trait, locus, allele):
         [f"locus-{name}-allele-{key}"]
 
 
+class _Prepared:
+    """What every analysis of a table shares: the coded samples, the variable
+    mapped, the grid, the mask and the map options."""
+
+    def __init__(self, data, kind, table, selection, grid, bandwidth, min_support):
+        x, y, columns, ignore, genotypes, partial_genotypes, minus_one = table
+        self.samples = _samples(data, kind, x, y, columns, ignore, genotypes, partial_genotypes,
+                                minus_one)
+        s = self.samples
+        self.analysis, self.variable, self.code, self.names = _selection(s, *selection)
+        self.error_names = {"n_col": "data", "n_ind": "coords",
+                            "variable": "trait" if s.kind == "quantitative" else "locus"}
+        an.check(s.struct(), None, self.error_names)
+        self.struct = s.struct()
+        self.bandwidth = None if bandwidth is None else a.real("bandwidth", bandwidth, positive=True)
+        grid_x, grid_y, cells, step, margin, mask = grid
+        if (grid_x is None) != (grid_y is None):
+            a.fail("grid_x", "grid_x and grid_y go together")
+        if grid_x is None:
+            self.grid_x, self.grid_y = grids.make_grid(s.coords, cells=cells, step=step,
+                                                       margin=margin)
+        else:
+            if cells is not None or step is not None or margin is not None:
+                a.fail("grid_x", "an explicit grid cannot be combined with cells, step or margin")
+            self.grid_x = a.doubles("grid_x", grid_x, ndim=1, finite=True)
+            self.grid_y = a.doubles("grid_y", grid_y, ndim=1, finite=True)
+        self.mask = grids.make_mask(mask, s.coords, self.grid_x, self.grid_y)
+        self.thresholds = an.thresholds(min_support)
+
+    def options(self, bandwidth):
+        return an.MapOptions(analysis=self.analysis, variable=self.variable, allele=self.code,
+                             bandwidth=bandwidth, support=ctypes.pointer(self.thresholds))
+
+    def result(self, out, bandwidth, choice=None, significance=None):
+        measures = {k: out[k] for k in ("n_eff", "sites_eff", "rcond") if k in out}
+        layers = {self.names[0]: Layer(out["magnitude"], out["angle"], out["status"], measures,
+                                       significance or {})}
+        if len(self.names) == 2:
+            layers[self.names[1]] = Layer(out["magnitude_absent"], out["angle_absent"],
+                                          out["status"].copy(), dict(measures))
+        return Wombling(self.samples.kind, bandwidth, self.grid_x, self.grid_y, self.mask,
+                        self.samples.coords, layers, choice)
+
+
+def _bandwidth(prepared, bandwidth, selection, min_support, threads, progress):
+    """The bandwidth given, or the one choose_bandwidth finds for "cv" or "aicc"."""
+    if not isinstance(bandwidth, str):
+        return a.real("bandwidth", bandwidth, positive=True), None
+    from .bandwidth import choose_bandwidth
+    choice = choose_bandwidth(prepared.samples, criterion=bandwidth, trait=selection[0],
+                              locus=selection[1], allele=selection[2], min_support=min_support,
+                              threads=threads, progress=progress)
+    return choice.bandwidth(), choice
+
+
 def wombling(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
              x: str = "x", y: str = "y", columns: Optional[Sequence[str]] = None,
              ignore: Optional[Sequence[str]] = None, trait=None, locus=None, allele=None,
@@ -90,7 +145,7 @@ def wombling(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
       how each is read).
     bandwidth: the Gaussian kernel's standard deviation in coordinate units,
       or "cv" (leave-one-site-out cross-validation) or "aicc" to choose it
-      with choose_bandwidth.
+      with choose_bandwidth (the choice is the result's bandwidth_choice).
     trait / locus / allele: map one variable instead of all (a name or a
       1-based number; a codominant locus needs its allele label; a dominant
       locus gives two layers, band present and band absent).
@@ -105,39 +160,13 @@ def wombling(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
       cancels (zonaris.Cancelled).
 
     Returns a Wombling (to_dataframe(), to_xarray(), summary())."""
-    s = _samples(data, kind, x, y, columns, ignore, genotypes, partial_genotypes,
-                 minus_one_as_missing)
-    analysis, variable, code, names = _selection(s, trait, locus, allele)
-    an.check(s.struct(), None, {"n_col": "data", "n_ind": "coords"})
-    choice = None
-    if isinstance(bandwidth, str):
-        from .bandwidth import choose_bandwidth
-        choice = choose_bandwidth(s, criterion=bandwidth, trait=trait, locus=locus,
-                                  allele=allele, min_support=min_support, threads=threads,
-                                  progress=progress)
-        h = choice.value
-    else:
-        h = a.real("bandwidth", bandwidth, positive=True)
-    if (grid_x is None) != (grid_y is None):
-        a.fail("grid_x", "grid_x and grid_y go together")
-    if grid_x is None:
-        gx, gy = grids.make_grid(s.coords, cells=cells, step=step, margin=margin)
-    else:
-        if cells is not None or step is not None or margin is not None:
-            a.fail("grid_x", "an explicit grid cannot be combined with cells, step or margin")
-        gx = a.doubles("grid_x", grid_x, ndim=1, finite=True)
-        gy = a.doubles("grid_y", grid_y, ndim=1, finite=True)
-    m = grids.make_mask(mask, s.coords, gx, gy)
-    thresholds = an.thresholds(min_support)
-    options = an.MapOptions(analysis=analysis, variable=variable, allele=code, bandwidth=h,
-                            support=ctypes.pointer(thresholds))
+    prepared = _Prepared(data, kind, (x, y, columns, ignore, genotypes, partial_genotypes,
+                                      minus_one_as_missing), (trait, locus, allele),
+                         (grid_x, grid_y, cells, step, margin, mask), None, min_support)
+    h, choice = _bandwidth(prepared, bandwidth, (trait, locus, allele), min_support, threads,
+                           progress)
     run, _callback = an.run_options(threads, progress)
-    out = an.map_surfaces(s.struct(), gx, gy, m, options, run,
-                          {"variable": "locus" if s.kind != "quantitative" else "trait"},
-                          dominant_locus=len(names) == 2, support=support)
-    measures = {k: out[k] for k in ("n_eff", "sites_eff", "rcond") if k in out}
-    layers = {names[0]: Layer(out["magnitude"], out["angle"], out["status"], measures)}
-    if len(names) == 2:
-        layers[names[1]] = Layer(out["magnitude_absent"], out["angle_absent"],
-                                 out["status"].copy(), dict(measures))
-    return Wombling(s.kind, h, gx, gy, m, s.coords, layers, choice)
+    out = an.map_surfaces(prepared.struct, prepared.grid_x, prepared.grid_y, prepared.mask,
+                          prepared.options(h), run, prepared.error_names,
+                          dominant_locus=len(prepared.names) == 2, support=support)
+    return prepared.result(out, h, choice)

@@ -35,6 +35,7 @@ class Wombling:
     coords: np.ndarray
     layers: Dict[str, Layer]
     bandwidth_choice: Optional[object] = None
+    permutation: Optional[dict] = None
 
     @property
     def name(self) -> str:
@@ -62,6 +63,14 @@ class Wombling:
         lines = [f"zonaris {self.kind} wombling, bandwidth {self.bandwidth:.6g}, "
                  f"{self.coords.shape[0]} individuals, grid {self.grid_x.shape[0]} x "
                  f"{self.grid_y.shape[0]}"]
+        if self.bandwidth_choice is not None:
+            c = self.bandwidth_choice
+            lines.append(f"  bandwidth chosen by {c.criterion} over {c.lower:.6g} .. "
+                         f"{c.upper:.6g} ({c.n_sites} sites)")
+        if self.permutation:
+            p = self.permutation
+            lines.append(f"  {p['permutations']} permutations (seed {p['seed']}, "
+                         f"{p['generator']}): global p {p['global_p']:.4g}")
         for name, layer in self.layers.items():
             counts = self.status_counts(name)
             values = layer.magnitude[layer.status == 0]
@@ -70,6 +79,11 @@ class Wombling:
             if values.size:
                 lines.append(f"    magnitude {values.min():.6g} .. {values.max():.6g}, "
                              f"median {np.median(values):.6g}")
+            if layer.significance:
+                tested = np.isfinite(layer.significance["p_fwer"])
+                significant = int((layer.significance["p_fwer"][tested] <= 0.05).sum())
+                lines.append(f"    {significant} of {int(tested.sum())} tested cells with "
+                             f"p_fwer <= 0.05")
             if counts.get(2):
                 lines.append(f"    {counts[2]} cells unsupported: too few sites or a design "
                              f"too close to singular (min_support sets the thresholds)")
