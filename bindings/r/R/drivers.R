@@ -89,6 +89,17 @@
   out <- .Call(zn_map, samples, g$grid_x, g$grid_y, g$mask, as.integer(selection), g$bandwidth,
                g$dist, g$thresholds, g$threads, c(dominant, support))
   if (!is.null(out$argument)) .zn_library_error(out, g$names)
+  .zn_na_without_value(out)
+}
+
+# R's NA, not the library's NaN, wherever a cell has no value (status != 0).
+.zn_na_without_value <- function(out) {
+  none <- out$status != 0L
+  for (name in setdiff(names(out), "status")) {
+    if (is.matrix(out[[name]]) && is.double(out[[name]]) && identical(dim(out[[name]]), dim(none))) {
+      out[[name]][none] <- NA_real_
+    }
+  }
   out
 }
 

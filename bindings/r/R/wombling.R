@@ -47,21 +47,14 @@
        names = paste0("locus-", name, "-allele-", key))
 }
 
-wombling <- function(x, bandwidth, kind = NULL, trait = NULL, locus = NULL, allele = NULL,
-                     grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
-                     mask = "hull", min_support = NULL, support = FALSE, threads = 0L, ...) {
+# What every analysis of a table shares: the coded samples, the variable
+# mapped, the grid, the mask and the map's settings.
+.zn_prepare <- function(x, kind, trait, locus, allele, grid_x, grid_y, cells, step, margin, mask,
+                        min_support, threads, ...) {
   s <- zonaris_samples(x, kind = kind, ...)
   sel <- .zn_selection(s, trait, locus, allele)
   samples <- .zn_samples(s$kind, s$coords, s$data, s$n_alleles, s$minus_one_as_missing)
   .zn_check(samples)
-  choice <- NULL
-  if (is.character(bandwidth)) {
-    choice <- choose_bandwidth(s, criterion = bandwidth, trait = trait, locus = locus, allele = allele,
-                               min_support = min_support, threads = threads)
-    h <- choice$bandwidth
-  } else {
-    h <- .zn_bandwidth(bandwidth)
-  }
   if (is.null(grid_x) != is.null(grid_y)) .zn_fail("grid_x", "grid_x and grid_y go together")
   if (is.null(grid_x)) {
     g <- zonaris_grid(s$coords, cells = cells, step = step, margin = margin)
@@ -71,34 +64,77 @@ wombling <- function(x, bandwidth, kind = NULL, trait = NULL, locus = NULL, alle
     }
     g <- list(x = .zn_vector("grid_x", grid_x), y = .zn_vector("grid_y", grid_y))
   }
-  m <- .zn_make_mask(mask, s$coords, g$x, g$y)
-  run <- list(grid_x = g$x, grid_y = g$y, mask = m, bandwidth = h, dist = NULL,
-              thresholds = .zn_thresholds(min_support), threads = .zn_threads(threads),
-              names = c(n_col = "data", n_ind = "coords",
-                        variable = if (s$kind == "quantitative") "trait" else "locus"))
-  dominant <- length(sel$names) == 2L
-  out <- .zn_map(run, samples, sel$selection, dominant = dominant, support = isTRUE(support))
-  measures <- if (isTRUE(support)) out[c("n_eff", "sites_eff", "rcond")] else list()
-  layers <- list()
-  layers[[sel$names[1L]]] <- c(out[c("magnitude", "angle", "status")], measures)
-  if (dominant) {
-    layers[[sel$names[2L]]] <- c(list(magnitude = out$magnitude_absent, angle = out$angle_absent,
-                                      status = out$status), measures)
+  list(s = s, sel = sel, samples = samples, grid_x = g$x, grid_y = g$y,
+       mask = .zn_make_mask(mask, s$coords, g$x, g$y), dist = NULL,
+       thresholds = .zn_thresholds(min_support), threads = .zn_threads(threads),
+       names = c(n_col = "data", n_ind = "coords",
+                 variable = if (s$kind == "quantitative") "trait" else "locus"),
+       crs = attr(x, "crs"))
+}
+
+# The bandwidth given, or the one choose_bandwidth() finds for "cv" or "aicc".
+.zn_chosen_bandwidth <- function(p, bandwidth, trait, locus, allele, min_support, threads) {
+  if (!is.character(bandwidth)) return(list(bandwidth = .zn_bandwidth(bandwidth), choice = NULL))
+  choice <- choose_bandwidth(p$s, criterion = bandwidth, trait = trait, locus = locus, allele = allele,
+                             min_support = min_support, threads = threads)
+  if (choice$flag != "optimum") {
+    .zn_fail("bandwidth", sprintf("no %s optimum: the best score lies %s of the range searched (%s .. %s); give a bandwidth, or a wider range to choose_bandwidth()",
+                                  choice$criterion, choice$flag, format(choice$lower, digits = 6),
+                                  format(choice$upper, digits = 6)))
   }
-  structure(list(kind = s$kind, bandwidth = h, bandwidth_choice = choice, grid_x = g$x, grid_y = g$y,
-                 mask = m, coords = s$coords, layers = layers, crs = attr(x, "crs")),
+  list(bandwidth = choice$bandwidth, choice = choice)
+}
+
+.zn_result <- function(p, out, bandwidth, choice, significance = list()) {
+  measures <- if (!is.null(out$n_eff)) out[c("n_eff", "sites_eff", "rcond")] else list()
+  layers <- list()
+  layers[[p$sel$names[1L]]] <- c(out[c("magnitude", "angle", "status")], measures, significance)
+  if (length(p$sel$names) == 2L) {
+    layers[[p$sel$names[2L]]] <- c(list(magnitude = out$magnitude_absent, angle = out$angle_absent,
+                                        status = out$status), measures)
+  }
+  structure(list(kind = p$s$kind, bandwidth = bandwidth, bandwidth_choice = choice,
+                 grid_x = p$grid_x, grid_y = p$grid_y, mask = p$mask, coords = p$s$coords,
+                 layers = layers, permutation = NULL, crs = p$crs),
             class = "zonaris_wombling")
+}
+
+wombling <- function(x, bandwidth, kind = NULL, trait = NULL, locus = NULL, allele = NULL,
+                     grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
+                     mask = "hull", min_support = NULL, support = FALSE, threads = 0L, ...) {
+  p <- .zn_prepare(x, kind, trait, locus, allele, grid_x, grid_y, cells, step, margin, mask,
+                   min_support, threads, ...)
+  h <- .zn_chosen_bandwidth(p, bandwidth, trait, locus, allele, min_support, threads)
+  p$bandwidth <- h$bandwidth
+  out <- .zn_map(p, p$samples, p$sel$selection, dominant = length(p$sel$names) == 2L,
+                 support = isTRUE(support))
+  .zn_result(p, out, h$bandwidth, h$choice)
 }
 
 print.zonaris_wombling <- function(x, ...) {
   cat(sprintf("zonaris %s wombling, bandwidth %s, %d individuals, grid %d x %d\n", x$kind,
               format(x$bandwidth, digits = 6), nrow(x$coords), length(x$grid_x), length(x$grid_y)))
+  if (!is.null(x$bandwidth_choice)) {
+    c <- x$bandwidth_choice
+    cat(sprintf("  bandwidth chosen by %s over %s .. %s (%d sites)\n", c$criterion,
+                format(c$lower, digits = 6), format(c$upper, digits = 6), c$n_sites))
+  }
+  if (!is.null(x$permutation)) {
+    p <- x$permutation
+    cat(sprintf("  %d permutations (seed %s, %s): global p %s\n", p$permutations, format(p$seed),
+                p$generator, format(p$global_p, digits = 4)))
+  }
   for (name in names(x$layers)) {
     status <- x$layers[[name]]$status
     counts <- table(factor(status, levels = sort(unique(as.vector(status)))))
     labels <- .zn_status_names[names(counts)]
     labels[is.na(labels)] <- paste("status", names(counts)[is.na(labels)])
     cat(sprintf("  %s: %s\n", name, paste(counts, labels, collapse = ", ")))
+    if (!is.null(x$layers[[name]]$p_fwer)) {
+      tested <- is.finite(x$layers[[name]]$p_fwer)
+      cat(sprintf("    %d of %d tested cells with p_fwer <= 0.05\n",
+                  sum(x$layers[[name]]$p_fwer[tested] <= 0.05), sum(tested)))
+    }
     unsupported <- sum(status == 2L)
     if (unsupported > 0L) {
       cat(sprintf("    %d cells unsupported: too few sites or a design too close to singular (min_support sets the thresholds)\n",
@@ -142,16 +178,21 @@ as.data.frame.zonaris_wombling <- function(x, row.names = NULL, optional = FALSE
 }
 
 plot.zonaris_wombling <- function(x, layer = 1L, points = TRUE, col = grDevices::hcl.colors(64, "viridis"),
-                                  main = NULL, ...) {
+                                  main = NULL, alpha = 0.05, ...) {
   l <- x$layers[[layer]]
   if (is.null(main)) main <- names(x$layers)[if (is.character(layer)) match(layer, names(x$layers)) else layer]
   # Cells without a value are grey, as in the program's pictures.
-  unsupported <- ifelse(l$status %in% c(2L, 3L) | l$status < 0L, 1, NA)
-  graphics::image(x$grid_x, x$grid_y, unsupported, col = "grey70", asp = 1, main = main,
-                  xlab = "x", ylab = "y", ...)
+  no_value <- l$status %in% c(2L, 3L) | l$status < 0L
+  graphics::plot(range(x$grid_x), range(x$grid_y), type = "n", asp = 1, main = main,
+                 xlab = "x", ylab = "y", ...)
+  if (any(no_value)) {
+    graphics::image(x$grid_x, x$grid_y, ifelse(no_value, 1, NA), col = "grey70", add = TRUE)
+  }
   if (any(l$status == 0L)) graphics::image(x$grid_x, x$grid_y, l$magnitude, col = col, add = TRUE)
-  if (!is.null(l$significant)) {
-    graphics::contour(x$grid_x, x$grid_y, l$significant + 0, levels = 0.5, add = TRUE,
+  # The significant outline: where the family-wise p is at most alpha.
+  if (!is.null(l$p_fwer) && any(l$p_fwer <= alpha, na.rm = TRUE)) {
+    significant <- ifelse(is.na(l$p_fwer), 0, (l$p_fwer <= alpha) + 0)
+    graphics::contour(x$grid_x, x$grid_y, significant, levels = 0.5, add = TRUE,
                       drawlabels = FALSE, lwd = 2, col = "white")
   }
   if (isTRUE(points)) graphics::points(x$coords, pch = 20, cex = 0.5)

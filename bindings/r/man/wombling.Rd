@@ -25,7 +25,7 @@ wombling(x, bandwidth, kind = NULL, trait = NULL, locus = NULL, allele = NULL,
 \method{print}{summary.zonaris_wombling}(x, ...)
 \method{as.data.frame}{zonaris_wombling}(x, row.names = NULL, optional = FALSE, layer = 1L, ...)
 \method{plot}{zonaris_wombling}(x, layer = 1L, points = TRUE,
-     col = grDevices::hcl.colors(64, "viridis"), main = NULL, ...)
+     col = grDevices::hcl.colors(64, "viridis"), main = NULL, alpha = 0.05, ...)
 as_spatraster(x, ...)
 \method{as_spatraster}{zonaris_wombling}(x, layer = NULL, ...)
 }
@@ -36,7 +36,9 @@ as_spatraster(x, ...)
     whose traits are its allele frequencies), or \code{\link{zonaris_samples}};
     for the methods, a result of \code{wombling}.}
   \item{bandwidth}{the standard deviation of the Gaussian kernel, in coordinate
-    units.}
+    units, or \code{"cv"} or \code{"aicc"} to choose it with
+    \code{\link{choose_bandwidth}} (the choice is the result's
+    \code{bandwidth_choice}).}
   \item{kind}{\code{"quantitative"}, \code{"dominant"} or \code{"codominant"};
     taken from a genind object, or from the attribute \code{zonaris_kind} of a
     data frame, when \code{NULL}.}
@@ -65,6 +67,8 @@ as_spatraster(x, ...)
   \item{points}{draw the samples.}
   \item{col}{the colours of the magnitude.}
   \item{main}{the title; the layer's name by default.}
+  \item{alpha}{a result of \code{\link{permutation_test}}: the outline drawn
+    encloses the cells whose \code{p_fwer} is at most \code{alpha}.}
 }
 \value{
 An object of class \code{zonaris_wombling}: a list with \code{kind},
@@ -80,6 +84,8 @@ SpatRaster with one layer per surface and quantity.
 }
 \examples{
 data(zonaris_sample)
+s <- wombling(zonaris_sample, bandwidth = "cv")
+plot(s)
 s <- wombling(zonaris_sample, bandwidth = 10)
 s
 summary(s)

@@ -137,6 +137,148 @@ SEXP zn_map(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection, SEXP ba
   return status == ZNA_OK ? out : failure(status, &error);
 }
 
+/* options = c(criterion, leave_out, analysis, variable, allele); range =
+ * c(lower, upper), 0 for the defaults. Returns list(value, flag, criterion,
+ * leave_out, n_sites, lower, upper, evaluations = matrix(at, score,
+ * unsupported, trace)). */
+SEXP zn_choose_bandwidth(SEXP s, SEXP options, SEXP range, SEXP thresholds, SEXP threads) {
+  zna_samples samples;
+  fill_samples(s, &samples);
+  zna_support_thresholds t;
+  fill_thresholds(thresholds, &t);
+  zna_bandwidth_options o;
+  zna_bandwidth_options_defaults(&o);
+  o.criterion = INTEGER(options)[0];
+  o.leave_out = INTEGER(options)[1];
+  o.analysis = INTEGER(options)[2];
+  o.variable = INTEGER(options)[3];
+  o.allele = INTEGER(options)[4];
+  o.lower = REAL(range)[0];
+  o.upper = REAL(range)[1];
+  o.support = &t;
+  zna_run_options run;
+  zna_run_options_defaults(&run);
+  run.threads = Rf_asInteger(threads);
+  run.progress = interrupt_progress;
+  zna_error error;
+  long long capacity = 0;
+  int status = zna_bandwidth_capacity(&o, samples.n_ind, 0, &capacity);
+  if (status != ZNA_OK) {
+    memset(&error, 0, sizeof error);
+    return failure(status, &error);
+  }
+  zna_bandwidth_evaluation *rows = (zna_bandwidth_evaluation *)R_alloc((size_t)capacity, sizeof *rows);
+  zna_bandwidth_choice choice;
+  memset(&choice, 0, sizeof choice);
+  choice.size = sizeof choice;
+  status = zna_choose_bandwidth(&samples, &o, &run, &choice, rows, capacity, &error);
+  if (status != ZNA_OK) return failure(status, &error);
+  const char *names[] = {"value", "flag", "criterion", "leave_out", "n_sites", "lower", "upper",
+                         "evaluations", ""};
+  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 0, Rf_ScalarReal(choice.value));
+  SET_VECTOR_ELT(out, 1, Rf_ScalarInteger(choice.flag));
+  SET_VECTOR_ELT(out, 2, Rf_ScalarInteger(choice.criterion));
+  SET_VECTOR_ELT(out, 3, Rf_ScalarInteger(choice.leave_out));
+  SET_VECTOR_ELT(out, 4, Rf_ScalarInteger(choice.n_sites));
+  SET_VECTOR_ELT(out, 5, Rf_ScalarReal(choice.lower));
+  SET_VECTOR_ELT(out, 6, Rf_ScalarReal(choice.upper));
+  const int n = (int)choice.n_evaluated;
+  SEXP table = Rf_allocMatrix(REALSXP, n, 4);
+  SET_VECTOR_ELT(out, 7, table);
+  for (int k = 0; k < n; ++k) {
+    REAL(table)[k] = rows[k].at;
+    REAL(table)[k + n] = rows[k].score;
+    REAL(table)[k + 2 * n] = (double)rows[k].unsupported;
+    REAL(table)[k + 3 * n] = rows[k].trace;
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+/* As zn_map, then the permutation test: permutation = c(m, seed) as doubles
+ * (the seed below 2^53), strata NULL or n_ind integers. Adds p, p_fwer, q,
+ * null_maxima and the scalars to zn_map's list. */
+SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection,
+                         SEXP bandwidth, SEXP thresholds, SEXP threads, SEXP flags,
+                         SEXP permutation, SEXP strata) {
+  zna_samples samples;
+  fill_samples(s, &samples);
+  zna_support_thresholds t;
+  fill_thresholds(thresholds, &t);
+  zna_map_options options;
+  zna_map_options_defaults(&options);
+  options.analysis = INTEGER(selection)[0];
+  options.variable = INTEGER(selection)[1];
+  options.allele = INTEGER(selection)[2];
+  options.bandwidth = Rf_asReal(bandwidth);
+  options.support = &t;
+  zna_grid grid;
+  zna_grid_defaults(&grid);
+  grid.n_x = Rf_length(grid_x);
+  grid.n_y = Rf_length(grid_y);
+  grid.grid_x = REAL(grid_x);
+  grid.grid_y = REAL(grid_y);
+  grid.mask = Rf_isNull(mask) ? NULL : REAL(mask);
+  zna_run_options run;
+  zna_run_options_defaults(&run);
+  run.threads = Rf_asInteger(threads);
+  run.progress = interrupt_progress;
+  zna_permutation_options po;
+  zna_permutation_options_defaults(&po);
+  po.permutations = (long long)REAL(permutation)[0];
+  po.seed = (uint64_t)REAL(permutation)[1];
+  po.strata = Rf_isNull(strata) ? NULL : INTEGER(strata);
+
+  const int dominant = LOGICAL(flags)[0];
+  const int support = LOGICAL(flags)[1];
+  const char *names[] = {"magnitude", "angle", "status", "magnitude_absent", "angle_absent",
+                         "n_eff", "sites_eff", "rcond", "p", "p_fwer", "q", "null_maxima",
+                         "observed_maximum", "global_p", "tested_cells", "generator", ""};
+  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
+  zna_surfaces surfaces;
+  zna_surfaces_defaults(&surfaces);
+  SET_VECTOR_ELT(out, 0, surface(grid.n_x, grid.n_y, REALSXP));
+  SET_VECTOR_ELT(out, 1, surface(grid.n_x, grid.n_y, REALSXP));
+  SET_VECTOR_ELT(out, 2, surface(grid.n_x, grid.n_y, INTSXP));
+  surfaces.magnitude = REAL(VECTOR_ELT(out, 0));
+  surfaces.angle = REAL(VECTOR_ELT(out, 1));
+  surfaces.status = INTEGER(VECTOR_ELT(out, 2));
+  if (dominant) {
+    SET_VECTOR_ELT(out, 3, surface(grid.n_x, grid.n_y, REALSXP));
+    SET_VECTOR_ELT(out, 4, surface(grid.n_x, grid.n_y, REALSXP));
+    surfaces.magnitude_absent = REAL(VECTOR_ELT(out, 3));
+    surfaces.angle_absent = REAL(VECTOR_ELT(out, 4));
+  }
+  if (support) {
+    for (int k = 5; k < 8; ++k) SET_VECTOR_ELT(out, k, surface(grid.n_x, grid.n_y, REALSXP));
+    surfaces.n_eff = REAL(VECTOR_ELT(out, 5));
+    surfaces.sites_eff = REAL(VECTOR_ELT(out, 6));
+    surfaces.rcond = REAL(VECTOR_ELT(out, 7));
+  }
+  zna_permutation_outputs po_out;
+  zna_permutation_outputs_defaults(&po_out);
+  for (int k = 8; k < 11; ++k) SET_VECTOR_ELT(out, k, surface(grid.n_x, grid.n_y, REALSXP));
+  SET_VECTOR_ELT(out, 11, Rf_allocVector(REALSXP, (R_xlen_t)po.permutations));
+  po_out.p = REAL(VECTOR_ELT(out, 8));
+  po_out.p_fwer = REAL(VECTOR_ELT(out, 9));
+  po_out.q = REAL(VECTOR_ELT(out, 10));
+  po_out.null_maxima = REAL(VECTOR_ELT(out, 11));
+  zna_error error;
+  const int status = zna_permutation_test(&samples, &grid, &options, &po, &run, &surfaces,
+                                          &po_out, &error);
+  if (status != ZNA_OK) {
+    UNPROTECT(1);
+    return failure(status, &error);
+  }
+  SET_VECTOR_ELT(out, 12, Rf_ScalarReal(po_out.observed_maximum));
+  SET_VECTOR_ELT(out, 13, Rf_ScalarReal(po_out.global_p));
+  SET_VECTOR_ELT(out, 14, Rf_ScalarReal((double)po_out.tested_cells));
+  SET_VECTOR_ELT(out, 15, Rf_mkString(po_out.generator ? po_out.generator : ""));
+  UNPROTECT(1);
+  return out;
+}
+
 SEXP zn_version(void) { return Rf_mkString(zna_version()); }
 
 /* Numbers read by the C library's strtod, which rounds correctly: the tests
@@ -160,6 +302,8 @@ static const R_CallMethodDef call_methods[] = {
     {"zn_check", (DL_FUNC)&zn_check, 2},
     {"zn_map", (DL_FUNC)&zn_map, 10},
     {"zn_version", (DL_FUNC)&zn_version, 0},
+    {"zn_choose_bandwidth", (DL_FUNC)&zn_choose_bandwidth, 5},
+    {"zn_permutation_test", (DL_FUNC)&zn_permutation_test, 11},
     {"zn_read_numbers", (DL_FUNC)&zn_read_numbers, 1},
     {NULL, NULL, 0}};
 
