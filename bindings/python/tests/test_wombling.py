@@ -105,3 +105,13 @@ def test_numeric_labels_are_one_allele_whatever_their_text():
     a = zonaris.wombling(df, kind="codominant", bandwidth=10)
     b = zonaris.wombling(texts, kind="codominant", bandwidth=10)
     assert np.array_equal(bits(a.magnitude), bits(b.magnitude))
+
+
+def test_progress_is_reported_and_can_cancel():
+    df = pd.read_csv(os.path.join(EXAMPLES, "codominant.csv"), index_col="id")
+    reports = []
+    zonaris.wombling(df, kind="codominant", bandwidth=10,
+                     progress=lambda done, total: reports.append((done, total)))
+    assert reports and reports[-1][0] == reports[-1][1]
+    with pytest.raises(zonaris.Cancelled):
+        zonaris.wombling(df, kind="codominant", bandwidth=10, progress=lambda done, total: False)
