@@ -100,3 +100,18 @@ test_that("table errors name their argument", {
   expect_error(wombling(zonaris_sample, bandwidth = 10, ignore = "x"), "^ignore: ")
   expect_error(wombling(as.data.frame(zonaris_sample), bandwidth = 10, kind = "kinds"), "^kind: ")
 })
+
+test_that("a genpop object maps its populations' allele frequencies, a matrix its columns", {
+  skip_if_not_installed("adegenet")
+  data(zonaris_sample)
+  g <- adegenet::df2genind(as.matrix(zonaris_sample[paste0("L", 1:8)]), sep = "/", ncode = 3)
+  cell <- paste(floor(zonaris_sample$x / 25), floor(zonaris_sample$y / 25))
+  p <- adegenet::genind2genpop(g, pop = factor(cell), quiet = TRUE)
+  p@other$xy <- as.matrix(aggregate(zonaris_sample[c("x", "y")], list(cell), mean)[c("x", "y")])
+  s <- zonaris_samples(p)
+  expect_identical(s$kind, "quantitative")
+  expect_equal(rowSums(s$data[, as.character(p@loc.fac) == "L1"]), rep(1, nrow(s$data)))
+  expect_s3_class(wombling(p, bandwidth = 30, mask = "none", cells = 20), "zonaris_wombling")
+  m <- cbind(x = zonaris_sample$x, y = zonaris_sample$y, t = zonaris_sample$x / 10)
+  expect_identical(wombling(m, bandwidth = 10, kind = "quantitative")$kind, "quantitative")
+})
