@@ -80,7 +80,9 @@ integer \code{status} matrices, \code{n_x} by \code{n_y}, element
 \code{[i, j]} for the point \code{(grid_x[i], grid_y[j])}.
 \code{as.data.frame} gives the program's CSV columns \code{i, j, x, y,
 magnitude, angle, status} (\code{i} fastest); \code{as_spatraster} a terra
-SpatRaster with one layer per surface and quantity.
+SpatRaster with one layer per surface and quantity, in the CRS of the input's
+attribute \code{crs} when it has one (a grid needs even, equal steps on both
+axes).
 }
 \examples{
 data(zonaris_sample)
