@@ -11,7 +11,9 @@ Common arguments, in this order for every driver:
   minus_one_as_missing=True, dominant scores other than 0.0 and 1.0, infinite
   values and values whose squares overflow, an odd number of genotype
   columns. data is copied at most once, and not at all when it already is a
-  column-major float64 array.
+  column-major float64 array; its sizes are checked before: n_ind * n_col of
+  2^31 or more raises ValueError ("data: ... exceed the library's 32-bit
+  offsets"), as the core forms its offsets in 32 bits.
 - dist (distance-based drivers): (n_ind, n_x, n_y) with dist[k, i, j] the
   distance of individual k to grid cell (i, j), or the same values as
   (n_ind, n_x * n_y) with the x index fastest; finite.
