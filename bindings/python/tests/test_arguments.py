@@ -174,3 +174,22 @@ def test_minus_one_as_missing_on_request_and_results_that_are_not_finite_are_mar
                                  min_support={"sites": 0, "rcond": 0})
     assert (s.status == 3).any() and np.isin(s.status, [0, 2, 3]).all()
     assert np.isnan(s.magnitude[s.status != 0]).all()
+
+
+def test_libraries_are_found_in_the_package_then_build_then_the_sample_map_build(tmp_path,
+                                                                               monkeypatch):
+    from zonaris import _library
+    monkeypatch.delenv("ZONARIS_LIBRARY", raising=False)
+    monkeypatch.delenv("ZONARIS_ANALYSIS_LIBRARY", raising=False)
+    monkeypatch.setattr(_library, "_HERE", str(tmp_path / "package"))
+    monkeypatch.setattr(_library, "_SOURCE_TREE", str(tmp_path / "tree"))
+    places = [tmp_path / "package" / "_lib", tmp_path / "tree" / "build" / "src",
+              tmp_path / "tree" / "out" / "build" / "src"]
+    for place in reversed(places):  # scripts/sample-map's build, then build/, then the package's
+        (place / "analysis").mkdir(parents=True)
+        (place / "zonaris.so").touch()
+        analysis = place / ("zonaris_analysis.so" if place.name == "_lib" else
+                            "analysis/zonaris_analysis.so")
+        analysis.touch()
+        assert zonaris.default_path() == str(place / "zonaris.so")
+        assert zonaris.default_analysis_path() == str(analysis)
