@@ -26,13 +26,14 @@ def bits(values):
     ("codominant-split.csv", "codominant", {}),
     ("dominant.csv", "dominant", {}),
     ("quantitative.csv", "quantitative", {"mask": "none", "cells": 40}),
+    ("quantitative.csv", "quantitative", {"centre": True}),
 ])
 def test_bundled_samples_give_the_programs_bits(tmp_path, table, kind, extra):
     path = os.path.join(EXAMPLES, table)
     args = [PROGRAM, path, "--kind", kind, "--ignore", "id", "--bandwidth", "10", "--picture",
             "none", "--quiet", "--out", str(tmp_path)]
     for key, value in extra.items():
-        args += [f"--{key}", str(value)]
+        args += [f"--{key}"] if value is True else [f"--{key}", str(value)]
     subprocess.run(args, check=True)
     expected = pd.read_csv(tmp_path / "systemic.csv", float_precision="round_trip")
     frame = pd.read_csv(path, index_col="id", float_precision="round_trip")

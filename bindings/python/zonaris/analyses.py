@@ -15,14 +15,14 @@ Progress = Callable[[int, int], Optional[bool]]
 
 
 def _samples(data, kind, x, y, columns, ignore, genotypes, partial_genotypes,
-             minus_one_as_missing) -> sm.Samples:
+             minus_one_as_missing, centre=False) -> sm.Samples:
     if isinstance(data, sm.Samples):
         return data
     if kind is None:
         a.fail("kind", "give the kind of data: 'quantitative', 'dominant' or 'codominant'")
     return sm.from_table(data, kind, x=x, y=y, columns=columns, ignore=ignore,
                          genotypes=genotypes, partial_genotypes=partial_genotypes,
-                         minus_one_as_missing=minus_one_as_missing)
+                         minus_one_as_missing=minus_one_as_missing, centre=centre)
 
 
 def _variable_index(names: Sequence[str], value, what: str) -> int:
@@ -77,9 +77,7 @@ class _Prepared:
     mapped, the grid, the mask and the map options."""
 
     def __init__(self, data, kind, table, selection, grid, bandwidth, min_support):
-        x, y, columns, ignore, genotypes, partial_genotypes, minus_one = table
-        self.samples = _samples(data, kind, x, y, columns, ignore, genotypes, partial_genotypes,
-                                minus_one)
+        self.samples = _samples(data, kind, *table)
         s = self.samples
         self.analysis, self.variable, self.code, self.names = _selection(s, *selection)
         self.error_names = {"n_col": "data", "n_ind": "coords",
@@ -133,9 +131,9 @@ def wombling(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
              grid_x=None, grid_y=None, cells: Optional[int] = None,
              step: Optional[float] = None, margin: Optional[float] = None, mask="hull",
              genotypes: str = "auto", partial_genotypes: str = "refuse",
-             minus_one_as_missing: bool = False, min_support: Optional[Dict[str, float]] = None,
-             support: bool = False, threads: int = 0,
-             progress: Optional[Progress] = None) -> Wombling:
+             minus_one_as_missing: bool = False, centre: bool = False,
+             min_support: Optional[Dict[str, float]] = None, support: bool = False,
+             threads: int = 0, progress: Optional[Progress] = None) -> Wombling:
     """Boundary surfaces of a table of georeferenced individuals, as
     zonaris-map computes them.
 
@@ -146,6 +144,9 @@ def wombling(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
     bandwidth: the Gaussian kernel's standard deviation in coordinate units,
       or "cv" (leave-one-site-out cross-validation) or "aicc" to choose it
       with choose_bandwidth (the choice is the result's bandwidth_choice).
+    minus_one_as_missing: read -1 as missing instead of refusing it; centre:
+      subtract each trait's mean first (quantitative), so that a missing
+      value weighs as an average one, not as 0 (zonaris-map's --centre).
     trait / locus / allele: map one variable instead of all (a name or a
       1-based number; a codominant locus needs its allele label; a dominant
       locus gives two layers, band present and band absent).
@@ -161,7 +162,7 @@ def wombling(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
 
     Returns a Wombling (to_dataframe(), to_xarray(), summary())."""
     prepared = _Prepared(data, kind, (x, y, columns, ignore, genotypes, partial_genotypes,
-                                      minus_one_as_missing), (trait, locus, allele),
+                                      minus_one_as_missing, centre), (trait, locus, allele),
                          (grid_x, grid_y, cells, step, margin, mask), None, min_support)
     h, choice = _bandwidth(prepared, bandwidth, (trait, locus, allele), min_support, threads,
                            progress)

@@ -20,7 +20,7 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
                      threads: int = 0, progress=None, x: str = "x", y: str = "y",
                      columns=None, ignore=None, genotypes: str = "auto",
                      partial_genotypes: str = "refuse",
-                     minus_one_as_missing: bool = False) -> Wombling:
+                     minus_one_as_missing: bool = False, centre: bool = False) -> Wombling:
     """The surfaces of wombling() with, for every cell that has a value, its
     permutation p-value: whole individuals are permuted over the sampling
     locations (freely, or within equal values of `strata`, one per
@@ -34,7 +34,7 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
     included: under isolation by distance it flags boundaries everywhere. Use
     strata to keep broad structure out of the null."""
     prepared = _Prepared(data, kind, (x, y, columns, ignore, genotypes, partial_genotypes,
-                                      minus_one_as_missing), (trait, locus, allele),
+                                      minus_one_as_missing, centre), (trait, locus, allele),
                          (grid_x, grid_y, cells, step, margin, mask), None, min_support)
     h, choice = _bandwidth(prepared, bandwidth, (trait, locus, allele), min_support, threads,
                            progress)

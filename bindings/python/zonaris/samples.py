@@ -231,10 +231,28 @@ def code_genotypes(names, columns, layout="auto", partial_genotypes="refuse"):
     return codes, loci, np.array(counts, dtype=np.int32)
 
 
+def centre_traits(data: np.ndarray, minus_one_as_missing: bool = False) -> None:
+    """Subtract from each trait the mean of its observed values, in place, as
+    zonaris-map's --centre does: the sum in row order, a value that lands on
+    exactly -1 (the core's missing code) moved to the nearest double above.
+    The core weighs a missing value as 0; after centring, as an average one."""
+    for c in range(data.shape[1]):
+        column = data[:, c]
+        seen = ~np.isnan(column)
+        if minus_one_as_missing:
+            seen &= column != -1.0
+        if not seen.any():
+            continue
+        mean = np.cumsum(column[seen])[-1] / float(seen.sum())  # cumsum: in row order
+        column[seen] -= mean
+        column[seen & (column == -1.0)] = np.nextafter(-1.0, 0.0)
+
+
 def from_table(table, kind: str, x: str = "x", y: str = "y", columns=None, ignore=None,
                genotypes: str = "auto", partial_genotypes: str = "refuse",
-               minus_one_as_missing: bool = False) -> Samples:
-    """Samples from a pandas DataFrame (or anything pandas.DataFrame accepts)."""
+               minus_one_as_missing: bool = False, centre: bool = False) -> Samples:
+    """Samples from a pandas DataFrame (or anything pandas.DataFrame accepts).
+    centre (quantitative only) subtracts each trait's mean (centre_traits)."""
     import pandas as pd
     kind_code(kind)
     frame = table if isinstance(table, pd.DataFrame) else pd.DataFrame(table)
@@ -273,6 +291,10 @@ def from_table(table, kind: str, x: str = "x", y: str = "y", columns=None, ignor
             row = int(np.flatnonzero(bad.to_numpy())[0])
             a.fail("data", f"column '{name}', row {row + 1}: '{column.iloc[row]}' is not a number")
         data[:, c] = converted.to_numpy(dtype=np.float64, na_value=np.nan)
+    if centre:
+        if kind != "quantitative":
+            a.fail("centre", "applies to quantitative data only")
+        centre_traits(data, minus_one_as_missing)
     return Samples(kind, coords, data, chosen, minus_one_as_missing=minus_one_as_missing)
 
 

@@ -206,9 +206,25 @@
        loci = list(), n_alleles = NULL, variables = colnames(tab))
 }
 
+# Subtracts from each trait the mean of its observed values, as zonaris-map's
+# --centre does: the sum in row order in doubles (R's sum() accumulates in
+# long double), a value that lands on exactly -1 (the core's missing code)
+# moved to the nearest double above it.
+.zn_centre <- function(data, minus_one_as_missing) {
+  for (c in seq_len(ncol(data))) {
+    seen <- !is.na(data[, c])
+    if (minus_one_as_missing) seen <- seen & data[, c] != -1
+    if (!any(seen)) next
+    mean <- Reduce(`+`, data[seen, c], accumulate = FALSE) / sum(seen)
+    data[seen, c] <- data[seen, c] - mean
+    data[seen & data[, c] == -1, c] <- -1 + 2^-53
+  }
+  data
+}
+
 zonaris_samples <- function(x, kind = NULL, x_column = "x", y_column = "y", columns = NULL,
                             ignore = NULL, genotypes = "auto", partial_genotypes = "refuse",
-                            minus_one_as_missing = FALSE) {
+                            minus_one_as_missing = FALSE, centre = FALSE) {
   if (inherits(x, "zonaris_samples")) return(x)
   if (inherits(x, "genind")) {
     s <- .zn_from_genind(x)
@@ -251,6 +267,10 @@ zonaris_samples <- function(x, kind = NULL, x_column = "x", y_column = "y", colu
     }
   }
   s$minus_one_as_missing <- isTRUE(minus_one_as_missing)
+  if (isTRUE(centre)) {
+    if (s$kind != "quantitative") .zn_fail("centre", "applies to quantitative data only")
+    s$data <- .zn_centre(s$data, s$minus_one_as_missing)
+  }
   colnames(s$coords) <- c("x", "y")
   structure(s, class = "zonaris_samples")
 }

@@ -19,7 +19,7 @@ allele is refused unless \code{partial_genotypes = "missing"}.
 \usage{
 zonaris_samples(x, kind = NULL, x_column = "x", y_column = "y", columns = NULL,
                 ignore = NULL, genotypes = "auto", partial_genotypes = "refuse",
-                minus_one_as_missing = FALSE)
+                minus_one_as_missing = FALSE, centre = FALSE)
 }
 \arguments{
   \item{x}{a data frame, a matrix, a genind or a genpop object (see
@@ -32,6 +32,9 @@ zonaris_samples(x, kind = NULL, x_column = "x", y_column = "y", columns = NULL,
   \item{partial_genotypes}{\code{"refuse"} or \code{"missing"}.}
   \item{minus_one_as_missing}{read -1 as missing in quantitative and dominant
     data.}
+  \item{centre}{subtract each trait's mean first (quantitative data), so that a
+    missing value weighs as an average value rather than as 0, as
+    \code{zonaris-map --centre} does.}
 }
 \value{An object of class \code{zonaris_samples}: \code{kind}, \code{coords},
 \code{data} (codominant: the allele codes, 0 missing), \code{variables},
