@@ -3,7 +3,6 @@
 import ctypes
 from typing import Callable, Dict, Optional, Sequence, Union
 
-
 from . import _analysis as an
 from . import _arguments as a
 from . import grid as grids
