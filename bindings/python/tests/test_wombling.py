@@ -101,9 +101,14 @@ def test_table_errors_name_their_argument(change, argument, match):
 
 def test_numeric_labels_are_one_allele_whatever_their_text():
     df = pd.read_csv(os.path.join(EXAMPLES, "codominant-split.csv"), index_col="id")
-    texts = df.copy()  # "108.0" beside 108
+    texts = df.copy()  # "108.0" beside 108, "?" beside NA and -9
     texts["L1_a"] = df.L1_a.map(lambda v: "" if pd.isna(v) else f"{float(v)}")
-    a = zonaris.wombling(df, kind="codominant", bandwidth=10)
+    texts = texts.astype({"L2_b": object})
+    texts.iloc[0, texts.columns.get_loc("L2_b")] = "?"
+    texts.iloc[1, texts.columns.get_loc("L2_b")] = "-9"
+    missing = df.astype({"L2_b": float})
+    missing.iloc[[0, 1], missing.columns.get_loc("L2_b")] = np.nan
+    a = zonaris.wombling(missing, kind="codominant", bandwidth=10)
     b = zonaris.wombling(texts, kind="codominant", bandwidth=10)
     assert np.array_equal(bits(a.magnitude), bits(b.magnitude))
 

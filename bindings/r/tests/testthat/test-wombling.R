@@ -117,3 +117,16 @@ test_that("a genpop object maps its populations' allele frequencies, a matrix it
   m <- cbind(x = zonaris_sample$x, y = zonaris_sample$y, t = zonaris_sample$x / 10)
   expect_identical(wombling(m, bandwidth = 10, kind = "quantitative")$kind, "quantitative")
 })
+
+test_that("numeric labels are one allele whatever their text, and ? and -9 are missing", {
+  table <- utils::read.csv(source_file("examples", "codominant-split.csv"), row.names = "id")
+  texts <- table
+  texts$L1_a <- ifelse(is.na(table$L1_a), "", sprintf("%.1f", table$L1_a))  # "108.0" beside 108
+  texts$L2_b <- as.character(table$L2_b)
+  texts$L2_b[1:2] <- c("?", "-9")
+  missing <- table
+  missing$L2_b[1:2] <- NA
+  a <- wombling(missing, bandwidth = 10, kind = "codominant")
+  b <- wombling(texts, bandwidth = 10, kind = "codominant")
+  expect_identical(a$layers, b$layers)
+})
