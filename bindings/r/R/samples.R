@@ -19,9 +19,10 @@
 }
 
 # One text per allele: numbers by their shortest exact text (108.0 -> "108").
+# Worked out once per distinct label: a table repeats few of them many times.
 .zn_allele_key <- function(x) {
-  number <- .zn_label_number(x)
-  key <- trimws(as.character(x))
+  distinct <- unique(x)
+  number <- .zn_label_number(distinct)
   shortest <- vapply(number, function(v) {
     if (is.na(v)) return(NA_character_)
     for (digits in 15:17) {
@@ -30,7 +31,8 @@
     }
     NA_character_
   }, character(1L))
-  ifelse(is.na(number), key, shortest)
+  keys <- ifelse(is.na(number), trimws(as.character(distinct)), shortest)
+  keys[match(x, distinct)]
 }
 
 .zn_pair_name <- function(a, b) {
