@@ -83,3 +83,8 @@ def test_strata_are_one_per_individual(table):
     s = zonaris.permutation_test(table, kind="codominant", bandwidth=10, permutations=9,
                                  strata=regions)
     assert s.permutation["stratified"]
+
+
+def test_the_packages_version_is_the_librarys():
+    from zonaris._analysis import version
+    assert zonaris.__version__ == version()

@@ -55,3 +55,7 @@ test_that("permutation surfaces: the map's values, p in (0, 1], the same bits fo
   plot(a)
   grDevices::dev.off()
 })
+
+test_that("the package's version is the compiled library's", {
+  expect_identical(zonaris_version(), as.character(utils::packageVersion("zonaris")))
+})
