@@ -37,8 +37,10 @@ angles in radians.
 """
 
 from collections import namedtuple
+from typing import Dict, Optional, Tuple, Union
 
 import numpy as np
+from numpy.typing import ArrayLike
 
 from . import _analysis as an
 from . import _arguments as a
@@ -63,6 +65,10 @@ DominantSurfaces = namedtuple("DominantSurfaces", "present absent")
 DominantSurfaces.__doc__ = """The Surface of the band-present indicator (score
 1.0) and of the band-absent indicator (score 0.0) of one dominant locus; both
 share one status."""
+
+Mapped = Union[Surface, Tuple[np.ndarray, ...]]
+"""A driver's result: a Surface, or with raw=True the core's own arrays."""
+MappedLocus = Union[DominantSurfaces, Tuple[np.ndarray, ...]]
 
 
 class _Grid:
@@ -206,8 +212,10 @@ def _systemic_driver(name, kind, missing, coords, data, n_alleles, dist, grid_x,
     return magnitude, angle
 
 
-def wombling_quantit(coords, data, grid_x, grid_y, bandwidth, *, mask=None, raw=False,
-                     minus_one_as_missing=False, min_support=None, threads=0):
+def wombling_quantit(coords: ArrayLike, data: ArrayLike, grid_x: ArrayLike, grid_y: ArrayLike,
+                     bandwidth: float, *, mask: Optional[ArrayLike] = None, raw: bool = False,
+                     minus_one_as_missing: bool = False,
+                     min_support: Optional[Dict[str, float]] = None, threads: int = 0) -> Mapped:
     """Systemic surface of quantitative traits with Gaussian weights: at each
     cell the sum of the traits' gradient magnitudes and the mean of their
     halved directions. data is (n_ind, n_var); NaN is missing, -1.0 is refused
@@ -220,8 +228,10 @@ def wombling_quantit(coords, data, grid_x, grid_y, bandwidth, *, mask=None, raw=
                             (minus_one_as_missing, min_support, threads))
 
 
-def wombling_aflp(coords, data, grid_x, grid_y, bandwidth, *, mask=None, raw=False,
-                  minus_one_as_missing=False, min_support=None, threads=0):
+def wombling_aflp(coords: ArrayLike, data: ArrayLike, grid_x: ArrayLike, grid_y: ArrayLike,
+                  bandwidth: float, *, mask: Optional[ArrayLike] = None, raw: bool = False,
+                  minus_one_as_missing: bool = False,
+                  min_support: Optional[Dict[str, float]] = None, threads: int = 0) -> Mapped:
     """Systemic surface of dominant markers (scores 0.0 absent, 1.0 present,
     NaN missing; any other value is refused), Gaussian weights. As
     wombling_quantit."""
@@ -230,8 +240,10 @@ def wombling_aflp(coords, data, grid_x, grid_y, bandwidth, *, mask=None, raw=Fal
                             (minus_one_as_missing, min_support, threads))
 
 
-def wombling_codo(coords, data, n_alleles, grid_x, grid_y, bandwidth, *, mask=None, raw=False,
-                  min_support=None, threads=0):
+def wombling_codo(coords: ArrayLike, data: ArrayLike, n_alleles: ArrayLike, grid_x: ArrayLike,
+                  grid_y: ArrayLike, bandwidth: float, *, mask: Optional[ArrayLike] = None,
+                  raw: bool = False, min_support: Optional[Dict[str, float]] = None,
+                  threads: int = 0) -> Mapped:
     """Systemic surface of codominant genotypes, Gaussian weights. data is
     (n_ind, n_col) allele codes, two columns per locus (an odd n_col is
     refused), 0.0 or NaN missing; the codes of locus l run on from those of
@@ -241,8 +253,10 @@ def wombling_codo(coords, data, n_alleles, grid_x, grid_y, bandwidth, *, mask=No
                             grid_x, grid_y, bandwidth, mask, raw, (False, min_support, threads))
 
 
-def wombling_aflp_rg(coords, data, dist, grid_x, grid_y, bandwidth, *, mask=None, raw=False,
-                     minus_one_as_missing=False, min_support=None, threads=0):
+def wombling_aflp_rg(coords: ArrayLike, data: ArrayLike, dist: ArrayLike, grid_x: ArrayLike,
+                     grid_y: ArrayLike, bandwidth: float, *, mask: Optional[ArrayLike] = None,
+                     raw: bool = False, minus_one_as_missing: bool = False,
+                     min_support: Optional[Dict[str, float]] = None, threads: int = 0) -> Mapped:
     """As wombling_aflp with weights exp(-dist / bandwidth); grid_x and grid_y
     give the grid's size, the surfaces' axes and the scale of the support's
     rcond."""
@@ -251,8 +265,10 @@ def wombling_aflp_rg(coords, data, dist, grid_x, grid_y, bandwidth, *, mask=None
                             (minus_one_as_missing, min_support, threads))
 
 
-def wombling_codo_rg(coords, data, n_alleles, dist, grid_x, grid_y, bandwidth, *, mask=None,
-                     raw=False, min_support=None, threads=0):
+def wombling_codo_rg(coords: ArrayLike, data: ArrayLike, n_alleles: ArrayLike, dist: ArrayLike,
+                     grid_x: ArrayLike, grid_y: ArrayLike, bandwidth: float, *,
+                     mask: Optional[ArrayLike] = None, raw: bool = False,
+                     min_support: Optional[Dict[str, float]] = None, threads: int = 0) -> Mapped:
     """As wombling_codo with weights exp(-dist / bandwidth)."""
     return _systemic_driver("wombling_codo_rg", an.CODOMINANT, 0.0, coords, data, n_alleles, dist,
                             grid_x, grid_y, bandwidth, mask, raw, (False, min_support, threads))
@@ -292,8 +308,12 @@ def _variable_driver(name, kind, missing, coords, data, variable, allele, dist, 
     return tuple(out)
 
 
-def systemic_allelic_quantit(coords, data, trait, grid_x, grid_y, bandwidth, *, mask=None,
-                             raw=False, minus_one_as_missing=False, min_support=None, threads=0):
+def systemic_allelic_quantit(coords: ArrayLike, data: ArrayLike, trait: int, grid_x: ArrayLike,
+                             grid_y: ArrayLike, bandwidth: float, *,
+                             mask: Optional[ArrayLike] = None, raw: bool = False,
+                             minus_one_as_missing: bool = False,
+                             min_support: Optional[Dict[str, float]] = None,
+                             threads: int = 0) -> Mapped:
     """Gradient of one quantitative trait (1-based column `trait` of data):
     magnitude sqrt(bx^2 + by^2) of the local weighted least-squares slopes and
     direction, twice their polar angle in radians. NaN is missing.
@@ -305,8 +325,11 @@ def systemic_allelic_quantit(coords, data, trait, grid_x, grid_y, bandwidth, *, 
                             (minus_one_as_missing, min_support, threads))
 
 
-def systemic_allelic_codom(coords, data, locus, allele, grid_x, grid_y, bandwidth, *, mask=None,
-                           raw=False, min_support=None, threads=0):
+def systemic_allelic_codom(coords: ArrayLike, data: ArrayLike, locus: int, allele: int,
+                           grid_x: ArrayLike, grid_y: ArrayLike, bandwidth: float, *,
+                           mask: Optional[ArrayLike] = None, raw: bool = False,
+                           min_support: Optional[Dict[str, float]] = None,
+                           threads: int = 0) -> Mapped:
     """Gradient of the count (0, 1 or 2) of allele code `allele` at codominant
     locus `locus` (1-based; columns 2*locus - 2 and 2*locus - 1 of data). An
     allele code that no individual carries there is refused."""
@@ -315,16 +338,22 @@ def systemic_allelic_codom(coords, data, locus, allele, grid_x, grid_y, bandwidt
                             (False, min_support, threads))
 
 
-def systemic_allelic_codom_rg(coords, data, locus, allele, dist, grid_x, grid_y, bandwidth, *,
-                              mask=None, raw=False, min_support=None, threads=0):
+def systemic_allelic_codom_rg(coords: ArrayLike, data: ArrayLike, locus: int, allele: int,
+                              dist: ArrayLike, grid_x: ArrayLike, grid_y: ArrayLike,
+                              bandwidth: float, *, mask: Optional[ArrayLike] = None,
+                              raw: bool = False, min_support: Optional[Dict[str, float]] = None,
+                              threads: int = 0) -> Mapped:
     """As systemic_allelic_codom with weights exp(-dist / bandwidth)."""
     return _variable_driver("systemic_allelic_codom_rg", an.CODOMINANT, 0.0, coords, data, locus,
                             allele, dist, grid_x, grid_y, bandwidth, mask, raw,
                             (False, min_support, threads))
 
 
-def systemic_allelic_dom(coords, data, locus, grid_x, grid_y, bandwidth, *, mask=None, raw=False,
-                         minus_one_as_missing=False, min_support=None, threads=0):
+def systemic_allelic_dom(coords: ArrayLike, data: ArrayLike, locus: int, grid_x: ArrayLike,
+                         grid_y: ArrayLike, bandwidth: float, *, mask: Optional[ArrayLike] = None,
+                         raw: bool = False, minus_one_as_missing: bool = False,
+                         min_support: Optional[Dict[str, float]] = None,
+                         threads: int = 0) -> MappedLocus:
     """Gradients of the band-present and band-absent indicators of dominant
     locus `locus` (1-based column of data). Returns DominantSurfaces, or with
     raw=True the library's (magnitude_1, angle_1, magnitude_0, angle_0)."""
@@ -333,8 +362,12 @@ def systemic_allelic_dom(coords, data, locus, grid_x, grid_y, bandwidth, *, mask
                             (minus_one_as_missing, min_support, threads))
 
 
-def systemic_allelic_dom_rg(coords, data, locus, dist, grid_x, grid_y, bandwidth, *, mask=None,
-                            raw=False, minus_one_as_missing=False, min_support=None, threads=0):
+def systemic_allelic_dom_rg(coords: ArrayLike, data: ArrayLike, locus: int, dist: ArrayLike,
+                            grid_x: ArrayLike, grid_y: ArrayLike, bandwidth: float, *,
+                            mask: Optional[ArrayLike] = None, raw: bool = False,
+                            minus_one_as_missing: bool = False,
+                            min_support: Optional[Dict[str, float]] = None,
+                            threads: int = 0) -> MappedLocus:
     """As systemic_allelic_dom with weights exp(-dist / bandwidth)."""
     return _variable_driver("systemic_allelic_dom_rg", an.DOMINANT, -1.0, coords, data, locus, 0,
                             dist, grid_x, grid_y, bandwidth, mask, raw,
