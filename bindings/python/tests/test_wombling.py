@@ -83,6 +83,9 @@ def test_one_allele_with_support_and_its_conversions():
     xr = pytest.importorskip("xarray")
     dataset = s.to_xarray()
     assert isinstance(dataset, xr.Dataset)
+    assert "crs" not in dataset.attrs
+    assert zonaris.wombling(df, kind="codominant", bandwidth=10,
+                            crs="EPSG:32633").to_xarray().attrs["crs"] == "EPSG:32633"
     assert np.array_equal(dataset["locus-L1-allele-108_magnitude"].values, s.magnitude,
                           equal_nan=True)
 

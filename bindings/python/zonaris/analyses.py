@@ -131,7 +131,8 @@ def wombling(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
              genotypes: str = "auto", partial_genotypes: str = "refuse",
              minus_one_as_missing: bool = False, centre: bool = False,
              min_support: Optional[Dict[str, float]] = None, support: bool = False,
-             threads: int = 0, progress: Optional[Progress] = None) -> Wombling:
+             threads: int = 0, progress: Optional[Progress] = None,
+             crs: Optional[str] = None) -> Wombling:
     """Boundary surfaces of a table of georeferenced individuals, as
     zonaris-map computes them.
 
@@ -157,6 +158,8 @@ def wombling(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
     threads: worker threads, 0 for all cores (the bits do not depend on it).
     progress: progress(done, total) called on this thread; returning False
       cancels (zonaris.Cancelled).
+    crs: the coordinates' CRS ("EPSG:32633", a PROJ string or WKT), kept with
+      the result (to_xarray); the package does not reproject.
 
     Returns a Wombling (to_dataframe(), to_xarray(), summary())."""
     prepared = _Prepared(data, kind, (x, y, columns, ignore, genotypes, partial_genotypes,
@@ -168,4 +171,12 @@ def wombling(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
     out = an.map_surfaces(prepared.struct, prepared.grid_x, prepared.grid_y, prepared.mask,
                           prepared.options(h), run, prepared.error_names,
                           dominant_locus=len(prepared.names) == 2, support=support)
-    return prepared.result(out, h, choice)
+    result = prepared.result(out, h, choice)
+    result.crs = _crs(crs)
+    return result
+
+
+def _crs(crs):
+    if crs is not None and not isinstance(crs, str):
+        a.fail("crs", "must be a string such as 'EPSG:32633'")
+    return crs

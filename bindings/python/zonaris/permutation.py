@@ -7,7 +7,7 @@ import numpy as np
 
 from . import _analysis as an
 from . import _arguments as a
-from .analyses import _bandwidth, _Prepared
+from .analyses import _bandwidth, _crs, _Prepared
 from .result import Wombling
 
 
@@ -20,7 +20,8 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
                      threads: int = 0, progress=None, x: str = "x", y: str = "y",
                      columns=None, ignore=None, genotypes: str = "auto",
                      partial_genotypes: str = "refuse",
-                     minus_one_as_missing: bool = False, centre: bool = False) -> Wombling:
+                     minus_one_as_missing: bool = False, centre: bool = False,
+                     crs: Optional[str] = None) -> Wombling:
     """The surfaces of wombling() with, for every cell that has a value, its
     permutation p-value: whole individuals are permuted over the sampling
     locations (freely, or within equal values of `strata`, one per
@@ -66,6 +67,7 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
         ctypes.byref(error))
     an.raise_for(status, error, prepared.error_names)
     result = prepared.result(out, h, choice, significance)
+    result.crs = _crs(crs)
     result.permutation = {
         "permutations": m, "seed": int(options.seed), "global_p": outputs.global_p,
         "observed_maximum": outputs.observed_maximum, "tested_cells": outputs.tested_cells,

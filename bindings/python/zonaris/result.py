@@ -36,6 +36,7 @@ class Wombling:
     layers: Dict[str, Layer]
     bandwidth_choice: Optional[object] = None
     permutation: Optional[dict] = None
+    crs: Optional[str] = None
 
     @property
     def name(self) -> str:
@@ -113,7 +114,8 @@ class Wombling:
     def to_xarray(self):
         """An xarray.Dataset with one variable per layer and quantity
         (NAME_magnitude, NAME_angle, NAME_status, ...) over the dimensions
-        x and y. Needs xarray."""
+        x and y, with the CRS in attrs["crs"] when one is known. Needs
+        xarray."""
         try:
             import xarray as xr
         except ImportError as error:
@@ -125,5 +127,7 @@ class Wombling:
             for quantity, values in quantities.items():
                 variables[f"{name}_{quantity}"] = (("x", "y"), values)
         variables["mask"] = (("x", "y"), self.mask)
-        return xr.Dataset(variables, coords={"x": self.grid_x, "y": self.grid_y},
-                          attrs={"kind": self.kind, "bandwidth": self.bandwidth})
+        attrs = {"kind": self.kind, "bandwidth": self.bandwidth}
+        if self.crs:
+            attrs["crs"] = self.crs
+        return xr.Dataset(variables, coords={"x": self.grid_x, "y": self.grid_y}, attrs=attrs)

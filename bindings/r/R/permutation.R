@@ -3,9 +3,10 @@
 permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, seed = 1L,
                              strata = NULL, trait = NULL, locus = NULL, allele = NULL,
                              grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
-                             mask = "hull", min_support = NULL, support = FALSE, threads = 0L, ...) {
+                             mask = "hull", min_support = NULL, support = FALSE, threads = 0L,
+                             crs = NULL, ...) {
   p <- .zn_prepare(x, kind, trait, locus, allele, grid_x, grid_y, cells, step, margin, mask,
-                   min_support, threads, ...)
+                   min_support, threads, crs, ...)
   h <- .zn_chosen_bandwidth(p, bandwidth, trait, locus, allele, min_support, threads)
   m <- .zn_integer("permutations", permutations, 1L)
   if (!is.numeric(seed) || length(seed) != 1L || is.na(seed) || seed != round(seed) || seed < 0 ||

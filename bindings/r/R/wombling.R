@@ -50,7 +50,7 @@
 # What every analysis of a table shares: the coded samples, the variable
 # mapped, the grid, the mask and the map's settings.
 .zn_prepare <- function(x, kind, trait, locus, allele, grid_x, grid_y, cells, step, margin, mask,
-                        min_support, threads, ...) {
+                        min_support, threads, crs, ...) {
   s <- zonaris_samples(x, kind = kind, ...)
   sel <- .zn_selection(s, trait, locus, allele)
   samples <- .zn_samples(s$kind, s$coords, s$data, s$n_alleles, s$minus_one_as_missing)
@@ -69,7 +69,14 @@
        thresholds = .zn_thresholds(min_support), threads = .zn_threads(threads),
        names = c(n_col = "data", n_ind = "coords",
                  variable = if (s$kind == "quantitative") "trait" else "locus"),
-       crs = attr(x, "crs"))
+       crs = if (is.null(crs)) attr(x, "crs") else .zn_crs(crs))
+}
+
+# A CRS label for the rasters: the packages do not reproject; the coordinates
+# must already be in it.
+.zn_crs <- function(crs) {
+  if (!is.character(crs) || length(crs) != 1L || is.na(crs)) .zn_fail("crs", "must be one string, such as \"EPSG:32633\"")
+  crs
 }
 
 # The bandwidth given, or the one choose_bandwidth() finds for "cv" or "aicc".
@@ -101,9 +108,10 @@
 
 wombling <- function(x, bandwidth, kind = NULL, trait = NULL, locus = NULL, allele = NULL,
                      grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
-                     mask = "hull", min_support = NULL, support = FALSE, threads = 0L, ...) {
+                     mask = "hull", min_support = NULL, support = FALSE, threads = 0L, crs = NULL,
+                     ...) {
   p <- .zn_prepare(x, kind, trait, locus, allele, grid_x, grid_y, cells, step, margin, mask,
-                   min_support, threads, ...)
+                   min_support, threads, crs, ...)
   h <- .zn_chosen_bandwidth(p, bandwidth, trait, locus, allele, min_support, threads)
   p$bandwidth <- h$bandwidth
   out <- .zn_map(p, p$samples, p$sel$selection, dominant = length(p$sel$names) == 2L,

@@ -19,7 +19,8 @@ the computation. Where the status is not 0 the values are \code{NA}.
 \usage{
 wombling(x, bandwidth, kind = NULL, trait = NULL, locus = NULL, allele = NULL,
          grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
-         mask = "hull", min_support = NULL, support = FALSE, threads = 0L, ...)
+         mask = "hull", min_support = NULL, support = FALSE, threads = 0L, crs = NULL,
+         ...)
 \method{print}{zonaris_wombling}(x, ...)
 \method{summary}{zonaris_wombling}(object, ...)
 \method{print}{summary.zonaris_wombling}(x, ...)
@@ -58,6 +59,10 @@ as_spatraster(x, ...)
     \code{rcond}.}
   \item{threads}{worker threads, 0 for all cores; the result does not depend
     on it.}
+  \item{crs}{the coordinates' CRS (\code{"EPSG:32633"}, a PROJ string or WKT),
+    carried to \code{as_spatraster}; by default the input's attribute
+    \code{crs}. The package does not reproject: give the coordinates in the
+    CRS (zonaris-map's \code{--lonlat} has no counterpart here).}
   \item{...}{for \code{wombling}, passed to \code{\link{zonaris_samples}}
     (\code{x_column}, \code{ignore}, \code{genotypes}, ...); unused by the
     methods.}
@@ -80,9 +85,8 @@ integer \code{status} matrices, \code{n_x} by \code{n_y}, element
 \code{[i, j]} for the point \code{(grid_x[i], grid_y[j])}.
 \code{as.data.frame} gives the program's CSV columns \code{i, j, x, y,
 magnitude, angle, status} (\code{i} fastest); \code{as_spatraster} a terra
-SpatRaster with one layer per surface and quantity, in the CRS of the input's
-attribute \code{crs} when it has one (a grid needs even, equal steps on both
-axes).
+SpatRaster with one layer per surface and quantity, in the CRS when one is
+known (a grid needs even, equal steps on both axes).
 }
 \examples{
 data(zonaris_sample)

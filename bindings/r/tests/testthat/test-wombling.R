@@ -86,6 +86,8 @@ test_that("the result prints, summarises, plots and converts", {
   skip_if_not_installed("terra")
   r <- as_spatraster(s)
   expect_equal(terra::nlyr(r), 6L)
+  expect_true(grepl("32633", terra::crs(as_spatraster(wombling(zonaris_sample, bandwidth = 10,
+                                                                 crs = "EPSG:32633")), describe = TRUE)$code))
   expect_identical(as.vector(terra::values(r)[, 1L]), as.vector(s$layers[[1L]]$magnitude[, rev(seq_along(s$grid_y))]))
 })
 
