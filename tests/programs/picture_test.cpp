@@ -74,20 +74,26 @@ std::uint32_t pixel(cairo_surface_t* image, double x, double y) {
   return row[static_cast<int>(x)] & 0xFFFFFFu;
 }
 
-TEST(Picture, PngHasTheLayoutSizeBlankMaskedCellsAndMarkedFailures) {
-  const Fixture f;
+// The fixture's map written as a PNG through a run folder and read back.
+cairo_surface_t* drawn_png(const Fixture& f, const PictureOptions& options) {
   const std::string dir = scratch_dir();
-  PictureOptions options;
-  options.width = 640;
-  options.direction_ticks = false;
   {
     RunFolder out(dir, nullptr);
     write_picture(out, "map.png", PictureFormat::png, f.grid, f.surface, f.samples, options);
     out.commit(RunManifest{});
   }
   cairo_surface_t* image = cairo_image_surface_create_from_png((dir + "/map.png").c_str());
-  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
   cairo_surface_flush(image);
+  return image;
+}
+
+TEST(Picture, PngHasTheLayoutSizeBlankMaskedCellsAndMarkedFailures) {
+  const Fixture f;
+  PictureOptions options;
+  options.width = 640;
+  options.direction_ticks = false;
+  cairo_surface_t* image = drawn_png(f, options);
+  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
   const PictureLayout l = picture_layout(f.grid, options.width);
   EXPECT_EQ(cairo_image_surface_get_width(image), l.width);
   EXPECT_EQ(cairo_image_surface_get_height(image), l.height);
@@ -129,17 +135,10 @@ TEST(Picture, OutlinesSignificantCellsAndMutesTheOthers) {
     f.surface.q[c] = i >= 6 ? 0.01 : 0.6;
     f.surface.p_fwer[c] = i >= 8 ? 0.02 : 0.9;
   }
-  const std::string dir = scratch_dir();
   PictureOptions options;
   options.width = 900;
-  {
-    RunFolder out(dir, nullptr);
-    write_picture(out, "map.png", PictureFormat::png, f.grid, f.surface, f.samples, options);
-    out.commit(RunManifest{});
-  }
-  cairo_surface_t* image = cairo_image_surface_create_from_png((dir + "/map.png").c_str());
+  cairo_surface_t* image = drawn_png(f, options);
   ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
-  cairo_surface_flush(image);
   const PictureLayout l = picture_layout(f.grid, options.width);
   const auto channels = [](std::uint32_t p) {
     return std::tuple{(p >> 16) & 0xFFu, (p >> 8) & 0xFFu, p & 0xFFu};
