@@ -114,9 +114,10 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_option("--threads", o.threads, "threads to compute on (0: all cores)")
       ->check(CLI::Range(0u, 4096u))
       ->capture_default_str();
-  app.add_option("--tile", o.tile_side, "tile side in cells; any value gives the same results")
-      ->check(CLI::Range(1, 1 << 15))
-      ->capture_default_str();
+  app.add_option("--tile", o.tile_side,
+                 "cells per unit of work, as a square's side (default: automatic, shrinking "
+                 "units); any value gives the same results")
+      ->check(CLI::Range(1, 1 << 15));
   app.add_flag("--quiet,-q", o.quiet, "no progress bar and no list of written files");
 
   try {
