@@ -190,6 +190,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   }
   // Resolved here, so that run.json records the number of threads used.
   if (o.threads == 0) o.threads = std::max(1u, std::thread::hardware_concurrency());
+  o.samples.threads = o.threads;
   return std::nullopt;
 }
 
