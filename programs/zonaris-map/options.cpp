@@ -100,6 +100,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       ->capture_default_str();
   app.add_flag("--grid-only", o.grid_only,
                "write grid.csv (i, j, x, y, mask) and stop, e.g. to prepare --distances");
+  app.add_flag("--estimate", o.estimate,
+               "print the run's cells, variables, peak memory and time (from a short "
+               "calibration) and write nothing");
 
   app.add_option("--out", o.output.directory, "output directory (created if missing)")->required();
   app.add_option("--picture", pictures, "png, svg, pdf (comma-separated) or none; default png")
@@ -173,6 +176,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   if (cells_option->count() > 0) o.grid.cells = cells;
   if (step_option->count() > 0) o.grid.step = step;
   if (margin_option->count() > 0) o.grid.margin = margin;
+  if (o.estimate && o.grid_only) return fail("--estimate cannot be combined with --grid-only");
   o.selection.distance_based = !o.distances.empty();
   if (!pictures.empty()) {
     o.output.pictures.clear();

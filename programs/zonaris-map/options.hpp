@@ -27,6 +27,7 @@ struct Options {
   GridOptions grid;
   std::string mask = "hull";
   bool grid_only = false;
+  bool estimate = false;  // --estimate: say what the run would take, write nothing
   // Analysis
   Selection selection;
   std::optional<double> bandwidth;

@@ -233,8 +233,14 @@ CsvTable parse_csv(const std::string& text, const std::string& path, char separa
 CsvTable read_csv(const std::string& path, char separator) {
   std::ifstream in(path, std::ios::binary);
   if (!in) input_error(path + ": cannot open the file for reading");
-  // In pieces into one string: no stream buffer copy of a big table.
+  // In pieces into one string sized for the file when its size is known: no
+  // stream buffer copy of a big table, and no growing copies.
   std::string text;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) text.reserve(static_cast<std::size_t>(size));
+  in.clear();
   char piece[1 << 16];
   while (in.read(piece, sizeof piece) || in.gcount() > 0) {
     text.append(piece, static_cast<std::size_t>(in.gcount()));
