@@ -117,7 +117,8 @@ std::string describe(const Estimate& e, const Analysis& a) {
   line("cells", std::to_string(e.admitted) + " admitted by the mask");
   line("permutations", std::to_string(e.permutations));
   line("threads", std::to_string(e.threads));
-  line("peak memory", bytes_text(e.peak_bytes) + " (" + std::to_string(e.peak_bytes) + " bytes)");
+  line("peak memory", bytes_text(e.peak_bytes) + " (" + std::to_string(e.peak_bytes) +
+                          " bytes; reading and mapping, writing not included)");
   line("time", seconds_text(e.total_seconds()) + " (reading " + seconds_text(e.reading_seconds) +
                    ", mapping " + seconds_text(e.mapping_seconds) + ": " +
                    seconds_text(e.seconds_per_cell) + " per cell from " +
