@@ -453,8 +453,11 @@ estimate)
 subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL)
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024)' "$program" "${snps[@]}" --out "$work/snps" --quiet)"
   ((estimated > 0 && measured > 0)) || fail "peak memory: estimated '$estimated', measured '$measured'"
-  ((estimated * 100 >= measured * 85 && estimated * 100 <= measured * 115)) ||
-    fail "peak memory: estimated $estimated bytes, the run took $measured"
+  # Under a sanitizer freed memory waits in quarantine, so peaks say nothing.
+  if ! grep -qaE '__(asan|tsan|msan)_init' "$program"; then
+    ((estimated * 100 >= measured * 85 && estimated * 100 <= measured * 115)) ||
+      fail "peak memory: estimated $estimated bytes, the run took $measured"
+  fi
   expect_error est-grid-only 2 "--estimate cannot be combined with --grid-only" \
     "$examples/codominant.csv" "${codo[@]}" --estimate --grid-only
   ;;
