@@ -157,12 +157,14 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       app.add_option("--margin", margin, "added to the samples' extent (default 5% of it)");
   app.add_option("--grid-x", o.grid.grid_x, "explicit x positions: a,b,c or start:stop:step");
   app.add_option("--grid-y", o.grid.grid_y, "explicit y positions: a,b,c or start:stop:step");
-  app.add_option(
-         "--mask", o.mask,
-         "none, hull, near:D, a CSV file with i, j, mask, or polygons (.gpkg, .shp, .geojson)")
+  app.add_option("--mask", o.mask,
+                 "none, hull, near:D, a CSV file with i, j, mask, or polygons (.gpkg, .shp, .geojson)")
       ->capture_default_str();
   app.add_flag("--grid-only", o.grid_only,
                "write grid.csv (i, j, x, y, mask) and stop, e.g. to prepare --distances");
+  app.add_flag("--estimate", o.estimate,
+               "print the run's cells, variables, peak memory and time (from a short "
+               "calibration) and write nothing");
 
   app.add_option("--out", o.output.directory, "output directory (created if missing)")->required();
   app.add_option("--picture", pictures, "png, svg, pdf (comma-separated) or none; default png")
@@ -184,9 +186,10 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_option("--threads", o.threads, "threads to compute on (0: all cores)")
       ->check(CLI::Range(0u, 4096u))
       ->capture_default_str();
-  app.add_option("--tile", o.tile_side, "tile side in cells; any value gives the same results")
-      ->check(CLI::Range(1, 1 << 15))
-      ->capture_default_str();
+  app.add_option("--tile", o.tile_side,
+                 "cells per unit of work, as a square's side (default: automatic, shrinking "
+                 "units); any value gives the same results")
+      ->check(CLI::Range(1, 1 << 15));
   app.add_flag("--quiet,-q", o.quiet, "no progress bar, chosen bandwidth or list of written files");
 
   try {
@@ -279,6 +282,14 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   if (cells_option->count() > 0) o.grid.cells = cells;
   if (step_option->count() > 0) o.grid.step = step;
   if (margin_option->count() > 0) o.grid.margin = margin;
+  if (o.estimate && o.grid_only) return fail("--estimate cannot be combined with --grid-only");
+  // The estimate times the mapping alone; a figure that left out the search or
+  // the permutations would mislead.
+  if (o.estimate &&
+      ((o.kernel && o.kernel->criterion != Criterion::given) || o.permutation.permutations > 0)) {
+    return fail("--estimate covers the mapping only: it cannot be combined with choosing the "
+                "bandwidth (cv, aicc) or with --permutations");
+  }
   o.selection.distance_based = !o.distances.empty();
   if (!pictures.empty()) {
     o.output.pictures.clear();
@@ -307,6 +318,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   }
   // Resolved here, so that run.json records the number of threads used.
   if (o.threads == 0) o.threads = std::max(1u, std::thread::hardware_concurrency());
+  o.samples.threads = o.threads;
   return std::nullopt;
 }
 
