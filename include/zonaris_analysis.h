@@ -152,7 +152,11 @@ ZNA_API int zna_site_index(const double *coords, int n_ind, int *site, int *n_si
  *               design [1, (x - mx)/h, (y - my)/h] centred at the weighted
  *               mean (mx, my) of the coordinates and divided by the scale h
  *               (the bandwidth; for the distance kernel the distance scale).
- *               rcond is unit-free: metres or kilometres give the same value.
+ *               Where the window is wider than the weighted spread in every
+ *               direction, the coordinates are divided by that spread instead,
+ *               so a near-global fit keeps the rcond of its design's shape
+ *               rather than falling as 1/h^2. rcond is unit-free: metres or
+ *               kilometres give the same value.
  * The weights are divided by their largest before the sums, which leaves the
  * measures unchanged and keeps the squares from underflowing. A cell whose
  * weights are all 0.0 has n_eff = sites_eff = rcond = 0 and is unsupported;

@@ -29,9 +29,9 @@ struct Scaled {
   double operator[](Index k) const noexcept { return w[k] / largest; }
 };
 
-// rcond of [1] (+) C, C the weighted covariance of the scaled coordinates.
-// Centred at the weighted mean, X^T W X / sum w is exactly that block
-// diagonal matrix, so its eigenvalues are 1 and those of C.
+// rcond of [1] (+) C, C the weighted covariance of the coordinates divided by
+// the scale. Centred at the weighted mean, X^T W X / sum w is exactly that
+// block diagonal matrix, so its eigenvalues are 1 and those of C.
 double reciprocal_condition(Scaled v, const double* coords, Index n, double total,
                             double scale) noexcept {
   double mx = 0.0;
@@ -55,9 +55,12 @@ double reciprocal_condition(Scaled v, const double* coords, Index n, double tota
   double low = 0.0;
   double high = 0.0;
   eigenvalues(cxx / total, cxy / total, cyy / total, low, high);
-  const double smallest = low < 1.0 ? low : 1.0;
-  const double largest = high > 1.0 ? high : 1.0;
-  const double r = smallest / largest;
+  // A window wider than the weighted spread in every direction (high < 1)
+  // fits a well-posed plane to the whole sample: measured against the
+  // bandwidth, rcond would fall as 1/h^2 and a near-global fit would read as
+  // unsupported. There the coordinates are measured by the spread instead,
+  // which leaves the design's shape, low / high. Both forms agree at high = 1.
+  const double r = high < 1.0 ? low / high : (low < 1.0 ? low : 1.0) / high;
   // An infinite or NaN design says nothing about the plane: no support.
   return std::isfinite(r) ? r : 0.0;
 }
