@@ -100,7 +100,7 @@ void map_range(const Request& r, const zna_surfaces& out, Index first, Index las
   const Values values = values_of(r, out);
   const int n = r.samples.n_ind;
   const Index n_x = r.grid.n_x;
-  std::vector<double> site_weight(static_cast<std::size_t>(r.n_sites));
+  std::vector<double> scratch(support::scratch_doubles(n, r.n_sites));
   const auto write = [&](Index c, const double* v) {
     write_values(c, v);
     settle(values, out, c);
@@ -121,7 +121,7 @@ void map_range(const Request& r, const zna_surfaces& out, Index first, Index las
     if (w) {
       m = support::measure(w.get(), r.samples.coords, r.site.data(), n, r.n_sites,
                            cell_scale(kernel, r, i, j),
-                           site_weight.data());
+                           scratch.data());
     }
     write_support(out, c, m);
     // Precedence: a failed stage, then unsupported, then not finite.
