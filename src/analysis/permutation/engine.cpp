@@ -151,11 +151,12 @@ void Run::tile(std::size_t index, TileOperators& operators, Evaluator& evaluator
   // regenerated.
   for (long long k = 1; k <= m; ++k) {
     if (stopped()) return;
-    const double* values = kept.data() + count * static_cast<std::size_t>(k - 1);
-    if (!keeps_) {
+    const double* values = statistic.data();
+    if (keeps_) {
+      values = kept.data() + count * static_cast<std::size_t>(k - 1);
+    } else {
       shuffler_.permutation(settings_.seed, static_cast<std::uint64_t>(k), source.data());
       evaluator.evaluate(operators, source.data(), statistic.data());
-      values = statistic.data();
     }
     double& maximum = maxima[static_cast<std::size_t>(k - 1)];
     for (std::size_t e = 0; e < count; ++e) {
