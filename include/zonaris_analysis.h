@@ -290,7 +290,8 @@ typedef struct zna_surfaces {
 ZNA_API int zna_surfaces_defaults(zna_surfaces *surfaces);
 
 /* Maps the samples over the grid. Every admitted cell runs the core's own
- * per-cell code, so its value is the bits the matching zonaris.h driver
+ * per-cell code and blocks of cells (over a compact copy of the data made
+ * once per call), so its value is the bits the matching zonaris.h driver
  * writes (with -1.0 for missing values); then the cell gets its status:
  * outside the mask (1), a failed core stage (-1..-6), unsupported (2), not
  * finite (3) or a value (0). Work is split into tiles over run->threads
