@@ -128,7 +128,8 @@ Scene pooled_scene(unsigned seed, int n, int sites, double h, double unit = 1.0)
 }
 
 support::Measures measure(const Scene& s, const std::vector<int>& site, int n_sites, double scale) {
-  std::vector<double> scratch(static_cast<std::size_t>(n_sites));
+  std::vector<double> scratch(
+      support::scratch_doubles(static_cast<int>(s.w.size()), n_sites));
   return support::measure(s.w.data(), s.coords.data(), site.data(), static_cast<int>(s.w.size()),
                           n_sites, scale, scratch.data());
 }
@@ -206,7 +207,7 @@ TEST(LocalSupport, SitesAreExactCoordinatePairsInAscendingOrder) {
 TEST(LocalSupport, CellsWithNothingToRestOnAreUnsupported) {
   const std::vector<double> coords = {0.0, 1.0, 2.0, 0.0, 1.0, 2.0};
   const std::vector<int> site = {0, 1, 2};
-  std::vector<double> scratch(3);
+  std::vector<double> scratch(support::scratch_doubles(3, 3));
   const support::Thresholds none{0.0, 0.0, 0.0};
 
   const std::vector<double> underflowed = {0.0, 0.0, 0.0};

@@ -21,18 +21,10 @@ void eigenvalues(double a, double b, double c, double& low, double& high) noexce
   if (low < 0.0) low = 0.0;  // rounding below a true zero
 }
 
-// Weights divided by the largest: the measures are ratios, unchanged by a
-// common factor, and far cells' squares no longer underflow to 0.0.
-struct Scaled {
-  const double* w;
-  double largest;
-  double operator[](Index k) const noexcept { return w[k] / largest; }
-};
-
 // rcond of [1] (+) C, C the weighted covariance of the coordinates divided by
 // the scale. Centred at the weighted mean, X^T W X / sum w is exactly that
 // block diagonal matrix, so its eigenvalues are 1 and those of C.
-double reciprocal_condition(Scaled v, const double* coords, Index n, double total,
+double reciprocal_condition(const double* v, const double* coords, Index n, double total,
                             double scale) noexcept {
   double mx = 0.0;
   double my = 0.0;
@@ -68,7 +60,7 @@ double reciprocal_condition(Scaled v, const double* coords, Index n, double tota
 }  // namespace
 
 Measures measure(const double* w, const double* coords, const int* site, int n_ind, int n_sites,
-                 double scale, double* site_weight) noexcept {
+                 double scale, double* scratch) noexcept {
   const Index n = n_ind > 0 ? static_cast<Index>(n_ind) : 0;
   Measures m;
   double largest = 0.0;
@@ -81,7 +73,12 @@ Measures measure(const double* w, const double* coords, const int* site, int n_i
   }
   // All weights 0.0 (underflowed, or no individuals): nothing to rest on.
   if (!(largest > 0.0)) return m;
-  const Scaled v{w, largest};
+  // Weights divided by the largest: the measures are ratios, unchanged by a
+  // common factor, and far cells' squares no longer underflow to 0.0. Each
+  // quotient is formed once and read by every sum below.
+  double* site_weight = scratch;
+  double* v = scratch + (n_sites > 0 ? n_sites : 0);
+  for (Index k = 0; k < n; ++k) v[k] = w[k] / largest;
 
   double total = 0.0;
   double squares = 0.0;
