@@ -2,6 +2,7 @@
 // long double, and the searches on score curves built to fool a search that
 // stops early.
 #include "analysis/bandwidth/bandwidth.hpp"
+#include "support/kernel_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,10 @@ struct Scene {
 
 // n_ind individuals at n_sites positions (every position used at least
 // once); missing observations where `missing`; with `far`, the last site
-// stands far from the rest, so that its own weight dominates its fit.
-Scene make_scene(Kind kind, int n_ind, int n_sites, bool missing, bool far, unsigned seed) {
+// stands far from the rest, so that its own weight dominates its fit. The
+// variables' pattern is laid out `repeats` times.
+Scene make_scene(Kind kind, int n_ind, int n_sites, bool missing, bool far, unsigned seed,
+                 int repeats = 1) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   Scene s;
@@ -70,8 +73,8 @@ Scene make_scene(Kind kind, int n_ind, int n_sites, bool missing, bool far, unsi
   const auto gap = [&] { return missing && random() % 9 == 0; };
   const std::size_t n = static_cast<std::size_t>(n_ind);
   if (kind == Kind::codominant) {
-    s.n_var = 4;
-    s.n_alleles = {2, 3, 1, 4};
+    for (int r = 0; r < repeats; ++r) s.n_alleles.insert(s.n_alleles.end(), {2, 3, 1, 4});
+    s.n_var = static_cast<int>(s.n_alleles.size());
     int first = 1;
     for (int l = 0; l < s.n_var; ++l) {
       for (int column = 0; column < 2; ++column) {
@@ -89,7 +92,7 @@ Scene make_scene(Kind kind, int n_ind, int n_sites, bool missing, bool far, unsi
       first += s.n_alleles[static_cast<std::size_t>(l)];
     }
   } else {
-    s.n_var = 5;
+    s.n_var = 5 * repeats;
     for (int v = 0; v < s.n_var; ++v) {
       for (std::size_t i = 0; i < n; ++i) {
         const double trend = std::sin(0.4 * s.coords[i] + v) + 0.1 * s.coords[i + n];
@@ -270,9 +273,10 @@ Reference reference_score(const Scene& s, Criterion criterion, LeaveOut leave_ou
 // ---- The library's score of the same scene --------------------------------
 
 bw::Evaluation library_score(const Scene& s, Criterion criterion, LeaveOut leave_out, double h,
-                             int k, int threads = 1) {
+                             int k, int threads = 1,
+                             bw::Fitting fitting = bw::Fitting::blocks) {
   const bw::Observations o = s.observations();
-  const bw::Variables vars(o);
+  const bw::Variables vars(o, fitting);
   const bw::Sites sites(s.coords.data(), s.n_ind);
   bw::Problem p;
   p.coords = s.coords.data();
@@ -361,6 +365,68 @@ TEST(BandwidthScore, SameBitsForAnyThreadCount) {
     const bw::Evaluation many = library_score(s, criterion, LeaveOut::site, 2.0, 0, 7);
     EXPECT_EQ(std::memcmp(&one.score, &many.score, sizeof(double)), 0);
     EXPECT_EQ(std::memcmp(&one.trace, &many.trace, sizeof(double)), 0);
+  }
+}
+
+TEST(BandwidthScore, BlockFitsGiveThePairFitsBitsOnEveryKernelPath) {
+  struct Case {
+    const char* name;
+    Kind kind;
+    int n_sites;  // of 300 individuals
+    bool far;
+    int repeats;  // wide enough to span several kernel runs
+    Criterion criterion;
+    LeaveOut leave_out;
+    double h;
+    int k;
+    int single;
+    int allele;
+  };
+  const Case cases[] = {
+      {"quantitative, runs of traits", Kind::quantitative, 130, false, 60, Criterion::cv,
+       LeaveOut::site, 1.5, 0, -1, 0},
+      {"quantitative, one individual out", Kind::quantitative, 130, false, 1, Criterion::cv,
+       LeaveOut::individual, 1.5, 0, -1, 0},
+      {"quantitative, AICc", Kind::quantitative, 301, false, 1, Criterion::aicc, LeaveOut::site,
+       1.5, 0, -1, 0},
+      {"one trait", Kind::quantitative, 130, false, 3, Criterion::cv, LeaveOut::site, 1.5, 0, 7,
+       0},
+      {"far site refitted", Kind::quantitative, 130, true, 1, Criterion::cv, LeaveOut::site, 9.0,
+       0, -1, 0},
+      {"dominant", Kind::dominant, 130, false, 2, Criterion::cv, LeaveOut::site, 1.5, 0, -1, 0},
+      {"dominant, AICc", Kind::dominant, 130, false, 1, Criterion::aicc, LeaveOut::site, 1.5, 0,
+       -1, 0},
+      {"codominant, runs of loci", Kind::codominant, 130, false, 110, Criterion::cv,
+       LeaveOut::site, 1.5, 0, -1, 0},
+      {"codominant, one individual out, AICc", Kind::codominant, 130, false, 1, Criterion::aicc,
+       LeaveOut::individual, 1.5, 0, -1, 0},
+      {"one allele beyond the first run", Kind::codominant, 130, false, 110, Criterion::cv,
+       LeaveOut::individual, 1.5, 0, 301, 754},
+      {"adaptive kernel", Kind::codominant, 130, false, 1, Criterion::cv, LeaveOut::site, 0.0, 9,
+       -1, 0},
+  };
+  unsigned seed = 41;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene s = make_scene(c.kind, 300, c.n_sites, true, c.far, seed++, c.repeats);
+    s.single = c.single;
+    s.allele = c.allele;
+    ASSERT_TRUE(bw::Variables(s.observations()).blocked());
+    const bw::Evaluation pairs =
+        library_score(s, c.criterion, c.leave_out, c.h, c.k, 1, bw::Fitting::pairs);
+    ASSERT_EQ(pairs.unsupported, 0);
+    ASSERT_TRUE(std::isfinite(pairs.score));
+    zonaris::test::on_every_kernel_path(0, [&](const char* path) {
+      SCOPED_TRACE(path);
+      for (int threads : {1, 3}) {
+        const bw::Evaluation blocks =
+            library_score(s, c.criterion, c.leave_out, c.h, c.k, threads, bw::Fitting::blocks);
+        EXPECT_EQ(std::memcmp(&pairs.score, &blocks.score, sizeof(double)), 0)
+            << pairs.score << " " << blocks.score;
+        EXPECT_EQ(std::memcmp(&pairs.trace, &blocks.trace, sizeof(double)), 0);
+        EXPECT_EQ(pairs.refits, blocks.refits);
+      }
+    });
   }
 }
 

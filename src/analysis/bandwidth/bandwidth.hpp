@@ -5,11 +5,13 @@
 #ifndef ZONARIS_SRC_ANALYSIS_BANDWIDTH_BANDWIDTH_HPP
 #define ZONARIS_SRC_ANALYSIS_BANDWIDTH_BANDWIDTH_HPP
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "analysis/support/support.hpp"
 #include "arrays.hpp"
+#include "blocks/compact.hpp"
 
 namespace zonaris::analysis::bandwidth {
 
@@ -46,9 +48,15 @@ struct Observations {
 // As a predictor a missing observation counts as the surfaces count it: it
 // adds nothing to the local sums, which is the fit a value of 0.0 would give
 // (a codominant genotype with one allele missing still counts its other one).
+// How the fits reach the data: by blocks of sites over a compact copy made
+// once (the grid drivers' kernels), or two sites at a time over the caller's
+// doubles. Both give the same bits; the second is the fallback when the copy
+// cannot be made, and the reference the first is tested against.
+enum class Fitting { blocks, pairs };
+
 class Variables {
  public:
-  explicit Variables(const Observations& o);
+  explicit Variables(const Observations& o, Fitting fitting = Fitting::blocks);
 
   Index count() const noexcept { return static_cast<Index>(code_.size()); }
   // Variables are fitted in blocks, whose bounds depend on the data alone.
@@ -65,6 +73,27 @@ class Variables {
   // False when scratch memory could not be allocated.
   bool fit(Index b, const double* pairs, double* out) const noexcept;
   Index slot(Index v) const noexcept { return at(slot_, v); }
+
+  // Block fits, when the compact copy was made: runs of variables whose
+  // fitted values the current kernels give for a block of `lanes` sites at
+  // once, each lane one site's operator row (see blocks.hpp: the lanes of a
+  // block are independent sums, so a cell's x and y stand for two sites).
+  bool blocked() const noexcept { return blocked_; }
+  // Whether the block kernels need finite operator rows (traits: a missing
+  // value is a 0.0 there, which only a finite weight leaves out exactly).
+  bool needs_finite_rows() const noexcept { return o_.kind == Kind::quantitative; }
+  Index runs() const noexcept { return static_cast<Index>(run_start_.size()) - 1; }
+  Index run_begin(Index r) const noexcept { return at(run_start_, r); }
+  Index run_end(Index r) const noexcept { return at(run_start_, r + 1); }
+  // Output rows (of `lanes` doubles) and cursors that fit_run needs for any run.
+  Index run_rows() const noexcept { return run_rows_; }
+  // The fitted values of the variables of run r under the block operator t
+  // (n_ind rows of 2 * kernels.cells doubles, site j's weight of individual k
+  // at t[2 * kernels.cells * k + j]); variable v's under lane j at
+  // out[2 * kernels.cells * row(v) + j].
+  void fit_run(Index r, const blocks::Kernels& kernels, const double* t, double* out,
+               std::uint32_t* cursors) const noexcept;
+  Index row(Index v) const noexcept { return at(row_, v); }
 
   // Variable v of individual i as a target; false when it is missing.
   bool target(Index v, Index i, double& y) const noexcept;
@@ -86,6 +115,16 @@ class Variables {
   std::vector<Index> block_code_;   // first allele code of each block's first locus
   std::vector<int> block_loci_;     // traits or loci the block's fit covers
   Index fit_width_ = 0;
+  // The compact copy and the runs of the block fits.
+  bool blocked_ = false;
+  blocks::CompactTraits traits_;
+  blocks::CompactLists lists_;
+  std::vector<Index> row_;        // per variable: its output row in its run
+  std::vector<Index> run_start_;  // variable bounds of the runs
+  std::vector<int> run_first_;    // first trait or locus of each run
+  std::vector<int> run_count_;    // traits or loci each run covers
+  Index run_rows_ = 0;
+  void make_runs();
   std::vector<Index> observed_;
   std::vector<char> varies_;
 };

@@ -15,19 +15,26 @@
 // from its own weights instead. (With m >= 2 individuals, m g <= 1 gives
 // 1 - g >= 1/2, so individual leave-outs never need it.)
 //
+// The fits are applied to the variables as the grid drivers apply their slope
+// operators: a block of sites, one per lane of a block operator, in one pass
+// of the block kernels over a compact copy of the data made once per search.
+// Each lane's sums are the core's per-variable sums, bit for bit.
+//
 // Work is split into chunks of consecutive sites, whose size depends only on
 // the number of sites; every sum runs in a fixed order inside a chunk (a site's
 // CV term over variables then individuals, a variable's AICc residuals over
 // the chunk's sites), and chunks are combined in ascending order, so the score
-// is the same bits for any number of threads.
+// is the same bits for any number of threads, kernel path or block size.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <new>
 
 #include "analysis/bandwidth/bandwidth.hpp"
 #include "analysis/run/tiles.hpp"
+#include "blocks/blocks.hpp"
 #include "matrix/matrix.hpp"
 #include "regression/regression.hpp"
 
@@ -74,10 +81,10 @@ class LocalFits {
                               scratch.distances);
   }
 
-  // Support, leverage and use of site s's fit; with `row`, also the operator
-  // row that gives its fitted values, written at row[2k]. False when memory
+  // Support, leverage and use of site s's fit, and the operator row that
+  // gives its fitted values, written at row[stride * k]. False when memory
   // ran out.
-  bool fit(Index s, SiteFit& out, double* row, Scratch& scratch) const {
+  bool fit(Index s, SiteFit& out, double* row, Index stride, Scratch& scratch) const {
     const Sites& sites = *p_.sites;
     const double h = bandwidth(s, scratch);
     out = SiteFit{};
@@ -113,12 +120,11 @@ class LocalFits {
       out.divisor = 1.0 - removed * out.leverage;
       if (!(out.divisor >= kIdentityLimit)) out.use = Use::refit;
     }
-    if (row == nullptr) return true;
     if (out.use == Use::refit) {
       if (!intercept_row(left, xs, ys, inverse_row)) return false;
-      write_row(left, xs, ys, inverse_row, row);
+      write_row(left, xs, ys, inverse_row, row, stride);
     } else {
-      write_row(w.get(), xs, ys, inverse_row, row);
+      write_row(w.get(), xs, ys, inverse_row, row, stride);
     }
     return true;
   }
@@ -143,13 +149,14 @@ class LocalFits {
   }
 
   // l_k = row 0 of (X^T W X)^-1 X^T W, each term rounded and added from 0.0.
-  void write_row(const double* w, double xs, double ys, const double* a, double* row) const {
+  void write_row(const double* w, double xs, double ys, const double* a, double* row,
+                 Index stride) const {
     for (Index k = 0; k < n_; ++k) {
       const double pk[3] = {w[k] * 1.0, w[k] * (p_.coords[k] - xs),
                             w[k] * (p_.coords[k + n_] - ys)};
       double l = 0.0;
       for (int j = 0; j < 3; ++j) l += a[j] * pk[j];
-      row[2 * k] = l;
+      row[stride * k] = l;
     }
   }
 
@@ -158,7 +165,8 @@ class LocalFits {
   Kernel kernel_;
 };
 
-// Consecutive sites per chunk: even (fits go in pairs), at least 8, and few
+// Consecutive sites per chunk: even (once fits went in pairs; the bounds
+// stay, since AICc's partial sums follow them), at least 8, and few
 // enough chunks that the AICc partial sums (chunks x variables) stay small.
 Index chunk_size(Index n_sites) {
   const Index size = std::max<Index>(8, (n_sites + 127) / 128);
@@ -188,16 +196,17 @@ Outcome run_tasks(Index count, const Run& run, const Task& task) {
   return finished ? Outcome::done : Outcome::cancelled;
 }
 
-// Adds the contributions of one fit (site s under `fit`) of the variables of
-// block b, whose fitted values stand in lane `lane` of `sums`.
-void score_site(const Problem& p, Index s, const SiteFit& fit, Index b, const double* sums,
-                int lane, double& cv, double* rss) {
+// Adds the contributions of one fit (site s under `fit`) of variables
+// begin .. end - 1, whose fitted values fitted(v) gives.
+template <class Fitted>
+void score_site(const Problem& p, Index s, const SiteFit& fit, Index begin, Index end,
+                const Fitted& fitted_value, double& cv, double* rss) {
   const Variables& vars = *p.variables;
   const Sites& sites = *p.sites;
   const Index* members = sites.member.data() + sites.start[static_cast<std::size_t>(s)];
   const Index m = sites.size(s);
-  for (Index v = vars.block_begin(b); v < vars.block_end(b); ++v) {
-    const double fitted = sums[2 * vars.slot(v) + lane];
+  for (Index v = begin; v < end; ++v) {
+    const double fitted = fitted_value(v);
     double y = 0.0;
     switch (fit.use) {
       case Use::fitted:
@@ -238,6 +247,14 @@ void score_site(const Problem& p, Index s, const SiteFit& fit, Index b, const do
   }
 }
 
+// Whether every entry of a block operator is finite.
+bool finite(const double* t, Index count) {
+  for (Index e = 0; e < count; ++e) {
+    if (!std::isfinite(t[e])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Outcome evaluate(const Problem& p, const Kernel& kernel, const Run& run, Evaluation& out) {
@@ -252,37 +269,78 @@ Outcome evaluate(const Problem& p, const Kernel& kernel, const Run& run, Evaluat
 
   const Index chunk = chunk_size(n_sites);
   const Index n_chunks = (n_sites + chunk - 1) / chunk;
-  const auto chunk_end = [&](Index c) { return std::min(n_sites, (c + 1) * chunk); };
 
-  // One pass: each chunk fits its sites, then applies their rows to every
-  // variable unless some fit is unsupported, here or in a chunk already done;
+  // Sites are fitted and applied in blocks of `lanes`, each site one lane of
+  // a block operator: with the compact copy, the kernels take a block in one
+  // pass over the data; without it (or with a weight that is not finite,
+  // which the trait kernel cannot take), the core's sums take its sites two
+  // at a time. A task takes consecutive chunks, enough for two full blocks;
+  // each site still adds into its own chunk's sums, in site order.
+  const blocks::Kernels& kernels = blocks::kernels();
+  const Index lanes = vars.blocked() ? 2 * static_cast<Index>(kernels.cells) : 8;
+  const Index chunks_per_task = std::max<Index>(1, (2 * lanes + chunk - 1) / chunk);
+  const Index task_sites = chunks_per_task * chunk;
+  const Index n_tasks = (n_sites + task_sites - 1) / task_sites;
+
+  // One pass: each task fits its sites, then applies their rows to every
+  // variable unless some fit is unsupported, here or in a task already done;
   // one unsupported fit decides the score, so the rest of the work is skipped.
   const bool aicc = p.criterion == Criterion::aicc;
   std::vector<SiteFit> site_fits(static_cast<std::size_t>(n_sites));
   std::vector<double> site_cv(static_cast<std::size_t>(n_sites), 0.0);
   std::vector<double> partial_rss(
       aicc ? static_cast<std::size_t>(n_chunks) * static_cast<std::size_t>(vars.count()) : 0, 0.0);
+  const auto rss_of = [&](Index s) {
+    return aicc ? partial_rss.data() + (s / chunk) * vars.count() : nullptr;
+  };
   std::atomic<bool> refused{false};
-  const Outcome outcome = run_tasks(n_chunks, run, [&](Index c) {
-    const Index first = c * chunk;
-    const Index count = chunk_end(c) - first;
-    const Index n_pairs = (count + 1) / 2;
-    std::vector<double> rows(static_cast<std::size_t>(n_pairs * 2 * n), 0.0);
-    Scratch scratch = fits.scratch();
-    for (Index q = 0; q < count; ++q) {
-      SiteFit& fit = at(site_fits, first + q);
-      if (!fits.fit(first + q, fit, rows.data() + (q / 2) * 2 * n + (q % 2), scratch)) return false;
-      if (!fit.supported) refused.store(true);
-    }
-    if (refused.load()) return true;
+  const Outcome outcome = run_tasks(n_tasks, run, [&](Index task) {
+    const Index first = task * task_sites;
+    const Index last = std::min(n_sites, first + task_sites);
+    std::vector<double> t(static_cast<std::size_t>(n * lanes), 0.0);
+    std::vector<double> pair(static_cast<std::size_t>(2 * n));
     std::vector<double> sums(static_cast<std::size_t>(std::max<Index>(vars.fit_width(), 2)));
-    double* rss = aicc ? partial_rss.data() + c * vars.count() : nullptr;
-    for (Index b = 0; b < vars.blocks(); ++b) {
-      for (Index pair = 0; pair < n_pairs; ++pair) {
-        if (!vars.fit(b, rows.data() + pair * 2 * n, sums.data())) return false;
-        for (int lane = 0; lane < 2 && 2 * pair + lane < count; ++lane) {
-          const Index s = first + 2 * pair + lane;
-          score_site(p, s, at(site_fits, s), b, sums.data(), lane, at(site_cv, s), rss);
+    std::vector<double> fitted(static_cast<std::size_t>(vars.blocked() ? vars.run_rows() * lanes : 0));
+    std::vector<std::uint32_t> cursors(static_cast<std::size_t>(vars.blocked() ? vars.run_rows() : 0));
+    Scratch scratch = fits.scratch();
+    for (Index s0 = first; s0 < last; s0 += lanes) {
+      const Index count = std::min(lanes, last - s0);
+      for (Index q = 0; q < count; ++q) {
+        SiteFit& fit = at(site_fits, s0 + q);
+        if (!fits.fit(s0 + q, fit, t.data() + q, lanes, scratch)) return false;
+        if (!fit.supported) refused.store(true);
+      }
+      if (refused.load()) continue;
+      // Unused lanes get zero rows, whose sums are never read.
+      for (Index k = 0; k < n; ++k) {
+        for (Index j = count; j < lanes; ++j) t[static_cast<std::size_t>(lanes * k + j)] = 0.0;
+      }
+      if (vars.blocked() && (!vars.needs_finite_rows() || finite(t.data(), n * lanes))) {
+        for (Index r = 0; r < vars.runs(); ++r) {
+          vars.fit_run(r, kernels, t.data(), fitted.data(), cursors.data());
+          for (Index q = 0; q < count; ++q) {
+            const Index s = s0 + q;
+            score_site(
+                p, s, at(site_fits, s), vars.run_begin(r), vars.run_end(r),
+                [&](Index v) { return fitted[static_cast<std::size_t>(lanes * vars.row(v) + q)]; },
+                at(site_cv, s), rss_of(s));
+          }
+        }
+        continue;
+      }
+      for (Index b = 0; b < vars.blocks(); ++b) {
+        for (Index q0 = 0; q0 < count; q0 += 2) {
+          for (Index k = 0; k < n; ++k) {
+            for (Index e = 0; e < 2; ++e) at(pair, 2 * k + e) = at(t, lanes * k + q0 + e);
+          }
+          if (!vars.fit(b, pair.data(), sums.data())) return false;
+          for (Index lane = 0; lane < 2 && q0 + lane < count; ++lane) {
+            const Index s = s0 + q0 + lane;
+            score_site(
+                p, s, at(site_fits, s), vars.block_begin(b), vars.block_end(b),
+                [&](Index v) { return sums[static_cast<std::size_t>(2 * vars.slot(v) + lane)]; },
+                at(site_cv, s), rss_of(s));
+          }
         }
       }
     }

@@ -19,10 +19,13 @@ bool present(double code) noexcept { return code == code && code != 0.0; }
 constexpr Index kTraitsPerBlock = 64;
 constexpr Index kLociPerBlock = 128;
 constexpr Index kAllelesPerBlock = 128;
+// Traits per block-kernel call: their output rows stay in the second-level
+// cache until the sites' scores take them (as in the block summaries).
+constexpr int kTraitsPerRun = 256;
 
 }  // namespace
 
-Variables::Variables(const Observations& o) : o_(o), n_(widen(o.n_ind)) {
+Variables::Variables(const Observations& o, Fitting fitting) : o_(o), n_(widen(o.n_ind)) {
   block_start_.push_back(0);
   const auto close_block = [&](int first_locus, int loci, Index first_code, Index width) {
     block_start_.push_back(count());
@@ -72,6 +75,8 @@ Variables::Variables(const Observations& o) : o_(o), n_(widen(o.n_ind)) {
     }
   }
 
+  if (fitting == Fitting::blocks) make_runs();
+
   observed_.assign(code_.size(), 0);
   varies_.assign(code_.size(), 0);
   for (Index v = 0; v < count(); ++v) {
@@ -83,6 +88,64 @@ Variables::Variables(const Observations& o) : o_(o), n_(widen(o.n_ind)) {
       if (observed_[e]++ == 0) y0 = y;
       if (y != y0) varies_[e] = 1;
     }
+  }
+}
+
+// The compact copy covers every trait or locus, so that the outputs' rows
+// are the drivers' own; the runs cover the loci the variables come from. A
+// copy that cannot be made leaves the pair fits.
+void Variables::make_runs() {
+  if (n_ <= 0 || count() == 0) return;
+  const Index n_var = widen(o_.n_var);
+  bool made = false;
+  switch (o_.kind) {
+    case Kind::quantitative: made = traits_.make(o_.data, n_, n_var); break;
+    case Kind::dominant: made = lists_.make_bands(o_.data, n_, n_var); break;
+    case Kind::codominant:
+      made = std::all_of(o_.n_alleles, o_.n_alleles + o_.n_var, [](int a) { return a >= 0; }) &&
+             lists_.make_alleles(o_.data, n_, n_var, o_.n_alleles);
+      break;
+  }
+  if (!made) return;
+
+  // Code of slot 0 of each locus, as the lists number the alleles.
+  std::vector<Index> first_code(static_cast<std::size_t>(n_var), 1);
+  if (o_.kind == Kind::codominant) {
+    for (Index l = 1; l < n_var; ++l) at(first_code, l) = at(first_code, l - 1) + o_.n_alleles[l - 1];
+  }
+
+  const bool traits = o_.kind == Kind::quantitative;
+  const int last = o_.single >= 0 ? o_.single + 1 : o_.n_var;
+  row_.assign(static_cast<std::size_t>(count()), 0);
+  run_start_.push_back(0);
+  Index v = 0;
+  for (int l = o_.single >= 0 ? o_.single : 0; l < last;) {
+    const int end = traits ? std::min(last, l + kTraitsPerRun)
+                           : static_cast<int>(std::min<Index>(last, lists_.run_end(l)));
+    for (; v < count() && at(locus_, v) < end; ++v) {
+      const int locus = at(locus_, v);
+      const Index slot = o_.kind == Kind::dominant ? 1  // band present
+                         : traits ? 0
+                                  : static_cast<Index>(at(code_, v)) - at(first_code, locus);
+      at(row_, v) = traits ? locus - l : lists_.loci[static_cast<std::size_t>(locus)].out + slot;
+    }
+    run_start_.push_back(v);
+    run_first_.push_back(l);
+    run_count_.push_back(end - l);
+    run_rows_ = std::max<Index>(run_rows_, traits ? end - l : lists_.rows_needed);
+    l = end;
+  }
+  blocked_ = true;
+}
+
+void Variables::fit_run(Index r, const blocks::Kernels& kernels, const double* t, double* out,
+                        std::uint32_t* cursors) const noexcept {
+  const Index first = at(run_first_, r);
+  const Index count = at(run_count_, r);
+  if (o_.kind == Kind::quantitative) {
+    kernels.traits(t, n_, traits_.values.get() + n_ * first, count, out);
+  } else {
+    kernels.alleles(t, n_, lists_.loci.get() + first, count, out, cursors);
   }
 }
 
