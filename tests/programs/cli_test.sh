@@ -217,6 +217,8 @@ errors)
   expect_error collinear 4 "lie on one line" "$work/line.csv" --kind quantitative --bandwidth 5
   expect_error half-grid 2 "--grid-x and --grid-y go together" "$table" "${q[@]}" --bandwidth 5 --grid-x 0,1,2
   expect_error bad-grid 2 "--grid-y '0:ten:1'" "$table" "${q[@]}" --bandwidth 5 --grid-x 0,1 --grid-y 0:ten:1
+  expect_error repeated-grid 2 "--grid-x '5,5,5': the position 5 is given more than once" "$table" "${q[@]}" \
+    --bandwidth 5 --grid-x 5,5,5 --grid-y 0,1
   "$program" "$table" "${q[@]}" --bandwidth 5 --out "$work/a-file" 2>"$work/a-file.err"
   code=$?
   [[ $code == 5 ]] || fail "out-is-file: exit $code, expected 5"
