@@ -481,6 +481,8 @@ geo)
   run hemisphere "$work/hemisphere.csv" "${lonlat[@]}" --bandwidth 1500000 --units km --out "$work/hemi"
   expect_files "$work/hemi" systemic_magnitude.tif systemic.gpkg systemic_ridges.geojson systemic.png
   grep -qF '"method": "azimuthal equidistant"' "$work/hemi/run.json" || fail "hemisphere: not azimuthal equidistant"
+  grep -qE 'centred on lat -?[0-9.]+, lon -?[0-9.]+"' "$work/hemi/run.json" ||
+    fail "hemisphere: the projection's name does not say which is the latitude"
   grep -qF '"slope_unit": "km"' "$work/hemi/run.json" || fail "hemisphere: run.json lacks the slope unit"
   grep -qF '"systemic_ridges.geojson"' "$work/hemi/run.json" || fail "hemisphere: run.json does not list the GeoJSON"
   awk -F, 'NR > 1 { if ($3 > hi) hi = $3; if ($3 < lo) lo = $3 } END { exit !(hi - lo > 1.5e7) }' \
