@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "analysis/kernel_request.hpp"
@@ -195,8 +196,10 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : static_cast<int>(ExitCode::usage);
+    // --help and --version end here too, with CLI11's own output.
+    if (e.get_exit_code() == 0) return app.exit(e);
+    std::fprintf(stderr, "zonaris-map: %s\nRun with --help for more information.\n", e.what());
+    return static_cast<int>(ExitCode::usage);
   }
   // As given, for run.json: in the order the options are listed above.
   for (const CLI::Option* option : app.get_options()) {
@@ -306,6 +309,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
     }
   }
   if (units_option->count() > 0) o.coordinates.units = units;
+  o.output.planar_declared = o.coordinates.crs == "none";
   if (!choose_formats(rasters, o.output.rasters, [](const std::string& r) {
         return r == "asc" ? RasterFormat::asc : RasterFormat::tif;
       })) {

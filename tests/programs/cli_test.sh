@@ -515,7 +515,8 @@ JSON
   grep -qF "warning: every x lies within -180..180" "$work/planar.err" || fail "planar: no warning"
   grep -qF "so the rasters and the GeoPackage carry none" "$work/planar.err" || fail "planar: no note of the missing CRS"
   run declared "$examples/codominant.csv" "${codo[@]}" --crs none --picture none --out "$work/declared"
-  ! grep -q "warning" "$work/declared.err" || fail "--crs none: $(cat "$work/declared.err")"
+  ! grep -q "warning\|no coordinate reference system" "$work/declared.err" ||
+    fail "--crs none: $(cat "$work/declared.err")"
   # --raster and --vectors choose the files.
   run formats "$examples/codominant.csv" "${codo[@]}" --crs EPSG:32633 --raster asc --vectors geojson \
     --picture none --out "$work/formats"
