@@ -392,6 +392,14 @@ two             two_individuals.csv   --kind quantitative --bandwidth 10 --mask 
 underflow       spread.csv            --kind quantitative --bandwidth 1e-300
 far-cells       spread.csv            --kind quantitative --bandwidth 5 --mask none --grid-x 2000:2100:10 --grid-y 0:50:10
 CASES
+  # No cell with a value: still a run (exit 0), but a warning that counts the
+  # cells by reason, and with --support the cells below each threshold.
+  run no-values "$fixtures/spread.csv" --kind quantitative --bandwidth 1e-300 --support \
+    --picture none --out "$work/no-values"
+  grep -qE "warning: no cell has a value, so the maps show no colour scale: of [0-9]+ cells [0-9]+ are masked, [0-9]+ unsupported, 0 not finite and 0 failed" \
+    "$work/no-values.err" || fail "no values: no warning: $(cat "$work/no-values.err")"
+  grep -qE "have no value \([0-9]+ with all weights 0\)" "$work/no-values.err" ||
+    fail "no values: the unsupported cells are not counted by threshold: $(cat "$work/no-values.err")"
   # A bandwidth wide enough for the 17 sites keeps at least 95% of the cells.
   run wide "$fixtures/site_pooled.csv" --kind codominant --bandwidth 60 --out "$work/wide" --picture none
   kept="$(cells "$work/wide" 0)" unsupported="$(cells "$work/wide" 2)"
