@@ -17,11 +17,13 @@ namespace zmap {
 
 namespace {
 
-constexpr const char* example = R"(Example:
-  zonaris-map examples/codominant.csv --kind codominant --ignore id --bandwidth 8 --out out/map
-  zonaris-map examples/snp.vcf --coordinates examples/coordinates.csv --bandwidth 8 --out out/snp
-  zonaris-map traits.csv --kind quantitative --trait height --bandwidth 2.5 \
-      --columns height,weight --mask near:5 --picture png,pdf --ticks --out maps
+constexpr const char* example = R"(Examples (the bundled samples lie in planar km, which --crs none declares):
+  zonaris-map examples/codominant.csv --kind codominant --ignore id --bandwidth 8 --crs none \
+      --out out/map
+  zonaris-map examples/snp.vcf --coordinates examples/coordinates.csv --bandwidth 8 --crs none \
+      --out out/snp
+  zonaris-map examples/quantitative.csv --kind quantitative --trait wing --bandwidth 10 \
+      --centre --columns length,wing --mask near:5 --picture png,pdf --ticks --crs none --out out/wing
 
 Missing values: empty or NA for quantitative and dominant data; a missing
 allele is empty, NA, ?, 0 or -9. A quantitative value of exactly -1 is refused
