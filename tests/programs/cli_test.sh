@@ -256,13 +256,20 @@ errors)
     "$examples/dominant.csv" --kind codominant --genotypes split --ignore id --bandwidth 10
   expect_error locus-name 2 "no locus of that name; the loci are L1" "$examples/codominant.csv" \
     "${codo[@]}" --locus L99 --allele 1
-  # The first example of --help runs as printed, from the project's folder.
+  # Every example of --help runs as printed, from the project's folder, and
+  # without a warning (the bundled samples' CRS is declared).
   "$program" --help >"$work/help.out" || fail "--help exits non-zero"
-  example="$(grep -m1 '^  zonaris-map examples/' "$work/help.out")"
   mkdir -p "$work/project" && ln -s "$examples" "$work/project/examples"
-  (cd "$work/project" && eval "\"\$program\" ${example#  zonaris-map} --quiet") >"$work/example.err" 2>&1 ||
-    fail "the --help example fails: $example: $(cat "$work/example.err")"
-  grep -q "Example:" "$work/help.out" || fail "--help has no example"
+  examples_run=0
+  while IFS= read -r example; do
+    [[ -n $example ]] || continue
+    examples_run=$((examples_run + 1))
+    (cd "$work/project" && eval "\"\$program\" ${example#*zonaris-map } --quiet") >"$work/example.err" 2>&1 ||
+      fail "the --help example fails: $example: $(cat "$work/example.err")"
+    ! grep -q "warning" "$work/example.err" || fail "the --help example warns: $example: $(cat "$work/example.err")"
+  done < <(sed -n '/^Examples/,/^$/p' "$work/help.out" | sed -e ':a' -e '/\\$/N; s/\\\n *//; ta' |
+             grep '^  zonaris-map examples/')
+  ((examples_run > 0)) || fail "--help has no example"
   grep -q "Exit codes:" "$work/help.out" || fail "--help does not list exit codes"
   ;;
 
