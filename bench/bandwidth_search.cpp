@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/analysis_samples.hpp"
 #include "support/scenes.hpp"
 #include "zonaris_analysis.h"
 
@@ -17,14 +18,7 @@ int main(int argc, char** argv) {
   const int threads = argc > 3 ? std::atoi(argv[3]) : 0;
   const zonaris::test::Scene s = zonaris::test::snp_panel(n_ind, n_loci, 1);
 
-  zna_samples samples;
-  zna_samples_defaults(&samples);
-  samples.kind = ZNA_CODOMINANT;
-  samples.n_ind = s.n_ind;
-  samples.n_col = s.n_col;
-  samples.coords = s.coords.data();
-  samples.data = s.genotypes.data();
-  samples.n_alleles = s.n_alleles.data();
+  const zna_samples samples = zonaris::test::zna_samples_of(s, zonaris::test::Kind::codominant);
   zna_run_options run;
   zna_run_options_defaults(&run);
   run.threads = threads;

@@ -9,6 +9,7 @@
 
 #include "analysis/analysis.hpp"
 #include "analysis/bandwidth_hint.hpp"
+#include "analysis/cells_without_value.hpp"
 #include "analysis/estimate.hpp"
 #include "analysis/kernel_choice.hpp"
 #include "analysis/min_support.hpp"
@@ -89,29 +90,6 @@ std::vector<std::string> input_files(const Options& o) {
   }
   if (o.format != InputFormat::table) files.push_back(o.genotypes.coordinates);
   return files;
-}
-
-// Cells of the first surface (all surfaces of a run share their statuses)
-// that the mask admits but that get no value, said in one line each.
-void note_cells_without_value(const Surface& s, const SupportThresholds& thresholds) {
-  std::size_t admitted = 0, unsupported = 0, not_finite = 0;
-  for (const int status : s.status) {
-    admitted += status != status_masked ? 1u : 0u;
-    unsupported += status == status_unsupported ? 1u : 0u;
-    not_finite += status == status_not_finite ? 1u : 0u;
-  }
-  if (unsupported > 0) {
-    std::fprintf(stderr,
-                 "zonaris-map: note: %zu of %zu cells are unsupported (%s) and have no value; "
-                 "--min-support sets the thresholds\n",
-                 unsupported, admitted, describe_thresholds(thresholds).c_str());
-  }
-  if (not_finite > 0) {
-    std::fprintf(stderr,
-                 "zonaris-map: note: %zu of %zu cells have a value that is not finite "
-                 "(an overflow) and are left without one\n",
-                 not_finite, admitted);
-  }
 }
 
 // The kernel of the run: as given, or chosen by the library's search over

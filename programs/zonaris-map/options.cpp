@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "analysis/kernel_request.hpp"
@@ -16,11 +17,13 @@ namespace zmap {
 
 namespace {
 
-constexpr const char* example = R"(Example:
-  zonaris-map examples/codominant.csv --kind codominant --ignore id --bandwidth 8 --out out/map
-  zonaris-map examples/snp.vcf --coordinates examples/coordinates.csv --bandwidth 8 --out out/snp
-  zonaris-map traits.csv --kind quantitative --trait height --bandwidth 2.5 \
-      --columns height,weight --mask near:5 --picture png,pdf --ticks --out maps
+constexpr const char* example = R"(Examples (the bundled samples lie in planar km, which --crs none declares):
+  zonaris-map examples/codominant.csv --kind codominant --ignore id --bandwidth 8 --crs none \
+      --out out/map
+  zonaris-map examples/snp.vcf --coordinates examples/coordinates.csv --bandwidth 8 --crs none \
+      --out out/snp
+  zonaris-map examples/quantitative.csv --kind quantitative --trait wing --bandwidth 10 \
+      --centre --columns length,wing --mask near:5 --picture png,pdf --ticks --crs none --out out/wing
 
 Missing values: empty or NA for quantitative and dominant data; a missing
 allele is empty, NA, ?, 0 or -9. A quantitative value of exactly -1 is refused
@@ -195,8 +198,10 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : static_cast<int>(ExitCode::usage);
+    // --help and --version end here too, with CLI11's own output.
+    if (e.get_exit_code() == 0) return app.exit(e);
+    std::fprintf(stderr, "zonaris-map: %s\nRun with --help for more information.\n", e.what());
+    return static_cast<int>(ExitCode::usage);
   }
   // As given, for run.json: in the order the options are listed above.
   for (const CLI::Option* option : app.get_options()) {
@@ -306,6 +311,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
     }
   }
   if (units_option->count() > 0) o.coordinates.units = units;
+  o.output.planar_declared = o.coordinates.crs == "none";
   if (!choose_formats(rasters, o.output.rasters, [](const std::string& r) {
         return r == "asc" ? RasterFormat::asc : RasterFormat::tif;
       })) {

@@ -14,6 +14,7 @@
 
 #include "analysis/permutation/engine.hpp"
 #include "analysis/permutation/generator.hpp"
+#include "support/analysis_samples.hpp"
 #include "support/bits.hpp"
 #include "support/drivers.hpp"
 #include "support/scenes.hpp"
@@ -68,12 +69,7 @@ struct PermutationCall {
   }
 
   int run() {
-    samples.kind = ZNA_CODOMINANT;
-    samples.n_ind = sample.n_ind;
-    samples.n_col = sample.n_col;
-    samples.coords = sample.coords.data();
-    samples.data = sample.genotypes.data();
-    samples.n_alleles = sample.n_alleles.data();
+    samples = zna_samples_of(sample, Kind::codominant);
     g.n_x = g.n_y = n;
     g.grid_x = g.grid_y = grid.data();
     options.bandwidth = bandwidth;

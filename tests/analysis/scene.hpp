@@ -7,20 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/analysis_samples.hpp"
 #include "support/drivers.hpp"
 #include "support/scenes.hpp"
 #include "zonaris_analysis.h"
 
 namespace zonaris::test {
-
-inline int zna_kind(Kind kind) {
-  switch (kind) {
-    case Kind::quantitative: return ZNA_QUANTITATIVE;
-    case Kind::dominant: return ZNA_DOMINANT;
-    case Kind::codominant: break;
-  }
-  return ZNA_CODOMINANT;
-}
 
 struct MapCall {
   zna_samples samples;

@@ -217,6 +217,8 @@ errors)
   expect_error collinear 4 "lie on one line" "$work/line.csv" --kind quantitative --bandwidth 5
   expect_error half-grid 2 "--grid-x and --grid-y go together" "$table" "${q[@]}" --bandwidth 5 --grid-x 0,1,2
   expect_error bad-grid 2 "--grid-y '0:ten:1'" "$table" "${q[@]}" --bandwidth 5 --grid-x 0,1 --grid-y 0:ten:1
+  expect_error repeated-grid 2 "--grid-x '5,5,5': the position 5 is given more than once" "$table" "${q[@]}" \
+    --bandwidth 5 --grid-x 5,5,5 --grid-y 0,1
   "$program" "$table" "${q[@]}" --bandwidth 5 --out "$work/a-file" 2>"$work/a-file.err"
   code=$?
   [[ $code == 5 ]] || fail "out-is-file: exit $code, expected 5"
@@ -254,13 +256,20 @@ errors)
     "$examples/dominant.csv" --kind codominant --genotypes split --ignore id --bandwidth 10
   expect_error locus-name 2 "no locus of that name; the loci are L1" "$examples/codominant.csv" \
     "${codo[@]}" --locus L99 --allele 1
-  # The first example of --help runs as printed, from the project's folder.
+  # Every example of --help runs as printed, from the project's folder, and
+  # without a warning (the bundled samples' CRS is declared).
   "$program" --help >"$work/help.out" || fail "--help exits non-zero"
-  example="$(grep -m1 '^  zonaris-map examples/' "$work/help.out")"
   mkdir -p "$work/project" && ln -s "$examples" "$work/project/examples"
-  (cd "$work/project" && eval "\"\$program\" ${example#  zonaris-map} --quiet") >"$work/example.err" 2>&1 ||
-    fail "the --help example fails: $example: $(cat "$work/example.err")"
-  grep -q "Example:" "$work/help.out" || fail "--help has no example"
+  examples_run=0
+  while IFS= read -r example; do
+    [[ -n $example ]] || continue
+    examples_run=$((examples_run + 1))
+    (cd "$work/project" && eval "\"\$program\" ${example#*zonaris-map } --quiet") >"$work/example.err" 2>&1 ||
+      fail "the --help example fails: $example: $(cat "$work/example.err")"
+    ! grep -q "warning" "$work/example.err" || fail "the --help example warns: $example: $(cat "$work/example.err")"
+  done < <(sed -n '/^Examples/,/^$/p' "$work/help.out" | sed -e ':a' -e '/\\$/N; s/\\\n *//; ta' |
+             grep '^  zonaris-map examples/')
+  ((examples_run > 0)) || fail "--help has no example"
   grep -q "Exit codes:" "$work/help.out" || fail "--help does not list exit codes"
   ;;
 
@@ -390,6 +399,14 @@ two             two_individuals.csv   --kind quantitative --bandwidth 10 --mask 
 underflow       spread.csv            --kind quantitative --bandwidth 1e-300
 far-cells       spread.csv            --kind quantitative --bandwidth 5 --mask none --grid-x 2000:2100:10 --grid-y 0:50:10
 CASES
+  # No cell with a value: still a run (exit 0), but a warning that counts the
+  # cells by reason, and with --support the cells below each threshold.
+  run no-values "$fixtures/spread.csv" --kind quantitative --bandwidth 1e-300 --support \
+    --picture none --out "$work/no-values"
+  grep -qE "warning: no cell has a value, so the maps show no colour scale: of [0-9]+ cells [0-9]+ are masked, [0-9]+ unsupported, 0 not finite and 0 failed" \
+    "$work/no-values.err" || fail "no values: no warning: $(cat "$work/no-values.err")"
+  grep -qE "have no value \([0-9]+ with all weights 0\)" "$work/no-values.err" ||
+    fail "no values: the unsupported cells are not counted by threshold: $(cat "$work/no-values.err")"
   # A bandwidth wide enough for the 17 sites keeps at least 95% of the cells.
   run wide "$fixtures/site_pooled.csv" --kind codominant --bandwidth 60 --out "$work/wide" --picture none
   kept="$(cells "$work/wide" 0)" unsupported="$(cells "$work/wide" 2)"
@@ -479,6 +496,8 @@ geo)
   run hemisphere "$work/hemisphere.csv" "${lonlat[@]}" --bandwidth 1500000 --units km --out "$work/hemi"
   expect_files "$work/hemi" systemic_magnitude.tif systemic.gpkg systemic_ridges.geojson systemic.png
   grep -qF '"method": "azimuthal equidistant"' "$work/hemi/run.json" || fail "hemisphere: not azimuthal equidistant"
+  grep -qE 'centred on lat -?[0-9.]+, lon -?[0-9.]+"' "$work/hemi/run.json" ||
+    fail "hemisphere: the projection's name does not say which is the latitude"
   grep -qF '"slope_unit": "km"' "$work/hemi/run.json" || fail "hemisphere: run.json lacks the slope unit"
   grep -qF '"systemic_ridges.geojson"' "$work/hemi/run.json" || fail "hemisphere: run.json does not list the GeoJSON"
   awk -F, 'NR > 1 { if ($3 > hi) hi = $3; if ($3 < lo) lo = $3 } END { exit !(hi - lo > 1.5e7) }' \
@@ -511,7 +530,8 @@ JSON
   grep -qF "warning: every x lies within -180..180" "$work/planar.err" || fail "planar: no warning"
   grep -qF "so the rasters and the GeoPackage carry none" "$work/planar.err" || fail "planar: no note of the missing CRS"
   run declared "$examples/codominant.csv" "${codo[@]}" --crs none --picture none --out "$work/declared"
-  ! grep -q "warning" "$work/declared.err" || fail "--crs none: $(cat "$work/declared.err")"
+  ! grep -q "warning\|no coordinate reference system" "$work/declared.err" ||
+    fail "--crs none: $(cat "$work/declared.err")"
   # --raster and --vectors choose the files.
   run formats "$examples/codominant.csv" "${codo[@]}" --crs EPSG:32633 --raster asc --vectors geojson \
     --picture none --out "$work/formats"

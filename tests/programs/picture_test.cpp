@@ -1,6 +1,7 @@
 // The map picture decoded back with cairo's own PNG reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cairo.h>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "analysis/analysis.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
+#include "output/drawing.hpp"
 #include "output/picture.hpp"
 #include "output/run_folder.hpp"
 
@@ -160,6 +162,45 @@ TEST(Picture, OutlinesSignificantCellsAndMutesTheOthers) {
   EXPECT_TRUE(dark) << "no q outline between columns 5 and 6";
   EXPECT_TRUE(pink) << "no p_fwer outline between columns 7 and 8";
   cairo_surface_destroy(image);
+}
+
+// The colour scale sits beside the map, half way down its bar; a map on
+// which no cell has a value shows none (a 0-1 scale would mean nothing).
+TEST(Picture, ColourScaleOnlyWhenACellHasAValue) {
+  for (const bool any_value : {true, false}) {
+    SCOPED_TRACE(any_value ? "values" : "no values");
+    Fixture f;
+    if (!any_value) {
+      for (int& status : f.surface.status) {
+        if (status == status_ok) status = status_unsupported;
+      }
+    }
+    PictureOptions options;
+    options.width = 640;
+    cairo_surface_t* image = drawn_png(f, options);
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    const PictureLayout l = picture_layout(f.grid, options.width);
+    const double bar_x = l.left + l.plot_width + 26.0 + 9.0;
+    const double bar_y = l.top + std::min(l.plot_height, 320.0) / 2.0;
+    EXPECT_EQ(pixel(image, bar_x, bar_y) == background_colour, !any_value);
+    cairo_surface_destroy(image);
+  }
+}
+
+// Long tick labels (UTM northings) widen the left margin so that the axis
+// title stays clear of them; tiny values read in exponent form.
+TEST(Picture, LongLabelsWidenTheMarginAndTinyOnesUseExponents) {
+  Fixture f;
+  const PictureLayout small = picture_layout(f.grid, 640);
+  for (double& y : f.grid.y) y = 5060000.0 + 1000.0 * y;
+  for (double& x : f.grid.x) x = 1000.0 * x;
+  const PictureLayout northings = picture_layout(f.grid, 640);
+  EXPECT_GT(northings.left, small.left);
+  EXPECT_EQ(label(3e-7, 7), "3e-07");
+  EXPECT_EQ(label(1.5e-7, 8), "1.5e-07");
+  EXPECT_EQ(label(5060000.0, 0), "5060000");
+  EXPECT_EQ(label(0.25, 2), "0.25");
+  EXPECT_EQ(label(0.0, 7), "0");
 }
 
 TEST(Picture, SvgAndPdfAreWrittenOnRequest) {

@@ -78,6 +78,59 @@ static SEXP surface(int n_x, int n_y, int type) {
   return Rf_allocMatrix(type, n_x, n_y);
 }
 
+/* The options zn_map and zn_permutation_test share: selection = c(analysis,
+ * variable, allele), the bandwidth and the thresholds `t` (kept by the caller). */
+static void fill_map_options(SEXP selection, SEXP bandwidth, const zna_support_thresholds *t,
+                             zna_map_options *options) {
+  zna_map_options_defaults(options);
+  options->analysis = INTEGER(selection)[0];
+  options->variable = INTEGER(selection)[1];
+  options->allele = INTEGER(selection)[2];
+  options->bandwidth = Rf_asReal(bandwidth);
+  options->support = t;
+}
+
+static void fill_grid(SEXP grid_x, SEXP grid_y, SEXP mask, zna_grid *grid) {
+  zna_grid_defaults(grid);
+  grid->n_x = Rf_length(grid_x);
+  grid->n_y = Rf_length(grid_y);
+  grid->grid_x = REAL(grid_x);
+  grid->grid_y = REAL(grid_y);
+  grid->mask = Rf_isNull(mask) ? NULL : REAL(mask);
+}
+
+static void fill_run(SEXP threads, zna_run_options *run) {
+  zna_run_options_defaults(run);
+  run->threads = Rf_asInteger(threads);
+  run->progress = interrupt_progress;
+}
+
+/* Allocates the surfaces into elements 0-7 of `out` (magnitude, angle,
+ * status; with flags[0], a dominant locus, the band-absent pair; with
+ * flags[1] n_eff, sites_eff and rcond) and points `surfaces` at them. */
+static void attach_surfaces(SEXP out, const zna_grid *grid, SEXP flags, zna_surfaces *surfaces) {
+  const int n_x = grid->n_x, n_y = grid->n_y;
+  zna_surfaces_defaults(surfaces);
+  SET_VECTOR_ELT(out, 0, surface(n_x, n_y, REALSXP));
+  SET_VECTOR_ELT(out, 1, surface(n_x, n_y, REALSXP));
+  SET_VECTOR_ELT(out, 2, surface(n_x, n_y, INTSXP));
+  surfaces->magnitude = REAL(VECTOR_ELT(out, 0));
+  surfaces->angle = REAL(VECTOR_ELT(out, 1));
+  surfaces->status = INTEGER(VECTOR_ELT(out, 2));
+  if (LOGICAL(flags)[0]) {
+    SET_VECTOR_ELT(out, 3, surface(n_x, n_y, REALSXP));
+    SET_VECTOR_ELT(out, 4, surface(n_x, n_y, REALSXP));
+    surfaces->magnitude_absent = REAL(VECTOR_ELT(out, 3));
+    surfaces->angle_absent = REAL(VECTOR_ELT(out, 4));
+  }
+  if (LOGICAL(flags)[1]) {
+    for (int k = 5; k < 8; ++k) SET_VECTOR_ELT(out, k, surface(n_x, n_y, REALSXP));
+    surfaces->n_eff = REAL(VECTOR_ELT(out, 5));
+    surfaces->sites_eff = REAL(VECTOR_ELT(out, 6));
+    surfaces->rcond = REAL(VECTOR_ELT(out, 7));
+  }
+}
+
 /* selection = c(analysis, variable, allele); thresholds = c(sites, rcond, neff);
  * flags = c(dominant locus, support). */
 SEXP zn_map(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection, SEXP bandwidth,
@@ -87,50 +140,18 @@ SEXP zn_map(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection, SEXP ba
   zna_support_thresholds t;
   fill_thresholds(thresholds, &t);
   zna_map_options options;
-  zna_map_options_defaults(&options);
-  options.analysis = INTEGER(selection)[0];
-  options.variable = INTEGER(selection)[1];
-  options.allele = INTEGER(selection)[2];
-  options.bandwidth = Rf_asReal(bandwidth);
+  fill_map_options(selection, bandwidth, &t, &options);
   options.dist = Rf_isNull(dist) ? NULL : REAL(dist);
-  options.support = &t;
   zna_grid grid;
-  zna_grid_defaults(&grid);
-  grid.n_x = Rf_length(grid_x);
-  grid.n_y = Rf_length(grid_y);
-  grid.grid_x = REAL(grid_x);
-  grid.grid_y = REAL(grid_y);
-  grid.mask = Rf_isNull(mask) ? NULL : REAL(mask);
+  fill_grid(grid_x, grid_y, mask, &grid);
   zna_run_options run;
-  zna_run_options_defaults(&run);
-  run.threads = Rf_asInteger(threads);
-  run.progress = interrupt_progress;
+  fill_run(threads, &run);
 
-  const int dominant = LOGICAL(flags)[0];
-  const int support = LOGICAL(flags)[1];
   const char *names[] = {"magnitude", "angle", "status", "magnitude_absent", "angle_absent",
                          "n_eff", "sites_eff", "rcond", ""};
   SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
   zna_surfaces surfaces;
-  zna_surfaces_defaults(&surfaces);
-  SET_VECTOR_ELT(out, 0, surface(grid.n_x, grid.n_y, REALSXP));
-  SET_VECTOR_ELT(out, 1, surface(grid.n_x, grid.n_y, REALSXP));
-  SET_VECTOR_ELT(out, 2, surface(grid.n_x, grid.n_y, INTSXP));
-  surfaces.magnitude = REAL(VECTOR_ELT(out, 0));
-  surfaces.angle = REAL(VECTOR_ELT(out, 1));
-  surfaces.status = INTEGER(VECTOR_ELT(out, 2));
-  if (dominant) {
-    SET_VECTOR_ELT(out, 3, surface(grid.n_x, grid.n_y, REALSXP));
-    SET_VECTOR_ELT(out, 4, surface(grid.n_x, grid.n_y, REALSXP));
-    surfaces.magnitude_absent = REAL(VECTOR_ELT(out, 3));
-    surfaces.angle_absent = REAL(VECTOR_ELT(out, 4));
-  }
-  if (support) {
-    for (int k = 5; k < 8; ++k) SET_VECTOR_ELT(out, k, surface(grid.n_x, grid.n_y, REALSXP));
-    surfaces.n_eff = REAL(VECTOR_ELT(out, 5));
-    surfaces.sites_eff = REAL(VECTOR_ELT(out, 6));
-    surfaces.rcond = REAL(VECTOR_ELT(out, 7));
-  }
+  attach_surfaces(out, &grid, flags, &surfaces);
   zna_error error;
   const int status = zna_map(&samples, &grid, &options, &run, &surfaces, &error);
   UNPROTECT(1);
@@ -157,9 +178,7 @@ SEXP zn_choose_bandwidth(SEXP s, SEXP options, SEXP range, SEXP thresholds, SEXP
   o.upper = REAL(range)[1];
   o.support = &t;
   zna_run_options run;
-  zna_run_options_defaults(&run);
-  run.threads = Rf_asInteger(threads);
-  run.progress = interrupt_progress;
+  fill_run(threads, &run);
   zna_error error;
   long long capacity = 0;
   int status = zna_bandwidth_capacity(&o, samples.n_ind, 0, &capacity);
@@ -207,55 +226,23 @@ SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selec
   zna_support_thresholds t;
   fill_thresholds(thresholds, &t);
   zna_map_options options;
-  zna_map_options_defaults(&options);
-  options.analysis = INTEGER(selection)[0];
-  options.variable = INTEGER(selection)[1];
-  options.allele = INTEGER(selection)[2];
-  options.bandwidth = Rf_asReal(bandwidth);
-  options.support = &t;
+  fill_map_options(selection, bandwidth, &t, &options);
   zna_grid grid;
-  zna_grid_defaults(&grid);
-  grid.n_x = Rf_length(grid_x);
-  grid.n_y = Rf_length(grid_y);
-  grid.grid_x = REAL(grid_x);
-  grid.grid_y = REAL(grid_y);
-  grid.mask = Rf_isNull(mask) ? NULL : REAL(mask);
+  fill_grid(grid_x, grid_y, mask, &grid);
   zna_run_options run;
-  zna_run_options_defaults(&run);
-  run.threads = Rf_asInteger(threads);
-  run.progress = interrupt_progress;
+  fill_run(threads, &run);
   zna_permutation_options po;
   zna_permutation_options_defaults(&po);
   po.permutations = (long long)REAL(permutation)[0];
   po.seed = (uint64_t)REAL(permutation)[1];
   po.strata = Rf_isNull(strata) ? NULL : INTEGER(strata);
 
-  const int dominant = LOGICAL(flags)[0];
-  const int support = LOGICAL(flags)[1];
   const char *names[] = {"magnitude", "angle", "status", "magnitude_absent", "angle_absent",
                          "n_eff", "sites_eff", "rcond", "p", "p_fwer", "q", "null_maxima",
                          "observed_maximum", "global_p", "tested_cells", "generator", ""};
   SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
   zna_surfaces surfaces;
-  zna_surfaces_defaults(&surfaces);
-  SET_VECTOR_ELT(out, 0, surface(grid.n_x, grid.n_y, REALSXP));
-  SET_VECTOR_ELT(out, 1, surface(grid.n_x, grid.n_y, REALSXP));
-  SET_VECTOR_ELT(out, 2, surface(grid.n_x, grid.n_y, INTSXP));
-  surfaces.magnitude = REAL(VECTOR_ELT(out, 0));
-  surfaces.angle = REAL(VECTOR_ELT(out, 1));
-  surfaces.status = INTEGER(VECTOR_ELT(out, 2));
-  if (dominant) {
-    SET_VECTOR_ELT(out, 3, surface(grid.n_x, grid.n_y, REALSXP));
-    SET_VECTOR_ELT(out, 4, surface(grid.n_x, grid.n_y, REALSXP));
-    surfaces.magnitude_absent = REAL(VECTOR_ELT(out, 3));
-    surfaces.angle_absent = REAL(VECTOR_ELT(out, 4));
-  }
-  if (support) {
-    for (int k = 5; k < 8; ++k) SET_VECTOR_ELT(out, k, surface(grid.n_x, grid.n_y, REALSXP));
-    surfaces.n_eff = REAL(VECTOR_ELT(out, 5));
-    surfaces.sites_eff = REAL(VECTOR_ELT(out, 6));
-    surfaces.rcond = REAL(VECTOR_ELT(out, 7));
-  }
+  attach_surfaces(out, &grid, flags, &surfaces);
   zna_permutation_outputs po_out;
   zna_permutation_outputs_defaults(&po_out);
   for (int k = 8; k < 11; ++k) SET_VECTOR_ELT(out, k, surface(grid.n_x, grid.n_y, REALSXP));

@@ -140,11 +140,19 @@ LocalProjection choose_local_projection(const std::vector<double>& lonlat, int n
                   "+no_defs +type=crs",
                   p.centre_lat, p.centre_lon);
   }
-  char name[120] = "";
-  if (!utm) {
-    std::snprintf(name, sizeof name, "azimuthal equidistant, WGS 84, centred on %.6f, %.6f",
-                  p.centre_lat, p.centre_lon);
-  }
+  // Which of the two numbers is the latitude is said, since both orders are
+  // common; the definition keeps the full six decimals.
+  const auto degrees = [](double v) {
+    char d[40];
+    std::snprintf(d, sizeof d, "%.6f", v);
+    std::string t = d;
+    t.erase(t.find_last_not_of('0') + 1);
+    if (t.back() == '.') t.pop_back();
+    return t;
+  };
+  const std::string name = utm ? std::string()
+                               : "azimuthal equidistant, WGS 84, centred on lat " +
+                                     degrees(p.centre_lat) + ", lon " + degrees(p.centre_lon);
   p.crs = read_crs(text, name);
   return p;
 }

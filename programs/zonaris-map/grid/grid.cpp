@@ -32,6 +32,15 @@ std::vector<double> explicit_axis(const std::string& text, const char* option) {
   if (auto problem = parse_value_list(text, values)) {
     usage_error(std::string(option) + " '" + text + "': " + *problem);
   }
+  // Positions may rise, fall or come in any order, but one position given
+  // twice makes two cells of no width with the same value in every output.
+  std::vector<double> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  const auto repeated = std::adjacent_find(sorted.begin(), sorted.end());
+  if (repeated != sorted.end()) {
+    usage_error(std::string(option) + " '" + text + "': the position " +
+                format_number(*repeated) + " is given more than once; each position must differ");
+  }
   return values;
 }
 

@@ -28,6 +28,12 @@ void set_colour(cairo_t* cr, unsigned hex) {
 
 void set_colour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
 
+double text_width(cairo_t* cr, const std::string& s) {
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, s.c_str(), &e);
+  return e.x_advance;
+}
+
 void text(cairo_t* cr, double x, double y, const std::string& s, Align h, Align v) {
   cairo_text_extents_t e;
   cairo_text_extents(cr, s.c_str(), &e);
@@ -58,7 +64,15 @@ Ticks nice_ticks(double lo, double hi, int target) {
 
 std::string label(double v, int decimals) {
   char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+  const double size = std::fabs(v);
+  if (decimals > 4 || size >= 1e10) {
+    // As many significant digits as the decimals of the ticks' step keep.
+    const int digits =
+        size == 0.0 ? 1 : static_cast<int>(std::floor(std::log10(size))) + 1 + decimals;
+    std::snprintf(buffer, sizeof buffer, "%.*g", std::clamp(digits, 1, 12), v);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+  }
   return buffer;
 }
 

@@ -28,6 +28,10 @@ enum class Align { start, centre, end };
 // `s` placed at (x, y) by its horizontal (h) and vertical (v) alignment.
 void text(cairo_t* cr, double x, double y, const std::string& s, Align h, Align v);
 
+// How far `s` advances the pen in the current font, for placing what comes
+// after it.
+double text_width(cairo_t* cr, const std::string& s);
+
 // Round values between lo and hi, about `target` of them, and the decimals
 // their labels need.
 struct Ticks {
@@ -36,7 +40,8 @@ struct Ticks {
 };
 Ticks nice_ticks(double lo, double hi, int target);
 
-// `v` with `decimals` digits after the point.
+// `v` with `decimals` digits after the point; in exponent form ("3e-07",
+// "1.2e+12") when that would take more than four decimals or ten digits.
 std::string label(double v, int decimals);
 
 // Draws `paint` on a width x height picture in `format` and writes it as

@@ -17,7 +17,7 @@ void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid&
     std::fprintf(stderr, "zonaris-map: note: the grid is not evenly spaced with one step on both "
                          "axes, so no rasters are written\n");
   }
-  if (crs == nullptr && (rasters || !options.vectors.empty())) {
+  if (crs == nullptr && !options.planar_declared && (rasters || !options.vectors.empty())) {
     std::fprintf(stderr, "zonaris-map: note: no coordinate reference system is known (see --crs "
                          "and --lonlat), so the rasters and the GeoPackage carry none and no "
                          "GeoJSON is written\n");

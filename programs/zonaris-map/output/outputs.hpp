@@ -27,12 +27,15 @@ struct OutputOptions {
   PictureOptions picture;
   std::vector<RasterFormat> rasters{RasterFormat::tif};
   std::vector<VectorFormat> vectors{VectorFormat::gpkg, VectorFormat::geojson};
+  // --crs none: the coordinates were declared planar, so that the outputs
+  // carrying no CRS is what was asked for and needs no note.
+  bool planar_declared = false;
 };
 
 // Writes every file of the surfaces into `folder`, to be committed by the
 // caller. A grid that no raster can hold is said on stderr and skipped, and
-// so is a run without a CRS, whose rasters carry none and which writes no
-// GeoJSON. A surface tested by permutation (with p, p_fwer and q) gets its
+// so is a run without a CRS (unless declared planar) that writes rasters or
+// vector layers, which then carry none, and no GeoJSON. A surface tested by permutation (with p, p_fwer and q) gets its
 // significant cells outlined at options.picture.alpha, on the map and in the
 // vector layers.
 void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid& grid,

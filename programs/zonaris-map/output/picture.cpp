@@ -55,6 +55,7 @@ constexpr LineStyle q_line{0x000000u, 1.4, {0.0, 0.0}};
 constexpr LineStyle fwer_line{0xE7298Au, 2.6, {7.0, 4.0}};
 
 struct ValueRange {
+  bool any = false;  // whether any admitted cell has a value; else lo..hi means nothing
   double lo = 0.0;
   double hi = 1.0;
   bool any_failed = false;
@@ -71,7 +72,6 @@ unsigned no_value_colour_of(int status) {
 
 ValueRange value_range(const Surface& s) {
   ValueRange r;
-  bool any = false;
   for (std::size_t c = 0; c < s.status.size(); ++c) {
     if (s.status[c] == status_masked) continue;
     const double m = s.magnitude[c];
@@ -82,17 +82,39 @@ ValueRange value_range(const Surface& s) {
       r.any_failed |= status < 0;
       continue;
     }
-    if (!any) r.lo = r.hi = m;
+    if (!r.any) r.lo = r.hi = m;
     r.lo = std::min(r.lo, m);
     r.hi = std::max(r.hi, m);
-    any = true;
+    r.any = true;
   }
-  if (any && r.hi == r.lo) {
+  if (r.any && r.hi == r.lo) {
     const double pad = r.lo == 0.0 ? 1.0 : std::fabs(r.lo) * 0.01;
     r.lo -= pad;
     r.hi += pad;
   }
   return r;
+}
+
+// The ticks of the y axis, for the plot's height.
+Ticks y_ticks(double lo, double hi, double plot_height) {
+  return nice_ticks(lo, hi, std::max(3, static_cast<int>(plot_height / 70.0)));
+}
+
+double widest_label(cairo_t* cr, const Ticks& t) {
+  double widest = 0.0;
+  for (const double v : t.values) widest = std::max(widest, text_width(cr, label(v, t.decimals)));
+  return widest;
+}
+
+// Tick labels end this far from their axis, and a rotated title keeps this
+// gap from the widest of them.
+constexpr double label_gap = 8.0;
+constexpr double title_gap = 6.0;
+
+// The x of a rotated title's centre line beyond labels `widest` wide that
+// start (or end) at `from`, in direction `sign` (+1 right, -1 left).
+double title_beyond(double from, double widest, double sign) {
+  return from + sign * (widest + title_gap + font_size / 2.0);
 }
 
 class Painter {
@@ -251,19 +273,19 @@ class Painter {
       cairo_stroke(cr_);
       text(cr_, x, bottom + 8.0, label(v, tx.decimals), Align::centre, Align::start);
     }
-    const Ticks ty =
-        nice_ticks(l_.y_min, l_.y_max, std::max(3, static_cast<int>(l_.plot_height / 70.0)));
+    const Ticks ty = y_ticks(l_.y_min, l_.y_max, l_.plot_height);
     for (const double v : ty.values) {
       const double y = l_.py(v);
       cairo_move_to(cr_, l_.left - 5.0, y);
       cairo_line_to(cr_, l_.left, y);
       cairo_stroke(cr_);
-      text(cr_, l_.left - 8.0, y, label(v, ty.decimals), Align::end, Align::centre);
+      text(cr_, l_.left - label_gap, y, label(v, ty.decimals), Align::end, Align::centre);
     }
     text(cr_, l_.left + l_.plot_width / 2.0, bottom + 30.0, samples_.x_name, Align::centre,
          Align::start);
+    const double title_x = title_beyond(l_.left - label_gap, widest_label(cr_, ty), -1.0);
     cairo_save(cr_);
-    cairo_translate(cr_, 16.0, l_.top + l_.plot_height / 2.0);
+    cairo_translate(cr_, std::max(title_x, font_size / 2.0 + 2.0), l_.top + l_.plot_height / 2.0);
     cairo_rotate(cr_, -pi / 2.0);
     text(cr_, 0.0, 0.0, samples_.y_name, Align::centre, Align::centre);
     cairo_restore(cr_);
@@ -274,35 +296,17 @@ class Painter {
     const double w = 18.0;
     const double h = std::min(l_.plot_height, 320.0);
     const double y = l_.top;
-    const int steps = 256;
-    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-    for (int k = 0; k < steps; ++k) {
-      set_colour(cr_, viridis((k + 0.5) / steps));
-      const double y1 = y + h - h * k / steps;
-      const double y0 = y + h - h * (k + 1) / steps;
-      cairo_rectangle(cr_, x, y0, w, y1 - y0 + 0.5);
-      cairo_fill(cr_);
+    double sy = y;
+    if (range_.any) {
+      scale(x, y, w, h);
+      sy += h + 18.0;
+    } else {
+      // Without any value a scale would mean nothing.
+      set_colour(cr_, 0x000000u);
+      text(cr_, x, y + 6.0, "no values", Align::start, Align::centre);
+      sy += 22.0;
     }
-    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
-    set_colour(cr_, 0x000000u);
-    cairo_set_line_width(cr_, 1.0);
-    cairo_rectangle(cr_, x, y, w, h);
-    cairo_stroke(cr_);
-    const Ticks t = nice_ticks(range_.lo, range_.hi, 5);
-    for (const double v : t.values) {
-      const double ty = y + h - fraction(v) * h;
-      cairo_move_to(cr_, x + w, ty);
-      cairo_line_to(cr_, x + w + 4.0, ty);
-      cairo_stroke(cr_);
-      text(cr_, x + w + 7.0, ty, label(v, t.decimals), Align::start, Align::centre);
-    }
-    cairo_save(cr_);
-    cairo_translate(cr_, x + w + 70.0, y + h / 2.0);
-    cairo_rotate(cr_, -pi / 2.0);
-    text(cr_, 0.0, 0.0, s_.value_label, Align::centre, Align::centre);
-    cairo_restore(cr_);
     // One swatch per kind of cell without a value that the map shows.
-    double sy = y + h + 18.0;
     const auto swatch = [&](bool shown, unsigned colour, const char* name) {
       if (!shown) return;
       set_colour(cr_, colour);
@@ -332,6 +336,37 @@ class Painter {
     }
   }
 
+  // The colour scale from range_.lo to range_.hi, its ticks and its title.
+  void scale(double x, double y, double w, double h) {
+    const int steps = 256;
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    for (int k = 0; k < steps; ++k) {
+      set_colour(cr_, viridis((k + 0.5) / steps));
+      const double y1 = y + h - h * k / steps;
+      const double y0 = y + h - h * (k + 1) / steps;
+      cairo_rectangle(cr_, x, y0, w, y1 - y0 + 0.5);
+      cairo_fill(cr_);
+    }
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+    set_colour(cr_, 0x000000u);
+    cairo_set_line_width(cr_, 1.0);
+    cairo_rectangle(cr_, x, y, w, h);
+    cairo_stroke(cr_);
+    const Ticks t = nice_ticks(range_.lo, range_.hi, 5);
+    for (const double v : t.values) {
+      const double ty = y + h - fraction(v) * h;
+      cairo_move_to(cr_, x + w, ty);
+      cairo_line_to(cr_, x + w + 4.0, ty);
+      cairo_stroke(cr_);
+      text(cr_, x + w + 7.0, ty, label(v, t.decimals), Align::start, Align::centre);
+    }
+    cairo_save(cr_);
+    cairo_translate(cr_, title_beyond(x + w + 7.0, widest_label(cr_, t), 1.0), y + h / 2.0);
+    cairo_rotate(cr_, -pi / 2.0);
+    text(cr_, 0.0, 0.0, s_.value_label, Align::centre, Align::centre);
+    cairo_restore(cr_);
+  }
+
   void title() {
     set_colour(cr_, 0x000000u);
     cairo_set_font_size(cr_, font_size + 2.0);
@@ -357,6 +392,23 @@ void release_drawing_caches() {
   FcFini();
 }
 
+namespace {
+
+// The widest label of the y axis between lo and hi on a plot that tall, in
+// the picture's font.
+double widest_y_label(double lo, double hi, double plot_height) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, font_size);
+  const double widest = widest_label(cr, y_ticks(lo, hi, plot_height));
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return widest;
+}
+
+}  // namespace
+
 PictureLayout picture_layout(const Grid& grid, int width) {
   const double fallback = fallback_width(grid);
   const CellEdges ex = cell_edges(grid.x, fallback);
@@ -366,15 +418,25 @@ PictureLayout picture_layout(const Grid& grid, int width) {
   l.x_max = *std::max_element(ex.high.begin(), ex.high.end());
   l.y_min = *std::min_element(ey.low.begin(), ey.low.end());
   l.y_max = *std::max_element(ey.high.begin(), ey.high.end());
-  const double available = std::max(200.0, static_cast<double>(width) - margin_left - margin_right);
-  // Equal scales on both axes, the map no taller than 1.5 times its width.
-  const double scale =
-      std::min(available / (l.x_max - l.x_min), 1.5 * available / (l.y_max - l.y_min));
-  l.plot_width = (l.x_max - l.x_min) * scale;
-  l.plot_height = (l.y_max - l.y_min) * scale;
-  l.left = margin_left;
+  // The left margin holds the y labels and the axis title beyond them; the
+  // labels depend on the plot's height, which depends on the margin, so it
+  // is measured twice and the wider kept.
+  double left = margin_left;
+  for (int pass = 0; pass < 2; ++pass) {
+    const double available = std::max(200.0, static_cast<double>(width) - left - margin_right);
+    // Equal scales on both axes, the map no taller than 1.5 times its width.
+    const double scale =
+        std::min(available / (l.x_max - l.x_min), 1.5 * available / (l.y_max - l.y_min));
+    l.plot_width = (l.x_max - l.x_min) * scale;
+    l.plot_height = (l.y_max - l.y_min) * scale;
+    const double widest = widest_y_label(l.y_min, l.y_max, l.plot_height);
+    const double needed = label_gap + widest + title_gap + font_size + 6.0;
+    if (needed <= left) break;
+    left = std::ceil(needed);
+  }
+  l.left = left;
   l.top = margin_top;
-  l.width = static_cast<int>(std::ceil(margin_left + l.plot_width + margin_right));
+  l.width = static_cast<int>(std::ceil(left + l.plot_width + margin_right));
   l.height = static_cast<int>(
       std::ceil(margin_top + std::max(l.plot_height, min_plot_height) + margin_bottom));
   return l;
