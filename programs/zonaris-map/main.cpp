@@ -8,6 +8,8 @@
 #include "analysis/analysis.hpp"
 #include "analysis/bandwidth_hint.hpp"
 #include "analysis/selection.hpp"
+#include "distributed/distributed_map.hpp"
+#include "distributed/session.hpp"
 #include "errors.hpp"
 #include "grid/grid.hpp"
 #include "grid/mask.hpp"
@@ -44,7 +46,7 @@ void note_missing_traits(const SampleOptions& o, const Samples& s) {
   }
 }
 
-int run(const Options& o) {
+int run(const Options& o, Session& session) {
   const CsvTable table = read_csv(o.table, o.separator);
   const Samples samples = read_samples(table, o.samples);
   Analysis analysis = choose_analysis(samples, o.selection);
@@ -69,8 +71,8 @@ int run(const Options& o) {
   const AnalysisInputs inputs{samples, grid, mask, analysis.distance_based ? &dist : nullptr};
   ProgressBar bar(!o.quiet);
   const std::vector<Surface> surfaces =
-      compute(inputs, analysis, o.tile_side, o.threads,
-              [&](std::size_t done, std::size_t total) { bar.update(done, total); });
+      compute_on_all_ranks(session, inputs, analysis, o.tile_side, o.threads,
+                           [&](std::size_t done, std::size_t total) { bar.update(done, total); });
   bar.finish();
 
   announce(o.quiet, write_surfaces(o.output, grid, surfaces, samples,
@@ -84,9 +86,9 @@ int run(const Options& o) {
 
 namespace {
 
-int run_and_report(const zmap::Options& options) {
+int run_and_report(const zmap::Options& options, zmap::Session& session) {
   try {
-    return zmap::run(options);
+    return zmap::run(options, session);
   } catch (const zmap::Failure& f) {
     std::fprintf(stderr, "zonaris-map: %s\n", f.what());
     return static_cast<int>(f.code());
@@ -101,9 +103,13 @@ int run_and_report(const zmap::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Under mpirun every rank starts here; only the leader reads the command
+  // line and the input, the others compute what it hands them.
+  zmap::Session session(argc, argv);
+  if (!session.leader()) return zmap::serve(session);
   zmap::Options options;
   if (const auto stop = zmap::parse_options(argc, argv, options)) return *stop;
-  const int code = run_and_report(options);
+  const int code = run_and_report(options, session);
   zmap::release_drawing_caches();
   return code;
 }

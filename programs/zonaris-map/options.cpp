@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "analysis/tiles.hpp"
+#include "distributed/launcher.hpp"
 #include "errors.hpp"
 #include "zonaris.h"
 
@@ -92,7 +92,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_flag("--ticks", o.output.picture.direction_ticks,
                "overlay ticks along the gradient axis");
 
-  app.add_option("--threads", o.threads, "threads to compute on (0: all cores)")
+  app.add_option("--threads", o.threads, "threads to compute on, per process under mpirun (0: all cores, shared among a machine's processes)")
       ->check(CLI::Range(0u, 4096u))
       ->capture_default_str();
   app.add_option("--tile", o.tile_side, "tile side in cells; any value gives the same results")
@@ -149,7 +149,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       if (std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
     }
   }
-  if (o.threads == 0) o.threads = all_cores();
+  if (o.threads == 0) o.threads = cores_per_process();
   return std::nullopt;
 }
 

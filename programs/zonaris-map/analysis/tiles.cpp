@@ -20,8 +20,6 @@ std::vector<Tile> plan_tiles(int n_x, int n_y, int side) {
   return tiles;
 }
 
-unsigned all_cores() { return std::max(1u, std::thread::hardware_concurrency()); }
-
 void run_tiles(const std::vector<Tile>& tiles, unsigned threads,
                const std::function<void(const Tile&)>& work, const std::function<void()>& tick) {
   std::atomic<std::size_t> next{0};

@@ -28,7 +28,4 @@ std::vector<Tile> plan_tiles(int n_x, int n_y, int side);
 void run_tiles(const std::vector<Tile>& tiles, unsigned threads,
                const std::function<void(const Tile&)>& work, const std::function<void()>& tick);
 
-// The number of threads to use for --threads 0: every core.
-unsigned all_cores();
-
 }  // namespace zmap
