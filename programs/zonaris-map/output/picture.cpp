@@ -384,6 +384,11 @@ void write_picture(OutputSet& out, const std::string& name, PictureFormat format
           format == PictureFormat::svg
               ? cairo_svg_surface_create(path.c_str(), layout.width, layout.height)
               : cairo_pdf_surface_create(path.c_str(), layout.width, layout.height));
+      // Without the creation time the same map gives the same bytes on
+      // every run, alone or under mpirun.
+      if (format == PictureFormat::pdf) {
+        cairo_pdf_surface_set_metadata(target.get(), CAIRO_PDF_METADATA_CREATE_DATE, "");
+      }
       paint(target.get(), layout, grid, surface, samples, options, shown);
       cairo_surface_finish(target.get());
       check(cairo_surface_status(target.get()), shown);

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# zonaris-map under mpirun on the bundled sample data.
+#   mpi_test.sh GROUP PROGRAM EXAMPLES_DIR MPIEXEC
+# GROUP is one of:
+#   same-bytes  runs on 2 to 4 ranks and several threads write the bytes of a
+#               one-process run, in every output file
+#   faults      an input error ends every rank with its code and message; a
+#               killed rank ends the job with an error and no output
+set -uo pipefail
+group="$1"
+program="$2"
+examples="$3"
+mpiexec="$4"
+work="$(mktemp -d /tmp/zonaris-map-mpi.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  printf 'FAIL: %s\n' "$*" >&2
+  failures=$((failures + 1))
+}
+
+# ranks N ARGS...: the program on N ranks.
+ranks() {
+  local n="$1"; shift
+  "$mpiexec" --oversubscribe --allow-run-as-root -np "$n" "$program" "$@"
+}
+
+# same_folders A B: every file of A, byte for byte in B, and no other file.
+same_folders() {
+  local a="$1" b="$2" f
+  [[ "$(ls "$a")" == "$(ls "$b")" ]] || fail "$b holds other files than $a: $(ls "$b")"
+  for f in "$a"/*; do
+    cmp -s "$f" "$b/$(basename "$f")" || fail "$b/$(basename "$f") differs from the one-process run"
+  done
+}
+
+# compare NAME ARGS...: one process on one thread, then several ranks with
+# several threads each, on the same arguments.
+compare() {
+  local name="$1"; shift
+  "$program" "$@" --threads 1 --quiet --out "$work/$name-alone" 2>"$work/$name.err" ||
+    { fail "$name: one process failed: $(cat "$work/$name.err")"; return; }
+  local n t
+  for n_t in "4 2" "3 1" "2 3"; do
+    read -r n t <<<"$n_t"
+    ranks "$n" "$@" --threads "$t" --quiet --out "$work/$name-$n" 2>"$work/$name-$n.err" ||
+      { fail "$name: $n ranks failed: $(cat "$work/$name-$n.err")"; continue; }
+    same_folders "$work/$name-alone" "$work/$name-$n"
+  done
+}
+
+descendants() {
+  local child
+  for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+
+codo=(--kind codominant --ignore id --bandwidth 10)
+
+case "$group" in
+same-bytes)
+  compare codominant "$examples/codominant.csv" "${codo[@]}" --picture png,svg,pdf
+  compare dominant-locus "$examples/dominant.csv" --kind dominant --ignore id --locus M3 \
+    --bandwidth 10 --cells 40 --picture png
+  # Each rank receives the distance columns of its cells only.
+  "$program" "$examples/codominant.csv" --kind codominant --ignore id --cells 30 --grid-only \
+    --quiet --out "$work/grid"
+  awk -F, 'NR == FNR { if (FNR > 1) { sx[++n] = $2; sy[n] = $3 } next }
+           FNR == 1 { printf "i,j"; for (k = 1; k <= n; ++k) printf ",d%d", k; print ""; next }
+           $5 == 1 { printf "%s,%s", $1, $2
+                     for (k = 1; k <= n; ++k) printf ",%.6f", sqrt(($3 - sx[k])^2 + ($4 - sy[k])^2)
+                     print "" }' "$examples/codominant.csv" "$work/grid/grid.csv" >"$work/dist.csv"
+  compare distances "$examples/codominant.csv" "${codo[@]}" --cells 30 \
+    --distances "$work/dist.csv" --picture none
+  ;;
+faults)
+  ranks 3 "$work/missing.csv" "${codo[@]}" --out "$work/missing" >"$work/missing.out" 2>&1
+  code=$?
+  ((code == 3)) || fail "missing table: exit $code, expected 3"
+  count="$(grep -c 'missing.csv: cannot open' "$work/missing.out")"
+  ((count == 1)) || fail "missing table: said $count times, expected once: $(cat "$work/missing.out")"
+  [[ ! -e "$work/missing" ]] || fail "missing table: left $work/missing"
+
+  # A run long enough to be under way when one of its ranks is killed.
+  out="$work/killed"
+  ranks 4 "$examples/codominant.csv" "${codo[@]}" --cells 1200 --threads 1 --quiet \
+    --out "$out" >"$work/killed.out" 2>&1 &
+  job=$!
+  victim=""
+  for _ in $(seq 200); do
+    for child in $(descendants "$job"); do
+      if tr '\0' '\n' <"/proc/$child/environ" 2>/dev/null | grep -qx 'OMPI_COMM_WORLD_RANK=2'; then
+        victim="$child"
+      fi
+    done
+    [[ -n $victim ]] && break
+    sleep 0.05
+  done
+  if [[ -z $victim ]]; then
+    fail "killed rank: rank 2 never started"
+  else
+    sleep 0.5
+    kill -9 "$victim"
+  fi
+  wait "$job"
+  code=$?
+  ((code != 0)) || fail "killed rank: the job succeeded"
+  grep -q 'rank 2' "$work/killed.out" || fail "killed rank: no error names it: $(cat "$work/killed.out")"
+  if [[ -e $out ]] && [[ -n "$(ls -A "$out")" ]]; then fail "killed rank: left output in $out"; fi
+  ;;
+*)
+  echo "unknown group $group" >&2
+  exit 2
+  ;;
+esac
+
+if ((failures)); then
+  printf '%d failure(s) in group %s\n' "$failures" "$group" >&2
+  exit 1
+fi
