@@ -1,6 +1,7 @@
 """Markdown tables from the benchmark JSON: speed-up of the library over the
 reference (ratio of the median times of one run), and peak heap per driver call."""
 import json
+import os
 import sys
 
 
@@ -11,13 +12,21 @@ def si(seconds):
     return f"{seconds:.3g} s"
 
 
-def speed(path):
+SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def medians(path):
+    """The median run of each benchmark (each run, without repetitions)."""
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     median = {r["run_name"]: r for r in runs if r.get("aggregate_name") == "median"}
     if not median:  # a run without repetitions
         median = {r["name"]: r for r in runs if r.get("run_type") == "iteration"}
-    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    return median
+
+
+def speed(path):
+    median = medians(path)
     print("| benchmark | reference | library | speed-up | library per cell | library per ind x var |")
     print("|---|---|---|---|---|---|")
     for name, lib in median.items():
@@ -26,10 +35,34 @@ def speed(path):
         ref = median.get(name[: -len("library")] + "reference")
         if ref is None:
             continue
-        t_ref = ref["real_time"] * scale[ref["time_unit"]]
-        t_lib = lib["real_time"] * scale[lib["time_unit"]]
+        t_ref = ref["real_time"] * SCALE[ref["time_unit"]]
+        t_lib = lib["real_time"] * SCALE[lib["time_unit"]]
         print(f"| {name[: -len('/library')]} | {si(t_ref)} | {si(t_lib)} | {t_ref / t_lib:.2f}x "
               f"| {si(lib.get('per_cell', 0.0))} | {si(lib.get('per_ind_var', 0.0))} |")
+
+
+def permutation(path):
+    """One permutation (a whole test divided by its m) against one driver call."""
+    with open(path) as f:
+        runs = json.load(f)["benchmarks"]
+    median = {r["run_name"]: r for r in runs if r.get("aggregate_name") == "median"}
+    if not median:
+        median = {r["name"]: r for r in runs if r.get("run_type") == "iteration"}
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    print()
+    print("| scene | one driver call | m | one permutation (two passes) | permutation / driver |")
+    print("|---|---|---|---|---|")
+    for name, test in median.items():
+        if not name.endswith("/permutations"):
+            continue
+        driver = median.get(name[: -len("permutations")] + "driver")
+        if driver is None:
+            continue
+        m = test.get("permutations", 1.0)
+        t_driver = driver["real_time"] * scale[driver["time_unit"]]
+        t_one = test["real_time"] * scale[test["time_unit"]] / m
+        print(f"| {name[: -len('/permutations')]} | {si(t_driver)} | {int(m)} | {si(t_one)} "
+              f"| {t_one / t_driver:.2f} |")
 
 
 def memory(path):
@@ -44,7 +77,31 @@ def memory(path):
               f"| {int(r['cell_set_bytes'])} |")
 
 
+def bandwidth(path):
+    """One bandwidth score against one surface of n_ind cells (the surface's
+    time scaled from its grid's cell count to n_ind)."""
+    median = medians(path)
+    print()
+    print("| scene | surface of n cells | one score | score / surface |")
+    print("|---|---|---|---|")
+    for name, score in median.items():
+        if not name.endswith("/score"):
+            continue
+        surface = median.get(name[: -len("score")] + "surface")
+        if surface is None:
+            continue
+        t_surface = surface["real_time"] * SCALE[surface["time_unit"]]
+        t_surface *= surface["n_ind"] / surface["cells"]
+        t_score = score["real_time"] * SCALE[score["time_unit"]]
+        print(f"| {name.split('/')[1]} | {si(t_surface)} | {si(t_score)} | {t_score / t_surface:.2f} |")
+
+
 if __name__ == "__main__":
     speed(sys.argv[1])
     if len(sys.argv) > 2:
         memory(sys.argv[2])
+    # A filter may leave a suite nothing to run, and no file.
+    if len(sys.argv) > 3 and os.path.exists(sys.argv[3]):
+        bandwidth(sys.argv[3])
+    if len(sys.argv) > 4 and os.path.exists(sys.argv[4]):
+        permutation(sys.argv[4])

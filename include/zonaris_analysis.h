@@ -227,6 +227,14 @@ typedef struct zna_map_options {
                              coordinates in rcond; 0 (default) = the bandwidth,
                              right when the distances are map distances */
   const zna_support_thresholds *support; /* NULL (default): the defaults */
+  int neighbours;         /* 0 (default): the kernel of `bandwidth`; k >= 1: the
+                             adaptive Gaussian kernel, whose bandwidth at a cell
+                             is the distance from its grid point to the k-th
+                             nearest distinct site (a site on the point counts,
+                             at distance 0), `bandwidth` unread; rcond divides
+                             by that bandwidth. Not with `dist`. The core's
+                             drivers have no such kernel: each cell runs their
+                             per-cell code with its own bandwidth. */
 } zna_map_options;
 
 /* Fills `options` with the defaults. */
@@ -292,6 +300,219 @@ ZNA_API int zna_surfaces_defaults(zna_surfaces *surfaces);
 ZNA_API int zna_map(const zna_samples *samples, const zna_grid *grid,
                     const zna_map_options *options, const zna_run_options *run,
                     zna_surfaces *surfaces, zna_error *error);
+
+/* ========================================================================
+ * Bandwidth selection
+ *
+ * The bandwidth, or the neighbour count of the adaptive kernel, that
+ * minimises a score pooled over every variable of the analysis: the count
+ * (0, 1, 2) of every allele (codominant), the band-present indicator of every
+ * locus (dominant), every trait (quantitative), or the one variable of a
+ * ZNA_VARIABLE analysis. For each individual i and variable v, yhat_(-i)v is
+ * the intercept of the local fit at i's position with the surfaces' Gaussian
+ * weights, i (by default: i's whole site) left out:
+ *   ZNA_CRITERION_CV:   CV = sum_i sum_v (y_iv - yhat_(-i)v)^2, not divided by n;
+ *   ZNA_CRITERION_AICC: sum_v [n_v log(RSS_v / n_v) + n_v (n_v + tr L) / (n_v - 2 - tr L)],
+ *                       RSS_v from the fits with nobody left out, n_v the
+ *                       individuals that observe v, L the hat matrix of the
+ *                       local intercept smoother; +Inf where n_v - 2 - tr L <= 0
+ *                       or some RSS_v is 0. Variables with a single observed
+ *                       value are left out of AICc (their RSS is rounding noise).
+ * A missing observation is no target; as a predictor it counts as in the
+ * surfaces: it adds nothing to the local sums, the fit a value of 0 would give
+ * (a codominant genotype with one allele missing still counts its other one).
+ * A bandwidth at which a fit (leave-out fit for CV, full fit for AICc) fails
+ * the support rules scores +Inf, and the number of such fits is reported.
+ *
+ * The search: a log-spaced scan of `scan` bandwidths from half the smallest
+ * distance between two distinct sites to the diagonal of the samples' extent,
+ * then golden-section refinement of the bracket around the best scanned point
+ * until it is narrower than `tolerance` relative to its best point. It never
+ * stops because two scores are close, so a flat stretch or a second minimum
+ * does not end it early. A best point at either end of the range gives the
+ * flag ZNA_BANDWIDTH_AT_LOWER_END or ZNA_BANDWIDTH_AT_UPPER_END and no value:
+ * the optimum may lie beyond the range. The neighbour count k runs from 3 to
+ * the number of distinct sites (CV: one less, the left-out site is never its
+ * own neighbour); every k is scored when there are at most 200 sites, else a
+ * log-spaced scan of `scan` counts is refined by an integer golden section.
+ * ======================================================================== */
+
+typedef enum zna_criterion {
+  ZNA_CRITERION_CV = 0,  /* leave-out cross-validation */
+  ZNA_CRITERION_AICC = 1 /* pooled corrected Akaike criterion */
+} zna_criterion;
+
+typedef enum zna_leave_out {
+  ZNA_LEAVE_OUT_SITE = 0,      /* individuals at identical coordinates leave together */
+  ZNA_LEAVE_OUT_INDIVIDUAL = 1 /* one individual at a time; its site mates stay */
+} zna_leave_out;
+
+typedef enum zna_bandwidth_flag {
+  ZNA_BANDWIDTH_OPTIMUM = 0,       /* an interior minimum: `value` holds it */
+  ZNA_BANDWIDTH_AT_LOWER_END = 1,  /* the best point is the range's lower end */
+  ZNA_BANDWIDTH_AT_UPPER_END = 2,  /* the best point is the range's upper end */
+  ZNA_BANDWIDTH_NONE_SUPPORTED = 3 /* every point scored +Inf */
+} zna_bandwidth_flag;
+
+typedef struct zna_bandwidth_options {
+  size_t size;          /* sizeof(zna_bandwidth_options) */
+  int criterion;        /* a zna_criterion; default ZNA_CRITERION_CV */
+  int leave_out;        /* a zna_leave_out; default ZNA_LEAVE_OUT_SITE */
+  int analysis;         /* ZNA_SYSTEMIC (default: pool every variable) or ZNA_VARIABLE */
+  int variable;         /* ZNA_VARIABLE: the trait or locus, 1-based */
+  int allele;           /* ZNA_VARIABLE, codominant: the allele code */
+  int scan;             /* points of the first scan, >= 24; default 24 */
+  double tolerance;     /* the bracket's final relative width, in (0, 1); default 1e-3 */
+  double lower;         /* bandwidth range; 0 (default): half the smallest distance */
+  double upper;         /*   between distinct sites, and the extent's diagonal */
+  int min_neighbours;   /* neighbour range; 0 (default): 3 */
+  int max_neighbours;   /*   and 0 (default): the largest count the sites allow */
+  const zna_support_thresholds *support; /* NULL (default): the defaults */
+} zna_bandwidth_options;
+
+/* Fills `options` with the defaults. */
+ZNA_API int zna_bandwidth_options_defaults(zna_bandwidth_options *options);
+
+/* One evaluated point of a search. */
+typedef struct zna_bandwidth_evaluation {
+  double at;             /* the bandwidth, or the neighbour count */
+  double score;          /* the criterion; +Inf where `unsupported` > 0 */
+  long long unsupported; /* fits refused by the support rules (one per site, or per
+                            individual with ZNA_LEAVE_OUT_INDIVIDUAL) */
+  double trace;          /* tr(L) of the local intercept smoother */
+} zna_bandwidth_evaluation;
+
+/* The outcome of a search. */
+typedef struct zna_bandwidth_choice {
+  size_t size;           /* sizeof(zna_bandwidth_choice) */
+  double value;          /* the chosen bandwidth or count; NaN unless flag is OPTIMUM */
+  int flag;              /* a zna_bandwidth_flag */
+  int criterion;         /* the zna_criterion used */
+  int leave_out;         /* the zna_leave_out used (CV) */
+  int n_sites;           /* distinct sites of the samples */
+  double lower;          /* the range searched: bandwidths, or neighbour counts */
+  double upper;
+  long long n_evaluated; /* rows written to `evaluations`, ascending in `at` */
+} zna_bandwidth_choice;
+
+/* Room the `evaluations` of a search of `n_ind` individuals need at most:
+ * `options->scan` + 100 for a bandwidth, n_ind for a neighbour count
+ * (`neighbours` non-zero). */
+ZNA_API int zna_bandwidth_capacity(const zna_bandwidth_options *options, int n_ind,
+                                   int neighbours, long long *capacity);
+
+/* Chooses the fixed bandwidth. `evaluations` holds `capacity` rows (see
+ * zna_bandwidth_capacity); every evaluated point is written there once,
+ * ascending. Progress counts 1000 units per evaluation, the total growing if
+ * the refinement takes longer than planned. Returns ZNA_OK (whatever the
+ * flag), ZNA_ERR_ARGUMENT, ZNA_ERR_DATA (see zna_check_samples; fewer than two
+ * distinct sites; no variable with two observed values), ZNA_ERR_NOMEM,
+ * ZNA_ERR_THREADS or ZNA_ERR_CANCELLED. `options` and `run` may be NULL. */
+ZNA_API int zna_choose_bandwidth(const zna_samples *samples,
+                                 const zna_bandwidth_options *options,
+                                 const zna_run_options *run, zna_bandwidth_choice *choice,
+                                 zna_bandwidth_evaluation *evaluations, long long capacity,
+                                 zna_error *error);
+
+/* Chooses the neighbour count k of the adaptive kernel (zna_map_options'
+ * `neighbours`), as zna_choose_bandwidth does; `at` and `value` are counts.
+ * ZNA_ERR_DATA also when the sites allow no count of 3 or more. */
+ZNA_API int zna_choose_neighbours(const zna_samples *samples,
+                                  const zna_bandwidth_options *options,
+                                  const zna_run_options *run, zna_bandwidth_choice *choice,
+                                  zna_bandwidth_evaluation *evaluations, long long capacity,
+                                  zna_error *error);
+
+/* The score of one kernel: the bandwidth `bandwidth` when `neighbours` is 0,
+ * else the adaptive kernel of `neighbours` neighbours (at most the number of
+ * distinct sites; one less for CV). Returns the statuses of
+ * zna_choose_bandwidth. */
+ZNA_API int zna_bandwidth_score(const zna_samples *samples,
+                                const zna_bandwidth_options *options, double bandwidth,
+                                int neighbours, const zna_run_options *run,
+                                zna_bandwidth_evaluation *evaluation, zna_error *error);
+
+/* ========================================================================
+ * Permutation significance
+ *
+ * Is a boundary real? Whole individuals, with all their observations, are
+ * permuted over the fixed sampling locations (freely, or only among the
+ * individuals of the same stratum), and each tested cell's statistic is
+ * recomputed under every permutation: the systemic value for ZNA_SYSTEMIC, the
+ * variable's magnitude for ZNA_VARIABLE (band present for a dominant locus).
+ * The bandwidth, the kernel and the support of every cell stay those of the
+ * observed sample. The tested cells are those zna_map gives a value
+ * (status ZNA_CELL_VALUE); every other cell keeps its status and NaN.
+ *
+ * Per cell, with m permutations and b of them at or above the observed value:
+ *   p      = (b + 1) / (m + 1), never 0;
+ *   p_fwer = single-step max-T: each cell's statistic is studentised by its
+ *            own permutation mean and standard deviation, and p_fwer is the
+ *            share of the m permutation maxima of that studentised statistic
+ *            over all tested cells (plus the observed sample) at or above the
+ *            cell's observed one. global_p, for "a boundary anywhere", is the
+ *            p_fwer of the largest observed studentised statistic. A cell
+ *            whose statistic does not vary over the permutations counts 0
+ *            where it equals its mean and +-infinity elsewhere;
+ *   q      = Benjamini-Hochberg q-value over the tested cells, monotone in p,
+ *            capped at 1, never rounded.
+ * The moments are formed in two passes over the same permutations (moments,
+ * then maxima), regenerated rather than stored, so memory does not grow with
+ * m times the cells.
+ *
+ * Permutation k (1..m) is derived from (seed, k) alone by the generator named
+ * in `generator` ("splitmix64-fisher-yates-v1", described in the README):
+ * results are the same bits for any thread count or tile size.
+ *
+ * Free permutation destroys every spatial structure, isolation by distance
+ * included: under isolation by distance it flags boundaries everywhere. Use
+ * strata (regions, years) to keep broad structure out of the null.
+ * ======================================================================== */
+
+typedef struct zna_permutation_options {
+  size_t size;            /* sizeof(zna_permutation_options) */
+  long long permutations; /* m >= 1; default 999 */
+  uint64_t seed;          /* default 1 */
+  const int *strata;      /* NULL (default): free; else n_ind ints, individuals
+                             exchanged only among equal values */
+} zna_permutation_options;
+
+/* Fills `options` with the defaults (999 permutations, seed 1, no strata). */
+ZNA_API int zna_permutation_options_defaults(zna_permutation_options *options);
+
+/* Caller-allocated outputs and the scalars the test writes. */
+typedef struct zna_permutation_outputs {
+  size_t size;             /* sizeof(zna_permutation_outputs) */
+  double *p;               /* required: n_x*n_y, NaN where status != 0 */
+  double *p_fwer;          /* required: n_x*n_y, likewise */
+  double *q;               /* required: n_x*n_y, likewise */
+  double *null_maxima;     /* optional (NULL): m doubles, the maximum studentised
+                              statistic of permutation k at k - 1 */
+  double observed_maximum; /* written: the largest observed studentised statistic */
+  double global_p;         /* written: family-wise p of "a boundary anywhere" */
+  long long tested_cells;  /* written: cells with a value, the family tested */
+  const char *generator;   /* written: the generator's name, a static string */
+} zna_permutation_outputs;
+
+/* Fills `outputs` with the defaults (all NULL, scalars 0). */
+ZNA_API int zna_permutation_outputs_defaults(zna_permutation_outputs *outputs);
+
+/* Maps the samples exactly as zna_map does (writing `surfaces`), then runs the
+ * permutation test over the cells with a value. Progress counts permutation
+ * passes: 2m in all; run->tile_cells, when not 0, is the number of tested
+ * cells per tile (by default one tile per thread, within the memory below).
+ * Memory beyond zna_map's: per worker thread the slope
+ * operators of one tile of cells (about 8 MiB), one chunk of permuted
+ * observations (about 2 MiB, or one locus or trait if larger) and m doubles;
+ * shared, n_ind ints per data column and a few doubles per cell. Returns
+ * ZNA_OK, ZNA_ERR_ARGUMENT, ZNA_ERR_DATA (also when no cell has a value),
+ * ZNA_ERR_NOMEM, ZNA_ERR_THREADS or ZNA_ERR_CANCELLED; on any of them the
+ * outputs hold nothing meaningful. `permutation` and `run` may be NULL. */
+ZNA_API int zna_permutation_test(const zna_samples *samples, const zna_grid *grid,
+                                 const zna_map_options *options,
+                                 const zna_permutation_options *permutation,
+                                 const zna_run_options *run, zna_surfaces *surfaces,
+                                 zna_permutation_outputs *outputs, zna_error *error);
 
 #ifdef __cplusplus
 }

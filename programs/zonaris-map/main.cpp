@@ -7,6 +7,7 @@
 
 #include "analysis/analysis.hpp"
 #include "analysis/bandwidth_hint.hpp"
+#include "analysis/min_support.hpp"
 #include "analysis/selection.hpp"
 #include "distributed/distributed_map.hpp"
 #include "distributed/session.hpp"
@@ -18,9 +19,13 @@
 #include "input/samples.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
+#include "output/interrupts.hpp"
 #include "output/outputs.hpp"
 #include "output/picture.hpp"
+#include "output/run_folder.hpp"
+#include "output/run_manifest.hpp"
 #include "progress.hpp"
+#include "zonaris.h"
 
 namespace zmap {
 
@@ -46,14 +51,50 @@ void note_missing_traits(const SampleOptions& o, const Samples& s) {
   }
 }
 
-int run(const Options& o, Session& session) {
+// Cells of the first surface (all surfaces of a run share their statuses)
+// that the mask admits but that get no value, said in one line each.
+void note_cells_without_value(const Surface& s, const SupportThresholds& thresholds) {
+  std::size_t admitted = 0, unsupported = 0, not_finite = 0;
+  for (const int status : s.status) {
+    admitted += status != status_masked ? 1u : 0u;
+    unsupported += status == status_unsupported ? 1u : 0u;
+    not_finite += status == status_not_finite ? 1u : 0u;
+  }
+  if (unsupported > 0) {
+    std::fprintf(stderr,
+                 "zonaris-map: note: %zu of %zu cells are unsupported (%s) and have no value; "
+                 "--min-support sets the thresholds\n",
+                 unsupported, admitted, describe_thresholds(thresholds).c_str());
+  }
+  if (not_finite > 0) {
+    std::fprintf(stderr,
+                 "zonaris-map: note: %zu of %zu cells have a value that is not finite "
+                 "(an overflow) and are left without one\n",
+                 not_finite, admitted);
+  }
+}
+
+int run(const Options& o, InterruptGuard& guard, Session& session) {
+  RunManifest manifest;
+  manifest.program_version = ZONARIS_VERSION_STRING;
+  manifest.parameters = o.given;
+  manifest.execution.threads = o.threads;
+  manifest.execution.processes = session.size();
+  manifest.execution.start = utc_now();
+  // Repairs what an interrupted earlier run left before anything is read, so
+  // that the folder is whole again even when this run fails.
+  RunFolder folder(o.output.directory, &guard);
+  folder.repair_if_present();
+  for (const std::string& input : {o.table, o.mask, o.distances}) folder.protect_input(input);
+
   const CsvTable table = read_csv(o.table, o.separator);
   const Samples samples = read_samples(table, o.samples);
   Analysis analysis = choose_analysis(samples, o.selection);
   const Grid grid = make_grid(samples, o.grid);
   const std::vector<double> mask = make_mask(o.mask, grid, samples, o.separator);
   if (o.grid_only) {
-    announce(o.quiet, write_grid_only(o.output, grid, mask));
+    write_grid_only(folder, grid, mask);
+    announce(o.quiet, folder.commit(manifest));
     return 0;
   }
 
@@ -62,6 +103,9 @@ int run(const Options& o, Session& session) {
     usage_error("--bandwidth must be a positive number");
   }
   analysis.bandwidth = *o.bandwidth;
+  analysis.support = o.min_support;
+  analysis.support_surfaces = o.support_surfaces;
+  analysis.distance_scale = o.distance_scale;
   note_missing_traits(o.samples, samples);
   std::vector<double> dist;
   if (analysis.distance_based) {
@@ -74,9 +118,15 @@ int run(const Options& o, Session& session) {
       compute_on_all_ranks(session, inputs, analysis, o.tile_side, o.threads,
                            [&](std::size_t done, std::size_t total) { bar.update(done, total); });
   bar.finish();
+  note_cells_without_value(surfaces.front(), analysis.support);
 
-  announce(o.quiet, write_surfaces(o.output, grid, surfaces, samples,
-                                   "bandwidth " + format_number(analysis.bandwidth)));
+  BandwidthRecord bandwidth;
+  bandwidth.value = analysis.bandwidth;
+  manifest.bandwidth = bandwidth;
+  manifest.status_counts = status_counts(surfaces);
+  write_surfaces(folder, o.output, grid, surfaces, samples,
+                 "bandwidth " + format_number(analysis.bandwidth));
+  announce(o.quiet, folder.commit(manifest));
   return 0;
 }
 
@@ -86,9 +136,10 @@ int run(const Options& o, Session& session) {
 
 namespace {
 
-int run_and_report(const zmap::Options& options, zmap::Session& session) {
+int run_and_report(const zmap::Options& options, zmap::InterruptGuard& guard,
+                   zmap::Session& session) {
   try {
-    return zmap::run(options, session);
+    return zmap::run(options, guard, session);
   } catch (const zmap::Failure& f) {
     std::fprintf(stderr, "zonaris-map: %s\n", f.what());
     return static_cast<int>(f.code());
@@ -103,13 +154,16 @@ int run_and_report(const zmap::Options& options, zmap::Session& session) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any other thread starts (MPI's among them), so that every thread
+  // inherits the blocked interrupts.
+  zmap::InterruptGuard guard;
   // Under mpirun every rank starts here; only the leader reads the command
   // line and the input, the others compute what it hands them.
   zmap::Session session(argc, argv);
   if (!session.leader()) return zmap::serve(session);
   zmap::Options options;
   if (const auto stop = zmap::parse_options(argc, argv, options)) return *stop;
-  const int code = run_and_report(options, session);
+  const int code = run_and_report(options, guard, session);
   zmap::release_drawing_caches();
   return code;
 }

@@ -1,7 +1,11 @@
 #include "options.hpp"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cmath>
+#include <thread>
 
+#include "analysis/min_support.hpp"
 #include "distributed/launcher.hpp"
 #include "errors.hpp"
 #include "zonaris.h"
@@ -11,13 +15,14 @@ namespace zmap {
 namespace {
 
 constexpr const char* example = R"(Example:
-  zonaris-map examples/codominant.csv --kind codominant --bandwidth 8 --out out/map
+  zonaris-map examples/codominant.csv --kind codominant --ignore id --bandwidth 8 --out out/map
   zonaris-map traits.csv --kind quantitative --trait height --bandwidth 2.5 \
       --columns height,weight --mask near:5 --picture png,pdf --ticks --out maps
 
 Missing values: empty or NA for quantitative and dominant data; a missing
-allele is empty, NA, 0 or -9. A quantitative value of exactly -1 is refused
+allele is empty, NA, ?, 0 or -9. A quantitative value of exactly -1 is refused
 unless --minus-one-as-missing is given, since the library reads -1 as missing.
+Numeric allele labels are numbers: 108, 108.0 and "108" are one allele.
 
 Exit codes: 0 success, 1 internal error, 2 usage error, 3 malformed input,
 4 empty grid or mask, 5 output cannot be written.)";
@@ -36,6 +41,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   std::string kind;
   std::string separator = ",";
   std::string layout = "auto";
+  std::string partial = "refuse";
+  std::string min_support = "sites=3,rcond=0.01";
   std::vector<std::string> pictures;
   double bandwidth = 0.0;
   int cells = 0;
@@ -58,6 +65,11 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                  "codominant layout: split (two columns per locus), joined (a/b), or auto")
       ->check(CLI::IsMember({"auto", "split", "joined"}))
       ->capture_default_str();
+  app.add_option(
+         "--partial-genotypes", partial,
+         "codominant, joined: a genotype of one allele (230) is refused, or read as missing")
+      ->check(CLI::IsMember({"refuse", "missing"}))
+      ->capture_default_str();
   app.add_flag("--minus-one-as-missing", o.samples.minus_one_as_missing,
                "read quantitative values of -1 as missing instead of refusing them");
   app.add_flag("--centre", o.samples.centre,
@@ -69,6 +81,14 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   auto* bandwidth_option = app.add_option("--bandwidth", bandwidth, "kernel bandwidth (required)");
   app.add_option("--distances", o.distances,
                  "CSV of distances from each individual to each grid cell (rows i, j, d1..dn)");
+  app.add_option("--min-support", min_support,
+                 "least local support for a value: sites=3,rcond=0.01[,neff=N], or none")
+      ->capture_default_str();
+  app.add_flag("--support", o.support_surfaces,
+               "also write n_eff, sites_eff and rcond: CSV columns and rasters");
+  app.add_option("--distance-scale", o.distance_scale,
+                 "with --distances: the map length dividing coordinates in rcond (default: "
+                 "the bandwidth)");
 
   auto* cells_option =
       app.add_option("--cells", cells, "grid positions along the longer side (default 100)");
@@ -106,6 +126,15 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
     const int code = app.exit(e);
     return code == 0 ? 0 : static_cast<int>(ExitCode::usage);
   }
+  // As given, for run.json: in the order the options are listed above.
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->count() == 0) continue;
+    GivenParameter p;
+    p.name = option->get_single_name();
+    p.flag = option->get_expected_max() == 0;
+    if (!p.flag) p.values = option->results();
+    o.given.push_back(std::move(p));
+  }
 
   auto fail = [](const std::string& message) -> std::optional<int> {
     std::fprintf(stderr, "zonaris-map: %s\nRun with --help for more information.\n",
@@ -123,14 +152,24 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
     return fail("--separator must be one character other than a quote or a line end");
   }
   o.separator = separator[0];
-  if (o.samples.kind != Kind::codominant && layout != "auto") {
-    return fail("--genotypes applies to --kind codominant only");
+  if (o.samples.kind != Kind::codominant && (layout != "auto" || partial != "refuse")) {
+    return fail("--genotypes and --partial-genotypes apply to --kind codominant only");
   }
+  o.samples.partial_genotypes_missing = partial == "missing";
   if (o.samples.kind != Kind::quantitative &&
       (o.samples.centre || o.samples.minus_one_as_missing)) {
     return fail("--centre and --minus-one-as-missing apply to --kind quantitative only");
   }
   if (bandwidth_option->count() > 0) o.bandwidth = bandwidth;
+  if (const auto problem = parse_min_support(min_support, o.min_support)) {
+    return fail("--min-support '" + min_support + "': " + *problem);
+  }
+  if (!std::isfinite(o.distance_scale) || o.distance_scale < 0.0) {
+    return fail("--distance-scale must be a positive number");
+  }
+  if (o.distance_scale > 0.0 && o.distances.empty()) {
+    return fail("--distance-scale needs --distances");
+  }
   if (cells_option->count() > 0) o.grid.cells = cells;
   if (step_option->count() > 0) o.grid.step = step;
   if (margin_option->count() > 0) o.grid.margin = margin;
@@ -149,6 +188,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       if (std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
     }
   }
+  // Resolved here, so that run.json records the number of threads used.
   if (o.threads == 0) o.threads = cores_per_process();
   return std::nullopt;
 }

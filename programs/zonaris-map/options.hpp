@@ -3,11 +3,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "analysis/analysis.hpp"
 #include "analysis/selection.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
 #include "output/outputs.hpp"
+#include "output/run_manifest.hpp"
 
 namespace zmap {
 
@@ -27,11 +30,16 @@ struct Options {
   // Analysis
   Selection selection;
   std::optional<double> bandwidth;
-  unsigned threads = 0;  // 0: every core
+  SupportThresholds min_support;
+  bool support_surfaces = false;  // --support
+  double distance_scale = 0.0;    // --distance-scale; 0: the bandwidth
+  unsigned threads = 0;           // 0: every core
   int tile_side = 16;
   // Output
   OutputOptions output;
   bool quiet = false;
+  // Every option the user gave, with its values as typed, for run.json.
+  std::vector<GivenParameter> given;
 };
 
 // Parses argv into `options`. Returns an exit code when the program should

@@ -51,6 +51,25 @@ void band_slopes(const double* data, Index n, Index first, const double* slopes,
   for (std::size_t b = 0; b < Count; ++b) out[b] = sum[b];
 }
 
+// Hands both classes' slope vectors of each locus first .. end - 1 to
+// each(v, slopes), in locus order, carrying kBlock loci at once where that
+// many remain.
+template <class Each>
+void for_each_locus(const double* data, Index n, Index first, Index end, const double* slopes,
+                    Each&& each) noexcept {
+  for (Index v = first; v < end;) {
+    BandSlopes slope[kBlock];
+    const std::size_t count = end - v >= static_cast<Index>(kBlock) ? kBlock : 1;
+    if (count == kBlock) {
+      band_slopes<kBlock>(data, n, v, slopes, slope);
+    } else {
+      band_slopes<1>(data, n, v, slopes, slope);
+    }
+    for (std::size_t b = 0; b < count; ++b) each(v + static_cast<Index>(b), slope[b]);
+    v += static_cast<Index>(count);
+  }
+}
+
 }  // namespace
 
 double* dominant(const double* data, int n_ind, int n_var, const double* slopes) noexcept {
@@ -61,31 +80,29 @@ double* dominant(const double* data, int n_ind, int n_var, const double* slopes)
   // A negative count has no rows: no offset may then be formed from data.
   const Index n = n_ind > 0 ? widen(n_ind) : 0;
   const Index n_loci = widen(n_var);
-  for (Index v = 0; v < n_loci;) {
-    BandSlopes slope[kBlock];
-    const std::size_t count = n_loci - v >= static_cast<Index>(kBlock) ? kBlock : 1;
-    if (count == kBlock) {
-      band_slopes<kBlock>(data, n, v, slopes, slope);
-    } else {
-      band_slopes<1>(data, n, v, slopes, slope);
-    }
-    for (std::size_t b = 0; b < count; ++b) {
-      const double sx0 = lanes::x_of(slope[b].absent);
-      const double sy0 = lanes::y_of(slope[b].absent);
-      const double sx1 = lanes::x_of(slope[b].present);
-      const double sy1 = lanes::y_of(slope[b].present);
-      const double m0 = regression::magnitude(sx0, sy0);
-      const double m1 = regression::magnitude(sx1, sy1);
-      // The locus's two terms are added to each other before the running sum.
-      pair[0] = (m0 + m1) + pair[0];
-      const double d0 = regression::direction(sx0, sy0);
-      const double d1 = regression::direction(sx1, sy1);
-      pair[1] = (d1 + d0) + pair[1];
-    }
-    v += static_cast<Index>(count);
-  }
+  for_each_locus(data, n, 0, n_loci, slopes, [&](Index, const BandSlopes& slope) {
+    const double sx0 = lanes::x_of(slope.absent);
+    const double sy0 = lanes::y_of(slope.absent);
+    const double sx1 = lanes::x_of(slope.present);
+    const double sy1 = lanes::y_of(slope.present);
+    const double m0 = regression::magnitude(sx0, sy0);
+    const double m1 = regression::magnitude(sx1, sy1);
+    // The locus's two terms are added to each other before the running sum.
+    pair[0] = (m0 + m1) + pair[0];
+    const double d0 = regression::direction(sx0, sy0);
+    const double d1 = regression::direction(sx1, sy1);
+    pair[1] = (d1 + d0) + pair[1];
+  });
   pair[1] /= static_cast<double>(4 * n_loci);
   return pair;
+}
+
+void band_present_sums(const double* data, int n_ind, int first, int count, const double* pairs,
+                       double* out) noexcept {
+  const Index n = n_ind > 0 ? widen(n_ind) : 0;
+  for_each_locus(
+      data, n, widen(first), widen(first) + widen(count), pairs,
+      [&](Index v, const BandSlopes& sum) { lanes::store(out + 2 * (v - first), sum.present); });
 }
 
 }  // namespace zonaris::systemic

@@ -249,6 +249,49 @@ void many_alleles(const Locus* loci, std::size_t count, Index n, const double* s
   }
 }
 
+// Runs the kernels over loci l .. end - 1 (first_code the code of slot 0 of
+// locus l), in blocks the kernels carry together, and hands each locus with
+// its slope vectors, slot by slot, to `each`, in locus order. Returns false
+// when an accumulator cannot be allocated. Allele counts must not be negative.
+template <class Each>
+bool for_each_block(const double* data, Index n, const int* n_alleles, Index l, Index end,
+                    Index first_code, const double* slopes, Each&& each) noexcept {
+  Index first = first_code;
+  while (l < end) {
+    const int slots = n_alleles[l];
+    Locus block[kRegisterSlots];
+    const std::size_t full =
+        slots == 0 ? 1
+                   : slots <= kFewAlleles ? kRegisterSlots / static_cast<std::size_t>(slots)
+                                          : kArrayLoci;
+    std::size_t count = gather(data, n, n_alleles, l, end, first, full, block);
+    // A short run is done one locus at a time.
+    if (count != full) count = 1;
+
+    // One accumulator per locus, with room for the spare slot.
+    Owned accumulator[kRegisterSlots];
+    double* accumulators[kRegisterSlots];
+    for (std::size_t b = 0; b < count; ++b) {
+      accumulator[b].reset(allocate_doubles(2 * (widen(block[b].n_slots) + 1)));
+      if (!accumulator[b]) return false;
+      accumulators[b] = accumulator[b].get();
+    }
+    switch (slots) {
+      case 0: break;  // no slot to add to, nothing to count
+      case 1: few_alleles<1>(block, count, n, slopes, accumulators); break;
+      case 2: few_alleles<2>(block, count, n, slopes, accumulators); break;
+      case 3: few_alleles<3>(block, count, n, slopes, accumulators); break;
+      default: many_alleles(block, count, n, slopes, accumulators); break;
+    }
+    for (std::size_t b = 0; b < count; ++b) {
+      each(block[b], accumulators[b]);
+      first += block[b].n_slots;
+    }
+    l += static_cast<Index>(count);
+  }
+  return true;
+}
+
 }  // namespace
 
 double* codominant(const double* data, int n_ind, int n_col, int n_alleles_total,
@@ -268,41 +311,25 @@ double* codominant(const double* data, int n_ind, int n_col, int n_alleles_total
     if (n_alleles[l] < 0) return nullptr;
   }
 
-  Index first = 1;
-  for (Index l = 0; l < n_loci;) {
-    const int slots = n_alleles[l];
-    Locus block[kRegisterSlots];
-    const std::size_t full =
-        slots == 0 ? 1
-                   : slots <= kFewAlleles ? kRegisterSlots / static_cast<std::size_t>(slots)
-                                          : kArrayLoci;
-    std::size_t count = gather(data, n, n_alleles, l, n_loci, first, full, block);
-    // A short run is done one locus at a time.
-    if (count != full) count = 1;
-
-    // One accumulator per locus, with room for the spare slot.
-    Owned accumulator[kRegisterSlots];
-    double* accumulators[kRegisterSlots];
-    for (std::size_t b = 0; b < count; ++b) {
-      accumulator[b].reset(allocate_doubles(2 * (widen(block[b].n_slots) + 1)));
-      if (!accumulator[b]) return nullptr;
-      accumulators[b] = accumulator[b].get();
-    }
-    switch (slots) {
-      case 0: break;  // no slot to add to, nothing to count
-      case 1: few_alleles<1>(block, count, n, slopes, accumulators); break;
-      case 2: few_alleles<2>(block, count, n, slopes, accumulators); break;
-      case 3: few_alleles<3>(block, count, n, slopes, accumulators); break;
-      default: many_alleles(block, count, n, slopes, accumulators); break;
-    }
-    for (std::size_t b = 0; b < count; ++b) {
-      add_locus(q, accumulators[b], block[b].n_slots);
-      first += block[b].n_slots;
-    }
-    l += static_cast<Index>(count);
-  }
+  const bool counted = for_each_block(data, n, n_alleles, 0, n_loci, 1, slopes,
+                                      [&](const Locus& locus, const double* slots) {
+                                        add_locus(q, slots, locus.n_slots);
+                                      });
+  if (!counted) return nullptr;
   q[1] /= static_cast<double>(2 * widen(n_alleles_total));
   return pair.release();
+}
+
+bool allele_sums(const double* data, int n_ind, const int* n_alleles, int first, int count,
+                 Index first_code, const double* pairs, double* out) noexcept {
+  const Index n = n_ind > 0 ? widen(n_ind) : 0;
+  for (Index l = widen(first); l < widen(first) + widen(count); ++l) {
+    if (n_alleles[l] < 0) return false;
+  }
+  return for_each_block(data, n, n_alleles, widen(first), widen(first) + widen(count), first_code,
+                        pairs, [&](const Locus& locus, const double* slots) {
+                          for (Index e = 0; e < 2 * widen(locus.n_slots); ++e) *out++ = slots[e];
+                        });
 }
 
 }  // namespace zonaris::systemic

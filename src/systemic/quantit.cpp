@@ -44,6 +44,24 @@ void trait_slopes(const double* data, Index n, Index first, const double* slopes
   for (std::size_t b = 0; b < Count; ++b) out[b] = sum[b];
 }
 
+// Hands the slope vector of each trait first .. end - 1 to each(v, slope),
+// in trait order, carrying kBlock traits at once where that many remain.
+template <class Each>
+void for_each_trait(const double* data, Index n, Index first, Index end, const double* slopes,
+                    Each&& each) noexcept {
+  for (Index v = first; v < end;) {
+    Pair slope[kBlock];
+    const std::size_t count = end - v >= static_cast<Index>(kBlock) ? kBlock : 1;
+    if (count == kBlock) {
+      trait_slopes<kBlock>(data, n, v, slopes, slope);
+    } else {
+      trait_slopes<1>(data, n, v, slopes, slope);
+    }
+    for (std::size_t b = 0; b < count; ++b) each(v + static_cast<Index>(b), slope[b]);
+    v += static_cast<Index>(count);
+  }
+}
+
 }  // namespace
 
 double* quantitative(const double* data, int n_ind, int n_var, const double* slopes) noexcept {
@@ -54,25 +72,22 @@ double* quantitative(const double* data, int n_ind, int n_var, const double* slo
   // A negative count has no rows: no offset may then be formed from data.
   const Index n = n_ind > 0 ? widen(n_ind) : 0;
   const Index n_traits = widen(n_var);
-  for (Index v = 0; v < n_traits;) {
-    Pair slope[kBlock];
-    const std::size_t count = n_traits - v >= static_cast<Index>(kBlock) ? kBlock : 1;
-    if (count == kBlock) {
-      trait_slopes<kBlock>(data, n, v, slopes, slope);
-    } else {
-      trait_slopes<1>(data, n, v, slopes, slope);
-    }
-    // Traits enter the pair in their own order.
-    for (std::size_t b = 0; b < count; ++b) {
-      const double sx = lanes::x_of(slope[b]);
-      const double sy = lanes::y_of(slope[b]);
-      pair[0] += regression::magnitude(sx, sy);
-      pair[1] += regression::direction(sx, sy);
-    }
-    v += static_cast<Index>(count);
-  }
+  // Traits enter the pair in their own order.
+  for_each_trait(data, n, 0, n_traits, slopes, [&](Index, Pair slope) {
+    const double sx = lanes::x_of(slope);
+    const double sy = lanes::y_of(slope);
+    pair[0] += regression::magnitude(sx, sy);
+    pair[1] += regression::direction(sx, sy);
+  });
   pair[1] /= static_cast<double>(2 * n_traits);
   return pair;
+}
+
+void trait_sums(const double* data, int n_ind, int first, int count, const double* pairs,
+                double* out) noexcept {
+  const Index n = n_ind > 0 ? widen(n_ind) : 0;
+  for_each_trait(data, n, widen(first), widen(first) + widen(count), pairs,
+                 [&](Index v, Pair sum) { lanes::store(out + 2 * (v - first), sum); });
 }
 
 }  // namespace zonaris::systemic

@@ -6,6 +6,8 @@
 #ifndef ZONARIS_SRC_SYSTEMIC_SYSTEMIC_HPP
 #define ZONARIS_SRC_SYSTEMIC_SYSTEMIC_HPP
 
+#include "arrays.hpp"
+
 namespace zonaris::systemic {
 
 // Quantitative traits, n_ind x n_var; exactly -1.0 is missing.
@@ -17,6 +19,26 @@ double* dominant(const double* data, int n_ind, int n_var, const double* slopes)
 // Codominant genotypes, n_ind x n_col, two columns per locus; 0.0 is missing.
 double* codominant(const double* data, int n_ind, int n_col, int n_alleles_total,
                    const int* n_alleles, const double* slopes) noexcept;
+
+// The per-variable sums behind the summaries, for the analysis library's
+// fits: `pairs` holds two operator rows side by side (row 0's weight of
+// individual k at 2k, row 1's at 2k + 1), the layout of a slope operator. Each
+// variable's two sums are formed exactly as a summary forms its slope vector
+// from a slope operator; `out` receives them as two doubles per variable.
+
+// Traits first .. first + count - 1 (0-based); a missing value adds nothing.
+void trait_sums(const double* data, int n_ind, int first, int count, const double* pairs,
+                double* out) noexcept;
+
+// Band-present indicators (score exactly 1.0) of loci first .. first + count - 1.
+void band_present_sums(const double* data, int n_ind, int first, int count,
+                       const double* pairs, double* out) noexcept;
+
+// Allele counts of loci first .. first + count - 1, slot by slot; first_code is
+// the code of slot 0 of locus `first`. Returns false when its scratch cannot
+// be allocated.
+bool allele_sums(const double* data, int n_ind, const int* n_alleles, int first, int count,
+                 Index first_code, const double* pairs, double* out) noexcept;
 
 }  // namespace zonaris::systemic
 

@@ -24,6 +24,23 @@ int main(void) {
   int (*check)(const zna_samples *, const zna_map_options *, zna_error *) = zna_check_samples;
   int (*map)(const zna_samples *, const zna_grid *, const zna_map_options *,
              const zna_run_options *, zna_surfaces *, zna_error *) = zna_map;
+  int (*bandwidth_defaults)(zna_bandwidth_options *) = zna_bandwidth_options_defaults;
+  int (*capacity)(const zna_bandwidth_options *, int, int, long long *) = zna_bandwidth_capacity;
+  int (*choose)(const zna_samples *, const zna_bandwidth_options *, const zna_run_options *,
+                zna_bandwidth_choice *, zna_bandwidth_evaluation *, long long,
+                zna_error *) = zna_choose_bandwidth;
+  int (*neighbours)(const zna_samples *, const zna_bandwidth_options *, const zna_run_options *,
+                    zna_bandwidth_choice *, zna_bandwidth_evaluation *, long long,
+                    zna_error *) = zna_choose_neighbours;
+  int (*score)(const zna_samples *, const zna_bandwidth_options *, double, int,
+               const zna_run_options *, zna_bandwidth_evaluation *, zna_error *) =
+      zna_bandwidth_score;
+  int (*permutation_defaults)(zna_permutation_options *) = zna_permutation_options_defaults;
+  int (*outputs_defaults)(zna_permutation_outputs *) = zna_permutation_outputs_defaults;
+  int (*permutation_test)(const zna_samples *, const zna_grid *, const zna_map_options *,
+                          const zna_permutation_options *, const zna_run_options *,
+                          zna_surfaces *, zna_permutation_outputs *, zna_error *) =
+      zna_permutation_test;
 
   /* Four individuals on the corners of a unit square, one trait rising
    * with x; one cell at the centre. */
@@ -65,7 +82,9 @@ int main(void) {
        map(&samples, &grid, &options, &run, &out, &error) == ZNA_OK &&
        status == ZNA_CELL_VALUE && fabs(magnitude - 1.0) < 1e-12 && rcond > 0.1 &&
        strcmp(message_of(ZNA_ERR_CANCELLED), "cancelled") == 0 && version_of()[0] != '\0' &&
-       sites != NULL && support != NULL;
+       sites != NULL && support != NULL && bandwidth_defaults != NULL && capacity != NULL &&
+       choose != NULL && neighbours != NULL && score != NULL && permutation_defaults != NULL &&
+       outputs_defaults != NULL && permutation_test != NULL;
   puts(ok ? "1 passed, 0 failed" : "0 passed, 1 failed");
   return ok ? 0 : 1;
 }

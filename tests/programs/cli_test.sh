@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # End-to-end tests of zonaris-map on the bundled sample data.
 #   cli_test.sh GROUP PROGRAM EXAMPLES_DIR
-# GROUP is one of: kinds boundary errors tiling atomic.
+# GROUP is one of: kinds boundary errors tiling atomic folders support.
 set -uo pipefail
 group="$1"
-program="$2"
-examples="$3"
+program="$(realpath "$2")"
+examples="$(realpath "$3")"
+fixtures="$(cd "$(dirname "${BASH_SOURCE[0]}")/../fixtures/support" && pwd)"
 work="$(mktemp -d /tmp/zonaris-map-cli.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -162,7 +163,42 @@ errors)
   # -1 is accepted once the user says it means missing.
   run minus-one-accepted "$work/minus-one.csv" --kind quantitative --bandwidth 5 --mask none \
     --minus-one-as-missing --out "$work/m1" --picture none
+  printf 'x;y;t\n0;0;1\n1;0;2\n0;1;3\n' >"$work/semicolon.csv"
+  printf 'x\ty\tt\n0\t0\t1\n1\t0\t2\n0\t1\t3\n' >"$work/tabs.csv"
+  printf 'x,y,t\n0,0,1\n1,0,2\n0,1,\0003\n' >"$work/nul.csv"
+  printf 'x,y,t\n2,5,1\n2,5,2\n2,5,3\n' >"$work/one-point.csv"
+  printf 'x,y,t\n0,0,1\n1,0,1e200\n0,1,3\n' >"$work/huge-value.csv"
+  printf 'x,y,t\n0,0,1\n-2e154,0,2\n0,1,3\n' >"$work/huge-coordinate.csv"
+  awk 'BEGIN { print "x,y,t"; for (s = 0; s < 6; ++s) for (k = 0; k < 4; ++k) print (s % 3) * 10 "," int(s / 3) * 10 "," k }' \
+    >"$work/pooled.csv"
+  expect_error semicolon-table 3 "pass --separator ';'" "$work/semicolon.csv" --kind quantitative --bandwidth 5
+  expect_error tab-table 3 "pass --separator tab" "$work/tabs.csv" --kind quantitative --bandwidth 5
+  expect_error nul-byte 3 "nul.csv:4: a NUL byte" "$work/nul.csv" --kind quantitative --bandwidth 5
+  expect_error ignore-coordinate 2 "--ignore names the coordinate column 'y'" "$table" "${q[@]}" --ignore id,y \
+    --bandwidth 5
+  expect_error one-point 4 "the samples all lie at one point (2, 5), so they span no area to grid; give --margin" \
+    "$work/one-point.csv" --kind quantitative --bandwidth 5
+  expect_error one-point-margin-0 4 "and --margin is 0" "$work/one-point.csv" --kind quantitative \
+    --bandwidth 5 --margin 0
+  expect_error huge-value 3 "huge-value.csv:3: column 't' (3): value '1e200' is too large: its square overflows" \
+    "$work/huge-value.csv" --kind quantitative --bandwidth 5
+  expect_error huge-coordinate 3 "huge-coordinate.csv:3: column 'x' (1): coordinate '-2e154' is too large" \
+    "$work/huge-coordinate.csv" --kind quantitative --bandwidth 5
+  expect_error pooled-hint 2 "they lie at 6 distinct sites with 4 individuals each, and the median distance from a site to the nearest other site is 10" \
+    "$work/pooled.csv" --kind quantitative
+  # The wrong --kind: dominant scores are no codominant genotypes.
+  expect_error dominant-as-codominant 3 "are not named as the two alleles of one locus" \
+    "$examples/dominant.csv" --kind codominant --ignore id --bandwidth 10
+  expect_error dominant-as-split 3 "two loci cannot share a name" \
+    "$examples/dominant.csv" --kind codominant --genotypes split --ignore id --bandwidth 10
+  expect_error locus-name 2 "no locus of that name; the loci are L1" "$examples/codominant.csv" \
+    "${codo[@]}" --locus L99 --allele 1
+  # The first example of --help runs as printed, from the project's folder.
   "$program" --help >"$work/help.out" || fail "--help exits non-zero"
+  example="$(grep -m1 '^  zonaris-map examples/' "$work/help.out")"
+  mkdir -p "$work/project" && ln -s "$examples" "$work/project/examples"
+  (cd "$work/project" && eval "\"\$program\" ${example#  zonaris-map} --quiet") >"$work/example.err" 2>&1 ||
+    fail "the --help example fails: $example: $(cat "$work/example.err")"
   grep -q "Example:" "$work/help.out" || fail "--help has no example"
   grep -q "Exit codes:" "$work/help.out" || fail "--help does not list exit codes"
   ;;
@@ -175,10 +211,16 @@ tiling)
     run "tiles-$1-$2" "$examples/codominant.csv" "${codo[@]}" --threads "$1" --tile "$2" \
       --out "$work/t-$1-$2"
   done
+  # run.json too, but for the options as given and the execution.
+  for d in t-1-30000 t-7-3 t-3-17; do
+    sed '/^  "parameters"/,/^  },/d; /^  "execution"/,/^  }/d' "$work/$d/run.json" >"$work/$d.manifest"
+    rm "$work/$d/run.json"
+  done
   for d in t-7-3 t-3-17; do
     for f in "$work"/t-1-30000/*; do
       cmp -s "$f" "$work/$d/$(basename "$f")" || fail "$d: $(basename "$f") differs from the one-tile run"
     done
+    cmp -s "$work/t-1-30000.manifest" "$work/$d.manifest" || fail "$d: run.json differs from the one-tile run"
   done
   ;;
 
@@ -191,6 +233,138 @@ atomic)
   grep -qF "a directory of that name is in the way" "$work/blocked.err" || fail "blocked output: $(cat "$work/blocked.err")"
   left="$(ls -A "$work/blocked")"
   [[ $left == systemic.png ]] || fail "blocked output left: $left"
+  ;;
+
+folders)
+  # only_files DIR FILE...: DIR holds exactly these files, run.json listing
+  # all but the foreign ones given after --.
+  only_files() {
+    local dir="$1"; shift
+    local want=() listed=() foreign=0 f
+    for f in "$@"; do
+      if [[ $f == -- ]]; then foreign=1; continue; fi
+      want+=("$f")
+      ((foreign)) || listed+=("$f")
+    done
+    local got; got="$(ls -A "$dir" | sort | tr '\n' ' ')"
+    local expected; expected="$(printf '%s\n' "${want[@]}" run.json | sort | tr '\n' ' ')"
+    [[ $got == "$expected" ]] || fail "$dir holds: $got; expected: $expected"
+    for f in "${listed[@]}"; do
+      grep -qF "\"$f\"" "$dir/run.json" || fail "$dir/run.json does not list $f"
+    done
+  }
+  shared="$work/shared"
+  run first "$examples/codominant.csv" "${codo[@]}" --picture png,svg,pdf --out "$shared"
+  echo "my notes" >"$shared/notes.txt"
+  run second "$examples/codominant.csv" "${codo[@]}" --locus L1 --allele "$(awk -F, 'NR == 2 { split($4, a, "/"); print a[1] }' "$examples/codominant.csv")" --picture svg --out "$shared"
+  run third "$examples/codominant.csv" "${codo[@]}" --picture none --out "$shared"
+  only_files "$shared" systemic.csv systemic_magnitude.asc systemic_angle.asc systemic_status.asc -- notes.txt
+  # run.json is the same for the same run, but for the times.
+  cp "$shared/run.json" "$work/third.json"
+  run again "$examples/codominant.csv" "${codo[@]}" --picture none --out "$shared"
+  cmp -s <(sed '/"execution"/,$d' "$work/third.json") <(sed '/"execution"/,$d' "$shared/run.json") ||
+    fail "run.json differs between two identical runs"
+  # A run.json that is not ours is neither replaced nor used to remove files.
+  mkdir -p "$work/foreign"
+  echo '{"made by": "someone else"}' >"$work/foreign/run.json"
+  echo old >"$work/foreign/systemic.svg"
+  "$program" "$examples/codominant.csv" "${codo[@]}" --out "$work/foreign" --quiet 2>"$work/foreign.err" ||
+    fail "foreign run.json: the run failed"
+  grep -qF "run.json is left alone because it was not written by zonaris-map" "$work/foreign.err" ||
+    fail "foreign run.json: no note: $(cat "$work/foreign.err")"
+  grep -qF "someone else" "$work/foreign/run.json" || fail "foreign run.json was replaced"
+  [[ -s $work/foreign/systemic.svg && -s $work/foreign/systemic.png ]] || fail "foreign run.json: files missing"
+  # An interrupt before the commit leaves the previous set and no temporary
+  # file; a run killed anywhere is repaired by the next run into the folder.
+  run before-interrupt "$examples/codominant.csv" "${codo[@]}" --picture none --out "$work/int"
+  "$program" "$examples/codominant.csv" "${codo[@]}" --cells 600 --threads 1 --picture png --out "$work/int" --quiet &
+  pid=$!
+  sleep 0.3
+  # SIGTERM: a background job of a script ignores SIGINT.
+  kill -TERM "$pid"
+  wait "$pid"
+  code=$?
+  if ((code == 143)); then
+    only_files "$work/int" systemic.csv systemic_magnitude.asc systemic_angle.asc systemic_status.asc
+  elif ((code == 0)); then
+    only_files "$work/int" systemic.csv systemic_magnitude.asc systemic_angle.asc systemic_status.asc systemic.png
+  else
+    fail "interrupted run: exit $code, expected 143 (or 0 when it finished first)"
+  fi
+  for delay in 0.05 0.2 0.4; do
+    "$program" "$examples/codominant.csv" "${codo[@]}" --cells 300 --picture png,svg --out "$work/killed" --quiet &
+    pid=$!
+    sleep "$delay"
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    run "after-kill-$delay" "$examples/codominant.csv" "${codo[@]}" --picture none --out "$work/killed"
+    only_files "$work/killed" systemic.csv systemic_magnitude.asc systemic_angle.asc systemic_status.asc
+  done
+  ;;
+
+support)
+  # cells DIR STATUS: how many cells of DIR/systemic.csv have that status.
+  cells() { awk -F, -v s="$2" 'NR > 1 && $7 == s { n++ } END { print n + 0 }' "$1/systemic.csv"; }
+  # The seeded fixtures whose cells rest on too little: each run must mark
+  # cells unsupported, give them no value and say so in one line.
+  while read -r name table args; do
+    [[ -z $name || $name == \#* ]] && continue
+    read -ra extra <<<"$args"
+    "$program" "$fixtures/$table" "${extra[@]}" --out "$work/$name" --quiet 2>"$work/$name.err" ||
+      { fail "$name: the run failed: $(cat "$work/$name.err")"; continue; }
+    n="$(cells "$work/$name" 2)"
+    ((n > 0)) || fail "$name: no cell is unsupported"
+    grep -qF "note: $n of " "$work/$name.err" || fail "$name: no note of the $n unsupported cells: $(cat "$work/$name.err")"
+    grep -qF -- "--min-support sets the thresholds" "$work/$name.err" || fail "$name: the note names no option"
+    awk -F, 'NR > 1 && $7 == 2 && ($5 != "NA" || $6 != "NA") { bad = 1 } END { exit bad }' \
+      "$work/$name/systemic.csv" || fail "$name: an unsupported cell has a value"
+    grep -q '"unsupported": '"$n"',' "$work/$name/run.json" || fail "$name: run.json does not count $n unsupported cells"
+  done <<'CASES'
+# name          table                 options
+site-pooled     site_pooled.csv       --kind codominant --bandwidth 10
+collinear       collinear.csv         --kind quantitative --bandwidth 10 --mask near:5
+two             two_individuals.csv   --kind quantitative --bandwidth 10 --mask none
+underflow       spread.csv            --kind quantitative --bandwidth 1e-300
+far-cells       spread.csv            --kind quantitative --bandwidth 5 --mask none --grid-x 2000:2100:10 --grid-y 0:50:10
+CASES
+  # A bandwidth wide enough for the 17 sites keeps at least 95% of the cells.
+  run wide "$fixtures/site_pooled.csv" --kind codominant --bandwidth 60 --out "$work/wide" --picture none
+  kept="$(cells "$work/wide" 0)" unsupported="$(cells "$work/wide" 2)"
+  ((kept * 100 >= (kept + unsupported) * 95)) || fail "wide bandwidth: only $kept of $((kept + unsupported)) cells kept"
+  # The bundled examples are supported everywhere.
+  for kind in codominant dominant quantitative; do
+    run "example-$kind" "$examples/$kind.csv" --kind "$kind" --ignore id --bandwidth 10 --out "$work/ex-$kind" --picture none
+    (($(cells "$work/ex-$kind" 2) == 0)) || fail "example $kind: unsupported cells"
+    ! grep -q unsupported "$work/example-$kind.err" || fail "example $kind: $(cat "$work/example-$kind.err")"
+  done
+  # --support: three more columns and three more rasters; the status raster
+  # holds every status, 1 outside the mask included.
+  run support "$fixtures/site_pooled.csv" --kind codominant --bandwidth 10 --support --out "$work/sup" --picture none
+  expect_files "$work/sup" systemic_n_eff.asc systemic_sites_eff.asc systemic_rcond.asc
+  [[ "$(head -1 "$work/sup/systemic.csv")" == "i,j,x,y,magnitude,angle,status,n_eff,sites_eff,rcond" ]] ||
+    fail "--support: CSV header $(head -1 "$work/sup/systemic.csv")"
+  awk -F, 'NR > 1 && $7 == 2 && !($9 < 3 || $10 < 0.01) { bad = 1 } NR > 1 && $7 == 0 && !($9 >= 3 && $10 >= 0.01) { bad = 1 }
+           END { exit bad }' "$work/sup/systemic.csv" || fail "--support: a status disagrees with the thresholds"
+  for s in 0 1 2; do
+    grep -Eq "(^| )$s( |$)" "$work/sup/systemic_status.asc" || fail "the status raster lacks status $s"
+  done
+  # The thresholds are the user's; none keeps every cell whose weights are not all 0.
+  run none "$fixtures/two_individuals.csv" --kind quantitative --bandwidth 10 --mask none --min-support none \
+    --out "$work/none" --picture none
+  (($(cells "$work/none" 2) == 0 && $(cells "$work/none" 0) > 0)) || fail "--min-support none still drops cells"
+  run custom "$fixtures/site_pooled.csv" --kind codominant --bandwidth 10 --min-support sites=1.5,rcond=0.001,neff=2 \
+    --out "$work/custom" --picture none
+  (($(cells "$work/custom" 2) < $(cells "$work/site-pooled" 2))) || fail "looser thresholds do not keep more cells"
+  expect_error bad-threshold 2 "--min-support 'sites=x': the value of 'sites' must be a finite number >= 0" \
+    "$fixtures/spread.csv" --kind quantitative --bandwidth 5 --min-support sites=x
+  expect_error unknown-threshold 2 "unknown key 'cond'" "$fixtures/spread.csv" --kind quantitative --bandwidth 5 \
+    --min-support cond=1
+  # Values whose squares overflow within the local fit: not finite, said so.
+  printf 'x,y,t\n0,0,1.3e154\n1,0,-1.3e154\n0,1,1.3e154\n1,1,-1.3e154\n2,0,1.3e154\n2,2,-1.3e154\n' >"$work/huge.csv"
+  "$program" "$work/huge.csv" --kind quantitative --bandwidth 1 --mask none --min-support none \
+    --out "$work/huge" --quiet 2>"$work/huge.err" || fail "not finite: the run failed"
+  (($(cells "$work/huge" 3) > 0)) || fail "not finite: no cell has status 3"
+  grep -qF "have a value that is not finite" "$work/huge.err" || fail "not finite: no note"
   ;;
 
 *)

@@ -56,24 +56,22 @@ double special(std::size_t c) {
 
 int special_status(std::size_t c) { return static_cast<int>(c % 10) - 6; }  // -6 .. 3
 
-// A band's result as compute_band lays it out (magnitude, angle, status per
-// surface, here two), after the rank that computed it.
+// A band's surfaces, here two with support, of special values only, after
+// the rank that computed them.
 void special_band(const Band& band, const Grid& grid, Buffer& out) {
   const std::size_t first = static_cast<std::size_t>(band.j0) * grid.x.size();
   const std::size_t count = static_cast<std::size_t>(band.j1 - band.j0) * grid.x.size();
-  out.put(session->rank());
-  for (int surface = 0; surface < 2; ++surface) {
-    std::vector<double> magnitude, angle;
-    std::vector<int> status;
+  std::vector<Surface> surfaces(2);
+  for (std::size_t s = 0; s < surfaces.size(); ++s) {
     for (std::size_t c = first; c < first + count; ++c) {
-      magnitude.push_back(special(c + static_cast<std::size_t>(surface)));
-      angle.push_back(-special(c));
-      status.push_back(special_status(c));
+      surfaces[s].magnitude.push_back(special(c + s));
+      surfaces[s].angle.push_back(-special(c));
+      surfaces[s].status.push_back(special_status(c));
+      surfaces[s].n_eff.push_back(special(c + 3));
     }
-    out.put(magnitude);
-    out.put(angle);
-    out.put(status);
   }
+  out.put(session->rank());
+  put_band(surfaces, out);
   // Slow enough that every rank asks for units before the leader's own
   // thread has taken them all.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -122,12 +120,13 @@ TEST(Gather, NegativeAndNanValuesSurviveTheGather) {
       << "no unit went to another rank";
   for (std::size_t c = 0; c < grid.cells(); ++c) {
     SCOPED_TRACE("cell " + std::to_string(c));
-    for (int surface = 0; surface < 2; ++surface) {
-      const Surface& s = whole[static_cast<std::size_t>(surface)];
-      EXPECT_TRUE(zonaris::test::same_bits(special(c + static_cast<std::size_t>(surface)),
-                                           s.magnitude[c]));
+    for (std::size_t surface = 0; surface < whole.size(); ++surface) {
+      const Surface& s = whole[surface];
+      EXPECT_TRUE(zonaris::test::same_bits(special(c + surface), s.magnitude[c]));
       EXPECT_TRUE(zonaris::test::same_bits(-special(c), s.angle[c]));
       EXPECT_EQ(s.status[c], special_status(c));
+      ASSERT_EQ(s.n_eff.size(), grid.cells());
+      EXPECT_TRUE(zonaris::test::same_bits(special(c + 3), s.n_eff[c]));
     }
   }
 }

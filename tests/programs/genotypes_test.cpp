@@ -11,26 +11,26 @@
 namespace zmap {
 namespace {
 
-Samples coded(const std::string& text, GenotypeLayout layout = GenotypeLayout::automatic) {
+Samples coded(const std::string& text, GenotypeLayout layout = GenotypeLayout::automatic,
+              bool partial_missing = false) {
   SampleOptions o;
   o.kind = Kind::codominant;
   o.layout = layout;
+  o.partial_genotypes_missing = partial_missing;
   return read_samples(parse_csv(text, "t.csv", ','), o);
 }
 
 // Three individuals, two loci:
 //   locus A labels 98 < 102 < 110 (numeric order, not text order),
 //   locus B labels "a" < "b"; missing alleles written four ways.
-const char* joined =
-    "x,y,A,B\n"
-    "0,0,102/98,a/b\n"
-    "1,0,110/NA,-9/a\n"
-    "0,1,0/98,NA\n";
-const char* split =
-    "x,y,A_1,A_2,B_1,B_2\n"
-    "0,0,102,98,a,b\n"
-    "1,0,110,,-9,a\n"
-    "0,1,0,98,NA,NA\n";
+const char* joined = "x,y,A,B\n"
+                     "0,0,102/98,a/b\n"
+                     "1,0,110/NA,-9/a\n"
+                     "0,1,0/98,NA\n";
+const char* split = "x,y,A_1,A_2,B_1,B_2\n"
+                    "0,0,102,98,a,b\n"
+                    "1,0,110,,-9,a\n"
+                    "0,1,0,98,NA,NA\n";
 
 TEST(Genotypes, JoinedAndSplitLayoutsGiveTheSameRunningCodes) {
   for (const char* text : {joined, split}) {
@@ -46,6 +46,33 @@ TEST(Genotypes, JoinedAndSplitLayoutsGiveTheSameRunningCodes) {
   }
 }
 
+TEST(Genotypes, NumericLabelsAreNumbersAndMissingCodesIncludeTheQuestionMark) {
+  const struct {
+    const char* text;
+    bool partial_missing;
+    std::vector<std::string> labels;
+    std::vector<double> codes;
+  } cases[] = {
+      // 108, 108.0, 1.08e2 and a quoted "108" are one allele, shown as 108.
+      {"x,y,A\n0,0,108/108.0\n1,0,\"108/1.08e2\"\n0,1,98.0/?\n",
+       false,
+       {"98", "108"},
+       {2, 2, 1, 2, 2, 0}},
+      {"x,y,A_1,A_2\n0,0,108.0,\"108\"\n1,0,?,110\n0,1,NA,NA\n",
+       false,
+       {"108", "110"},
+       {1, 0, 0, 1, 2, 0}},
+      // A one-allele genotype read as missing when asked.
+      {"x,y,A\n0,0,230/232\n1,0,230\n0,1,232/232\n", true, {"230", "232"}, {1, 0, 2, 2, 0, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Samples s = coded(c.text, GenotypeLayout::automatic, c.partial_missing);
+    EXPECT_EQ(s.loci[0].labels, c.labels);
+    EXPECT_EQ(s.data, c.codes);
+  }
+}
+
 TEST(Genotypes, MalformedCellsNameLineAndColumn) {
   struct Bad {
     const char* text;
@@ -56,7 +83,28 @@ TEST(Genotypes, MalformedCellsNameLineAndColumn) {
       {"x,y,A\n0,0,1/2/3\n", GenotypeLayout::automatic, "more than two alleles"},
       {"x,y,A,B,C\n0,0,1,2,3\n", GenotypeLayout::automatic, "odd number"},
       {"x,y,A,B\n0,0,1/2,3\n", GenotypeLayout::split, "holds two alleles"},
-      {"x,y,A,B\n0,0,NA,1\n0,1,0,2\n", GenotypeLayout::joined, "locus 'A' has no observed allele"},
+      {"x,y,A,B\n0,0,NA,1/2\n0,1,0,2/2\n", GenotypeLayout::joined,
+       "locus 'A' has no observed allele"},
+      {"x,y,id,A\n0,0,i1,1/2\n0,1,i2,2/2\n", GenotypeLayout::automatic,
+       "column 'id' holds no genotype written a/b; if it is not a locus, leave it out with "
+       "--ignore id"},
+      // One meaning per label: numbers and text do not mix within a locus.
+      {"x,y,A\n0,0,108/110\n1,1,108/x1\n", GenotypeLayout::automatic,
+       "t.csv:3: column 'A' (3): allele 'x1' is text, but locus 'A' has numeric alleles (first "
+       "'108' on line 2)"},
+      {"x,y,A_a,A_b\n0,0,a1,a2\n1,1,7,a1\n", GenotypeLayout::automatic,
+       "t.csv:3: column 'A_a' (3): allele '7' is a number, but locus 'A' has text alleles"},
+      // A partial genotype, as some exporters write one.
+      {"x,y,A\n0,0,230/232\n1,1,230\n", GenotypeLayout::automatic,
+       "t.csv:3: column 'A' (3): genotype '230' has one allele, not two written a/b; if such "
+       "genotypes are partial ones (as some exporters write them), pass --partial-genotypes "
+       "missing"},
+      // Dominant scores read as codominant: names that are no allele pair, or
+      // pairs that make one locus twice.
+      {"x,y,M1,M2,M3,M4\n0,0,1,0,1,1\n", GenotypeLayout::automatic,
+       "the columns 'M1' and 'M2' are not named as the two alleles of one locus"},
+      {"x,y,M1,M2,M3,M4\n0,0,1,0,1,1\n", GenotypeLayout::split,
+       "the columns 'M3' and 'M4' make a locus 'M', as do 'M1' and 'M2'"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.text);

@@ -26,27 +26,44 @@ ranks() {
   "$mpiexec" --oversubscribe --allow-run-as-root -np "$n" "$program" "$@"
 }
 
-# same_folders A B: every file of A, byte for byte in B, and no other file.
+# run.json without what may differ between runs of the same map: its
+# execution section and the --threads given, which these runs vary on purpose.
+manifest_of_map() {
+  awk '/^  "execution": \{/ { skip = 1 } skip && /^  \}/ { skip = 0; next } !skip' "$1" |
+    grep -v '^    "threads": '
+}
+
+# same_folders A B: every file of A, byte for byte in B (run.json outside
+# what manifest_of_map leaves out), and no other file.
 same_folders() {
-  local a="$1" b="$2" f
+  local a="$1" b="$2" f name
   [[ "$(ls "$a")" == "$(ls "$b")" ]] || fail "$b holds other files than $a: $(ls "$b")"
   for f in "$a"/*; do
-    cmp -s "$f" "$b/$(basename "$f")" || fail "$b/$(basename "$f") differs from the one-process run"
+    name="$(basename "$f")"
+    if [[ $name == run.json ]]; then
+      cmp -s <(manifest_of_map "$f") <(manifest_of_map "$b/$name") ||
+        fail "$b/run.json differs from the one-process run: $(diff <(manifest_of_map "$f") <(manifest_of_map "$b/$name"))"
+    else
+      cmp -s "$f" "$b/$name" || fail "$b/$name differs from the one-process run"
+    fi
   done
 }
 
 # compare NAME ARGS...: one process on one thread, then several ranks with
-# several threads each, on the same arguments.
+# several threads each, on the same arguments; each run from its own folder,
+# so that --out is the same relative path in all.
 compare() {
   local name="$1"; shift
-  "$program" "$@" --threads 1 --quiet --out "$work/$name-alone" 2>"$work/$name.err" ||
+  mkdir -p "$work/$name-alone"
+  (cd "$work/$name-alone" && "$program" "$@" --threads 1 --quiet --out map) 2>"$work/$name.err" ||
     { fail "$name: one process failed: $(cat "$work/$name.err")"; return; }
   local n t
   for n_t in "4 2" "3 1" "2 3"; do
     read -r n t <<<"$n_t"
-    ranks "$n" "$@" --threads "$t" --quiet --out "$work/$name-$n" 2>"$work/$name-$n.err" ||
-      { fail "$name: $n ranks failed: $(cat "$work/$name-$n.err")"; continue; }
-    same_folders "$work/$name-alone" "$work/$name-$n"
+    mkdir -p "$work/$name-$n"
+    (cd "$work/$name-$n" && ranks "$n" "$@" --threads "$t" --quiet --out map) \
+      2>"$work/$name-$n.err" || { fail "$name: $n ranks failed: $(cat "$work/$name-$n.err")"; continue; }
+    same_folders "$work/$name-alone/map" "$work/$name-$n/map"
   done
 }
 
@@ -62,7 +79,7 @@ codo=(--kind codominant --ignore id --bandwidth 10)
 
 case "$group" in
 same-bytes)
-  compare codominant "$examples/codominant.csv" "${codo[@]}" --picture png,svg,pdf
+  compare codominant "$examples/codominant.csv" "${codo[@]}" --support --picture png,svg,pdf
   compare dominant-locus "$examples/dominant.csv" --kind dominant --ignore id --locus M3 \
     --bandwidth 10 --cells 40 --picture png
   # Each rank receives the distance columns of its cells only.

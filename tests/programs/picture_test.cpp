@@ -7,13 +7,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 #include "analysis/analysis.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
-#include "output/atomic_file.hpp"
 #include "output/picture.hpp"
+#include "output/run_folder.hpp"
 
 namespace zmap {
 namespace {
@@ -23,6 +24,7 @@ namespace {
 //   j=7  . . . o o o o o o o      . outside the mask (i < 3)
 //   ...  . . . o o o o o o o      o computed, magnitude i + j
 //   j=5  . . . o o X o o o o      X failed (result code -4)
+//   j=3  . . . o o o o U N o      U unsupported, N not finite
 //   ...
 //   j=0  . . . o o o o o o o
 struct Fixture {
@@ -47,8 +49,11 @@ struct Fixture {
         surface.angle[c] = 0.3;
       }
     }
-    surface.status[grid.index(5, 5)] = -4;
-    surface.magnitude[grid.index(5, 5)] = std::nan("");
+    for (const auto& [i, j, status] : {std::tuple{5, 5, -4}, std::tuple{7, 3, status_unsupported},
+                                       std::tuple{8, 3, status_not_finite}}) {
+      surface.status[grid.index(i, j)] = status;
+      surface.magnitude[grid.index(i, j)] = std::nan("");
+    }
     samples.n_ind = 2;
     samples.coords = {9.0, 4.0, 7.0, 0.0};  // (9, 7) and (4, 0), away from the probed cells
     samples.x_name = "east";
@@ -76,9 +81,9 @@ TEST(Picture, PngHasTheLayoutSizeBlankMaskedCellsAndMarkedFailures) {
   options.width = 640;
   options.direction_ticks = false;
   {
-    OutputSet out(dir);
+    RunFolder out(dir, nullptr);
     write_picture(out, "map.png", PictureFormat::png, f.grid, f.surface, f.samples, options);
-    out.commit();
+    out.commit(RunManifest{});
   }
   cairo_surface_t* image = cairo_image_surface_create_from_png((dir + "/map.png").c_str());
   ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
@@ -95,6 +100,8 @@ TEST(Picture, PngHasTheLayoutSizeBlankMaskedCellsAndMarkedFailures) {
     }
   }
   EXPECT_EQ(pixel(image, l.px(5), l.py(5)), no_value_colour);
+  EXPECT_EQ(pixel(image, l.px(7), l.py(3)), unsupported_colour);
+  EXPECT_EQ(pixel(image, l.px(8), l.py(3)), not_finite_colour);
   const std::uint32_t low = pixel(image, l.px(3), l.py(0));
   const std::uint32_t high = pixel(image, l.px(9), l.py(6));
   for (const std::uint32_t p : {low, high}) {
@@ -112,10 +119,10 @@ TEST(Picture, SvgAndPdfAreWrittenOnRequest) {
   PictureOptions options;
   options.direction_ticks = true;
   {
-    OutputSet out(dir);
+    RunFolder out(dir, nullptr);
     write_picture(out, "map.svg", PictureFormat::svg, f.grid, f.surface, f.samples, options);
     write_picture(out, "map.pdf", PictureFormat::pdf, f.grid, f.surface, f.samples, options);
-    out.commit();
+    out.commit(RunManifest{});
   }
   std::ifstream svg(dir + "/map.svg");
   std::string head;

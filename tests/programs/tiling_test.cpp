@@ -1,7 +1,9 @@
-// Tiled, multi-threaded surfaces against one whole-grid library call, bit for
-// bit, for every driver the program uses.
+// The surfaces zonaris-map computes through the analysis library, in tiles on
+// several threads, against one whole-grid call of the core's driver: every
+// supported value bit for bit, for every driver the program uses.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -106,10 +108,17 @@ void expect_same(const Fixture& f, const Surface& s, const std::vector<double>& 
       EXPECT_EQ(s.status[c], status_masked);
       continue;
     }
-    if (s.status[c] != status_ok) {
+    if (s.status[c] < 0) {
       EXPECT_EQ(static_cast<double>(s.status[c]), magnitude[c]);
       continue;
     }
+    // Unsupported and not-finite cells keep no value; the others keep the
+    // driver's bits.
+    if (s.status[c] == status_unsupported || s.status[c] == status_not_finite) {
+      EXPECT_TRUE(std::isnan(s.magnitude[c]));
+      continue;
+    }
+    ASSERT_EQ(s.status[c], status_ok);
     ++computed;
     EXPECT_EQ(bits(s.magnitude[c]), bits(magnitude[c]));
     EXPECT_EQ(bits(s.angle[c]), bits(angle[c]));

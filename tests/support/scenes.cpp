@@ -297,6 +297,10 @@ Scene microsatellites(int grid) { return codominant("a_microsat", 200, 20, 10, g
 
 Scene snps(int grid) { return codominant("b_snp", 2000, 1000, 2, grid, 12); }
 
+Scene snp_panel(int n_ind, int n_loci, int grid) {
+  return codominant("snp_panel", n_ind, n_loci, 2, grid, 15);
+}
+
 Scene quantitative(int grid) {
   Random random(13);
   Scene s = base("c_quantit", Kind::quantitative, 1000, 50, grid, random);
@@ -331,6 +335,37 @@ Scene dominant(int grid) {
     }
   }
   centre_operator(s);
+  return s;
+}
+
+Scene two_populations(int n_ind, std::uint64_t seed) {
+  constexpr int kLoci = 12;
+  constexpr int kAlleles = 4;
+  // Cumulative allele frequencies west and east of the line.
+  const double cumulative[2][kAlleles] = {{0.55, 0.85, 0.95, 1.0}, {0.05, 0.15, 0.45, 1.0}};
+  Random random(seed);
+  Scene s;
+  s.label = "two_populations";
+  s.kind = Kind::codominant;
+  s.n_ind = n_ind;
+  s.n_var = kLoci;
+  s.n_col = 2 * kLoci;
+  s.n_alleles.assign(kLoci, kAlleles);
+  s.n_alleles_total = kLoci * kAlleles;
+  const std::size_t n = at(n_ind);
+  s.coords.resize(2 * n);
+  for (double& c : s.coords) c = 10.0 * random.uniform();
+  s.genotypes.resize(n * at(s.n_col));
+  for (std::size_t column = 0; column < at(s.n_col); ++column) {
+    const int first = 1 + kAlleles * static_cast<int>(column / 2);
+    for (std::size_t k = 0; k < n; ++k) {
+      const double* f = cumulative[s.coords[k] < 5.0 ? 0 : 1];
+      const double u = random.uniform();
+      int a = 0;
+      while (a + 1 < kAlleles && u >= f[a]) ++a;
+      s.genotypes[k + n * column] = first + a;
+    }
+  }
   return s;
 }
 

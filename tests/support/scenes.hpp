@@ -7,6 +7,7 @@
 //    an empty or negative grid) to a few dozen individuals on a 10 x 10 grid;
 //  - microsatellites, snps, quantitative, dominant: field-sized samples with
 //    spatially structured observations, as the benchmarks run them;
+//  - two_populations: a sample with a known boundary;
 //  - special_map and SpecialDraws: maps and observations for the fast
 //    kernels, mostly ordinary values with, at a chosen rate, every special
 //    value a kernel must mask or carry (signed zeros, NaN, infinities,
@@ -64,10 +65,19 @@ Scene random_scene(std::uint64_t seed);
 Scene microsatellites(int grid);
 // (b) codominant SNPs: 2,000 individuals, 1,000 biallelic loci.
 Scene snps(int grid);
+// Biallelic SNPs at any size, with the structure of (b): for timing a whole
+// bandwidth search.
+Scene snp_panel(int n_ind, int n_loci, int grid);
 // (c) quantitative: 1,000 individuals, 50 traits.
 Scene quantitative(int grid);
 // (d) dominant: 2,000 individuals, 500 loci.
 Scene dominant(int grid);
+
+// A sample with a known boundary, for the permutation test: two populations
+// meeting along x = 5 on a 10 x 10 map (population 0 west of the line),
+// genotyped at 12 loci of 4 alleles whose frequencies differ between them, no
+// value missing. The grid is left empty.
+Scene two_populations(int n_ind, std::uint64_t seed);
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 

@@ -1,6 +1,6 @@
-// One analysis of the samples over the grid: which library driver computes it,
-// and the surfaces it yields, with each cell's status kept apart from its
-// values.
+// One analysis of the samples over the grid, computed by the analysis
+// library: the surfaces it yields, each cell's status kept apart from its
+// values, and the local support that decides whether a cell gets a value.
 #pragma once
 
 #include <cstddef>
@@ -8,16 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "analysis/tiles.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
 
 namespace zmap {
 
-// Status of a cell: 0 computed, 1 outside the mask, -1 to -6 the result code
-// of the stage that failed (single-variable surfaces only ever report -1).
+// Status of a cell, the same in the CSV, the rasters, run.json and the
+// analysis library: 0 a value, 1 outside the mask, -1 to -6 the stage of the
+// core that failed (single-variable surfaces only ever report -1), 2
+// unsupported (local support below the thresholds), 3 not finite.
 constexpr int status_ok = 0;
 constexpr int status_masked = 1;
+constexpr int status_unsupported = 2;
+constexpr int status_not_finite = 3;
+
+// The least local support a cell needs for a value (--min-support).
+struct SupportThresholds {
+  double sites = 3.0;   // sites_eff
+  double rcond = 0.01;  // reciprocal condition number of the centred local design
+  double n_eff = 0.0;   // effective number of individuals; 0: not thresholded
+};
 
 struct Analysis {
   Kind kind = Kind::quantitative;
@@ -26,6 +36,11 @@ struct Analysis {
   int allele_code = 0;  // codominant single-allele surface
   double bandwidth = 0.0;
   bool distance_based = false;
+  // With --distances: the map length that divides the coordinates in rcond;
+  // 0 means the bandwidth, right when the distances are map distances.
+  double distance_scale = 0.0;
+  SupportThresholds support;
+  bool support_surfaces = false;  // keep n_eff, sites_eff and rcond per cell
 };
 
 struct Surface {
@@ -38,6 +53,11 @@ struct Surface {
   std::vector<double> magnitude;  // NaN where status is not 0
   std::vector<double> angle;
   std::vector<int> status;
+  // Local support of each admitted cell (NaN outside the mask); empty
+  // unless Analysis::support_surfaces.
+  std::vector<double> n_eff;
+  std::vector<double> sites_eff;
+  std::vector<double> rcond;
 };
 
 struct AnalysisInputs {
@@ -51,12 +71,9 @@ struct AnalysisInputs {
 // as masked.
 std::vector<Surface> prepare_surfaces(const AnalysisInputs& in, const Analysis& a);
 
-// Computes one tile into `out` (from prepare_surfaces): one library call with
-// the tile's own grid vectors, mask and distance columns.
-void compute_tile(const AnalysisInputs& in, const Analysis& a, const Tile& tile,
-                  std::vector<Surface>& out);
-
-// All tiles on `threads` threads; `progress(done, total)` counts admitted cells.
+// Every surface of the analysis, computed by the analysis library on
+// `threads` threads in tiles of tile_side x tile_side cells (neither changes
+// a bit); `progress(done, total)` is called on this thread.
 std::vector<Surface> compute(const AnalysisInputs& in, const Analysis& a, int tile_side,
                              unsigned threads,
                              const std::function<void(std::size_t, std::size_t)>& progress);

@@ -1,10 +1,8 @@
 #include "analysis/bandwidth_hint.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <limits>
-#include <vector>
+
+#include "analysis/site_spacing.hpp"
 
 namespace zmap {
 
@@ -16,34 +14,35 @@ std::string rounded(double v) {
   return buffer;
 }
 
-}  // namespace
-
-double median_nearest_neighbour(const Samples& s) {
-  if (s.n_ind < 2) return 0.0;
-  std::vector<double> nearest;
-  for (int a = 0; a < s.n_ind; ++a) {
-    double best = std::numeric_limits<double>::infinity();
-    for (int b = 0; b < s.n_ind; ++b) {
-      if (a == b) continue;
-      best = std::min(best, std::hypot(s.x(a) - s.x(b), s.y(a) - s.y(b)));
-    }
-    nearest.push_back(best);
+// Pooled samples (several individuals at one site's coordinates) are spaced
+// by the distances between sites: between individuals most of them are 0.
+std::string spacing(const SiteSpacing& s) {
+  if (s.sites == 1) return "all " + std::to_string(s.individuals) + " samples lie at one site";
+  if (s.sites == s.individuals) {
+    return "the median distance to the nearest neighbour is " + rounded(s.median_nearest_site);
   }
-  const auto mid = nearest.begin() + static_cast<std::ptrdiff_t>(nearest.size() / 2);
-  std::nth_element(nearest.begin(), mid, nearest.end());
-  return *mid;
+  return "they lie at " + std::to_string(s.sites) + " distinct sites with " +
+         (s.fewest_per_site == s.most_per_site
+              ? std::to_string(s.most_per_site)
+              : std::to_string(s.fewest_per_site) + " to " + std::to_string(s.most_per_site) +
+                    " (median " + std::to_string(s.median_per_site) + ")") +
+         " individuals each, and the median distance from a site to the nearest other site is " +
+         rounded(s.median_nearest_site);
 }
+
+}  // namespace
 
 std::string bandwidth_hint(const Samples& s) {
   const auto [x_lo, x_hi, y_lo, y_hi] = extent(s);
+  const SiteSpacing sites = site_spacing(s.coords.data(), s.n_ind);
   return "--bandwidth is required: the standard deviation of the Gaussian kernel, in the units "
          "of the coordinates (with --distances, the scale of the exponential kernel, in the units "
          "of the distances). The " +
          std::to_string(s.n_ind) + " samples span x " + rounded(x_lo) + " to " + rounded(x_hi) +
          " (" + rounded(x_hi - x_lo) + ") and y " + rounded(y_lo) + " to " + rounded(y_hi) + " (" +
-         rounded(y_hi - y_lo) + "); the median distance to the nearest neighbour is " +
-         rounded(median_nearest_neighbour(s)) +
-         ". A bandwidth of a few nearest-neighbour distances is a usual start.";
+         rounded(y_hi - y_lo) + "); " + spacing(sites) + ". A bandwidth of a few " +
+         (sites.sites == sites.individuals ? "nearest-neighbour" : "nearest-site") +
+         " distances is a usual start.";
 }
 
 }  // namespace zmap

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "errors.hpp"
+#include "input/genotypes.hpp"
 #include "numbers.hpp"
 
 namespace zmap {
@@ -20,11 +21,11 @@ std::string listing(const std::vector<std::string>& names) {
 
 // A name wins over a number, so that a trait called "2" is found by name.
 int pick(const std::vector<std::string>& names, const std::string& wanted, const char* option,
-         const char* what) {
+         const std::string& what, const std::string& whats) {
   const auto hits = std::count(names.begin(), names.end(), wanted);
   if (hits > 1) {
     usage_error(std::string(option) + " '" + wanted + "' names " + std::to_string(hits) + " " +
-                what + "s; give its number instead");
+                whats + "; give its number instead");
   }
   if (hits == 1) {
     return static_cast<int>(std::find(names.begin(), names.end(), wanted) - names.begin()) + 1;
@@ -34,11 +35,11 @@ int pick(const std::vector<std::string>& names, const std::string& wanted, const
   if (number && *number == std::floor(*number)) {
     if (*number >= 1.0 && *number <= count) return static_cast<int>(*number);
     usage_error(std::string(option) + " " + wanted + " is out of range: the table has " +
-                std::to_string(count) + " " + what + (count == 1 ? "" : "s") + ", numbered 1 to " +
+                std::to_string(count) + " " + (count == 1 ? what : whats) + ", numbered 1 to " +
                 std::to_string(count) + " (" + listing(names) + ")");
   }
-  usage_error(std::string(option) + " '" + wanted + "': no " + what + " of that name; the " + what +
-              "s are " + listing(names));
+  usage_error(std::string(option) + " '" + wanted + "': no " + what + " of that name; the " +
+              whats + " are " + listing(names));
 }
 
 }  // namespace
@@ -57,7 +58,9 @@ Analysis choose_analysis(const Samples& s, const Selection& sel) {
       if (!sel.locus.empty() || !sel.allele.empty()) {
         usage_error("--locus and --allele select markers; for a quantitative trait use --trait");
       }
-      if (!sel.trait.empty()) a.variable = pick(s.variable_names, sel.trait, "--trait", "trait");
+      if (!sel.trait.empty()) {
+        a.variable = pick(s.variable_names, sel.trait, "--trait", "trait", "traits");
+      }
       break;
     case Kind::dominant:
       if (!sel.trait.empty()) usage_error("--trait selects a quantitative trait; use --locus");
@@ -65,18 +68,20 @@ Analysis choose_analysis(const Samples& s, const Selection& sel) {
         usage_error("dominant loci have no alleles: --locus alone maps the band-present and "
                     "band-absent surfaces");
       }
-      if (!sel.locus.empty()) a.variable = pick(s.variable_names, sel.locus, "--locus", "locus");
+      if (!sel.locus.empty()) {
+        a.variable = pick(s.variable_names, sel.locus, "--locus", "locus", "loci");
+      }
       break;
     case Kind::codominant: {
       if (!sel.trait.empty()) usage_error("--trait selects a quantitative trait; use --locus");
       if (a.systemic) break;
       if (sel.locus.empty()) usage_error("--allele needs --locus");
-      a.variable = pick(s.variable_names, sel.locus, "--locus", "locus");
+      a.variable = pick(s.variable_names, sel.locus, "--locus", "locus", "loci");
       const Locus& locus = s.loci[static_cast<std::size_t>(a.variable - 1)];
       if (sel.allele.empty()) {
         usage_error("--locus " + sel.locus + " needs --allele: one of " + listing(locus.labels));
       }
-      const auto it = std::find(locus.labels.begin(), locus.labels.end(), sel.allele);
+      const auto it = std::find(locus.labels.begin(), locus.labels.end(), allele_key(sel.allele));
       if (it == locus.labels.end()) {
         usage_error("--allele '" + sel.allele + "' is not an allele of locus " + locus.name +
                     "; its alleles are " + listing(locus.labels));

@@ -21,11 +21,14 @@ std::size_t cell_count(const Band& band, const Grid& grid) {
 }
 
 // Every per-cell array of a surface, in one fixed order for both ends.
-template <class Visit>
-void each_cell_array(Surface& s, Visit visit) {
+template <class SurfaceRef, class Visit>
+void each_cell_array(SurfaceRef& s, Visit visit) {
   visit(s.magnitude);
   visit(s.angle);
   visit(s.status);
+  visit(s.n_eff);
+  visit(s.sites_eff);
+  visit(s.rcond);
 }
 
 template <class T>
@@ -66,9 +69,13 @@ void compute_band(const AnalysisInputs& in, const Analysis& a, const Band& band,
     dist = slice(*in.dist, n * first, n * count);
   }
   const AnalysisInputs band_inputs{in.samples, grid, mask, in.dist != nullptr ? &dist : nullptr};
-  std::vector<Surface> surfaces =
-      compute(band_inputs, a, tile_side, threads, [](std::size_t, std::size_t) {});
-  for (Surface& s : surfaces) each_cell_array(s, [&](const auto& cells) { out.put(cells); });
+  put_band(compute(band_inputs, a, tile_side, threads, [](std::size_t, std::size_t) {}), out);
+}
+
+void put_band(const std::vector<Surface>& band_surfaces, Buffer& out) {
+  for (const Surface& s : band_surfaces) {
+    each_cell_array(s, [&](const auto& cells) { out.put(cells); });
+  }
 }
 
 void place_band(Buffer& result, const Band& band, const Grid& grid, std::vector<Surface>& whole) {

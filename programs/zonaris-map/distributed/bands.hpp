@@ -21,10 +21,13 @@ struct Band {
 // (which evens out bands that cost more than others) but never empty.
 std::vector<Band> plan_bands(const Grid& grid, int ranks);
 
-// Computes the band's surfaces and appends every cell array of each (values,
-// statuses, support) to `out` as raw bytes.
+// Computes the band's surfaces and appends them to `out` with put_band.
 void compute_band(const AnalysisInputs& in, const Analysis& a, const Band& band, int tile_side,
                   unsigned threads, Buffer& out);
+
+// Appends every cell array of a band's surfaces (values, statuses, support)
+// as raw bytes, in the layout place_band reads.
+void put_band(const std::vector<Surface>& band_surfaces, Buffer& out);
 
 // Copies a band's result from compute_band into the whole-grid surfaces
 // (from prepare_surfaces).

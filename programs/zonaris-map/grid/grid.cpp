@@ -105,8 +105,14 @@ Grid make_grid(const Samples& samples, const GridOptions& options) {
     y_hi += margin;
     const double longer = std::max(x_hi - x_lo, y_hi - y_lo);
     if (!(longer > 0.0)) {
-      grid_error("the samples all lie at one point and the margin is 0: the grid has no extent; "
-                 "give --margin or --grid-x and --grid-y");
+      const std::string point =
+          "(" + format_number(samples.x(0)) + ", " + format_number(samples.y(0)) + ")";
+      grid_error(options.margin ? "the samples all lie at one point " + point +
+                                      " and --margin is 0: the grid has no extent; give a positive "
+                                      "--margin, or --grid-x and --grid-y"
+                                : "the samples all lie at one point " + point +
+                                      ", so they span no area to grid; give --margin to grid "
+                                      "around it, or --grid-x and --grid-y");
     }
     double step = 0.0;
     if (options.step) {

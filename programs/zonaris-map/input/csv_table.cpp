@@ -1,5 +1,6 @@
 #include "input/csv_table.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -108,6 +109,31 @@ class Parser {
   std::size_t line_ = 1;
 };
 
+// A table that holds one column is most often separated by another
+// character than the one given; say which one it seems to be.
+std::string separator_hint(const std::vector<std::string>& header, char separator) {
+  if (header.size() != 1) return "";
+  for (const char c : {';', '\t', '|'}) {
+    if (c == separator || header[0].find(c) == std::string::npos) continue;
+    const std::string shown = c == '\t' ? "tab" : "'" + std::string(1, c) + "'";
+    return " (the header is one column that holds " + shown + "; if the fields are separated by " +
+           (c == '\t' ? "tabs" : shown) + ", pass --separator " + (c == '\t' ? "tab" : shown) + ")";
+  }
+  return "";
+}
+
+// A NUL byte cuts every message that quotes the text after it, and a text
+// table never holds one: most often the file is UTF-16 or not text at all.
+void refuse_nul_bytes(const std::string& text, const std::string& path) {
+  const std::size_t nul = text.find('\0');
+  if (nul == std::string::npos) return;
+  const auto line =
+      1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
+  input_error(path + ":" + std::to_string(line) + ": a NUL byte (\\0) at byte " +
+              std::to_string(nul + 1) +
+              ", which no text table holds; is the file UTF-16 or binary? Save it as UTF-8 text");
+}
+
 }  // namespace
 
 std::optional<std::size_t> CsvTable::column(const std::string& name) const {
@@ -121,7 +147,8 @@ std::size_t CsvTable::require_column(const std::string& name, const std::string&
   if (auto c = column(name)) return *c;
   std::string have;
   for (const auto& h : header) have += (have.empty() ? "'" : ", '") + h + "'";
-  input_error(path + ": no column '" + name + "' for " + role + "; the header has " + have);
+  input_error(path + ": no column '" + name + "' for " + role + "; the header has " + have +
+              separator_hint(header, separator));
 }
 
 std::string CsvTable::where(const CsvRow& row, std::size_t c) const {
@@ -130,8 +157,10 @@ std::string CsvTable::where(const CsvRow& row, std::size_t c) const {
 }
 
 CsvTable parse_csv(const std::string& text, const std::string& path, char separator) {
+  refuse_nul_bytes(text, path);
   CsvTable table;
   table.path = path;
+  table.separator = separator;
   Parser parser(text, path, separator);
   CsvRow row;
   if (!parser.next(row)) input_error(path + ": the file is empty; expected a header row");
@@ -151,7 +180,8 @@ CsvTable parse_csv(const std::string& text, const std::string& path, char separa
   while (parser.next(row)) {
     if (row.fields.size() != table.header.size()) {
       input_error(path + ":" + std::to_string(row.line) + ": " + std::to_string(row.fields.size()) +
-                  " fields where the header has " + std::to_string(table.header.size()));
+                  " fields where the header has " + std::to_string(table.header.size()) +
+                  separator_hint(table.header, separator));
     }
     table.rows.push_back(row);
   }

@@ -18,6 +18,7 @@ struct CsvTable {
   std::string path;
   std::vector<std::string> header;
   std::vector<CsvRow> rows;
+  char separator = ',';
 
   std::optional<std::size_t> column(const std::string& name) const;
   // Like column(), but a missing column is an input error naming the file
@@ -31,7 +32,9 @@ struct CsvTable {
 // optionally quoted with '"' (a doubled quote inside stands for one), LF or
 // CRLF line ends, an optional UTF-8 byte order mark. Unquoted fields are
 // trimmed of blanks; blank lines are skipped. Every row must have as many
-// fields as the header; header names must be unique and non-empty.
+// fields as the header; header names must be unique and non-empty. A NUL
+// byte is an error; errors about a one-column table suggest --separator
+// when the column holds ';', a tab or '|'.
 CsvTable read_csv(const std::string& path, char separator);
 
 // The same, from text already in memory (`path` only names it in messages).

@@ -1,7 +1,6 @@
 #include "input/distances.hpp"
 
 #include <cmath>
-#include <limits>
 
 #include "errors.hpp"
 #include "grid/listed_cells.hpp"
@@ -27,7 +26,9 @@ std::vector<double> read_distances(const std::string& path, const Grid& grid,
     input_error(path + ": individuals times grid cells exceed the library's 32-bit offsets; "
                        "use a coarser grid");
   }
-  std::vector<double> dist(n * grid.cells(), std::numeric_limits<double>::quiet_NaN());
+  // A cell left out of the file is outside the mask and never read; 0.0 keeps
+  // the array one that the analysis library accepts whole.
+  std::vector<double> dist(n * grid.cells(), 0.0);
   ListedCells listed(grid);
   for (const CsvRow& row : t.rows) {
     const std::size_t c = listed.cell(t, row, 0, 1);

@@ -35,6 +35,12 @@ std::vector<std::size_t> data_columns(const CsvTable& table, const SampleOptions
   const std::size_t cx = table.require_column(options.x_column, "the x coordinates (--x)");
   const std::size_t cy = table.require_column(options.y_column, "the y coordinates (--y)");
   if (cx == cy) usage_error("--x and --y name the same column '" + options.x_column + "'");
+  for (const auto& name : options.ignore) {
+    if (name == options.x_column || name == options.y_column) {
+      usage_error("--ignore names the coordinate column '" + name +
+                  "'; the coordinates are read from --x and --y, and cannot be left out");
+    }
+  }
   std::vector<std::size_t> chosen;
   if (!options.columns.empty()) {
     for (const auto& name : options.columns) {
@@ -65,6 +71,16 @@ std::vector<std::size_t> data_columns(const CsvTable& table, const SampleOptions
 
 namespace {
 
+// The library squares distances and values; past sqrt(DBL_MAX) (about
+// 1.3e154) a square is infinite and every value near it meaningless.
+void refuse_overflowing_square(const CsvTable& table, const CsvRow& row, std::size_t c, double v,
+                               const char* what) {
+  if (std::isfinite(v * v)) return;
+  input_error(table.where(row, c) + ": " + what + " '" + row.fields[c] +
+              "' is too large: its square overflows a double (the largest usable magnitude is "
+              "about 1.3e154); rescale the column");
+}
+
 void read_coordinates(const CsvTable& table, const SampleOptions& options, Samples& s) {
   const std::size_t cx = *table.column(options.x_column);
   const std::size_t cy = *table.column(options.y_column);
@@ -82,6 +98,7 @@ void read_coordinates(const CsvTable& table, const SampleOptions& options, Sampl
       if (!std::isfinite(*v)) {
         input_error(table.where(row, c) + ": coordinate '" + text + "' is not finite");
       }
+      refuse_overflowing_square(table, row, c, *v, "coordinate");
       s.coords[c == cx ? k : k + n] = *v;
     }
   }
@@ -129,6 +146,7 @@ void read_single_columns(const CsvTable& table, const SampleOptions& options,
         if (!std::isfinite(*value)) {
           input_error(table.where(row, c) + ": '" + text + "' is not a finite number");
         }
+        refuse_overflowing_square(table, row, c, *value, "value");
         if (*value == -1.0) {
           if (minus_ones++ == 0) {
             first_minus_one = &row;
@@ -187,7 +205,7 @@ Samples read_samples(const CsvTable& table, const SampleOptions& options) {
   s.n_ind = static_cast<int>(table.rows.size());
   read_coordinates(table, options, s);
   if (options.kind == Kind::codominant) {
-    code_genotypes(table, columns, options.layout, s);
+    code_genotypes(table, columns, options.layout, s, options.partial_genotypes_missing);
   } else {
     read_single_columns(table, options, columns, s);
     if (options.centre && options.kind == Kind::quantitative) centre_traits(s);

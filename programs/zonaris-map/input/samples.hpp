@@ -23,6 +23,9 @@ struct SampleOptions {
   std::vector<std::string> columns;  // data columns; empty: all but x, y and `ignore`
   std::vector<std::string> ignore;
   GenotypeLayout layout = GenotypeLayout::automatic;
+  // A joined genotype of one allele ("230"), as some exporters write a
+  // partial genotype: refused, or read as missing when set.
+  bool partial_genotypes_missing = false;
   bool minus_one_as_missing = false;
   // Subtract from each quantitative trait the mean of its observed values.
   // The library leaves a missing value's term out of the slope sums, which

@@ -21,7 +21,7 @@ std::vector<int> ascending(const std::vector<double>& v) {
 }
 
 template <class CellText>
-void write_one(OutputSet& out, const std::string& name, const Grid& grid, double step,
+void write_one(RunFolder& out, const std::string& name, const Grid& grid, double step,
                CellText cell_text) {
   const std::vector<int> xs = ascending(grid.x);
   const std::vector<int> ys = ascending(grid.y);
@@ -47,7 +47,7 @@ void write_one(OutputSet& out, const std::string& name, const Grid& grid, double
 
 bool ascii_grid_possible(const Grid& grid) { return square_step(grid).has_value(); }
 
-void write_ascii_grids(OutputSet& out, const std::string& stem, const Grid& grid,
+void write_ascii_grids(RunFolder& out, const std::string& stem, const Grid& grid,
                        const Surface& s) {
   const double step = *square_step(grid);
   const std::string nodata = format_number(ascii_nodata);
@@ -58,9 +58,17 @@ void write_ascii_grids(OutputSet& out, const std::string& stem, const Grid& grid
   };
   write_one(out, stem + "_magnitude.asc", grid, step, value(s.magnitude));
   write_one(out, stem + "_angle.asc", grid, step, value(s.angle));
-  write_one(out, stem + "_status.asc", grid, step, [&](std::size_t c) {
-    return s.status[c] == status_masked ? nodata : std::to_string(s.status[c]);
-  });
+  // Every cell has a status, so this raster has no NODATA: 1 outside the
+  // mask, as in the CSV.
+  write_one(out, stem + "_status.asc", grid, step,
+            [&](std::size_t c) { return std::to_string(s.status[c]); });
+  if (s.n_eff.empty()) return;
+  auto measure = [&](const std::vector<double>& v) {
+    return [&](std::size_t c) { return std::isfinite(v[c]) ? format_number(v[c]) : nodata; };
+  };
+  write_one(out, stem + "_n_eff.asc", grid, step, measure(s.n_eff));
+  write_one(out, stem + "_sites_eff.asc", grid, step, measure(s.sites_eff));
+  write_one(out, stem + "_rcond.asc", grid, step, measure(s.rcond));
 }
 
 }  // namespace zmap

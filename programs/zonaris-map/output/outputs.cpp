@@ -3,16 +3,13 @@
 #include <cstdio>
 
 #include "output/ascii_grid.hpp"
-#include "output/atomic_file.hpp"
 #include "output/surface_csv.hpp"
 
 namespace zmap {
 
-std::vector<std::string> write_surfaces(const OutputOptions& options, const Grid& grid,
-                                        const std::vector<Surface>& surfaces,
-                                        const Samples& samples, const std::string& subtitle) {
-  make_directories(options.directory);
-  OutputSet out(options.directory);
+void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid& grid,
+                    const std::vector<Surface>& surfaces, const Samples& samples,
+                    const std::string& subtitle) {
   const bool rasters = ascii_grid_possible(grid);
   if (!rasters) {
     std::fprintf(stderr, "zonaris-map: note: the grid is not evenly spaced with one step on both "
@@ -21,21 +18,27 @@ std::vector<std::string> write_surfaces(const OutputOptions& options, const Grid
   PictureOptions picture = options.picture;
   picture.subtitle = subtitle;
   for (const Surface& s : surfaces) {
-    write_surface_csv(out, s.name + ".csv", grid, s);
-    if (rasters) write_ascii_grids(out, s.name, grid, s);
+    write_surface_csv(folder, s.name + ".csv", grid, s);
+    if (rasters) write_ascii_grids(folder, s.name, grid, s);
     for (const PictureFormat f : options.pictures) {
-      write_picture(out, s.name + "." + picture_extension(f), f, grid, s, samples, picture);
+      write_picture(folder, s.name + "." + picture_extension(f), f, grid, s, samples, picture);
     }
   }
-  return out.commit();
 }
 
-std::vector<std::string> write_grid_only(const OutputOptions& options, const Grid& grid,
-                                         const std::vector<double>& mask) {
-  make_directories(options.directory);
-  OutputSet out(options.directory);
-  write_grid_csv(out, "grid.csv", grid, mask);
-  return out.commit();
+void write_grid_only(RunFolder& folder, const Grid& grid, const std::vector<double>& mask) {
+  write_grid_csv(folder, "grid.csv", grid, mask);
+}
+
+std::vector<StatusCounts> status_counts(const std::vector<Surface>& surfaces) {
+  std::vector<StatusCounts> counts;
+  for (const Surface& s : surfaces) {
+    StatusCounts c;
+    c.surface = s.name;
+    for (const int status : s.status) ++c.cells[status];
+    counts.push_back(std::move(c));
+  }
+  return counts;
 }
 
 }  // namespace zmap

@@ -1,5 +1,6 @@
-// The files of one run, written together into the output directory: each
-// surface's table, rasters and pictures, or the grid alone.
+// The files of one run, written together into the output folder: each
+// surface's table, rasters and pictures, or the grid alone, and the counts of
+// cells per status that run.json reports.
 #pragma once
 
 #include <string>
@@ -9,6 +10,8 @@
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
 #include "output/picture.hpp"
+#include "output/run_folder.hpp"
+#include "output/run_manifest.hpp"
 
 namespace zmap {
 
@@ -18,14 +21,16 @@ struct OutputOptions {
   PictureOptions picture;
 };
 
-// Writes every file of the surfaces and returns their paths once all are in
-// place. A grid that no raster can hold is said on stderr and skipped.
-std::vector<std::string> write_surfaces(const OutputOptions& options, const Grid& grid,
-                                        const std::vector<Surface>& surfaces,
-                                        const Samples& samples, const std::string& subtitle);
+// Writes every file of the surfaces into `folder`, to be committed by the
+// caller. A grid that no raster can hold is said on stderr and skipped.
+void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid& grid,
+                    const std::vector<Surface>& surfaces, const Samples& samples,
+                    const std::string& subtitle);
 
-// Writes grid.csv (i, j, x, y, mask) alone and returns its path.
-std::vector<std::string> write_grid_only(const OutputOptions& options, const Grid& grid,
-                                         const std::vector<double>& mask);
+// Writes grid.csv (i, j, x, y, mask) alone into `folder`.
+void write_grid_only(RunFolder& folder, const Grid& grid, const std::vector<double>& mask);
+
+// Cells per status of each surface, for run.json.
+std::vector<StatusCounts> status_counts(const std::vector<Surface>& surfaces);
 
 }  // namespace zmap

@@ -89,8 +89,17 @@ std::string label(double v, int decimals) {
 struct ValueRange {
   double lo = 0.0;
   double hi = 1.0;
-  bool any_without_value = false;
+  bool any_failed = false;
+  bool any_unsupported = false;
+  bool any_not_finite = false;
 };
+
+// The colour of an admitted cell without a value, by its status.
+unsigned no_value_colour_of(int status) {
+  if (status == status_unsupported) return unsupported_colour;
+  if (status == status_not_finite) return not_finite_colour;
+  return no_value_colour;
+}
 
 ValueRange value_range(const Surface& s) {
   ValueRange r;
@@ -99,7 +108,10 @@ ValueRange value_range(const Surface& s) {
     if (s.status[c] == status_masked) continue;
     const double m = s.magnitude[c];
     if (s.status[c] != status_ok || !std::isfinite(m)) {
-      r.any_without_value = true;
+      const int status = s.status[c] == status_ok ? status_not_finite : s.status[c];
+      r.any_unsupported |= status == status_unsupported;
+      r.any_not_finite |= status == status_not_finite;
+      r.any_failed |= status < 0;
       continue;
     }
     if (!any) r.lo = r.hi = m;
@@ -153,7 +165,8 @@ class Painter {
         if (s_.status[c] == status_ok && std::isfinite(m)) {
           set_colour(cr_, viridis(fraction(m)));
         } else {
-          set_colour(cr_, no_value_colour);
+          set_colour(cr_, no_value_colour_of(s_.status[c] == status_ok ? status_not_finite
+                                                                       : s_.status[c]));
         }
         const auto ui = static_cast<std::size_t>(i);
         const auto uj = static_cast<std::size_t>(j);
@@ -275,15 +288,20 @@ class Painter {
     cairo_rotate(cr_, -pi / 2.0);
     text(cr_, 0.0, 0.0, s_.value_label, Align::centre, Align::centre);
     cairo_restore(cr_);
-    if (range_.any_without_value) {
-      const double sy = y + h + 18.0;
-      set_colour(cr_, no_value_colour);
+    // One swatch per kind of cell without a value that the map shows.
+    double sy = y + h + 18.0;
+    const auto swatch = [&](bool shown, unsigned colour, const char* name) {
+      if (!shown) return;
+      set_colour(cr_, colour);
       cairo_rectangle(cr_, x, sy, w, 12.0);
       cairo_fill(cr_);
       set_colour(cr_, 0x000000u);
-      text(cr_, x + w + 7.0, sy + 6.0, "no value", Align::start, Align::centre);
-      text(cr_, x + w + 7.0, sy + 22.0, "(failed cell)", Align::start, Align::centre);
-    }
+      text(cr_, x + w + 7.0, sy + 6.0, name, Align::start, Align::centre);
+      sy += 20.0;
+    };
+    swatch(range_.any_unsupported, unsupported_colour, "unsupported");
+    swatch(range_.any_not_finite, not_finite_colour, "not finite");
+    swatch(range_.any_failed, no_value_colour, "failed cell");
   }
 
   void title() {
@@ -365,7 +383,7 @@ PictureLayout picture_layout(const Grid& grid, int width) {
   return l;
 }
 
-void write_picture(OutputSet& out, const std::string& name, PictureFormat format, const Grid& grid,
+void write_picture(RunFolder& out, const std::string& name, PictureFormat format, const Grid& grid,
                    const Surface& surface, const Samples& samples, const PictureOptions& options) {
   const PictureLayout layout = picture_layout(grid, options.width);
   const std::string path = out.reserve(name);

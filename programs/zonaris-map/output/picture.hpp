@@ -1,6 +1,7 @@
 // The map picture of a surface, drawn with cairo: magnitude in viridis,
-// cells outside the mask left blank, cells without a value (failed or NaN)
-// in a colour viridis never takes, the sample points, a labelled colour bar,
+// cells outside the mask left blank, cells without a value (failed,
+// unsupported or not finite) in colours viridis never takes, each named in
+// the legend, the sample points, a labelled colour bar,
 // coordinate axes and, on request, ticks along the gradient axis.
 #pragma once
 
@@ -9,7 +10,7 @@
 #include "analysis/analysis.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
-#include "output/atomic_file.hpp"
+#include "output/run_folder.hpp"
 
 namespace zmap {
 
@@ -36,8 +37,12 @@ struct PictureLayout {
 
 PictureLayout picture_layout(const Grid& grid, int width);
 
-// The colour of a cell without a value, and the picture's background.
+// The colours of cells without a value (a failed library stage, local
+// support below the thresholds, a value that is not finite; none of them a
+// viridis colour), and the picture's background.
 constexpr unsigned no_value_colour = 0xD62728;
+constexpr unsigned unsupported_colour = 0xA0A0A0;
+constexpr unsigned not_finite_colour = 0xFF7F0E;
 constexpr unsigned background_colour = 0xFFFFFF;
 
 // Releases the font and surface caches that cairo and fontconfig keep for
@@ -45,7 +50,7 @@ constexpr unsigned background_colour = 0xFFFFFF;
 // picture may be drawn afterwards.
 void release_drawing_caches();
 
-void write_picture(OutputSet& out, const std::string& name, PictureFormat format, const Grid& grid,
+void write_picture(RunFolder& out, const std::string& name, PictureFormat format, const Grid& grid,
                    const Surface& surface, const Samples& samples, const PictureOptions& options);
 
 }  // namespace zmap

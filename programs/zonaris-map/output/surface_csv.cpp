@@ -1,30 +1,47 @@
 #include "output/surface_csv.hpp"
 
+#include <cmath>
 #include <cstdio>
 
 #include "numbers.hpp"
 
 namespace zmap {
 
-void write_surface_csv(OutputSet& out, const std::string& name, const Grid& grid,
+namespace {
+
+// "NA" for no value, as R and pandas read it.
+std::string value_text(double v) { return std::isnan(v) ? "NA" : format_number(v); }
+
+}  // namespace
+
+void write_surface_csv(RunFolder& out, const std::string& name, const Grid& grid,
                        const Surface& surface) {
+  const bool support = !surface.n_eff.empty();
   std::FILE* f = out.open(name);
-  std::fputs("i,j,x,y,magnitude,angle,status\n", f);
+  std::fputs(support ? "i,j,x,y,magnitude,angle,status,n_eff,sites_eff,rcond\n"
+                     : "i,j,x,y,magnitude,angle,status\n",
+             f);
   for (int j = 0; j < grid.n_y(); ++j) {
     for (int i = 0; i < grid.n_x(); ++i) {
       const std::size_t c = grid.index(i, j);
       const bool ok = surface.status[c] == status_ok;
-      std::fprintf(f, "%d,%d,%s,%s,%s,%s,%d\n", i, j,
+      std::fprintf(f, "%d,%d,%s,%s,%s,%s,%d", i, j,
                    format_number(grid.x[static_cast<std::size_t>(i)]).c_str(),
                    format_number(grid.y[static_cast<std::size_t>(j)]).c_str(),
                    ok ? format_number(surface.magnitude[c]).c_str() : "NA",
                    ok ? format_number(surface.angle[c]).c_str() : "NA", surface.status[c]);
+      if (support) {
+        std::fprintf(f, ",%s,%s,%s", value_text(surface.n_eff[c]).c_str(),
+                     value_text(surface.sites_eff[c]).c_str(),
+                     value_text(surface.rcond[c]).c_str());
+      }
+      std::fputc('\n', f);
     }
   }
   out.close(f, name);
 }
 
-void write_grid_csv(OutputSet& out, const std::string& name, const Grid& grid,
+void write_grid_csv(RunFolder& out, const std::string& name, const Grid& grid,
                     const std::vector<double>& mask) {
   std::FILE* f = out.open(name);
   std::fputs("i,j,x,y,mask\n", f);

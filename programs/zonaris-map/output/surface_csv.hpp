@@ -7,19 +7,19 @@
 
 #include "analysis/analysis.hpp"
 #include "grid/grid.hpp"
-#include "output/atomic_file.hpp"
+#include "output/run_folder.hpp"
 
 namespace zmap {
 
 // Columns i, j, x, y, magnitude, angle, status, cells in cell-index order
 // (i fastest). magnitude and angle are NA where status is not 0; values are
 // written with the shortest text that reads back to the same double.
-void write_surface_csv(OutputSet& out, const std::string& name, const Grid& grid,
+void write_surface_csv(RunFolder& out, const std::string& name, const Grid& grid,
                        const Surface& surface);
 
 // Columns i, j, x, y, mask: the grid and mask of a run, to build a distance
 // file or an edited mask file from.
-void write_grid_csv(OutputSet& out, const std::string& name, const Grid& grid,
+void write_grid_csv(RunFolder& out, const std::string& name, const Grid& grid,
                     const std::vector<double>& mask);
 
 }  // namespace zmap

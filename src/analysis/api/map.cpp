@@ -34,7 +34,10 @@ bool finite_all(const double* v, long long n) {
 }
 
 void check_options(const zna_samples& s, const zna_map_options& o) {
-  require(std::isfinite(o.bandwidth) && o.bandwidth > 0.0, "bandwidth",
+  require(o.neighbours >= 0, "neighbours", "must be 0 (a fixed bandwidth) or at least 1");
+  require(o.neighbours == 0 || o.dist == nullptr, "neighbours",
+          "the adaptive kernel works on map distances, not with dist");
+  require(o.neighbours > 0 || (std::isfinite(o.bandwidth) && o.bandwidth > 0.0), "bandwidth",
           "must be finite and positive");
   require(o.dist == nullptr || s.kind != ZNA_QUANTITATIVE, "dist",
           "quantitative data have no distance kernel");
@@ -73,8 +76,10 @@ void check_surfaces(const zna_surfaces& out, const zna_samples& s, const zna_map
   }
 }
 
-// The data as the core reads them: its missing quantitative value is -1.0, a
-// host's is NaN. The copy is made only when there is a NaN to replace.
+}  // namespace
+
+namespace zonaris::analysis::surfaces {
+
 const double* core_data(const zna_samples& s, std::vector<double>& copy) {
   if (s.kind != ZNA_QUANTITATIVE) return s.data;
   const long long count = static_cast<long long>(s.n_ind) * s.n_col;
@@ -88,7 +93,7 @@ const double* core_data(const zna_samples& s, std::vector<double>& copy) {
   return copy.data();
 }
 
-}  // namespace
+}  // namespace zonaris::analysis::surfaces
 
 extern "C" {
 
@@ -163,10 +168,15 @@ int zna_map(const zna_samples* samples, const zna_grid* grid, const zna_map_opti
     }
 
     std::vector<double> copy;
-    r.data = core_data(r.samples, copy);
+    r.data = analysis::surfaces::core_data(r.samples, copy);
     r.scale = r.options.dist != nullptr && r.options.distance_scale > 0.0 ? r.options.distance_scale
                                                                           : r.options.bandwidth;
     r.site = analysis::support::site_index(r.samples.coords, r.samples.n_ind, r.n_sites);
+    if (r.options.neighbours > r.n_sites) {
+      throw Refusal(ZNA_ERR_ARGUMENT, "neighbours",
+                    "neighbours: " + std::to_string(r.options.neighbours) +
+                        " is more than the " + std::to_string(r.n_sites) + " distinct sites");
+    }
 
     const analysis::surfaces::Plan plan(r);
     const bool finished = analysis::run::run_tiles(

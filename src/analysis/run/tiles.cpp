@@ -126,7 +126,11 @@ bool run_tiles(std::int64_t total, const Settings& s,
   std::int64_t reported = -1;
   std::unique_lock<std::mutex> lock(shared.mutex);
   while (shared.running > 0) {
-    shared.changed.wait_for(lock, kReportInterval);
+    // The predicate keeps a notification that came before the wait from
+    // costing a whole interval.
+    shared.changed.wait_for(lock, kReportInterval, [&] {
+      return shared.running == 0 || (shared.done != reported && !shared.stop.load());
+    });
     if (shared.done != reported && !shared.stop.load() && started) {
       reported = shared.done;
       lock.unlock();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "analysis/surfaces/adaptive.hpp"
 #include "analysis/surfaces/map.hpp"
 #include "arrays.hpp"
 #include "regression/regression.hpp"
@@ -64,6 +65,16 @@ struct Borrowed {
   const double* get() const noexcept { return p; }
 };
 
+// The length that divides the coordinates in a cell's rcond: the call's, or
+// the adaptive kernel's bandwidth at the cell.
+template <class Kernel>
+double cell_scale(const Kernel&, const Request& r, int, int) {
+  return r.scale;
+}
+double cell_scale(const AdaptiveKernel& kernel, const Request&, int i, int j) {
+  return kernel.bandwidth(i, j);
+}
+
 // The walk over [first, last): `design(i, j)` gives the cell's X, `kernel`
 // its W, `evaluate(x, w, c)` runs the core's cell and returns its failed
 // stage (0 on success).
@@ -89,7 +100,8 @@ void map_range(const Request& r, const zna_surfaces& out, Index first, Index las
 
     support::Measures m{kNaN, kNaN, kNaN};
     if (w) {
-      m = support::measure(w.get(), r.samples.coords, r.site.data(), n, r.n_sites, r.scale,
+      m = support::measure(w.get(), r.samples.coords, r.site.data(), n, r.n_sites,
+                           cell_scale(kernel, r, i, j),
                            site_weight.data());
     }
     write_support(out, c, m);
@@ -191,13 +203,20 @@ Plan::Plan(const Request& request) : request_(request) {
     // in the driver.
     raw_design_ = regression::design_raw(request.samples.coords, request.samples.n_ind);
   }
+  if (request.options.neighbours > 0) {
+    sites_ = std::make_unique<bandwidth::Sites>(request.samples.coords, request.samples.n_ind);
+  }
 }
 
 Plan::~Plan() { std::free(raw_design_); }
 
 void Plan::map_cells(const zna_surfaces& out, std::int64_t first, std::int64_t last) const {
   const Request& r = request_;
-  if (r.options.dist != nullptr) {
+  if (sites_ != nullptr) {
+    const AdaptiveKernel kernel{r.samples.coords, r.samples.n_ind, r.grid.grid_x,
+                                r.grid.grid_y, sites_.get(), r.options.neighbours};
+    map_with_kernel(r, raw_design_, out, first, last, kernel);
+  } else if (r.options.dist != nullptr) {
     const core::DistanceKernel kernel{r.options.dist, r.samples.n_ind, r.grid.n_x,
                                       r.options.bandwidth};
     map_with_kernel(r, raw_design_, out, first, last, kernel);

@@ -4,8 +4,10 @@
 #define ZONARIS_SRC_ANALYSIS_SURFACES_MAP_HPP
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "analysis/bandwidth/bandwidth.hpp"
 #include "analysis/support/support.hpp"
 #include "zonaris_analysis.h"
 
@@ -28,6 +30,10 @@ struct Request {
   }
 };
 
+// The data as the core reads them: its missing quantitative value is -1.0, a
+// host's is NaN. The copy is made only when there is a NaN to replace.
+const double* core_data(const zna_samples& samples, std::vector<double>& copy);
+
 // Something a whole call shares and builds once (the systemic distance
 // design); made before the tiles run.
 class Plan {
@@ -43,6 +49,7 @@ class Plan {
  private:
   const Request& request_;
   double* raw_design_ = nullptr;  // [1, x, y], for the systemic distance maps
+  std::unique_ptr<bandwidth::Sites> sites_;  // for the adaptive kernel
 };
 
 }  // namespace zonaris::analysis::surfaces

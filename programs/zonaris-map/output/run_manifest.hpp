@@ -1,0 +1,73 @@
+// run.json: what one run of zonaris-map was asked, what it wrote and how its
+// cells came out. Everything but `execution` is the same for the same inputs,
+// so two manifests can be compared to tell whether two runs agree. Later
+// analyses fill members that are null today (`permutations`).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zmap {
+
+// The layout of run.json; raised when a member changes meaning or goes away.
+constexpr int manifest_format_version = 1;
+constexpr const char* manifest_name = "run.json";
+constexpr const char* manifest_program = "zonaris-map";
+
+// One option as the user gave it: a flag, or the values in the order given.
+struct GivenParameter {
+  std::string name;  // without the leading dashes; "table" for the positional one
+  std::vector<std::string> values;
+  bool flag = false;
+};
+
+struct BandwidthRecord {
+  double value = 0.0;
+  std::string criterion = "given";       // how the value was chosen
+  std::optional<std::string> leave_out;  // what cross-validation left out, when it chose
+  std::optional<std::string> warning;
+};
+
+// Cells per status code of one surface (codes as in the CSV's status column).
+struct StatusCounts {
+  std::string surface;
+  std::map<int, std::int64_t> cells;
+};
+
+struct ExecutionRecord {
+  unsigned threads = 1;
+  int processes = 1;
+  std::string start;  // UTC, ISO 8601 to the second
+  std::string end;
+};
+
+struct RunManifest {
+  std::string program_version;
+  std::vector<GivenParameter> parameters;
+  std::optional<BandwidthRecord> bandwidth;  // null for --grid-only
+  std::vector<std::string> files;            // plain names inside --out, run.json not among them
+  std::vector<StatusCounts> status_counts;
+  ExecutionRecord execution;
+};
+
+std::string manifest_json(const RunManifest& manifest);
+
+// The member name of a status code in `status_counts`.
+std::string status_key(int status);
+
+// What an existing run.json says about the folder it lies in.
+struct PreviousRun {
+  bool ours = false;               // written by zonaris-map in a format this one reads
+  std::vector<std::string> files;  // what that run wrote; only when ours
+  std::string problem;             // why it is not ours, for a note
+};
+PreviousRun read_previous_run(std::string_view text);
+
+// "2026-12-22T19:30:05Z" for the current time.
+std::string utc_now();
+
+}  // namespace zmap

@@ -1,0 +1,335 @@
+// Shims of the bandwidth selection: checked samples and options in, the
+// searches of analysis/bandwidth run, their evaluations out.
+#include "analysis/bandwidth/bandwidth.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "analysis/api/boundary.hpp"
+#include "analysis/checks/checks.hpp"
+#include "analysis/run/tiles.hpp"
+
+namespace {
+
+namespace analysis = zonaris::analysis;
+namespace bw = zonaris::analysis::bandwidth;
+using analysis::Refusal;
+using analysis::api::firewall;
+using analysis::api::read_options;
+
+// Sites up to which every neighbour count is scored.
+constexpr int kEveryCountUpTo = 200;
+// Each evaluation is this many units of progress.
+constexpr long long kUnitsPerEvaluation = 1000;
+
+void require(bool ok, const char* argument, const char* message) {
+  if (!ok) throw Refusal(ZNA_ERR_ARGUMENT, argument, std::string(argument) + ": " + message);
+}
+
+void samples_defaults(zna_samples* s) { zna_samples_defaults(s); }
+void options_defaults(zna_bandwidth_options* o) { zna_bandwidth_options_defaults(o); }
+void thresholds_defaults(zna_support_thresholds* t) { zna_support_thresholds_defaults(t); }
+
+void check_options(const zna_bandwidth_options& o) {
+  require(o.criterion == ZNA_CRITERION_CV || o.criterion == ZNA_CRITERION_AICC, "criterion",
+          "not ZNA_CRITERION_CV or ZNA_CRITERION_AICC");
+  require(o.leave_out == ZNA_LEAVE_OUT_SITE || o.leave_out == ZNA_LEAVE_OUT_INDIVIDUAL, "leave_out",
+          "not ZNA_LEAVE_OUT_SITE or ZNA_LEAVE_OUT_INDIVIDUAL");
+  require(o.scan >= 24, "scan", "the first scan needs at least 24 points");
+  require(o.tolerance > 0.0 && o.tolerance < 1.0, "tolerance", "must lie between 0 and 1");
+  const bool default_range = o.lower == 0.0 && o.upper == 0.0;
+  require(default_range || (std::isfinite(o.lower) && std::isfinite(o.upper) && o.lower > 0.0 &&
+                            o.lower < o.upper),
+          "lower", "the range needs 0 < lower < upper, both finite (or both 0: the default)");
+  require(o.min_neighbours == 0 || o.min_neighbours >= 3, "min_neighbours",
+          "must be 0 (the default, 3) or at least 3");
+  require(o.max_neighbours == 0 || o.max_neighbours >= 3, "max_neighbours",
+          "must be 0 (the default) or at least 3");
+}
+
+// The data as the core reads them: its missing quantitative value is -1.0, a
+// host's is NaN. Dominant and codominant NaN are missing to both the core and
+// the scores as they are.
+const double* core_data(const zna_samples& s, std::vector<double>& copy) {
+  if (s.kind != ZNA_QUANTITATIVE) return s.data;
+  const std::size_t count = static_cast<std::size_t>(s.n_ind) * static_cast<std::size_t>(s.n_col);
+  copy.assign(s.data, s.data + count);
+  for (double& v : copy) {
+    if (std::isnan(v)) v = -1.0;
+  }
+  return copy.data();
+}
+
+// Everything a search needs, checked.
+struct Prepared {
+  zna_bandwidth_options options{};
+  std::vector<double> copy;
+  std::unique_ptr<bw::Variables> variables;
+  std::unique_ptr<bw::Sites> sites;
+  bw::Problem problem;
+  analysis::run::Settings settings;
+};
+
+void prepare(const zna_samples* samples, const zna_bandwidth_options* options,
+             const zna_run_options* run, Prepared& p) {
+  require(samples != nullptr, "samples", "NULL");
+  const zna_samples s = read_options(samples, samples_defaults, "samples");
+  p.options = read_options(options, options_defaults, "options");
+  check_options(p.options);
+  zna_map_options selection;
+  zna_map_options_defaults(&selection);
+  selection.analysis = p.options.analysis;
+  selection.variable = p.options.variable;
+  selection.allele = p.options.allele;
+  analysis::checks::check_samples(s, &selection);
+  const zna_support_thresholds t = read_options(p.options.support, thresholds_defaults, "support");
+  p.problem.thresholds = {t.min_sites_eff, t.min_rcond, t.min_n_eff};
+  require(analysis::support::valid(p.problem.thresholds), "support",
+          "thresholds must be numbers >= 0");
+  p.settings = analysis::run::read_settings(run);
+
+  bw::Observations o;
+  o.kind = s.kind == ZNA_QUANTITATIVE ? bw::Kind::quantitative
+           : s.kind == ZNA_DOMINANT   ? bw::Kind::dominant
+                                      : bw::Kind::codominant;
+  o.data = core_data(s, p.copy);
+  o.n_ind = s.n_ind;
+  o.n_var = s.kind == ZNA_CODOMINANT ? s.n_col / 2 : s.n_col;
+  o.n_alleles = s.n_alleles;
+  o.single = p.options.analysis == ZNA_VARIABLE ? p.options.variable - 1 : -1;
+  o.allele = p.options.allele;
+  p.variables = std::make_unique<bw::Variables>(o);
+  bool any = false;
+  for (zonaris::Index v = 0; v < p.variables->count() && !any; ++v) any = p.variables->varies(v);
+  if (!any) {
+    throw Refusal(ZNA_ERR_DATA, "data",
+                  "data: no variable takes two different observed values, so every bandwidth "
+                  "fits equally well");
+  }
+  p.sites = std::make_unique<bw::Sites>(s.coords, s.n_ind);
+  if (p.sites->count() < 2) {
+    throw Refusal(ZNA_ERR_DATA, "coords",
+                  "coords: all individuals stand at one site, so no bandwidth can be chosen");
+  }
+  p.problem.coords = s.coords;
+  p.problem.n_ind = s.n_ind;
+  p.problem.sites = p.sites.get();
+  p.problem.variables = p.variables.get();
+  p.problem.criterion =
+      p.options.criterion == ZNA_CRITERION_AICC ? bw::Criterion::aicc : bw::Criterion::cv;
+  p.problem.leave_out = p.options.leave_out == ZNA_LEAVE_OUT_INDIVIDUAL ? bw::LeaveOut::individual
+                                                                        : bw::LeaveOut::site;
+}
+
+// Progress over a whole search: evaluations finished, and the one running.
+class Progress {
+ public:
+  Progress(const analysis::run::Settings& settings, long long planned)
+      : settings_(settings), planned_(planned) {}
+
+  bw::Run run() {
+    bw::Run r;
+    r.threads = settings_.threads;
+    if (settings_.progress != nullptr) {
+      r.report = [this](double fraction) {
+        const long long done =
+            done_ * kUnitsPerEvaluation + static_cast<long long>(fraction * kUnitsPerEvaluation);
+        return settings_.progress(settings_.progress_user, done, planned_ * kUnitsPerEvaluation) !=
+               0;
+      };
+    }
+    return r;
+  }
+  void finished_one() {
+    ++done_;
+    planned_ = std::max(planned_, done_ + 1);
+  }
+
+ private:
+  analysis::run::Settings settings_;
+  long long planned_;
+  long long done_ = 0;
+};
+
+[[noreturn]] void cancelled() {
+  throw Refusal(ZNA_ERR_CANCELLED, "progress", "cancelled by the progress callback");
+}
+
+void write_evaluation(const bw::Evaluation& e, zna_bandwidth_evaluation& out) {
+  out.at = e.at;
+  out.score = e.score;
+  out.unsupported = e.unsupported;
+  out.trace = e.trace;
+}
+
+// Writes the choice into the fields of the caller's struct that its size holds.
+void write_choice(const Prepared& p, const bw::Choice& c, double lower, double upper,
+                  zna_bandwidth_choice* choice, zna_bandwidth_evaluation* evaluations) {
+  zna_bandwidth_choice out{};
+  out.size = sizeof out;
+  out.flag = static_cast<int>(c.flag);
+  out.value = c.flag == bw::Flag::optimum ? c.value : std::numeric_limits<double>::quiet_NaN();
+  out.criterion = p.options.criterion;
+  out.leave_out = p.options.leave_out;
+  out.n_sites = static_cast<int>(p.sites->count());
+  out.lower = lower;
+  out.upper = upper;
+  out.n_evaluated = static_cast<long long>(c.evaluated.size());
+  for (std::size_t e = 0; e < c.evaluated.size(); ++e)
+    write_evaluation(c.evaluated[e], evaluations[e]);
+  const std::size_t given = choice->size;
+  std::memcpy(choice, &out, std::min(given, sizeof out));
+  choice->size = given;
+}
+
+long long capacity_for(const zna_bandwidth_options& o, int n_ind, bool neighbours) {
+  return neighbours ? std::max(n_ind, 1) : bw::max_bandwidth_evaluations(o.scan);
+}
+
+void check_outputs(const zna_bandwidth_choice* choice, const zna_bandwidth_evaluation* evaluations,
+                   long long capacity, long long needed) {
+  require(choice != nullptr, "choice", "NULL");
+  require(choice->size >= sizeof(size_t), "choice", "the size field must hold sizeof the struct");
+  require(evaluations != nullptr, "evaluations", "NULL");
+  if (capacity < needed) {
+    throw Refusal(ZNA_ERR_ARGUMENT, "capacity",
+                  "capacity: the search may write " + std::to_string(needed) +
+                      " evaluations (see zna_bandwidth_capacity)",
+                  needed);
+  }
+}
+
+// prepare() and the checks of a search's outputs.
+void prepare_search(const zna_samples* samples, const zna_bandwidth_options* options,
+                    const zna_run_options* run, const zna_bandwidth_choice* choice,
+                    const zna_bandwidth_evaluation* evaluations, long long capacity,
+                    bool neighbours, Prepared& p) {
+  prepare(samples, options, run, p);
+  check_outputs(choice, evaluations, capacity,
+                capacity_for(p.options, p.problem.n_ind, neighbours));
+}
+
+// In cross-validation the left-out site is no neighbour of its own fit.
+int most_neighbours(const Prepared& p) {
+  const int n_sites = static_cast<int>(p.sites->count());
+  return p.problem.criterion == bw::Criterion::cv ? n_sites - 1 : n_sites;
+}
+
+bw::Score scorer(const Prepared& p, Progress& progress, bool neighbours) {
+  return [&p, &progress, neighbours](double at, bw::Evaluation& e) {
+    bw::Kernel kernel;
+    if (neighbours) {
+      kernel.neighbours = static_cast<int>(at);
+    } else {
+      kernel.bandwidth = at;
+    }
+    const bw::Outcome outcome = bw::evaluate(p.problem, kernel, progress.run(), e);
+    progress.finished_one();
+    return outcome;
+  };
+}
+
+}  // namespace
+
+extern "C" {
+
+int zna_bandwidth_options_defaults(zna_bandwidth_options* options) {
+  if (options == nullptr) return ZNA_ERR_ARGUMENT;
+  *options = zna_bandwidth_options{};
+  options->size = sizeof *options;
+  options->criterion = ZNA_CRITERION_CV;
+  options->leave_out = ZNA_LEAVE_OUT_SITE;
+  options->analysis = ZNA_SYSTEMIC;
+  options->scan = 24;
+  options->tolerance = 1e-3;
+  return ZNA_OK;
+}
+
+int zna_bandwidth_capacity(const zna_bandwidth_options* options, int n_ind, int neighbours,
+                           long long* capacity) {
+  if (capacity == nullptr) return ZNA_ERR_ARGUMENT;
+  return firewall(nullptr, [&] {
+    const zna_bandwidth_options o = read_options(options, options_defaults, "options");
+    *capacity = capacity_for(o, n_ind, neighbours != 0);
+  });
+}
+
+int zna_choose_bandwidth(const zna_samples* samples, const zna_bandwidth_options* options,
+                         const zna_run_options* run, zna_bandwidth_choice* choice,
+                         zna_bandwidth_evaluation* evaluations, long long capacity,
+                         zna_error* error) {
+  return firewall(error, [&] {
+    Prepared p;
+    prepare_search(samples, options, run, choice, evaluations, capacity, false, p);
+    bw::SearchPlan plan;
+    plan.scan = p.options.scan;
+    plan.tolerance = p.options.tolerance;
+    if (p.options.lower > 0.0) {
+      plan.lower = p.options.lower;
+      plan.upper = p.options.upper;
+    } else {
+      bw::bandwidth_range(*p.sites, plan.lower, plan.upper);
+    }
+    // About fifteen refinements follow a scan of 24 over a few decades.
+    Progress progress(p.settings, plan.scan + 15);
+    bw::Choice c;
+    if (bw::search_bandwidth(plan, scorer(p, progress, false), c) != bw::Outcome::done) cancelled();
+    write_choice(p, c, plan.lower, plan.upper, choice, evaluations);
+  });
+}
+
+int zna_choose_neighbours(const zna_samples* samples, const zna_bandwidth_options* options,
+                          const zna_run_options* run, zna_bandwidth_choice* choice,
+                          zna_bandwidth_evaluation* evaluations, long long capacity,
+                          zna_error* error) {
+  return firewall(error, [&] {
+    Prepared p;
+    prepare_search(samples, options, run, choice, evaluations, capacity, true, p);
+    const int n_sites = static_cast<int>(p.sites->count());
+    const int most = most_neighbours(p);
+    const int lower = std::max(3, p.options.min_neighbours);
+    const int upper =
+        p.options.max_neighbours > 0 ? std::min(most, p.options.max_neighbours) : most;
+    if (upper < lower) {
+      throw Refusal(ZNA_ERR_DATA, "coords",
+                    "coords: " + std::to_string(n_sites) +
+                        " distinct sites allow no neighbour count in " + std::to_string(lower) +
+                        ".." + std::to_string(upper));
+    }
+    const bool every = n_sites <= kEveryCountUpTo;
+    Progress progress(p.settings, every ? upper - lower + 1 : p.options.scan + 10);
+    bw::Choice c;
+    if (bw::search_neighbours(lower, upper, p.options.scan, every, scorer(p, progress, true), c) !=
+        bw::Outcome::done) {
+      cancelled();
+    }
+    write_choice(p, c, lower, upper, choice, evaluations);
+  });
+}
+
+int zna_bandwidth_score(const zna_samples* samples, const zna_bandwidth_options* options,
+                        double bandwidth, int neighbours, const zna_run_options* run,
+                        zna_bandwidth_evaluation* evaluation, zna_error* error) {
+  return firewall(error, [&] {
+    Prepared p;
+    prepare(samples, options, run, p);
+    require(evaluation != nullptr, "evaluation", "NULL");
+    require(neighbours >= 0 && neighbours <= most_neighbours(p), "neighbours",
+            "must be 0 (a fixed bandwidth) or a count the distinct sites allow");
+    require(neighbours > 0 || (std::isfinite(bandwidth) && bandwidth > 0.0), "bandwidth",
+            "must be finite and positive");
+    Progress progress(p.settings, 1);
+    bw::Evaluation e;
+    if (scorer(p, progress, neighbours > 0)(neighbours > 0 ? neighbours : bandwidth, e) !=
+        bw::Outcome::done) {
+      cancelled();
+    }
+    write_evaluation(e, *evaluation);
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,178 @@
+// Shim of the permutation test: the surfaces through zna_map, then the engine
+// over the cells that have a value.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "analysis/api/boundary.hpp"
+#include "analysis/permutation/engine.hpp"
+#include "analysis/surfaces/map.hpp"
+
+namespace {
+
+namespace analysis = zonaris::analysis;
+namespace permutation = zonaris::analysis::permutation;
+using analysis::Refusal;
+using analysis::api::firewall;
+using analysis::api::read_options;
+
+void require(bool ok, const char* argument, const char* message) {
+  if (!ok) throw Refusal(ZNA_ERR_ARGUMENT, argument, std::string(argument) + ": " + message);
+}
+
+void permutation_defaults(zna_permutation_options* o) { zna_permutation_options_defaults(o); }
+void outputs_defaults(zna_permutation_outputs* o) { zna_permutation_outputs_defaults(o); }
+void samples_defaults(zna_samples* s) { zna_samples_defaults(s); }
+void options_defaults(zna_map_options* o) { zna_map_options_defaults(o); }
+void grid_defaults(zna_grid* g) { zna_grid_defaults(g); }
+void surfaces_defaults(zna_surfaces* s) { zna_surfaces_defaults(s); }
+void run_defaults(zna_run_options* r) { zna_run_options_defaults(r); }
+
+permutation::Statistic statistic_of(const zna_samples& s, const zna_map_options& o, const double* data) {
+  permutation::Statistic st;
+  st.kind = s.kind == ZNA_QUANTITATIVE ? permutation::Kind::quantitative
+            : s.kind == ZNA_DOMINANT   ? permutation::Kind::dominant
+                                       : permutation::Kind::codominant;
+  st.n_ind = s.n_ind;
+  st.data = data;
+  st.n_var = s.n_col;
+  st.n_col = s.n_col;
+  st.n_alleles = s.n_alleles;
+  st.single = o.analysis == ZNA_VARIABLE;
+  st.variable = o.variable - 1;
+  st.allele = o.allele;
+  st.band = permutation::Band::present;  // the `magnitude` surface of a dominant locus
+  return st;
+}
+
+// The cells with a value, in cell order.
+std::vector<permutation::Cell> family_of(const zna_grid& g, const int32_t* status) {
+  std::vector<permutation::Cell> family;
+  for (int j = 0; j < g.n_y; ++j) {
+    for (int i = 0; i < g.n_x; ++i) {
+      const long long c = i + static_cast<long long>(g.n_x) * j;
+      if (status[c] == ZNA_CELL_VALUE) family.push_back({i, j});
+    }
+  }
+  return family;
+}
+
+void fill_nan(double* v, long long n) {
+  for (long long e = 0; e < n; ++e) v[e] = std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+extern "C" {
+
+int zna_permutation_options_defaults(zna_permutation_options* options) {
+  if (options == nullptr) return ZNA_ERR_ARGUMENT;
+  *options = zna_permutation_options{};
+  options->size = sizeof *options;
+  options->permutations = 999;
+  options->seed = 1;
+  return ZNA_OK;
+}
+
+int zna_permutation_outputs_defaults(zna_permutation_outputs* outputs) {
+  if (outputs == nullptr) return ZNA_ERR_ARGUMENT;
+  *outputs = zna_permutation_outputs{};
+  outputs->size = sizeof *outputs;
+  return ZNA_OK;
+}
+
+int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
+                         const zna_map_options* options, const zna_permutation_options* permutation,
+                         const zna_run_options* run, zna_surfaces* surfaces,
+                         zna_permutation_outputs* outputs, zna_error* error) {
+  return firewall(error, [&] {
+    require(samples != nullptr, "samples", "NULL");
+    require(grid != nullptr, "grid", "NULL");
+    require(surfaces != nullptr, "surfaces", "NULL");
+    require(outputs != nullptr, "outputs", "NULL");
+    const zna_permutation_options po = read_options(permutation, permutation_defaults, "permutation");
+    zna_permutation_outputs out = read_options(outputs, outputs_defaults, "outputs");
+    require(po.permutations >= 1, "permutations", "must be 1 or more");
+    require(out.p != nullptr, "p", "NULL");
+    require(out.p_fwer != nullptr, "p_fwer", "NULL");
+    require(out.q != nullptr, "q", "NULL");
+
+    // The surfaces, checked and mapped as zna_map does; its progress would
+    // count cells, so only the permutations report.
+    zna_run_options quiet = read_options(run, run_defaults, "run");
+    quiet.progress = nullptr;
+    const int mapped = zna_map(samples, grid, options, &quiet, surfaces, error);
+    if (mapped != ZNA_OK) {
+      throw Refusal(mapped, error != nullptr ? error->argument : "",
+                    error != nullptr ? error->message : zna_status_message(mapped),
+                    error != nullptr ? error->index : -1, error != nullptr ? error->row : -1,
+                    error != nullptr ? error->column : -1);
+    }
+    const zna_samples s = read_options(samples, samples_defaults, "samples");
+    const zna_map_options o = read_options(options, options_defaults, "options");
+    const zna_grid g = read_options(grid, grid_defaults, "grid");
+    const zna_surfaces maps = read_options(surfaces, surfaces_defaults, "surfaces");
+    const zna_run_options r = read_options(run, run_defaults, "run");
+
+    const long long cells = static_cast<long long>(g.n_x) * g.n_y;
+    fill_nan(out.p, cells);
+    fill_nan(out.p_fwer, cells);
+    fill_nan(out.q, cells);
+    const std::vector<permutation::Cell> family = family_of(g, maps.status);
+    if (family.empty()) throw Refusal(ZNA_ERR_DATA, "grid", "no cell has a value to test");
+
+    std::vector<double> copy;
+    const permutation::Statistic st = statistic_of(s, o, analysis::surfaces::core_data(s, copy));
+    const permutation::Shuffler shuffler =
+        po.strata == nullptr ? permutation::Shuffler(s.n_ind) : permutation::Shuffler(s.n_ind, po.strata);
+    const permutation::GaussianOperators gaussian(s.coords, s.n_ind, g.grid_x, g.grid_y, o.bandwidth);
+    const permutation::DistanceOperators distance(o.dist, s.coords, s.n_ind, g.grid_x, g.grid_y, g.n_x,
+                                                  o.bandwidth, o.analysis == ZNA_VARIABLE);
+    const permutation::OperatorSource& operators =
+        o.dist == nullptr ? static_cast<const permutation::OperatorSource&>(gaussian) : distance;
+
+    permutation::Settings settings;
+    settings.seed = po.seed;
+    settings.permutations = po.permutations;
+    settings.threads = r.threads > 0 ? r.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    settings.tile_cells = r.tile_cells;
+    settings.progress = r.progress;
+    settings.progress_user = r.progress_user;
+
+    permutation::Outcome outcome;
+    switch (permutation::run(st, shuffler, operators, family, settings, outcome)) {
+      case permutation::Status::ok: break;
+      case permutation::Status::cancelled:
+        throw Refusal(ZNA_ERR_CANCELLED, "progress", "cancelled by the progress callback");
+      case permutation::Status::no_memory: throw std::bad_alloc();
+      case permutation::Status::no_threads:
+        throw Refusal(ZNA_ERR_THREADS, "threads", "worker threads could not be started");
+    }
+    for (std::size_t e = 0; e < family.size(); ++e) {
+      const long long c = family[e].i + static_cast<long long>(g.n_x) * family[e].j;
+      // The engine's own observed value must be the map's, bit for bit: the
+      // permutations are compared with it.
+      if (std::memcmp(&outcome.observed[e], &maps.magnitude[c], sizeof(double)) != 0) {
+        throw Refusal(ZNA_ERR_INTERNAL, "", "the permutation statistic differs from the map", c);
+      }
+      out.p[c] = outcome.p[e];
+      out.p_fwer[c] = outcome.p_fwer[e];
+      out.q[c] = outcome.q[e];
+    }
+    if (out.null_maxima != nullptr) {
+      std::memcpy(out.null_maxima, outcome.maxima.data(), outcome.maxima.size() * sizeof(double));
+    }
+    out.observed_maximum = outcome.observed_maximum;
+    out.global_p = outcome.global_p;
+    out.tested_cells = static_cast<long long>(family.size());
+    out.generator = permutation::kGeneratorName;
+    // Only the fields that fit in the caller's struct are written back.
+    const std::size_t caller_size = outputs->size;
+    out.size = caller_size;
+    std::memcpy(outputs, &out, std::min(caller_size, sizeof out));
+  });
+}
+
+}  // extern "C"

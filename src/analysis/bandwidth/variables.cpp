@@ -1,0 +1,147 @@
+// The variables a bandwidth score pools, and their fits under a pair of local
+// operators. The fits are the core's own per-variable sums (the ones the
+// systemic summaries form from a slope operator), so a variable enters the
+// score exactly as it enters the surfaces.
+#include <algorithm>
+
+#include "analysis/bandwidth/bandwidth.hpp"
+#include "systemic/systemic.hpp"
+
+namespace zonaris::analysis::bandwidth {
+
+namespace {
+
+// A codominant code that is neither missing (0.0, or a host's NaN).
+bool present(double code) noexcept { return code == code && code != 0.0; }
+
+// Variables per block: a block's data is read once per pair of fits, so it
+// should stay in cache across the pairs of a chunk of sites.
+constexpr Index kTraitsPerBlock = 64;
+constexpr Index kLociPerBlock = 128;
+constexpr Index kAllelesPerBlock = 128;
+
+}  // namespace
+
+Variables::Variables(const Observations& o) : o_(o), n_(widen(o.n_ind)) {
+  block_start_.push_back(0);
+  const auto close_block = [&](int first_locus, int loci, Index first_code, Index width) {
+    block_start_.push_back(count());
+    block_locus_.push_back(first_locus);
+    block_loci_.push_back(loci);
+    block_code_.push_back(first_code);
+    fit_width_ = std::max(fit_width_, 2 * width);
+  };
+  const int first = o.single >= 0 ? o.single : 0;
+  const int last = o.single >= 0 ? o.single + 1 : o.n_var;
+
+  if (o.kind != Kind::codominant) {
+    const Index per_block = o.kind == Kind::quantitative ? kTraitsPerBlock : kLociPerBlock;
+    int begin = first;
+    for (int v = first; v < last; ++v) {
+      slot_.push_back(v - begin);
+      locus_.push_back(v);
+      code_.push_back(0.0);
+      if (v + 1 == last || v + 1 - begin == per_block) {
+        close_block(begin, v + 1 - begin, 0, v + 1 - begin);
+        begin = v + 1;
+      }
+    }
+  } else {
+    Index code = 1;
+    for (int l = 0; l < first; ++l) code += o.n_alleles[l];
+    int begin = first;
+    Index begin_code = code;
+    Index width = 0;
+    for (int l = first; l < last; ++l) {
+      const int alleles = o.n_alleles[l];
+      for (int a = 0; a < alleles; ++a) {
+        const Index c = code + a;
+        if (o.single >= 0 && c != o.allele) continue;
+        slot_.push_back(width + a);
+        locus_.push_back(l);
+        code_.push_back(static_cast<double>(c));
+      }
+      width += alleles;
+      code += alleles;
+      if (l + 1 == last || width >= kAllelesPerBlock) {
+        close_block(begin, l + 1 - begin, begin_code, width);
+        begin = l + 1;
+        begin_code = code;
+        width = 0;
+      }
+    }
+  }
+
+  observed_.assign(code_.size(), 0);
+  varies_.assign(code_.size(), 0);
+  for (Index v = 0; v < count(); ++v) {
+    double y0 = 0.0;
+    const std::size_t e = static_cast<std::size_t>(v);
+    for (Index i = 0; i < n_; ++i) {
+      double y = 0.0;
+      if (!target(v, i, y)) continue;
+      if (observed_[e]++ == 0) y0 = y;
+      if (y != y0) varies_[e] = 1;
+    }
+  }
+}
+
+bool Variables::fit(Index b, const double* pairs, double* out) const noexcept {
+  const std::size_t e = static_cast<std::size_t>(b);
+  switch (o_.kind) {
+    case Kind::quantitative:
+      systemic::trait_sums(o_.data, o_.n_ind, block_locus_[e], block_loci_[e], pairs, out);
+      return true;
+    case Kind::dominant:
+      systemic::band_present_sums(o_.data, o_.n_ind, block_locus_[e], block_loci_[e], pairs, out);
+      return true;
+    case Kind::codominant:
+      return systemic::allele_sums(o_.data, o_.n_ind, o_.n_alleles, block_locus_[e], block_loci_[e],
+                                   block_code_[e], pairs, out);
+  }
+  return false;
+}
+
+bool Variables::target(Index v, Index i, double& y) const noexcept {
+  const std::size_t e = static_cast<std::size_t>(v);
+  const Index l = locus_[e];
+  switch (o_.kind) {
+    case Kind::quantitative: {
+      const double z = o_.data[i + n_ * l];
+      y = z;
+      return z != -1.0;
+    }
+    case Kind::dominant: {
+      const double s = o_.data[i + n_ * l];
+      y = s == 1.0 ? 1.0 : 0.0;
+      return s == 1.0 || s == 0.0;
+    }
+    case Kind::codominant: {
+      const double c0 = o_.data[i + n_ * 2 * l];
+      const double c1 = o_.data[i + n_ * (2 * l + 1)];
+      y = static_cast<double>((c0 == code_[e]) + (c1 == code_[e]));
+      return present(c0) && present(c1);
+    }
+  }
+  return false;
+}
+
+double Variables::predictor(Index v, Index i) const noexcept {
+  const std::size_t e = static_cast<std::size_t>(v);
+  const Index l = locus_[e];
+  switch (o_.kind) {
+    case Kind::quantitative: {
+      const double z = o_.data[i + n_ * l];
+      return z == -1.0 ? 0.0 : z;
+    }
+    case Kind::dominant: return o_.data[i + n_ * l] == 1.0 ? 1.0 : 0.0;
+    case Kind::codominant: {
+      const double c0 = o_.data[i + n_ * 2 * l];
+      const double c1 = o_.data[i + n_ * (2 * l + 1)];
+      return static_cast<double>((c0 == code_[e]) + (c1 == code_[e]));
+    }
+  }
+  return 0.0;
+}
+
+}  // namespace zonaris::analysis::bandwidth

@@ -1,0 +1,63 @@
+// A permutation test over the cells of a family: the observed statistic, m
+// permutations in two passes (per-cell moments and exceedances, then the
+// maxima of the studentised statistic over regenerated permutations), and
+// the p-values that follow.
+//
+// Work is split into tiles of consecutive cells; a worker takes a whole tile,
+// builds its operators once and runs both passes over it, so no tile's
+// statistics are ever held for more than one permutation at a time. Every
+// per-cell result depends only on (seed, k) and the cell, and the maximum is
+// exact in any order, so the results are the same bits for any thread count
+// and tile size.
+//
+// Memory per worker: the tile's operators (tile cells x 2 n_ind doubles, at
+// most about `operator_bytes` unless a single block of kBlockCells cells is
+// larger), one chunk of permuted terms (at most `term_budget` entries, or one
+// locus or trait if that is larger), m doubles of maxima and n_ind ints.
+// Shared: the class codes (n_ind ints per genotype or score column used) and
+// seven numbers per cell of the family.
+#ifndef ZONARIS_SRC_ANALYSIS_PERMUTATION_ENGINE_HPP
+#define ZONARIS_SRC_ANALYSIS_PERMUTATION_ENGINE_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "analysis/permutation/generator.hpp"
+#include "analysis/permutation/operators.hpp"
+#include "analysis/permutation/statistic.hpp"
+
+namespace zonaris::analysis::permutation {
+
+struct Settings {
+  std::uint64_t seed = 0;
+  long long permutations = 0;  // m >= 1
+  int threads = 1;             // >= 1 (the shims turn 0 into the core count)
+  int tile_cells = 0;          // 0: from the memory budget and the thread count
+  std::size_t term_budget = std::size_t{2} << 20;  // bytes
+  std::size_t operator_bytes = std::size_t{8} << 20;
+  int (*progress)(void* user, long long done, long long total) = nullptr;
+  void* progress_user = nullptr;
+};
+
+// Results per cell of the family, in the family's order.
+struct Outcome {
+  std::vector<double> observed;    // the statistic, bit for bit the driver's value
+  std::vector<double> p;           // (b + 1) / (m + 1)
+  std::vector<double> p_fwer;      // single-step max-T adjusted
+  std::vector<double> q;           // Benjamini-Hochberg
+  std::vector<double> maxima;      // m: the maximum studentised statistic of permutation k = 1..m
+  double observed_maximum = 0.0;   // the maximum observed studentised statistic
+  double global_p = 0.0;           // family-wise p of "a boundary anywhere"
+};
+
+enum class Status { ok, cancelled, no_memory, no_threads };
+
+// family: the cells tested (admitted, supported, finite), each once.
+// Progress counts permutation passes: total 2m.
+Status run(const Statistic& statistic, const Shuffler& shuffler, const OperatorSource& operators,
+           const std::vector<Cell>& family, const Settings& settings, Outcome& outcome);
+
+}  // namespace zonaris::analysis::permutation
+
+#endif

@@ -1,0 +1,67 @@
+// Slope operators per cell and their interleaved blocks.
+#include "analysis/permutation/operators.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "analysis/permutation/kernels.hpp"
+#include "regression/regression.hpp"
+
+namespace zonaris::analysis::permutation {
+
+namespace {
+
+int copy_chain(const double* x, const double* w, int n_ind, double* out) noexcept {
+  if (x == nullptr || w == nullptr) return 1;
+  regression::SlopeChain chain;
+  const int failed = regression::run_slope_chain(x, w, n_ind, chain);
+  if (failed != 0) return failed;
+  std::memcpy(out, chain.slopes.get(), 2 * static_cast<std::size_t>(n_ind) * sizeof(double));
+  return 0;
+}
+
+}  // namespace
+
+int GaussianOperators::slopes(const Cell& cell, double* out) const noexcept {
+  const double x0 = grid_x_[cell.i];
+  const double y0 = grid_y_[cell.j];
+  const Owned x(regression::design_centred(coords_, n_ind_, x0, y0));
+  const Owned w(regression::weights_gaussian(coords_, n_ind_, x0, y0, bandwidth_));
+  return copy_chain(x.get(), w.get(), n_ind_, out);
+}
+
+int DistanceOperators::slopes(const Cell& cell, double* out) const noexcept {
+  const Owned x(centred_ ? regression::design_centred(coords_, n_ind_, grid_x_[cell.i], grid_y_[cell.j])
+                         : regression::design_raw(coords_, n_ind_));
+  const Owned w(regression::weights_distance(dist_, n_ind_, cell.i, cell.j, bandwidth_, n_x_));
+  return copy_chain(x.get(), w.get(), n_ind_, out);
+}
+
+int TileOperators::build(const OperatorSource& source, const Cell* cells, std::size_t count) {
+  constexpr std::size_t C = kBlockCells;
+  const auto n = static_cast<std::size_t>(std::max(source.n_ind(), 0));
+  cells_ = count;
+  block_size_ = 2 * C * n;
+  const std::size_t blocks = (count + C - 1) / C;
+  values_.assign(blocks * block_size_, 0.0);
+  finite_.assign(blocks, 1);
+  scratch_.resize(2 * n);
+  for (std::size_t e = 0; e < count; ++e) {
+    const int failed = source.slopes(cells[e], scratch_.data());
+    if (failed != 0) return failed;
+    const std::size_t b = e / C;
+    const std::size_t c = e % C;
+    double* block = values_.data() + b * block_size_;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double sx = scratch_[2 * k];
+      const double sy = scratch_[2 * k + 1];
+      block[2 * (C * k + c)] = sx;
+      block[2 * (C * k + c) + 1] = sy;
+      if (!std::isfinite(sx) || !std::isfinite(sy)) finite_[b] = 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace zonaris::analysis::permutation

@@ -1,0 +1,89 @@
+// The slope operators of a tile of cells, built once and reused by every
+// permutation: the locations do not move, so neither do the operators.
+#ifndef ZONARIS_SRC_ANALYSIS_PERMUTATION_OPERATORS_HPP
+#define ZONARIS_SRC_ANALYSIS_PERMUTATION_OPERATORS_HPP
+
+#include <cstddef>
+#include <vector>
+
+#include "arrays.hpp"
+
+namespace zonaris::analysis::permutation {
+
+struct Cell {
+  int i = 0;
+  int j = 0;
+};
+
+// A cell's 2 x n_ind slope operator, from the same design, kernel and chain
+// as the grid drivers. Returns 0, or the stage (1..5) that could not allocate.
+class OperatorSource {
+ public:
+  virtual ~OperatorSource() = default;
+  virtual int n_ind() const noexcept = 0;
+  virtual int slopes(const Cell& cell, double* out) const noexcept = 0;
+};
+
+// Centred design and Gaussian weights, as wombling_* and systemic_allelic_*.
+class GaussianOperators final : public OperatorSource {
+ public:
+  GaussianOperators(const double* coords, int n_ind, const double* grid_x, const double* grid_y,
+                    double bandwidth) noexcept
+      : coords_(coords), n_ind_(n_ind), grid_x_(grid_x), grid_y_(grid_y), bandwidth_(bandwidth) {}
+  int n_ind() const noexcept override { return n_ind_; }
+  int slopes(const Cell& cell, double* out) const noexcept override;
+
+ private:
+  const double* coords_;
+  int n_ind_;
+  const double* grid_x_;
+  const double* grid_y_;
+  double bandwidth_;
+};
+
+// Exponential weights from the caller's distances; the systemic distance
+// drivers fit on the raw coordinates, the single-variable ones centre them.
+class DistanceOperators final : public OperatorSource {
+ public:
+  DistanceOperators(const double* dist, const double* coords, int n_ind, const double* grid_x,
+                    const double* grid_y, int n_x, double bandwidth, bool centred) noexcept
+      : dist_(dist), coords_(coords), n_ind_(n_ind), grid_x_(grid_x), grid_y_(grid_y), n_x_(n_x),
+        bandwidth_(bandwidth), centred_(centred) {}
+  int n_ind() const noexcept override { return n_ind_; }
+  int slopes(const Cell& cell, double* out) const noexcept override;
+
+ private:
+  const double* dist_;
+  const double* coords_;
+  int n_ind_;
+  const double* grid_x_;
+  const double* grid_y_;
+  int n_x_;
+  double bandwidth_;
+  bool centred_;
+};
+
+// Operators of consecutive cells, interleaved kBlockCells at a time (see
+// kernels.hpp); a short last block is padded with zero operators.
+class TileOperators {
+ public:
+  // Returns 0, or the failed stage of the first cell whose chain failed.
+  int build(const OperatorSource& source, const Cell* cells, std::size_t count);
+
+  std::size_t cells() const noexcept { return cells_; }
+  std::size_t blocks() const noexcept { return finite_.size(); }
+  const double* block(std::size_t b) const noexcept { return values_.data() + b * block_size_; }
+  // Every entry of the block is finite.
+  bool finite(std::size_t b) const noexcept { return finite_[b] != 0; }
+
+ private:
+  std::size_t cells_ = 0;
+  std::size_t block_size_ = 0;
+  std::vector<double> values_;
+  std::vector<unsigned char> finite_;
+  std::vector<double> scratch_;
+};
+
+}  // namespace zonaris::analysis::permutation
+
+#endif

@@ -1,0 +1,291 @@
+// zna_permutation_test end to end: power and false positives on a sample with
+// a known boundary, calibration without structure, the exported driver as a
+// brute-force oracle, the same bits for any thread count and tile size, and
+// the refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "analysis/permutation/generator.hpp"
+#include "support/bits.hpp"
+#include "support/drivers.hpp"
+#include "support/scenes.hpp"
+#include "zonaris_analysis.h"
+
+namespace zonaris::test {
+
+namespace {
+
+// The coordinates handed out again at random among the individuals: no
+// spatial structure is left.
+Scene shuffled_coordinates(Scene s, std::uint64_t seed) {
+  const analysis::permutation::Shuffler shuffler(s.n_ind);
+  std::vector<int> source(static_cast<std::size_t>(s.n_ind));
+  shuffler.permutation(seed, 0, source.data());
+  const std::vector<double> before = s.coords;
+  const auto n = static_cast<std::size_t>(s.n_ind);
+  for (std::size_t k = 0; k < n; ++k) {
+    s.coords[k] = before[static_cast<std::size_t>(source[k])];
+    s.coords[k + n] = before[static_cast<std::size_t>(source[k]) + n];
+  }
+  return s;
+}
+
+// One zna_permutation_test call on a two-population sample over an n x n grid
+// spanning the map: fill the fields, call run(), read the outputs.
+struct PermutationCall {
+  Scene sample;
+  double bandwidth = 1.0;
+  int n = 0;
+  std::vector<double> grid;
+  zna_samples samples;
+  zna_grid g;
+  zna_map_options options;
+  zna_permutation_options permutation;
+  zna_run_options run_options;
+  zna_error error;
+
+  std::vector<double> m, a, p, p_fwer, q, maxima;
+  std::vector<std::int32_t> status;
+  zna_permutation_outputs outputs;
+
+  PermutationCall(Scene s, int grid_size, long long permutations) : sample(std::move(s)), n(grid_size) {
+    for (int i = 0; i < n; ++i) grid.push_back(10.0 * (i + 0.5) / n);
+    zna_samples_defaults(&samples);
+    zna_grid_defaults(&g);
+    zna_map_options_defaults(&options);
+    zna_permutation_options_defaults(&permutation);
+    zna_run_options_defaults(&run_options);
+    permutation.permutations = permutations;
+    run_options.threads = 1;
+  }
+
+  int run() {
+    samples.kind = ZNA_CODOMINANT;
+    samples.n_ind = sample.n_ind;
+    samples.n_col = sample.n_col;
+    samples.coords = sample.coords.data();
+    samples.data = sample.genotypes.data();
+    samples.n_alleles = sample.n_alleles.data();
+    g.n_x = g.n_y = n;
+    g.grid_x = g.grid_y = grid.data();
+    options.bandwidth = bandwidth;
+    const auto cells = static_cast<std::size_t>(n * n);
+    for (auto* v : {&m, &a, &p, &p_fwer, &q}) v->assign(cells, 7.0);
+    status.assign(cells, 99);
+    maxima.assign(static_cast<std::size_t>(permutation.permutations), 7.0);
+    zna_surfaces out;
+    zna_surfaces_defaults(&out);
+    out.magnitude = m.data();
+    out.angle = a.data();
+    out.status = status.data();
+    zna_permutation_outputs_defaults(&outputs);
+    outputs.p = p.data();
+    outputs.p_fwer = p_fwer.data();
+    outputs.q = q.data();
+    outputs.null_maxima = maxima.data();
+    return zna_permutation_test(&samples, &g, &options, &permutation, &run_options, &out, &outputs, &error);
+  }
+
+  // How many populations (1 or 2) the k nearest individuals of cell c come
+  // from; an unshuffled sample's population is its side of x = 5.
+  int populations_among_nearest(std::size_t c, std::size_t k) const {
+    const auto count = static_cast<std::size_t>(sample.n_ind);
+    const double x0 = grid[c % static_cast<std::size_t>(n)];
+    const double y0 = grid[c / static_cast<std::size_t>(n)];
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto d2 = [&](std::size_t i) {
+      const double dx = sample.coords[i] - x0, dy = sample.coords[i + count] - y0;
+      return dx * dx + dy * dy;
+    };
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(k), order.end(),
+                      [&](std::size_t i, std::size_t j) { return d2(i) < d2(j); });
+    int seen[2] = {0, 0};
+    for (std::size_t e = 0; e < k; ++e) seen[sample.coords[order[e]] < 5.0 ? 0 : 1] = 1;
+    return seen[0] + seen[1];
+  }
+};
+
+TEST(PermutationTest, FlagsTheKnownBoundaryAndLittleElse) {
+  PermutationCall call(two_populations(130, 1), 20, 199);
+  call.bandwidth = 1.5;
+  ASSERT_EQ(call.run(), ZNA_OK) << call.error.message;
+  int boundary = 0, boundary_q = 0, boundary_fwer = 0, inside = 0, inside_q = 0;
+  for (std::size_t c = 0; c < call.m.size(); ++c) {
+    if (call.status[c] != ZNA_CELL_VALUE) {
+      EXPECT_TRUE(std::isnan(call.p[c]) && std::isnan(call.p_fwer[c]) && std::isnan(call.q[c]));
+      continue;
+    }
+    EXPECT_GE(call.p[c], 1.0 / 200.0);
+    EXPECT_LE(call.q[c], 1.0);
+    EXPECT_GE(call.p_fwer[c], call.p[c]);
+    if (call.populations_among_nearest(c, 8) == 2) {
+      ++boundary;
+      boundary_q += call.q[c] < 0.05;
+      boundary_fwer += call.p_fwer[c] < 0.05;
+    }
+    if (call.populations_among_nearest(c, 25) == 1) {
+      ++inside;
+      inside_q += call.q[c] < 0.05;
+    }
+  }
+  ASSERT_GT(boundary, 10);
+  ASSERT_GT(inside, 10);
+  EXPECT_GE(boundary_q, 0.8 * boundary) << boundary_q << " of " << boundary;
+  EXPECT_GE(boundary_fwer, 0.6 * boundary) << boundary_fwer << " of " << boundary;
+  EXPECT_LE(inside_q, 0.15 * inside) << inside_q << " of " << inside;
+  EXPECT_LT(call.outputs.global_p, 0.05);
+  EXPECT_STREQ(call.outputs.generator, "splitmix64-fisher-yates-v1");
+}
+
+TEST(PermutationTest, IsCalibratedWhenTheCoordinatesAreShuffled) {
+  int above = 0;
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    PermutationCall call(shuffled_coordinates(two_populations(60, 100 + seed), seed), 6, 99);
+    call.bandwidth = 2.0;
+    call.permutation.seed = seed;
+    ASSERT_EQ(call.run(), ZNA_OK) << call.error.message;
+    above += call.outputs.global_p > 0.05;
+  }
+  EXPECT_GE(above, 16);
+}
+
+// p at every tested cell from the exported driver run on each permuted sample.
+TEST(PermutationTest, GivesThePOfABruteForceLoopOverTheDriver) {
+  PermutationCall call(two_populations(40, 7), 5, 19);
+  call.bandwidth = 1.5;
+  call.permutation.seed = 42;
+  std::vector<int> strata(40);
+  for (std::size_t k = 0; k < strata.size(); ++k) strata[k] = static_cast<int>(k % 3);
+  call.permutation.strata = strata.data();
+  ASSERT_EQ(call.run(), ZNA_OK) << call.error.message;
+
+  const Scene& s = call.sample;
+  const auto n = static_cast<std::size_t>(s.n_ind);
+  const test::Driver& wombling_codo = test::driver("wombling_codo");
+  const std::vector<double> mask(call.m.size(), 1.0);
+  test::Inputs in = test::map_inputs(s.coords.data(), s.n_ind, call.grid.data(), call.n,
+                                     call.grid.data(), call.n, mask.data(), nullptr, call.bandwidth);
+  in.n_columns = s.n_col;
+  in.n_alleles = s.n_alleles.data();
+  std::vector<int> exceed(call.m.size(), 0);
+  const analysis::permutation::Shuffler shuffler(s.n_ind, strata.data());
+  std::vector<int> source(n);
+  std::vector<double> permuted(s.genotypes.size());
+  for (std::uint64_t k = 1; k <= 19; ++k) {
+    shuffler.permutation(42, k, source.data());
+    for (std::size_t e = 0; e < permuted.size(); ++e) {
+      permuted[e] = s.genotypes[static_cast<std::size_t>(source[e % n]) + n * (e / n)];
+    }
+    in.data = permuted.data();
+    test::Surfaces out(call.m.size(), 4);
+    wombling_codo.library(in, out.outputs());
+    for (std::size_t c = 0; c < call.m.size(); ++c) exceed[c] += out[0][c] >= call.m[c];
+  }
+  int tested = 0;
+  for (std::size_t c = 0; c < call.m.size(); ++c) {
+    if (call.status[c] != ZNA_CELL_VALUE) continue;
+    ++tested;
+    EXPECT_TRUE(same_bits(static_cast<double>(exceed[c] + 1) / 20.0, call.p[c])) << "cell " << c;
+  }
+  EXPECT_GT(tested, 5);
+}
+
+TEST(PermutationTest, GivesTheSameBitsForAnyThreadCountAndTileSize) {
+  PermutationCall first(two_populations(90, 3), 12, 49);
+  ASSERT_EQ(first.run(), ZNA_OK) << first.error.message;
+  for (const int threads : {3, 0}) {
+    for (const int tile : {0, 8, 24}) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + ", tile " + std::to_string(tile));
+      PermutationCall again(two_populations(90, 3), 12, 49);
+      again.run_options.threads = threads;
+      again.run_options.tile_cells = tile;
+      ASSERT_EQ(again.run(), ZNA_OK) << again.error.message;
+      for (const auto member : {&PermutationCall::p, &PermutationCall::p_fwer, &PermutationCall::q,
+                                &PermutationCall::maxima, &PermutationCall::m}) {
+        EXPECT_TRUE(same_bits((first.*member).data(), (again.*member).data(), (first.*member).size()));
+      }
+      EXPECT_TRUE(same_bits(first.outputs.global_p, again.outputs.global_p));
+      EXPECT_TRUE(same_bits(first.outputs.observed_maximum, again.outputs.observed_maximum));
+    }
+  }
+}
+
+// The call checks its own observed statistic against the map's bits; every
+// kernel and analysis must pass that check.
+TEST(PermutationTest, KeepsTheMapsBitsForEveryKernelAndAnalysis) {
+  for (const bool distances : {false, true}) {
+    for (const int analysis : {ZNA_SYSTEMIC, ZNA_VARIABLE}) {
+      SCOPED_TRACE(std::string(distances ? "distances, " : "Gaussian, ") +
+                   (analysis == ZNA_SYSTEMIC ? "systemic" : "one allele"));
+      PermutationCall call(two_populations(50, 9), 6, 9);
+      std::vector<double> dist;
+      const auto n = static_cast<std::size_t>(call.sample.n_ind);
+      for (int j = 0; j < call.n; ++j) {
+        for (int i = 0; i < call.n; ++i) {
+          for (std::size_t k = 0; k < n; ++k) {
+            dist.push_back(std::hypot(call.sample.coords[k] - call.grid[static_cast<std::size_t>(i)],
+                                      call.sample.coords[k + n] - call.grid[static_cast<std::size_t>(j)]));
+          }
+        }
+      }
+      call.bandwidth = 2.0;
+      call.options.dist = distances ? dist.data() : nullptr;
+      call.options.analysis = analysis;
+      call.options.variable = 2;
+      call.options.allele = 1 + call.sample.n_alleles[0] + 1;  // the second allele of locus 2
+      ASSERT_EQ(call.run(), ZNA_OK) << call.error.message;
+      EXPECT_GT(call.outputs.tested_cells, 0);
+    }
+  }
+}
+
+int cancel_at_once(void*, long long, long long) { return 0; }
+
+TEST(PermutationTest, RefusesWhatItCannotTestAndStopsWhenCancelled) {
+  struct Case {
+    const char* name;
+    void (*change)(PermutationCall&);
+    int status;
+    const char* argument;
+  };
+  const Case cases[] = {
+      {"no permutations", [](PermutationCall& c) { c.permutation.permutations = 0; }, ZNA_ERR_ARGUMENT,
+       "permutations"},
+      {"no p surface", [](PermutationCall&) {}, ZNA_ERR_ARGUMENT, "p"},
+      {"bandwidth from the map's checks", [](PermutationCall& c) { c.bandwidth = -1.0; }, ZNA_ERR_ARGUMENT,
+       "bandwidth"},
+      {"no cell with a value", [](PermutationCall& c) { c.bandwidth = 1e-3; }, ZNA_ERR_DATA, "grid"},
+      {"cancelled", [](PermutationCall& c) { c.run_options.progress = cancel_at_once; }, ZNA_ERR_CANCELLED,
+       "progress"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PermutationCall call(two_populations(30, 5), 4, 199);
+    c.change(call);
+    int status = 0;
+    if (std::strcmp(c.argument, "p") == 0) {
+      zna_surfaces out;
+      zna_surfaces_defaults(&out);
+      zna_permutation_outputs outputs;
+      zna_permutation_outputs_defaults(&outputs);
+      status = zna_permutation_test(&call.samples, &call.g, &call.options, &call.permutation,
+                                    &call.run_options, &out, &outputs, &call.error);
+    } else {
+      status = call.run();
+    }
+    EXPECT_EQ(status, c.status);
+    EXPECT_STREQ(call.error.argument, c.argument) << call.error.message;
+  }
+}
+
+}  // namespace
+
+}  // namespace zonaris::test
