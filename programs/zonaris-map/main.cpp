@@ -87,8 +87,9 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   folder.repair_if_present();
   for (const std::string& input : {o.table, o.mask, o.distances}) folder.protect_input(input);
 
-  const CsvTable table = read_csv(o.table, o.separator);
-  const Samples samples = read_samples(table, o.samples);
+  // The table's text (some 32 bytes a field) is let go once the samples are
+  // coded.
+  const Samples samples = read_samples(read_csv(o.table, o.separator), o.samples);
   Analysis analysis = choose_analysis(samples, o.selection);
   const Grid grid = make_grid(samples, o.grid);
   const std::vector<double> mask = make_mask(o.mask, grid, samples, o.separator);

@@ -112,7 +112,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_flag("--ticks", o.output.picture.direction_ticks,
                "overlay ticks along the gradient axis");
 
-  app.add_option("--threads", o.threads, "threads to compute on, per process under mpirun (0: all cores, shared among a machine's processes)")
+  app.add_option("--threads", o.threads,
+                 "threads to compute on, per process under mpirun (0: all cores, shared among a "
+                 "machine's processes)")
       ->check(CLI::Range(0u, 4096u))
       ->capture_default_str();
   app.add_option("--tile", o.tile_side, "tile side in cells; any value gives the same results")

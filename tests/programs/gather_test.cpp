@@ -145,7 +145,8 @@ TEST(Gather, AFailedUnitStopsTheHandoutAndItsErrorReachesTheLeader) {
   EXPECT_LT(accepted, 40u);
   // Every rank is idle again: the next job runs as if nothing had failed.
   start(Scene::failing_unit);
-  session->share_out(3, work_of(Scene::failing_unit), [&](std::size_t, Buffer&) {}, [] {});
+  session->share_out(
+      3, work_of(Scene::failing_unit), [&](std::size_t, Buffer&) {}, [] {});
 }
 
 }  // namespace

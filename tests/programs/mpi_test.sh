@@ -6,19 +6,14 @@
 #               one-process run, in every output file
 #   faults      an input error ends every rank with its code and message; a
 #               killed rank ends the job with an error and no output
+#   without-mpi a build without MPI, started as one of several ranks (the
+#               launcher's environment set by hand; MPIEXEC unused), refuses
 set -uo pipefail
 group="$1"
-program="$2"
-examples="$3"
+program="$(realpath "$2")"
+examples="$(realpath "$3")"
 mpiexec="$4"
-work="$(mktemp -d /tmp/zonaris-map-mpi.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/script_harness.sh"
 
 # ranks N ARGS...: the program on N ranks.
 ranks() {
@@ -128,13 +123,21 @@ faults)
   grep -q 'rank 2' "$work/killed.out" || fail "killed rank: no error names it: $(cat "$work/killed.out")"
   if [[ -e $out ]] && [[ -n "$(ls -A "$out")" ]]; then fail "killed rank: left output in $out"; fi
   ;;
+without-mpi)
+  for rank in 0 1; do
+    OMPI_COMM_WORLD_SIZE=2 OMPI_COMM_WORLD_RANK=$rank "$program" "$examples/codominant.csv" \
+      "${codo[@]}" --out "$work/refused" >"$work/refused-$rank.out" 2>&1
+    code=$?
+    ((code == 2)) || fail "rank $rank without MPI: exit $code, expected 2"
+  done
+  grep -q 'built without MPI' "$work/refused-0.out" || fail "rank 0 gave no reason: $(cat "$work/refused-0.out")"
+  [[ ! -s "$work/refused-1.out" ]] || fail "rank 1 spoke: $(cat "$work/refused-1.out")"
+  [[ ! -e "$work/refused" ]] || fail "a refused run left $work/refused"
+  ;;
 *)
   echo "unknown group $group" >&2
   exit 2
   ;;
 esac
 
-if ((failures)); then
-  printf '%d failure(s) in group %s\n' "$failures" "$group" >&2
-  exit 1
-fi
+finish

@@ -142,7 +142,8 @@ Analysis analysis_of(const Case& c, const Fixture& f) {
   a.distance_based = c.distance_based;
   a.variable = c.variable;
   if (c.kind == Kind::codominant && !c.systemic) {
-    a.allele_code = f.samples.loci[static_cast<std::size_t>(c.variable - 1)].first_code + c.allele_index;
+    a.allele_code =
+        f.samples.loci[static_cast<std::size_t>(c.variable - 1)].first_code + c.allele_index;
   }
   a.bandwidth = 9.0;
   return a;
@@ -185,7 +186,8 @@ TEST_P(TilingTest, BandsOfRowsPlacedTogetherEqualOneWholeGridCall) {
       place_band(result, band, f.grid, placed);
     }
     expect_same(f, placed[0], w.magnitude, w.angle);
-    if (c.kind == Kind::dominant && !c.systemic) expect_same(f, placed[1], w.magnitude_0, w.angle_0);
+    if (c.kind == Kind::dominant && !c.systemic)
+      expect_same(f, placed[1], w.magnitude_0, w.angle_0);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "distributed/bands.hpp"
+#include "distributed/launcher.hpp"
 #include "distributed/map_job.hpp"
 #include "errors.hpp"
 
@@ -11,10 +12,22 @@ namespace zmap {
 
 namespace {
 
+// mpirun binds each rank to a single core when it starts two ranks or fewer:
+// the rank's threads then take turns on that core.
+void note_threads_beyond_cores(const Session& session, unsigned threads) {
+  const unsigned allowed = cores_allowed();
+  if (threads <= allowed) return;
+  std::fprintf(stderr,
+               "zonaris-map: note: rank %d computes on %u threads but may run on %u core%s; "
+               "mpirun binds ranks to cores: pass it --bind-to none, or --map-by slot:PE=%u\n",
+               session.rank(), threads, allowed, allowed == 1 ? "" : "s", threads);
+}
+
 void serve_map(Session& session, Buffer& message) {
   const MapJob job = take_map_job(message);
   const AnalysisInputs in = job.inputs();
   const std::vector<Band> bands = plan_bands(job.grid, session.size());
+  note_threads_beyond_cores(session, job.threads);
   session.take_share([&](std::size_t unit, Buffer& result) {
     compute_band(in, job.analysis, bands[unit], job.tile_side, job.threads, result);
   });
@@ -23,8 +36,8 @@ void serve_map(Session& session, Buffer& message) {
 }  // namespace
 
 std::vector<Surface> compute_on_all_ranks(
-    Session& session, const AnalysisInputs& in, const Analysis& a, int tile_side,
-    unsigned threads, const std::function<void(std::size_t, std::size_t)>& progress) {
+    Session& session, const AnalysisInputs& in, const Analysis& a, int tile_side, unsigned threads,
+    const std::function<void(std::size_t, std::size_t)>& progress) {
   if (session.alone()) return compute(in, a, tile_side, threads, progress);
 
   Buffer job;
@@ -32,6 +45,7 @@ std::vector<Surface> compute_on_all_ranks(
   put_map_job(in, a, tile_side, threads, job);
   session.send_job(job);
 
+  note_threads_beyond_cores(session, threads);
   std::vector<Surface> out = prepare_surfaces(in, a);
   const std::vector<Band> bands = plan_bands(in.grid, session.size());
   std::size_t total = 0;
@@ -55,9 +69,7 @@ int serve(Session& session) {
   try {
     while (std::optional<Buffer> job = session.next_job()) {
       switch (job->take<JobKind>()) {
-        case JobKind::map:
-          serve_map(session, *job);
-          break;
+        case JobKind::map: serve_map(session, *job); break;
       }
     }
     return 0;

@@ -19,8 +19,8 @@ enum class JobKind : int {
 // Leader: the surfaces of compute() (same arguments, same bits), computed in
 // bands on every rank of the session; alone, compute() itself.
 std::vector<Surface> compute_on_all_ranks(
-    Session& session, const AnalysisInputs& in, const Analysis& a, int tile_side,
-    unsigned threads, const std::function<void(std::size_t, std::size_t)>& progress);
+    Session& session, const AnalysisInputs& in, const Analysis& a, int tile_side, unsigned threads,
+    const std::function<void(std::size_t, std::size_t)>& progress);
 
 // Every rank but the leader: computes the units of each job the leader sends
 // until it ends the run. Returns the process's exit code.

@@ -1,5 +1,7 @@
 #include "distributed/launcher.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -28,11 +30,26 @@ int launched_processes() {
   return size != nullptr ? std::atoi(size) : 1;
 }
 
+unsigned cores_allowed() {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    return std::min(cores, std::max(1u, static_cast<unsigned>(CPU_COUNT(&set))));
+  }
+#endif
+  return cores;
+}
+
 unsigned cores_per_process() {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const char* here = first_set("OMPI_COMM_WORLD_LOCAL_SIZE", "PMIX_LOCAL_SIZE", "MPI_LOCALNRANKS");
   const int processes = here != nullptr ? std::atoi(here) : 1;
-  return processes > 1 ? std::max(1u, cores / static_cast<unsigned>(processes)) : cores;
+  const unsigned share =
+      processes > 1 ? std::max(1u, cores / static_cast<unsigned>(processes)) : cores;
+  // A launcher that binds each process to some cores has already shared them.
+  return std::min(share, cores_allowed());
 }
 
 bool launched_first() {

@@ -11,8 +11,12 @@ bool launched_by_mpi();
 // The number of processes the launcher started, 1 when none did.
 int launched_processes();
 
-// The cores a process may compute on: the machine's, shared evenly among
-// the processes the launcher started on it.
+// The cores this process may run on (its CPU affinity, which a launcher
+// binding processes to cores narrows).
+unsigned cores_allowed();
+
+// The threads for --threads 0: the machine's cores shared evenly among the
+// processes the launcher started on it, and no more than cores_allowed().
 unsigned cores_per_process();
 
 // True unless the launcher gave this process a rank other than 0.
