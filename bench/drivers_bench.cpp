@@ -32,6 +32,25 @@ test::Inputs inputs(const Scene& s, const test::Driver& driver) {
   return in;
 }
 
+// The fewest additions a systemic driver can make per cell: an x and a y sum
+// term for every observation that counts (a trait value that is not missing,
+// a score of 0 or 1, a genotype copy with an allele slot).
+double minimum_additions(const Scene& s) {
+  double terms = 0;
+  switch (s.kind) {
+    case test::Kind::quantitative:
+      for (double v : s.traits) terms += v != -1.0;
+      break;
+    case test::Kind::dominant:
+      for (double v : s.scores) terms += v == 0.0 || v == 1.0;
+      break;
+    case test::Kind::codominant:
+      for (double v : s.genotypes) terms += v != 0.0;  // the scenes' codes are valid or 0
+      break;
+  }
+  return 2 * terms;
+}
+
 void run(benchmark::State& state, const Scene& (*scene)(), const test::Driver* driver,
          bool library) {
   const Scene& s = scene();
@@ -44,6 +63,7 @@ void run(benchmark::State& state, const Scene& (*scene)(), const test::Driver* d
     benchmark::ClobberMemory();
   }
   per_unit(state, s.admitted_cells, s.n_ind, driver->systemic ? s.n_var : 1);
+  if (driver->systemic) state.counters["min_adds"] = minimum_additions(s);
 }
 
 void pair(const char* name, const char* label, const Scene& (*scene)()) {

@@ -41,6 +41,27 @@ def speed(path):
               f"| {si(lib.get('per_cell', 0.0))} | {si(lib.get('per_ind_var', 0.0))} |")
 
 
+def machine(path):
+    """Systemic drivers against the machine: the time their fewest additions
+    per cell take at the measured add peak, and how far the library is from it."""
+    median = medians(path)
+    peak = next((r["adds_per_second"] for n, r in median.items() if n.startswith("machine/add_peak")), None)
+    if peak is None:
+        return
+    print()
+    print(f"Add peak of one core: {peak / 1e9:.1f} G double additions per second.")
+    print()
+    print("| driver | library per cell | fewest additions per cell | at the add peak | library / peak |")
+    print("|---|---|---|---|---|")
+    for name, lib in median.items():
+        if not name.endswith("/library") or "min_adds" not in lib:
+            continue
+        at_peak = lib["min_adds"] / peak
+        per_cell = lib["per_cell"]
+        print(f"| {name[: -len('/library')]} | {si(per_cell)} | {lib['min_adds']:.3g} "
+              f"| {si(at_peak)} | {per_cell / at_peak:.2f}x |")
+
+
 def permutation(path):
     """One permutation (a whole test divided by its m) against one driver call."""
     with open(path) as f:
@@ -98,6 +119,7 @@ def bandwidth(path):
 
 if __name__ == "__main__":
     speed(sys.argv[1])
+    machine(sys.argv[1])
     if len(sys.argv) > 2:
         memory(sys.argv[2])
     # A filter may leave a suite nothing to run, and no file.

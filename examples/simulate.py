@@ -15,6 +15,21 @@ written in four forms:
 Missing data are scattered through every file in the codes zonaris-map reads:
 empty or NA for traits and scores; empty, NA, 0 or -9 for an allele.
 
+The microsatellites are also written as the genotype files users hold, with
+the individuals' positions apart, and so are 40 SNPs of the same individuals:
+
+  coordinates.csv       id, x, y of every individual
+  codominant.vcf        the microsatellites as VCF, one record per locus
+  codominant.gen        the microsatellites as genepop, 3-digit codes
+  snp.csv               the SNPs as a table, alleles labelled 1 (REF) and 2 (ALT)
+  snp.vcf               the SNPs as VCF: phased and unphased calls (REF first in
+                        a heterozygote), FILTER values other than PASS, one site
+                        whose ALT no one carries
+  snp.bed/.bim/.fam     the SNPs as a PLINK 1 fileset (A2 = REF, A1 = ALT)
+
+Each form numbers the alleles alike, so every form of a sample maps to the
+same bits.
+
 Only the Python standard library is used, and its Mersenne Twister with a
 fixed seed, so the files come out the same on every machine:
 
@@ -148,6 +163,109 @@ def main():
             ]
             cells = ["NA" if rng.random() < MISSING_VALUE_RATE else "%.2f" % v for v in values]
             f.write(",".join([name, fmt(x), fmt(y)] + cells) + "\n")
+
+    write_genotype_files(out_dir, rng, individuals, sizes, genotypes)
+
+
+N_SNP = 40
+SNP_MISSING_RATE = 0.03
+BASES = "ACGT"
+
+
+def vcf_header(f, samples, extra=()):
+    f.write("##fileformat=VCFv4.2\n")
+    f.write("##contig=<ID=1>\n")
+    for line in extra:
+        f.write(line + "\n")
+    f.write('##FORMAT=<ID=GT,Number=1,Type=String,Description="Genotype">\n')
+    f.write("#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\t" +
+            "\t".join(samples) + "\n")
+
+
+def write_genotype_files(out_dir, rng, individuals, sizes, genotypes):
+    names = [name for name, _, _, _ in individuals]
+    with open(os.path.join(out_dir, "coordinates.csv"), "w") as f:
+        f.write("id,x,y\n")
+        for name, x, y, _ in individuals:
+            f.write("%s,%s,%s\n" % (name, fmt(x), fmt(y)))
+
+    # Microsatellites: REF is the shortest repeat, the ALTs follow by length,
+    # so that the allele indices run in the order of the sizes.
+    with open(os.path.join(out_dir, "codominant.vcf"), "w") as f:
+        vcf_header(f, names)
+        for l, locus_sizes in enumerate(sizes):
+            seqs = ["CA" * (size // 2) for size in locus_sizes]
+            index = {str(size): k for k, size in enumerate(locus_sizes)}
+            calls = []
+            for row in genotypes:
+                calls.append("/".join("." if a is None else str(index[a]) for a in row[l]))
+            f.write("1\t%d\tL%d\t%s\t%s\t.\tPASS\t.\tGT\t%s\n" % (
+                1000 * (l + 1), l + 1, seqs[0], ",".join(seqs[1:]), "\t".join(calls)))
+
+    # Genepop: one Pop per row of the sampling lattice keeps the table's order.
+    with open(os.path.join(out_dir, "codominant.gen"), "w") as f:
+        f.write("zonaris sample microsatellites, 3-digit allele codes\n")
+        for l in range(len(sizes)):
+            f.write("L%d\n" % (l + 1))
+        for k, (name, row) in enumerate(zip(names, genotypes)):
+            if k % COLS == 0:
+                f.write("Pop\n")
+            f.write("%s , %s\n" % (name, " ".join(
+                "".join("000" if a is None else "%03d" % int(a) for a in pair) for pair in row)))
+
+    # SNPs: REF/ALT frequencies differ between the two populations.
+    sites = []
+    for s in range(N_SNP):
+        ref, alt = rng.sample(BASES, 2)
+        p = [rng.uniform(0.05, 0.95) for _ in range(2)]
+        if s == 7:
+            p = [0.0, 0.0]  # an ALT nobody carries: the allele is dropped
+        status = "PASS" if rng.random() < 0.9 else "LowQual"
+        phased = rng.random() < 0.5
+        calls = []
+        for _, _, _, pop in individuals:
+            if rng.random() < SNP_MISSING_RATE:
+                calls.append(None)
+            else:
+                # REF first in a heterozygote, as PLINK, which keeps no order,
+                # gives it back: the library's sums follow the order of the two
+                # alleles to the last bit.
+                calls.append(tuple(sorted(int(rng.random() < p[pop]) for _ in range(2))))
+        sites.append(("snp%02d" % (s + 1), 1000 + 700 * s, ref, alt, status, phased, calls))
+
+    with open(os.path.join(out_dir, "snp.csv"), "w") as f:
+        f.write("id,x,y," + ",".join(site[0] for site in sites) + "\n")
+        for k, (name, x, y, _) in enumerate(individuals):
+            cells = []
+            for site in sites:
+                call = site[6][k]
+                cells.append("NA" if call is None else "%d/%d" % (call[0] + 1, call[1] + 1))
+            f.write(",".join([name, fmt(x), fmt(y)] + cells) + "\n")
+
+    with open(os.path.join(out_dir, "snp.vcf"), "w") as f:
+        vcf_header(f, names, ['##FILTER=<ID=LowQual,Description="Low quality">'])
+        for name, pos, ref, alt, status, phased, calls in sites:
+            sep = "|" if phased else "/"
+            text = ["./." if c is None else "%d%s%d" % (c[0], sep, c[1]) for c in calls]
+            f.write("1\t%d\t%s\t%s\t%s\t50\t%s\t.\tGT\t%s\n" % (
+                pos, name, ref, alt, status, "\t".join(text)))
+
+    # PLINK 1: two bits per individual, lowest first; 00 hom A1, 01 missing,
+    # 10 het, 11 hom A2.
+    with open(os.path.join(out_dir, "snp.fam"), "w") as f:
+        for name, _, _, pop in individuals:
+            f.write("%s %s 0 0 0 -9\n" % ("AB"[pop], name))
+    with open(os.path.join(out_dir, "snp.bim"), "w") as f:
+        for name, pos, ref, alt, _, _, _ in sites:
+            f.write("1\t%s\t0\t%d\t%s\t%s\n" % (name, pos, alt, ref))
+    with open(os.path.join(out_dir, "snp.bed"), "wb") as f:
+        f.write(bytes([0x6C, 0x1B, 0x01]))
+        for site in sites:
+            block = bytearray((len(individuals) + 3) // 4)
+            for k, call in enumerate(site[6]):
+                code = 1 if call is None else {0: 3, 1: 2, 2: 0}[call[0] + call[1]]
+                block[k // 4] |= code << (2 * (k % 4))
+            f.write(bytes(block))
 
 
 if __name__ == "__main__":

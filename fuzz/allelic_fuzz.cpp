@@ -14,6 +14,7 @@
 #include "support/fuzz_input.hpp"
 #include "support/scene.hpp"
 #include "support/drivers.hpp"
+#include "support/kernel_paths.hpp"
 
 namespace {
 
@@ -97,26 +98,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   args.allele = allele;
   const int surfaces = call.outputs;
   zonaris::test::Surfaces expected = unwritten(s.cells(), surfaces);
-  zonaris::test::Surfaces actual = unwritten(s.cells(), surfaces);
   call.reference(args, expected.outputs());
 
-  // Only the chosen column (a codominant locus: its two columns) is data to
-  // read, and none at all for a number below 1.
-  const std::size_t width = codominant ? 2 : 1;
-  if (number >= 1) {
-    const std::size_t first = n * width * static_cast<std::size_t>(number - 1);
-    data.forbid(0, first);
-    data.forbid(first + n * width, data.size());
-  } else {
-    data.forbid_all();
-  }
-  if (call.distance) s.forbid_excluded_distances();
-  call.library(args, actual.outputs());
-  data.allow_all();
-  s.dist.allow_all();
+  // Every kernel path, with a block size drawn from the input's length (no
+  // input byte is spent on it, so the committed corpora keep their meaning).
+  zonaris::test::on_every_kernel_path(static_cast<int>(size % 4), [&](const char*) {
+    zonaris::test::Surfaces actual = unwritten(s.cells(), surfaces);
+    // Only the chosen column (a codominant locus: its two columns) is data to
+    // read, and none at all for a number below 1.
+    const std::size_t width = codominant ? 2 : 1;
+    if (number >= 1) {
+      const std::size_t first = n * width * static_cast<std::size_t>(number - 1);
+      data.forbid(0, first);
+      data.forbid(first + n * width, data.size());
+    } else {
+      data.forbid_all();
+    }
+    if (call.distance) s.forbid_excluded_distances();
+    call.library(args, actual.outputs());
+    data.allow_all();
+    s.dist.allow_all();
 
-  inputs.check();
-  expect_same(expected, actual, "single-variable driver differs from the reference");
-  expect_cells_written(s, actual, surfaces);
+    inputs.check();
+    expect_same(expected, actual, "single-variable driver differs from the reference");
+    expect_cells_written(s, actual, surfaces);
+  });
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "support/fuzz_input.hpp"
 #include "support/scene.hpp"
 #include "support/drivers.hpp"
+#include "support/kernel_paths.hpp"
 
 namespace {
 
@@ -83,25 +84,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   args.n_alleles = n_alleles.data();
   args.n_columns = n_var;
   zonaris::test::Surfaces expected = unwritten(s.cells(), 2);
-  zonaris::test::Surfaces actual = unwritten(s.cells(), 2);
   call.reference(args, expected.outputs());
 
-  // What the library must not read: an odd last genotype column, the grid of
-  // a distance-based driver, the distances of excluded cells.
-  if (codominant) data.forbid(2 * s.individuals() * n_alleles.size(), data.size());
-  if (call.distance) {
-    s.grid_x.forbid_all();
-    s.grid_y.forbid_all();
-    s.forbid_excluded_distances();
-  }
-  call.library(args, actual.outputs());
-  data.allow_all();
-  s.grid_x.allow_all();
-  s.grid_y.allow_all();
-  s.dist.allow_all();
+  // Every kernel path, with a block size drawn from the input's length (no
+  // input byte is spent on it, so the committed corpora keep their meaning).
+  zonaris::test::on_every_kernel_path(static_cast<int>(size % 4), [&](const char*) {
+    zonaris::test::Surfaces actual = unwritten(s.cells(), 2);
+    // What the library must not read: an odd last genotype column, the grid
+    // of a distance-based driver, the distances of excluded cells.
+    if (codominant) data.forbid(2 * s.individuals() * n_alleles.size(), data.size());
+    if (call.distance) {
+      s.grid_x.forbid_all();
+      s.grid_y.forbid_all();
+      s.forbid_excluded_distances();
+    }
+    call.library(args, actual.outputs());
+    data.allow_all();
+    s.grid_x.allow_all();
+    s.grid_y.allow_all();
+    s.dist.allow_all();
 
-  inputs.check();
-  expect_same(expected, actual, "systemic driver differs from the reference");
-  expect_cells_follow_the_mask(s, actual);
+    inputs.check();
+    expect_same(expected, actual, "systemic driver differs from the reference");
+    expect_cells_follow_the_mask(s, actual);
+  });
   return 0;
 }

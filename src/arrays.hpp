@@ -44,6 +44,23 @@ struct FreeDeleter {
 // One array of a cell's working set: released on every path out of the cell.
 using Owned = std::unique_ptr<double, FreeDeleter>;
 
+// A new array of `count` elements of a trivial type from malloc, with the
+// same rules as allocate_doubles.
+template <class T>
+T* allocate_array(Index count) noexcept {
+  constexpr Index max_count = static_cast<Index>(std::numeric_limits<std::ptrdiff_t>::max() / sizeof(T));
+  if (count < 0 || count > max_count) return nullptr;
+  const std::size_t bytes = count == 0 ? 1 : static_cast<std::size_t>(count) * sizeof(T);
+  return static_cast<T*>(std::malloc(bytes));
+}
+
+struct FreeAny {
+  void operator()(void* p) const noexcept { std::free(p); }
+};
+
+template <class T>
+using OwnedArray = std::unique_ptr<T[], FreeAny>;
+
 }  // namespace zonaris
 
 #endif

@@ -1,6 +1,7 @@
-// Every allocation of every driver made to fail in turn: the cell where it
-// happens gets the code of its stage, every other cell the value of a clean
-// run, and nothing leaks.
+// Every allocation of every driver made to fail in turn: the cell it belongs
+// to gets the code of its stage, every other cell the value of a clean run,
+// and nothing leaks.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "support/bits.hpp"
 #include "support/allocation_seam.hpp"
 #include "support/drivers.hpp"
+#include "support/kernel_paths.hpp"
 #include "zonaris.h"
 
 namespace {
@@ -21,10 +23,8 @@ using zonaris::test::same_bits;
 const double kHalfTurn = 3.1415926;
 const double kSentinel = 777.0;
 
-// Five individuals, a 3 x 2 grid, all cells admitted. The walk visits the
-// cells in the order (0,0), (0,1), (1,0), (1,1), (2,0), (2,1).
+// Five individuals, a 3 x 2 grid, all cells admitted.
 const int kInd = 5, kNx = 3, kNy = 2;
-const std::vector<std::size_t> kWalk{0, 3, 1, 4, 2, 5};
 const std::vector<double> kCoords{0.1, 0.9, 0.4, 0.7, 0.2, 0.3, 0.5, 0.8, 0.1, 0.6};
 const std::vector<double> kGridX{0.2, 0.5, 0.8}, kGridY{0.3, 0.7};
 const std::vector<double> kMask(6, 1.0);
@@ -65,66 +65,56 @@ Surfaces run(const char* name, int outputs) {
   return s.all;
 }
 
-// Which allocation of a systemic call fails, and the code it must leave: one
-// design matrix per call for the distance drivers, else one per cell.
-struct Systemic {
-  const char* name;
-  bool shared_design;
-  int per_cell;  // allocations of one cell
-};
+const std::vector<const char*> kSystemic{"wombling_quantit", "wombling_aflp", "wombling_codo",
+                                         "wombling_aflp_rg", "wombling_codo_rg"};
 
-const std::vector<Systemic>& systemic_drivers() {
-  static const std::vector<Systemic> all{
-      {"wombling_quantit", false, 7},
-      {"wombling_aflp", false, 7},
-      // X, W, P, M, M^-1, S, the pair and one accumulator per locus.
-      {"wombling_codo", false, 9},
-      {"wombling_aflp_rg", true, 6},
-      {"wombling_codo_rg", true, 8},
-  };
-  return all;
-}
+// The contract is each cell's result, not the sequence of allocations behind
+// it: with any one allocation failed, every cell holds its clean result or the
+// code (-1 to -6) of the stage that could not run for it, its angle then left
+// as the caller had it. A failure belongs to one cell, except the design
+// matrix a distance driver builds once for all cells (stage 1 everywhere);
+// block memory and compact data that cannot be had cost no result at all.
+TEST(AllocationFailure, SystemicDriversGiveEachCellItsResultOrItsStageCode) {
+  // On every kernel path: the blocks change what is allocated, not the contract.
+  zonaris::test::on_every_kernel_path(0, [&](const char* path) {
+    SCOPED_TRACE(path);
+    for (const char* name : kSystemic) {
+      SCOPED_TRACE(name);
+      arm_allocations(0);
+      const Surfaces clean = run(name, 2);
+      const long total = disarm_allocations();
+      ASSERT_EQ(live_allocations(), 0);
+      ASSERT_GT(total, 6);
 
-TEST(AllocationFailure, SystemicDriversWriteTheCodeOfTheFailedStage) {
-  for (const Systemic& d : systemic_drivers()) {
-    SCOPED_TRACE(d.name);
-    arm_allocations(0);
-    const Surfaces clean = run(d.name, 2);
-    const long total = disarm_allocations();
-    ASSERT_EQ(total, (d.shared_design ? 1 : 0) + 6L * d.per_cell);
-    ASSERT_EQ(live_allocations(), 0);
+      // The sweep must reach both kinds: allocations of a cell's own stages and
+      // allocations whose failure costs nothing.
+      long with_codes = 0, without_codes = 0;
+      for (long fail = 1; fail <= total; ++fail) {
+        SCOPED_TRACE(::testing::Message() << "allocation " << fail);
+        arm_allocations(fail);
+        const Surfaces s = run(name, 2);
+        disarm_allocations();
+        EXPECT_EQ(live_allocations(), 0);
 
-    for (long fail = 1; fail <= total; ++fail) {
-      SCOPED_TRACE(::testing::Message() << "allocation " << fail);
-      arm_allocations(fail);
-      const Surfaces s = run(d.name, 2);
-      disarm_allocations();
-      EXPECT_EQ(live_allocations(), 0);
-
-      if (d.shared_design && fail == 1) {
-        // Without the call's design matrix every admitted cell fails stage 1
-        // and keeps its angle.
-        EXPECT_TRUE(same_bits(std::vector<double>(6, -1.0), s[0]));
-        EXPECT_TRUE(same_bits(std::vector<double>(6, kSentinel), s[1]));
-        continue;
-      }
-      // Position within the cell's allocations in the order X, W, P, M, M^-1,
-      // S, pair, accumulators; the distance drivers have no X per cell.
-      const long index = fail - 1 - (d.shared_design ? 1 : 0);
-      const std::size_t failed_cell = kWalk[static_cast<std::size_t>(index / d.per_cell)];
-      long position = index % d.per_cell + (d.shared_design ? 1 : 0);
-      const double code = position <= 1 ? -1.0 : -static_cast<double>(std::min(position, 6L));
-      for (std::size_t c = 0; c < 6; ++c) {
-        if (c == failed_cell) {
-          EXPECT_TRUE(same_bits(code, s[0][c]));
-          EXPECT_TRUE(same_bits(kSentinel, s[1][c]));
-        } else {
-          EXPECT_TRUE(same_bits(clean[0][c], s[0][c])) << "cell " << c;
-          EXPECT_TRUE(same_bits(clean[1][c], s[1][c])) << "cell " << c;
+        std::vector<double> codes;
+        for (std::size_t c = 0; c < 6; ++c) {
+          if (same_bits(clean[0][c], s[0][c]) && same_bits(clean[1][c], s[1][c])) continue;
+          const double code = s[0][c];
+          EXPECT_TRUE(code == std::floor(code) && code >= -6.0 && code <= -1.0)
+              << "cell " << c << ": " << code;
+          EXPECT_TRUE(same_bits(kSentinel, s[1][c])) << "cell " << c;
+          codes.push_back(code);
         }
+        const bool every_cell_stage_1 =
+            codes.size() == 6 &&
+            std::all_of(codes.begin(), codes.end(), [](double v) { return v == -1.0; });
+        EXPECT_TRUE(codes.size() <= 1 || every_cell_stage_1) << codes.size() << " cells failed";
+        ++(codes.empty() ? without_codes : with_codes);
       }
+      EXPECT_GT(with_codes, 0);
+      EXPECT_GT(without_codes, 0);
     }
-  }
+  });
 }
 
 struct Single {
@@ -141,30 +131,45 @@ const std::vector<Single>& single_drivers() {
   return all;
 }
 
-TEST(AllocationFailure, SingleVariableDriversMarkTheFailedCell) {
-  constexpr long kPerCell = 6;  // X, W, P, M, M^-1, S
-  for (const Single& d : single_drivers()) {
-    SCOPED_TRACE(d.name);
-    arm_allocations(0);
-    const Surfaces clean = run(d.name, d.outputs);
-    ASSERT_EQ(disarm_allocations(), 6 * kPerCell);
-    for (long fail = 1; fail <= 6 * kPerCell; ++fail) {
-      SCOPED_TRACE(::testing::Message() << "allocation " << fail);
-      arm_allocations(fail);
-      const Surfaces s = run(d.name, d.outputs);
-      disarm_allocations();
-      EXPECT_EQ(live_allocations(), 0);
-      const std::size_t failed_cell = kWalk[static_cast<std::size_t>((fail - 1) / kPerCell)];
-      for (std::size_t c = 0; c < 6; ++c) {
-        for (std::size_t o = 0; o < s.size(); ++o) {
-          // Magnitudes sit at even positions, angles at odd ones.
-          const double failed = o % 2 == 0 ? -1.0 : -kHalfTurn;
-          EXPECT_TRUE(same_bits(c == failed_cell ? failed : clean[o][c], s[o][c]))
-              << "cell " << c << ", surface " << o;
+// As for the systemic drivers: every cell holds its clean result or, when an
+// allocation of its own chain failed, the failure mark on every surface
+// (magnitude -1.0, angle direction(0, 0)); a failed block costs no result.
+TEST(AllocationFailure, SingleVariableDriversMarkOnlyTheCellWhoseChainFailed) {
+  // On every kernel path: the blocks change what is allocated, not the contract.
+  zonaris::test::on_every_kernel_path(0, [&](const char* path) {
+    SCOPED_TRACE(path);
+    for (const Single& d : single_drivers()) {
+      SCOPED_TRACE(d.name);
+      arm_allocations(0);
+      const Surfaces clean = run(d.name, d.outputs);
+      const long total = disarm_allocations();
+      ASSERT_GT(total, 6);
+      long with_marks = 0, without_marks = 0;
+      for (long fail = 1; fail <= total; ++fail) {
+        SCOPED_TRACE(::testing::Message() << "allocation " << fail);
+        arm_allocations(fail);
+        const Surfaces s = run(d.name, d.outputs);
+        disarm_allocations();
+        EXPECT_EQ(live_allocations(), 0);
+        int marked = 0;
+        for (std::size_t c = 0; c < 6; ++c) {
+          bool clean_cell = true;
+          for (std::size_t o = 0; o < s.size(); ++o) clean_cell &= same_bits(clean[o][c], s[o][c]);
+          if (clean_cell) continue;
+          ++marked;
+          for (std::size_t o = 0; o < s.size(); ++o) {
+            // Magnitudes sit at even positions, angles at odd ones.
+            const double failed = o % 2 == 0 ? -1.0 : -kHalfTurn;
+            EXPECT_TRUE(same_bits(failed, s[o][c])) << "cell " << c << ", surface " << o;
+          }
         }
+        EXPECT_LE(marked, 1);
+        ++(marked == 0 ? without_marks : with_marks);
       }
+      EXPECT_GT(with_marks, 0);
+      EXPECT_GT(without_marks, 0);
     }
-  }
+  });
 }
 
 TEST(AllocationFailure, BuildingBlocksReturnNull) {

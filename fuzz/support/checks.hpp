@@ -20,7 +20,12 @@
 #include <utility>
 #include <vector>
 
+#include "support/raw_bits.hpp"
+
 namespace zonaris::fuzz {
+
+using zonaris::test::bits;
+using zonaris::test::Result;
 
 // A quiet NaN with a payload no computation produces: a surface cell that
 // still holds it was not written.
@@ -30,12 +35,6 @@ inline double sentinel() {
   double v;
   std::memcpy(&v, &kSentinelBits, sizeof v);
   return v;
-}
-
-inline std::uint64_t bits(double v) {
-  std::uint64_t u;
-  std::memcpy(&u, &v, sizeof u);
-  return u;
 }
 
 inline bool is_sentinel(double v) { return bits(v) == kSentinelBits; }
@@ -120,13 +119,6 @@ inline std::size_t elements(long long a, long long b = 1, long long c = 1) {
   if (a <= 0 || b <= 0 || c <= 0) return 0;
   return static_cast<std::size_t>(a * b * c);
 }
-
-struct Free {
-  void operator()(double* p) const { std::free(p); }
-};
-// An array a building block returned: released with free, which also tells
-// AddressSanitizer to check that it came from malloc.
-using Result = std::unique_ptr<double, Free>;
 
 }  // namespace zonaris::fuzz
 

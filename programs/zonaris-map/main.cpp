@@ -16,6 +16,7 @@
 #include "grid/mask.hpp"
 #include "input/csv_table.hpp"
 #include "input/distances.hpp"
+#include "input/genotype_file.hpp"
 #include "input/samples.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
@@ -49,6 +50,30 @@ void note_missing_traits(const SampleOptions& o, const Samples& s) {
                  s.variable_names[v].c_str(), s.missing_values[v],
                  s.missing_values[v] == 1 ? "" : "s");
   }
+}
+
+// A table holds coordinates and data; a genotype file is joined with its
+// coordinates table, and what that leaves out is said.
+Samples read_sample_file(const Options& o) {
+  if (o.format == InputFormat::table) {
+    return read_samples(read_csv(o.table, o.separator), o.samples);
+  }
+  GenotypeInput in = read_genotype_file(o.genotypes);
+  for (const std::string& note : in.notes) {
+    std::fprintf(stderr, "zonaris-map: note: %s\n", note.c_str());
+  }
+  return std::move(in.samples);
+}
+
+// Every file the run reads, which a clean-up of --out must never remove.
+std::vector<std::string> input_files(const Options& o) {
+  std::vector<std::string> files{o.table, o.mask, o.distances};
+  if (o.format == InputFormat::plink) {
+    const PlinkPaths plink = plink_paths(o.table);
+    files.insert(files.end(), {plink.bed, plink.bim, plink.fam});
+  }
+  if (o.format != InputFormat::table) files.push_back(o.genotypes.coordinates);
+  return files;
 }
 
 // Cells of the first surface (all surfaces of a run share their statuses)
@@ -85,11 +110,9 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   // that the folder is whole again even when this run fails.
   RunFolder folder(o.output.directory, &guard);
   folder.repair_if_present();
-  for (const std::string& input : {o.table, o.mask, o.distances}) folder.protect_input(input);
+  for (const std::string& input : input_files(o)) folder.protect_input(input);
 
-  // The table's text (some 32 bytes a field) is let go once the samples are
-  // coded.
-  const Samples samples = read_samples(read_csv(o.table, o.separator), o.samples);
+  const Samples samples = read_sample_file(o);
   Analysis analysis = choose_analysis(samples, o.selection);
   const Grid grid = make_grid(samples, o.grid);
   const std::vector<double> mask = make_mask(o.mask, grid, samples, o.separator);

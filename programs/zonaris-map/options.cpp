@@ -8,6 +8,7 @@
 #include "analysis/min_support.hpp"
 #include "distributed/launcher.hpp"
 #include "errors.hpp"
+#include "genotype_options.hpp"
 #include "zonaris.h"
 
 namespace zmap {
@@ -16,6 +17,7 @@ namespace {
 
 constexpr const char* example = R"(Example:
   zonaris-map examples/codominant.csv --kind codominant --ignore id --bandwidth 8 --out out/map
+  zonaris-map examples/snp.vcf --coordinates examples/coordinates.csv --bandwidth 8 --out out/snp
   zonaris-map traits.csv --kind quantitative --trait height --bandwidth 2.5 \
       --columns height,weight --mask near:5 --picture png,pdf --ticks --out maps
 
@@ -30,10 +32,12 @@ Exit codes: 0 success, 1 internal error, 2 usage error, 3 malformed input,
 }  // namespace
 
 std::optional<int> parse_options(int argc, const char* const* argv, Options& o) {
-  CLI::App app{"zonaris-map: boundary maps (wombling surfaces) of georeferenced samples.\n"
-               "Reads a CSV table with one row per individual and writes, into --out, a long CSV,\n"
-               "ESRI ASCII grids and a map picture of each surface.",
-               "zonaris-map"};
+  CLI::App app{
+      "zonaris-map: boundary maps (wombling surfaces) of georeferenced samples.\n"
+      "Reads a CSV table with one row per individual, or a VCF/BCF, genepop or PLINK file\n"
+      "with --coordinates, and writes into --out a long CSV, ESRI ASCII grids and a map\n"
+      "picture of each surface.",
+      "zonaris-map"};
   app.footer(example);
   app.set_version_flag("--version", std::string("zonaris-map ") + ZONARIS_VERSION_STRING);
   app.get_formatter()->column_width(34);
@@ -49,9 +53,12 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   double step = 0.0;
   double margin = 0.0;
 
-  app.add_option("table", o.table, "CSV table, one row per individual")->required();
-  app.add_option("--kind", kind, "quantitative, dominant or codominant")
-      ->required()
+  app.add_option("table", o.table,
+                 "CSV table, one row per individual, or a genotype file (.vcf, .vcf.gz, .bcf, "
+                 ".gen, .genepop, .bed)")
+      ->required();
+  app.add_option("--kind", kind,
+                 "quantitative, dominant or codominant (genotype files: codominant)")
       ->check(CLI::IsMember({"quantitative", "dominant", "codominant"}));
   app.add_option("--x", o.samples.x_column, "column of the x coordinates")->capture_default_str();
   app.add_option("--y", o.samples.y_column, "column of the y coordinates")->capture_default_str();
@@ -74,6 +81,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                "read quantitative values of -1 as missing instead of refusing them");
   app.add_flag("--centre", o.samples.centre,
                "subtract each trait's mean, so that missing values weigh as average values");
+  GenotypeArguments genotype_arguments;
+  add_genotype_options(app, o, genotype_arguments);
 
   app.add_option("--trait", o.selection.trait, "map one quantitative trait (name or number)");
   app.add_option("--locus", o.selection.locus, "map one locus (name or number)");
@@ -154,6 +163,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
     return fail("--separator must be one character other than a quote or a line end");
   }
   o.separator = separator[0];
+  if (const auto error = settle_genotype_options(app, genotype_arguments, kind, o)) {
+    return fail(*error);
+  }
   if (o.samples.kind != Kind::codominant && (layout != "auto" || partial != "refuse")) {
     return fail("--genotypes and --partial-genotypes apply to --kind codominant only");
   }

@@ -8,6 +8,8 @@
 #include "analysis/analysis.hpp"
 #include "analysis/selection.hpp"
 #include "grid/grid.hpp"
+#include "input/genotype_file.hpp"
+#include "input/input_format.hpp"
 #include "input/samples.hpp"
 #include "output/outputs.hpp"
 #include "output/run_manifest.hpp"
@@ -22,6 +24,8 @@ struct Options {
   std::string table;
   char separator = ',';  // of every table read: samples, mask, distances
   SampleOptions samples;
+  InputFormat format = InputFormat::table;  // of `table`: a table or a genotype file
+  GenotypeFileOptions genotypes;            // a genotype file's coordinates and site filters
   std::string distances;
   // Grid and mask
   GridOptions grid;

@@ -7,7 +7,9 @@
 // direction(0, 0) when its slope chain failed.
 
 #include "arrays.hpp"
+#include "blocks/blocks.hpp"
 #include "regression/regression.hpp"
+#include "surfaces/cell_blocks.hpp"
 #include "surfaces/cells.hpp"
 #include "surfaces/variables.hpp"
 #include "surfaces/walk.hpp"
@@ -17,13 +19,31 @@ namespace zonaris::surfaces {
 
 namespace {
 
+// A variable's block summary for the cell queue: every operator will do.
+template <class Variable>
+struct VariableBlocks {
+  static constexpr int kValues = Variable::kValues;
+  const Variable& variable;
+  int cells;
+
+  bool accepts(const double*) const noexcept { return true; }
+  void summarize(const double* t, double* values) const noexcept {
+    variable.block_slopes(t, cells, values);
+  }
+};
+
 // The walk shared by the single-variable drivers. `chosen` is false when the
 // trait or locus number is below 1: then no column of `data` exists to read,
-// and every admitted cell is marked as failed.
+// and every admitted cell is marked as failed. Cells are mapped in blocks
+// (cell_blocks.hpp), which gives every cell the bits it would get alone.
 template <class Kernel, class Variable>
 void map_variable(const double* coords, int n_ind, const double* grid_x, const double* grid_y,
                   int n_x, int n_y, const double* mask, const Kernel& kernel,
                   const Variable& variable, bool chosen) noexcept {
+  const blocks::Kernels& kernels = blocks::kernels();
+  const VariableBlocks<Variable> summary{variable, kernels.cells};
+  CellBlocks<VariableBlocks<Variable>> queue(summary, chosen && n_ind > 0, kernels, n_ind);
+  const auto write = [&](Index c, const double* values) { variable.write(c, values); };
   walk_grid(n_x, n_y, [&](int i, int j, Index c) {
     variable.zero(c);
     if (!admitted(mask, c)) return;
@@ -33,8 +53,10 @@ void map_variable(const double* coords, int n_ind, const double* grid_x, const d
     }
     const Owned x(regression::design_centred(coords, n_ind, grid_x[i], grid_y[j]));
     const Owned w(kernel.weights(i, j));
-    if (variable_cell(x.get(), w.get(), n_ind, variable, c) != 0) variable.fail(c);
+    const auto take = [&](const double* slopes) { return queue.take(c, slopes, write); };
+    if (variable_cell(x.get(), w.get(), n_ind, variable, c, take) != 0) variable.fail(c);
   });
+  queue.flush(write);
 }
 
 template <class Kernel>

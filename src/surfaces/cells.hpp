@@ -14,13 +14,16 @@ namespace zonaris::surfaces {
 
 // Systemic value of a cell: returns 0 with the summary's pair in `magnitude`
 // and `angle`, or the number 1..6 of the stage that could not allocate its
-// result (1: X or W absent; 6: the summary) and writes nothing.
-template <class Summary>
+// result (1: X or W absent; 6: the summary) and writes nothing. A slope
+// operator that take(slopes) accepts (a driver's block queue, which writes the
+// pair later) is not summarised here.
+template <class Summary, class Take>
 int systemic_cell(const double* x, const double* w, int n_ind, const Summary& summary,
-                  double& magnitude, double& angle) noexcept {
+                  double& magnitude, double& angle, const Take& take) noexcept {
   regression::SlopeChain chain;
   const int failed_stage = regression::run_slope_chain(x, w, n_ind, chain);
   if (failed_stage != 0) return failed_stage;
+  if (take(chain.slopes.get())) return 0;
   const Owned pair(summary(chain.slopes.get()));
   if (!pair) return 6;
   magnitude = pair.get()[0];
@@ -28,16 +31,29 @@ int systemic_cell(const double* x, const double* w, int n_ind, const Summary& su
   return 0;
 }
 
-// One variable at cell c: returns 0 with the variable's values written, or
-// the failed stage 1..5 with nothing written.
-template <class Variable>
-int variable_cell(const double* x, const double* w, int n_ind, const Variable& variable,
-                  Index c) noexcept {
+template <class Summary>
+int systemic_cell(const double* x, const double* w, int n_ind, const Summary& summary,
+                  double& magnitude, double& angle) noexcept {
+  return systemic_cell(x, w, n_ind, summary, magnitude, angle, [](const double*) { return false; });
+}
+
+// One variable at cell c: returns 0 with the variable's values written (or,
+// when take(slopes) accepts the operator, to be written by the taker), or the
+// failed stage 1..5 with nothing written.
+template <class Variable, class Take>
+int variable_cell(const double* x, const double* w, int n_ind, const Variable& variable, Index c,
+                  const Take& take) noexcept {
   regression::SlopeChain chain;
   const int failed_stage = regression::run_slope_chain(x, w, n_ind, chain);
   if (failed_stage != 0) return failed_stage;
-  variable.map(c, chain.slopes.get());
+  if (!take(chain.slopes.get())) variable.map(c, chain.slopes.get());
   return 0;
+}
+
+template <class Variable>
+int variable_cell(const double* x, const double* w, int n_ind, const Variable& variable,
+                  Index c) noexcept {
+  return variable_cell(x, w, n_ind, variable, c, [](const double*) { return false; });
 }
 
 // Sum of the allele counts of the n_col/2 loci, formed once per call. It is

@@ -81,17 +81,8 @@ double* dominant(const double* data, int n_ind, int n_var, const double* slopes)
   const Index n = n_ind > 0 ? widen(n_ind) : 0;
   const Index n_loci = widen(n_var);
   for_each_locus(data, n, 0, n_loci, slopes, [&](Index, const BandSlopes& slope) {
-    const double sx0 = lanes::x_of(slope.absent);
-    const double sy0 = lanes::y_of(slope.absent);
-    const double sx1 = lanes::x_of(slope.present);
-    const double sy1 = lanes::y_of(slope.present);
-    const double m0 = regression::magnitude(sx0, sy0);
-    const double m1 = regression::magnitude(sx1, sy1);
-    // The locus's two terms are added to each other before the running sum.
-    pair[0] = (m0 + m1) + pair[0];
-    const double d0 = regression::direction(sx0, sy0);
-    const double d1 = regression::direction(sx1, sy1);
-    pair[1] = (d1 + d0) + pair[1];
+    add_band_locus(pair, lanes::x_of(slope.absent), lanes::y_of(slope.absent),
+                   lanes::x_of(slope.present), lanes::y_of(slope.present));
   });
   pair[1] /= static_cast<double>(4 * n_loci);
   return pair;

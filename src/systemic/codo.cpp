@@ -18,6 +18,7 @@
 #include "arrays.hpp"
 #include "regression/regression.hpp"
 #include "systemic/lanes.hpp"
+#include "systemic/slot_of.hpp"
 #include "systemic/systemic.hpp"
 #include "zonaris.h"
 
@@ -71,25 +72,6 @@ void few_allele_slopes(const Locus* loci, Index n, const double* slopes, Pair* o
   for (std::size_t b = 0; b < Count; ++b) {
     for (std::size_t a = 0; a < Alleles; ++a) out[b * Alleles + a] = sum[b][a];
   }
-}
-
-// The slot of a code's difference from the locus's first code, or `spare`
-// when it has none: the difference must be a whole number in [0, n_slots).
-// On x86-64 the truncating conversion is defined for every input (NaN and out
-// of range give INT64_MIN), so one conversion and its way back test both
-// "whole" and "in range" without a branch; elsewhere the range is tested on
-// the double first, since converting an out-of-range double is undefined.
-inline Index slot_of(double offset, Index n_slots, Index spare) noexcept {
-#if ZONARIS_LANES_SSE2 && (defined(__x86_64__) || defined(_M_X64))
-  const long long slot = _mm_cvttsd_si64(_mm_set_sd(offset));
-  const bool whole = _mm_cvtsd_f64(_mm_cvtsi64_sd(_mm_setzero_pd(), slot)) == offset;
-  const bool below = static_cast<unsigned long long>(slot) < static_cast<unsigned long long>(n_slots);
-  return (whole & below) ? static_cast<Index>(slot) : spare;
-#else
-  const bool in_range = (offset >= 0.0) & (offset < static_cast<double>(n_slots));
-  const Index slot = static_cast<Index>(in_range ? offset : 0.0);
-  return (in_range & (static_cast<double>(slot) == offset)) ? slot : spare;
-#endif
 }
 
 #if ZONARIS_LANES_SSE2
@@ -192,10 +174,7 @@ void many_allele_slopes(const Locus* loci, Index n, const double* slopes,
 // nobody carries: (0, 0) adds magnitude 0.0 and direction -3.1415926.
 void add_locus(double* pair, const double* slots, int n_slots) noexcept {
   for (Index a = 0; a < widen(n_slots); ++a) {
-    const double ax = slots[2 * a];
-    const double ay = slots[2 * a + 1];
-    pair[0] += regression::magnitude(ax, ay);
-    pair[1] += regression::direction(ax, ay);
+    add_variable(pair, slots[2 * a], slots[2 * a + 1]);
   }
 }
 

@@ -74,10 +74,7 @@ double* quantitative(const double* data, int n_ind, int n_var, const double* slo
   const Index n_traits = widen(n_var);
   // Traits enter the pair in their own order.
   for_each_trait(data, n, 0, n_traits, slopes, [&](Index, Pair slope) {
-    const double sx = lanes::x_of(slope);
-    const double sy = lanes::y_of(slope);
-    pair[0] += regression::magnitude(sx, sy);
-    pair[1] += regression::direction(sx, sy);
+    add_variable(pair, lanes::x_of(slope), lanes::y_of(slope));
   });
   pair[1] /= static_cast<double>(2 * n_traits);
   return pair;

@@ -7,8 +7,26 @@
 #define ZONARIS_SRC_SYSTEMIC_SYSTEMIC_HPP
 
 #include "arrays.hpp"
+#include "regression/regression.hpp"
 
 namespace zonaris::systemic {
+
+// A variable's terms of the pair: its magnitude and its direction.
+inline void add_variable(double* pair, double sx, double sy) noexcept {
+  pair[0] += regression::magnitude(sx, sy);
+  pair[1] += regression::direction(sx, sy);
+}
+
+// A dominant locus's terms, band absent (x0, y0) and band present (x1, y1):
+// the two are added to each other before the running sums.
+inline void add_band_locus(double* pair, double x0, double y0, double x1, double y1) noexcept {
+  const double m0 = regression::magnitude(x0, y0);
+  const double m1 = regression::magnitude(x1, y1);
+  pair[0] = (m0 + m1) + pair[0];
+  const double d0 = regression::direction(x0, y0);
+  const double d1 = regression::direction(x1, y1);
+  pair[1] = (d1 + d0) + pair[1];
+}
 
 // Quantitative traits, n_ind x n_var; exactly -1.0 is missing.
 double* quantitative(const double* data, int n_ind, int n_var, const double* slopes) noexcept;

@@ -17,15 +17,12 @@
 #include "input/csv_table.hpp"
 #include "input/samples.hpp"
 #include "support/drivers.hpp"
+#include "support/raw_bits.hpp"
 
 namespace zmap {
 namespace {
 
-std::uint64_t bits(double v) {
-  std::uint64_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+using zonaris::test::bits;
 
 Samples example(Kind kind) {
   const char* file = kind == Kind::quantitative ? "/quantitative.csv"

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/raw_bits.hpp"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +15,6 @@
 #include <vector>
 
 namespace zonaris::test {
-
-inline std::uint64_t bits(double v) {
-  std::uint64_t u;
-  std::memcpy(&u, &v, sizeof u);
-  return u;
-}
 
 inline std::string show(double v) {
   char text[64];
@@ -56,12 +52,6 @@ inline ::testing::AssertionResult same_bits(const std::vector<double>& expected,
   }
   return same_bits(expected.data(), actual.data(), expected.size());
 }
-
-struct Free {
-  void operator()(double* p) const { std::free(p); }
-};
-// An array a building block returned, released with free.
-using Result = std::unique_ptr<double, Free>;
 
 }  // namespace zonaris::test
 

@@ -1,0 +1,135 @@
+// What every reader's fuzz target asserts beyond "no sanitizer report": a
+// refused file is an input error whose message starts with the file's name,
+// and an accepted one gives samples the library can take without a second
+// look (sizes that agree, allele codes inside their locus, finite
+// coordinates), so that nothing is misread silently.
+#ifndef ZONARIS_FUZZ_SUPPORT_READER_CHECKS_HPP
+#define ZONARIS_FUZZ_SUPPORT_READER_CHECKS_HPP
+
+#include <cmath>
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "errors.hpp"
+#include "input/coordinates.hpp"
+#include "input/genotype_coder.hpp"
+#include "input/samples.hpp"
+#include "support/checks.hpp"
+
+namespace zonaris::fuzz {
+
+// `names`: the files the reader was given, any of which may be at fault.
+inline void expect_named_input_error(const zmap::Failure& f,
+                                     std::initializer_list<std::string> names) {
+  expect(f.code() == zmap::ExitCode::input, "a reader failed with a code other than input");
+  const std::string message = f.what();
+  bool named = false;
+  for (const std::string& name : names) named = named || message.rfind(name, 0) == 0;
+  expect(named, "an input error does not start with the file");
+}
+
+inline void expect_consistent(const zmap::Samples& s) {
+  const auto n = static_cast<std::size_t>(s.n_ind);
+  expect(s.n_ind > 0, "samples without individuals");
+  expect(s.coords.size() == 2 * n, "coordinates of the wrong size");
+  for (const double c : s.coords) expect(std::isfinite(c), "a coordinate that is not finite");
+  expect(s.n_col > 0 && s.data.size() == n * static_cast<std::size_t>(s.n_col),
+         "data of the wrong size");
+  if (s.kind != zmap::Kind::codominant) {
+    expect(s.variable_names.size() == static_cast<std::size_t>(s.n_col), "one name per column");
+    for (const double v : s.data) {
+      if (s.kind == zmap::Kind::dominant) {
+        expect(v == 0.0 || v == 1.0 || v == zmap::missing_observation,
+               "a dominant score out of place");
+      } else {
+        expect(std::isfinite(v), "a quantitative value that is not finite");
+      }
+    }
+    return;
+  }
+  expect(s.loci.size() * 2 == static_cast<std::size_t>(s.n_col) &&
+             s.n_alleles.size() == s.loci.size() && s.variable_names.size() == s.loci.size(),
+         "codominant columns, loci and allele counts disagree");
+  int next = 1;
+  for (std::size_t l = 0; l < s.loci.size(); ++l) {
+    const int count = s.n_alleles[l];
+    expect(count >= 1 && static_cast<std::size_t>(count) == s.loci[l].labels.size(),
+           "a locus's allele count differs from its labels");
+    expect(s.loci[l].first_code == next, "allele codes do not run on from locus to locus");
+    std::vector<bool> carried(static_cast<std::size_t>(count), false);
+    for (std::size_t c = 2 * l; c < 2 * l + 2; ++c) {
+      for (std::size_t k = 0; k < n; ++k) {
+        const double v = s.data[k + n * c];
+        if (v == 0.0) continue;
+        const double a = v - next;
+        expect(a >= 0.0 && a < count && a == std::floor(a), "an allele code outside its locus");
+        carried[static_cast<std::size_t>(a)] = true;
+      }
+    }
+    for (const bool b : carried) expect(b, "a coded allele that no individual carries");
+    next += count;
+  }
+}
+
+// Places every individual of a genotype file (at k, -k) and codes its
+// sites, checking what each reader hands on before the coder sees it.
+class PlaceEveryone final : public zmap::GenotypeSink {
+ public:
+  explicit PlaceEveryone(std::string name) : name_(std::move(name)) {}
+
+  void individuals(const std::vector<std::string>& ids) override {
+    expect(!ids.empty(), "a reader handed on no individual");
+    coordinates_.path = "placed.csv";
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      if (coordinates_.row_of.emplace(ids[k], coordinates_.ids.size()).second) {
+        coordinates_.ids.push_back(ids[k]);
+        coordinates_.x.push_back(static_cast<double>(k));
+        coordinates_.y.push_back(-static_cast<double>(k));
+      }
+    }
+    n_ = ids.size();
+    coder_ = std::make_unique<zmap::GenotypeCoder>(coordinates_, zmap::SiteFilter{}, name_);
+    coder_->individuals(ids);
+  }
+
+  void site(const zmap::SiteCalls& site) override {
+    expect(coder_ != nullptr, "a site before the individuals");
+    expect(site.alleles.size() == 2 * n_, "a site with the wrong number of calls");
+    for (const int a : site.alleles) {
+      expect(a >= -1 && a < static_cast<int>(site.labels.size()), "an allele index out of range");
+    }
+    coder_->site(site);
+  }
+
+  // Codes what was read; an input error when nothing is left.
+  void finish() {
+    expect(coder_ != nullptr, "a reader returned without handing on its individuals");
+    expect_consistent(coder_->finish().samples);
+  }
+
+ private:
+  std::string name_;
+  zmap::Coordinates coordinates_;
+  std::size_t n_ = 0;
+  std::unique_ptr<zmap::GenotypeCoder> coder_;
+};
+
+// Runs `read(sink)` on a genotype reader's input named `names` (the first
+// names the sink's source), then codes what it handed on.
+template <class Read>
+void check_genotype_reader(std::initializer_list<std::string> names, Read read) {
+  PlaceEveryone sink(*names.begin());
+  try {
+    read(sink);
+    sink.finish();
+  } catch (const zmap::Failure& f) {
+    expect_named_input_error(f, names);
+  }
+}
+
+}  // namespace zonaris::fuzz
+
+#endif

@@ -1,0 +1,145 @@
+#include "input/plink_reader.hpp"
+
+#include <fstream>
+#include <vector>
+
+#include "errors.hpp"
+#include "input/text_lines.hpp"
+
+namespace zmap {
+
+namespace {
+
+bool ends_with(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The fields of each non-blank line, which must number `count`.
+template <class Row>
+void each_row(std::string_view text, const std::string& path, std::size_t count,
+              const char* const* names, Row row) {
+  TextLines lines(text);
+  std::string_view line;
+  while (lines.next(line)) {
+    const std::vector<std::string_view> fields = blank_fields(line);
+    if (fields.empty()) continue;
+    if (fields.size() != count) {
+      std::string expected;
+      for (std::size_t f = 0; f < count; ++f) expected += (f ? ", " : "") + std::string(names[f]);
+      input_error(
+          path + ":" + std::to_string(lines.number()) + ": " + std::to_string(fields.size()) +
+          " fields where a line has " + std::to_string(count) + " (" + expected + ")" +
+          (fields.size() < count ? "; field '" + std::string(names[fields.size()]) + "' is missing"
+                                 : ""));
+    }
+    row(fields, lines.number());
+  }
+}
+
+struct Variant {
+  std::string name;
+  std::string a1, a2;
+};
+
+std::vector<Variant> read_bim(std::string_view text, const std::string& path) {
+  static const char* const names[] = {"chromosome", "ID", "cM", "position", "A1", "A2"};
+  std::vector<Variant> variants;
+  each_row(text, path, 6, names, [&](const std::vector<std::string_view>& f, std::size_t line) {
+    if (f[3].find_first_not_of("0123456789") != std::string_view::npos) {
+      input_error(path + ":" + std::to_string(line) + ": field 'position' (4): '" +
+                  std::string(f[3]) + "' is not a whole number");
+    }
+    Variant v;
+    v.name = f[1] == "." ? std::string(f[0]) + ":" + std::string(f[3]) : std::string(f[1]);
+    v.a1 = std::string(f[4]);
+    v.a2 = std::string(f[5]);
+    variants.push_back(std::move(v));
+  });
+  if (variants.empty()) input_error(path + ": the file lists no variant");
+  return variants;
+}
+
+std::vector<std::string> read_fam(std::string_view text, const std::string& path, PlinkId ids) {
+  static const char* const names[] = {"FID", "IID", "father", "mother", "sex", "phenotype"};
+  std::vector<std::string> out;
+  each_row(text, path, 6, names, [&](const std::vector<std::string_view>& f, std::size_t) {
+    out.push_back(ids == PlinkId::fid_iid ? std::string(f[0]) + "_" + std::string(f[1])
+                                          : std::string(f[1]));
+  });
+  if (out.empty()) input_error(path + ": the file lists no individual");
+  return out;
+}
+
+}  // namespace
+
+PlinkPaths plink_paths(const std::string& path) {
+  const std::string prefix = ends_with(path, ".bed") ? path.substr(0, path.size() - 4) : path;
+  return {prefix + ".bed", prefix + ".bim", prefix + ".fam"};
+}
+
+void parse_plink(std::istream& bed, std::uint64_t bed_size, std::string_view bim,
+                 std::string_view fam, const PlinkPaths& paths, PlinkId ids, GenotypeSink& sink) {
+  const std::vector<Variant> variants = read_bim(bim, paths.bim);
+  const std::vector<std::string> individuals = read_fam(fam, paths.fam, ids);
+
+  unsigned char magic[3] = {0, 0, 0};
+  bed.read(reinterpret_cast<char*>(magic), 3);
+  if (bed_size < 3 || !bed || magic[0] != 0x6c || magic[1] != 0x1b) {
+    input_error(paths.bed + ": not a PLINK 1 bed file (its first bytes are not 6c 1b)");
+  }
+  if (magic[2] != 0x01) {
+    input_error(paths.bed + ": the genotypes are in individual-major order (mode byte " +
+                std::to_string(magic[2]) +
+                "); only SNP-major files are read: rewrite it with "
+                "plink --make-bed");
+  }
+  const std::uint64_t n = individuals.size();
+  const std::uint64_t block = (n + 3) / 4;  // four individuals a byte
+  const std::uint64_t expected = 3 + block * variants.size();
+  if (bed_size != expected) {
+    input_error(paths.bed + ": " + std::to_string(bed_size) + " bytes, but the " +
+                std::to_string(variants.size()) + " variants of " + paths.bim + " and the " +
+                std::to_string(n) + " individuals of " + paths.fam + " need 3 + " +
+                std::to_string(variants.size()) + " x " + std::to_string(block) + " = " +
+                std::to_string(expected));
+  }
+
+  sink.individuals(individuals);
+  // Two bits an individual, lowest first: 00 homozygous A1, 01 missing,
+  // 10 heterozygous, 11 homozygous A2. Allele index 0 is A2, 1 is A1.
+  static const int pair[4][2] = {{1, 1}, {-1, -1}, {0, 1}, {0, 0}};
+  std::vector<char> bytes(block);
+  SiteCalls site;
+  site.alleles.resize(2 * n);
+  for (std::size_t v = 0; v < variants.size(); ++v) {
+    bed.read(bytes.data(), static_cast<std::streamsize>(block));
+    if (!bed) {
+      input_error(paths.bed + ": read error in variant " + std::to_string(v + 1) + " ('" +
+                  variants[v].name + "')");
+    }
+    for (std::uint64_t k = 0; k < n; ++k) {
+      const auto byte = static_cast<unsigned char>(bytes[k / 4]);
+      const unsigned bits = (byte >> (2 * (k % 4))) & 3u;
+      site.alleles[2 * k] = pair[bits][0];
+      site.alleles[2 * k + 1] = pair[bits][1];
+    }
+    site.name = variants[v].name;
+    site.where = "variant " + std::to_string(v + 1);
+    site.labels = {"1", "2"};
+    sink.site(site);
+  }
+}
+
+void read_plink(const PlinkPaths& paths, PlinkId ids, GenotypeSink& sink) {
+  const std::string bim = read_text_file(paths.bim);
+  const std::string fam = read_text_file(paths.fam);
+  std::ifstream bed(paths.bed, std::ios::binary | std::ios::ate);
+  if (!bed) input_error(paths.bed + ": cannot open the file for reading");
+  const std::streamoff size = bed.tellg();
+  bed.seekg(0);
+  if (size < 0 || !bed) input_error(paths.bed + ": cannot read the file");
+  parse_plink(bed, static_cast<std::uint64_t>(size), bim, fam, paths, ids, sink);
+}
+
+}  // namespace zmap

@@ -1,0 +1,38 @@
+// PLINK 1 binary filesets: X.bed (genotypes, SNP-major), X.bim (one variant a
+// line: chromosome, ID, cM, position, A1, A2) and X.fam (one individual a
+// line: FID, IID, father, mother, sex, phenotype).
+//
+// Alleles are numbered A2 first, then A1: PLINK writes a VCF's REF as A2, so
+// a fileset made from a VCF numbers its alleles as the VCF reader does (A2
+// has the label 1, A1 the label 2).
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <string_view>
+
+#include "input/site_calls.hpp"
+
+namespace zmap {
+
+enum class PlinkId { iid, fid_iid };  // the IID, or FID_IID
+
+// X.bed, X.bim and X.fam from a path to X.bed or to the prefix X.
+struct PlinkPaths {
+  std::string bed, bim, fam;
+};
+PlinkPaths plink_paths(const std::string& path);
+
+// Reads the fileset. A bed file whose magic bytes are wrong, that is not in
+// SNP-major order, or whose size does not match the variants of the bim and
+// the individuals of the fam is an input error, as is a malformed line of
+// the bim or the fam (naming the line and the field).
+void read_plink(const PlinkPaths& paths, PlinkId ids, GenotypeSink& sink);
+
+// The same from a bed stream of `bed_size` bytes and the texts of the bim and
+// fam; the paths only name the files in messages.
+void parse_plink(std::istream& bed, std::uint64_t bed_size, std::string_view bim,
+                 std::string_view fam, const PlinkPaths& paths, PlinkId ids, GenotypeSink& sink);
+
+}  // namespace zmap

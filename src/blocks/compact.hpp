@@ -1,0 +1,58 @@
+// Compact copies of the data, made once per driver call so that each block of
+// cells reads far fewer bytes than the caller's doubles take: traits as
+// doubles with the missing value made harmless, genotypes and dominant scores
+// as lists of the individuals carrying each allele or band state. Every code
+// the summaries treat specially keeps its meaning. Each `make` returns false
+// (and holds nothing) when memory is short.
+#ifndef ZONARIS_SRC_BLOCKS_COMPACT_HPP
+#define ZONARIS_SRC_BLOCKS_COMPACT_HPP
+
+#include <cstdint>
+
+#include "arrays.hpp"
+#include "blocks/blocks.hpp"
+
+namespace zonaris::blocks {
+
+// n_ind x n_var traits with every missing -1.0 made 0.0: against a finite
+// operator its product is a zero, which leaves a sum that started at +0.0 as
+// it was, exactly as dropping the term does.
+struct CompactTraits {
+  Owned values;
+  bool make(const double* data, Index n, Index n_var) noexcept;
+};
+
+// Genotypes or dominant scores as lists of carriers (see LocusCodes), the
+// individual indices in two bytes, or four beyond 65,536 individuals.
+//  - Genotypes: a slot per allele, two columns; a code with no slot, the
+//    missing 0.0 among them, is on no list.
+//  - Scores: slot 0 holds the scores equal to 0.0 (-0.0 among them), slot 1
+//    those equal to 1.0, one column; any other score is on no list.
+// loci[l].out is the locus's first accumulator row counted from the start of
+// its run (see `run_end`).
+struct CompactLists {
+  OwnedArray<std::uint8_t> carriers;
+  OwnedArray<std::uint32_t> starts;
+  OwnedArray<LocusCodes> loci;
+  Index n_loci = 0;
+  Index rows_needed = 0;  // accumulator rows of the largest run
+
+  // n_alleles must hold no negative count.
+  bool make_alleles(const double* data, Index n, Index n_loci, const int* n_alleles) noexcept;
+  bool make_bands(const double* data, Index n, Index n_loci) noexcept;
+  // The end of the run of loci starting at `first` whose accumulators fit in
+  // rows_needed rows (at least one locus).
+  Index run_end(Index first) const noexcept;
+
+ private:
+  bool allocate(Index n, Index count, Index columns, Index lists) noexcept;
+  void release() noexcept;
+  // Records locus l, whose lists were written at `at` and `locus_starts`, and
+  // moves the run on.
+  void place(Index l, void* at, std::uint32_t* locus_starts, Index n_slots, int columns,
+             int width, Index& row) noexcept;
+};
+
+}  // namespace zonaris::blocks
+
+#endif

@@ -1,0 +1,93 @@
+// Which kernels run: chosen once from the processor's features, AVX2 where it
+// is reported (the operating system must also save the wide registers, which
+// __builtin_cpu_supports checks), SSE2 on every other x86-64 processor, plain
+// C++ elsewhere.
+#include <atomic>
+
+#include "blocks/blocks.hpp"
+
+namespace zonaris::blocks {
+
+namespace {
+
+const Kernels kPortable{Path::portable, portable::cells};
+#if ZONARIS_BLOCKS_X86
+const Kernels kSse2{Path::sse2, sse2::cells};
+const Kernels kAvx2{Path::avx2, avx2::cells};
+#endif
+
+const Kernels* best() noexcept {
+#if ZONARIS_BLOCKS_X86
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return &kAvx2;
+  return &kSse2;
+#else
+  return &kPortable;
+#endif
+}
+
+const Kernels* of(Path path) noexcept {
+  switch (path) {
+    case Path::portable: return &kPortable;
+#if ZONARIS_BLOCKS_X86
+    case Path::sse2: return &kSse2;
+    case Path::avx2:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
+#else
+    default: return nullptr;
+#endif
+  }
+  return nullptr;
+}
+
+std::atomic<const Kernels*> forced{nullptr};
+std::atomic<int> cell_limit{0};
+
+}  // namespace
+
+void Kernels::traits(const double* t, long n, const double* values, long count,
+                     double* out) const noexcept {
+  switch (path) {
+#if ZONARIS_BLOCKS_X86
+    case Path::avx2: avx2::traits(t, n, values, count, out); return;
+    case Path::sse2: sse2::traits(t, n, values, count, out); return;
+#endif
+    default: portable::traits(t, n, values, count, out); return;
+  }
+}
+
+void Kernels::alleles(const double* t, long n, const LocusCodes* loci, long count, double* out,
+                      std::uint32_t* cursors) const noexcept {
+  switch (path) {
+#if ZONARIS_BLOCKS_X86
+    case Path::avx2: avx2::alleles(t, n, loci, count, out, cursors); return;
+    case Path::sse2: sse2::alleles(t, n, loci, count, out, cursors); return;
+#endif
+    default: portable::alleles(t, n, loci, count, out, cursors); return;
+  }
+}
+
+const Kernels& kernels() noexcept {
+  const Kernels* k = forced.load(std::memory_order_relaxed);
+  if (k != nullptr) return *k;
+  static const Kernels* const chosen = best();
+  return *chosen;
+}
+
+bool available(Path path) noexcept { return of(path) != nullptr; }
+
+bool force_path(Path path) noexcept {
+  const Kernels* k = of(path);
+  if (k == nullptr) return false;
+  forced.store(k, std::memory_order_relaxed);
+  return true;
+}
+
+void use_default_path() noexcept { forced.store(nullptr, std::memory_order_relaxed); }
+
+void limit_block_cells(int cells) noexcept { cell_limit.store(cells, std::memory_order_relaxed); }
+
+int block_cells_limit() noexcept { return cell_limit.load(std::memory_order_relaxed); }
+
+}  // namespace zonaris::blocks
