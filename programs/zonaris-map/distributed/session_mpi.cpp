@@ -67,6 +67,25 @@ void send_to_leader(const Buffer& message) {
 }
 
 // The message of a failed unit, as the leader will rethrow it.
+// Waits for a request without spinning: a rank waiting for rank 0 (reading
+// the input, choosing the bandwidth, writing) must not take a core from the
+// threads of the ranks that share its machine, as a blocking MPI call would.
+void wait_idly(MPI_Request& request) {
+  for (;;) {
+    int done = 0;
+    check(MPI_Test(&request, &done, MPI_STATUS_IGNORE), "MPI_Test");
+    if (done) return;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+}
+
+// From rank 0 to every rank: the ranks that wait for it wait idly.
+void broadcast(void* data, int count, MPI_Datatype type) {
+  MPI_Request request;
+  check(MPI_Ibcast(data, count, type, 0, MPI_COMM_WORLD, &request), "MPI_Ibcast");
+  wait_idly(request);
+}
+
 Buffer failure_message(int rank, int code, const std::string& what) {
   Buffer b;
   b.put(failed);
@@ -96,7 +115,7 @@ Session::~Session() {
   if (!initialised_) return;
   if (leader() && !alone() && !ended_) {
     long long end = -1;
-    MPI_Bcast(&end, 1, MPI_LONG_LONG, 0, MPI_COMM_WORLD);
+    broadcast(&end, 1, MPI_LONG_LONG);
   }
   MPI_Finalize();
 }
@@ -104,19 +123,19 @@ Session::~Session() {
 void Session::send_job(const Buffer& job) {
   if (alone()) return;
   auto size = static_cast<long long>(job.bytes().size());
-  check(MPI_Bcast(&size, 1, MPI_LONG_LONG, 0, MPI_COMM_WORLD), "MPI_Bcast");
-  // The buffer is only read on the leader; MPI_Bcast takes a non-const
+  broadcast(&size, 1, MPI_LONG_LONG);
+  // The buffer is only read on the leader; MPI_Ibcast takes a non-const
   // pointer for every rank.
   auto* bytes = const_cast<unsigned char*>(job.bytes().data());
   for (std::size_t at = 0; at < job.bytes().size(); at += piece) {
     const std::size_t n = std::min(piece, job.bytes().size() - at);
-    check(MPI_Bcast(bytes + at, static_cast<int>(n), MPI_BYTE, 0, MPI_COMM_WORLD), "MPI_Bcast");
+    broadcast(bytes + at, static_cast<int>(n), MPI_BYTE);
   }
 }
 
 std::optional<Buffer> Session::next_job() {
   long long size = 0;
-  check(MPI_Bcast(&size, 1, MPI_LONG_LONG, 0, MPI_COMM_WORLD), "MPI_Bcast");
+  broadcast(&size, 1, MPI_LONG_LONG);
   if (size < 0) {
     ended_ = true;
     return std::nullopt;
@@ -124,8 +143,7 @@ std::optional<Buffer> Session::next_job() {
   std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
   for (std::size_t at = 0; at < bytes.size(); at += piece) {
     const std::size_t n = std::min(piece, bytes.size() - at);
-    check(MPI_Bcast(bytes.data() + at, static_cast<int>(n), MPI_BYTE, 0, MPI_COMM_WORLD),
-          "MPI_Bcast");
+    broadcast(bytes.data() + at, static_cast<int>(n), MPI_BYTE);
   }
   return Buffer(std::move(bytes));
 }
