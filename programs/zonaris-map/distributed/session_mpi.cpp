@@ -66,7 +66,6 @@ void send_to_leader(const Buffer& message) {
         "MPI_Send");
 }
 
-// The message of a failed unit, as the leader will rethrow it.
 // Waits for a request without spinning: a rank waiting for rank 0 (reading
 // the input, choosing the bandwidth, writing) must not take a core from the
 // threads of the ranks that share its machine, as a blocking MPI call would.
@@ -86,6 +85,7 @@ void broadcast(void* data, int count, MPI_Datatype type) {
   wait_idly(request);
 }
 
+// The message of a failed unit, as the leader will rethrow it.
 Buffer failure_message(int rank, int code, const std::string& what) {
   Buffer b;
   b.put(failed);
