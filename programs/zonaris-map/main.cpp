@@ -12,8 +12,10 @@
 #include "distributed/distributed_map.hpp"
 #include "distributed/session.hpp"
 #include "errors.hpp"
+#include "geo/coordinates.hpp"
 #include "grid/grid.hpp"
 #include "grid/mask.hpp"
+#include "grid/polygon_mask.hpp"
 #include "input/csv_table.hpp"
 #include "input/distances.hpp"
 #include "input/genotype_file.hpp"
@@ -112,10 +114,14 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   folder.repair_if_present();
   for (const std::string& input : input_files(o)) folder.protect_input(input);
 
-  const Samples samples = read_sample_file(o);
+  Samples samples = read_sample_file(o);
+  const Georeference geo = georeference(samples, o.coordinates);
+  manifest.coordinates = coordinates_record(geo);
   Analysis analysis = choose_analysis(samples, o.selection);
   const Grid grid = make_grid(samples, o.grid);
-  const std::vector<double> mask = make_mask(o.mask, grid, samples, o.separator);
+  const std::vector<double> mask = is_polygon_layer_file(o.mask)
+                                       ? polygon_mask(o.mask, grid, output_crs(geo))
+                                       : make_mask(o.mask, grid, samples, o.separator);
   if (o.grid_only) {
     write_grid_only(folder, grid, mask);
     announce(o.quiet, folder.commit(manifest));
@@ -138,18 +144,20 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
 
   const AnalysisInputs inputs{samples, grid, mask, analysis.distance_based ? &dist : nullptr};
   ProgressBar bar(!o.quiet);
-  const std::vector<Surface> surfaces =
+  std::vector<Surface> surfaces =
       compute_on_all_ranks(session, inputs, analysis, o.tile_side, o.threads,
                            [&](std::size_t done, std::size_t total) { bar.update(done, total); });
   bar.finish();
   note_cells_without_value(surfaces.front(), analysis.support);
+  apply_slope_unit(surfaces, geo);
 
   BandwidthRecord bandwidth;
   bandwidth.value = analysis.bandwidth;
   manifest.bandwidth = bandwidth;
   manifest.status_counts = status_counts(surfaces);
-  write_surfaces(folder, o.output, grid, surfaces, samples,
-                 "bandwidth " + format_number(analysis.bandwidth));
+  std::string subtitle = "bandwidth " + format_number(analysis.bandwidth);
+  if (geo.crs) subtitle += " " + geo.map_unit + ", " + geo.crs->name;
+  write_surfaces(folder, o.output, grid, surfaces, samples, subtitle, output_crs(geo));
   announce(o.quiet, folder.commit(manifest));
   return 0;
 }

@@ -29,14 +29,32 @@ Numeric allele labels are numbers: 108, 108.0 and "108" are one allele.
 Exit codes: 0 success, 1 internal error, 2 usage error, 3 malformed input,
 4 empty grid or mask, 5 output cannot be written.)";
 
+// The formats named by a list option, each once, in the order given; the
+// defaults stay when the option is absent, and "none" chooses nothing.
+// False when "none" comes with a format.
+template <class Format, class Named>
+bool choose_formats(const std::vector<std::string>& given, std::vector<Format>& chosen,
+                    Named named) {
+  if (given.empty()) return true;
+  const bool none = std::find(given.begin(), given.end(), "none") != given.end();
+  if (none && given.size() > 1) return false;
+  chosen.clear();
+  for (const auto& name : given) {
+    if (name == "none") continue;
+    const Format f = named(name);
+    if (std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<int> parse_options(int argc, const char* const* argv, Options& o) {
   CLI::App app{
       "zonaris-map: boundary maps (wombling surfaces) of georeferenced samples.\n"
       "Reads a CSV table with one row per individual, or a VCF/BCF, genepop or PLINK file\n"
-      "with --coordinates, and writes into --out a long CSV, ESRI ASCII grids and a map\n"
-      "picture of each surface.",
+      "with --coordinates, and writes into --out a long CSV, GeoTIFF or ESRI ASCII rasters,\n"
+      "a GeoPackage of crest lines and a map picture of each surface.",
       "zonaris-map"};
   app.footer(example);
   app.set_version_flag("--version", std::string("zonaris-map ") + ZONARIS_VERSION_STRING);
@@ -48,6 +66,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   std::string partial = "refuse";
   std::string min_support = "sites=3,rcond=0.01";
   std::vector<std::string> pictures;
+  std::vector<std::string> rasters;
+  std::vector<std::string> vectors;
+  std::string units;
   double bandwidth = 0.0;
   int cells = 0;
   double step = 0.0;
@@ -99,6 +120,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                  "with --distances: the map length dividing coordinates in rcond (default: "
                  "the bandwidth)");
 
+  app.add_option("--crs", o.coordinates.crs,
+                 "projected CRS of x and y: EPSG:NNNN, a PROJ string or WKT; none: planar");
+  app.add_flag("--lonlat", o.coordinates.lonlat,
+               "x and y are longitude and latitude (WGS 84), projected to metres");
+  auto* units_option = app.add_option("--units", units, "with a CRS: slopes per m or per km")
+                           ->check(CLI::IsMember({"m", "km"}));
+
   auto* cells_option =
       app.add_option("--cells", cells, "grid positions along the longer side (default 100)");
   auto* step_option = app.add_option("--step", step, "grid spacing, in coordinate units");
@@ -106,7 +134,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       app.add_option("--margin", margin, "added to the samples' extent (default 5% of it)");
   app.add_option("--grid-x", o.grid.grid_x, "explicit x positions: a,b,c or start:stop:step");
   app.add_option("--grid-y", o.grid.grid_y, "explicit y positions: a,b,c or start:stop:step");
-  app.add_option("--mask", o.mask, "none, hull, near:D, or a CSV file with i, j, mask")
+  app.add_option("--mask", o.mask,
+                 "none, hull, near:D, a CSV file with i, j, mask, or polygons (.gpkg, .shp, .geojson)")
       ->capture_default_str();
   app.add_flag("--grid-only", o.grid_only,
                "write grid.csv (i, j, x, y, mask) and stop, e.g. to prepare --distances");
@@ -115,6 +144,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_option("--picture", pictures, "png, svg, pdf (comma-separated) or none; default png")
       ->delimiter(',')
       ->check(CLI::IsMember({"png", "svg", "pdf", "none"}));
+  app.add_option("--raster", rasters, "tif, asc (comma-separated) or none; default tif")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"tif", "asc", "none"}));
+  app.add_option("--vectors", vectors,
+                 "gpkg, geojson (comma-separated) or none; default gpkg,geojson")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"gpkg", "geojson", "none"}));
   app.add_option("--width", o.output.picture.width, "picture width in pixels")
       ->check(CLI::Range(300, 10000))
       ->capture_default_str();
@@ -201,6 +237,17 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       auto& chosen = o.output.pictures;
       if (std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
     }
+  }
+  if (units_option->count() > 0) o.coordinates.units = units;
+  if (!choose_formats(rasters, o.output.rasters, [](const std::string& r) {
+        return r == "asc" ? RasterFormat::asc : RasterFormat::tif;
+      })) {
+    return fail("--raster none cannot be combined with a format");
+  }
+  if (!choose_formats(vectors, o.output.vectors, [](const std::string& v) {
+        return v == "geojson" ? VectorFormat::geojson : VectorFormat::gpkg;
+      })) {
+    return fail("--vectors none cannot be combined with a format");
   }
   // Resolved here, so that run.json records the number of threads used.
   if (o.threads == 0) o.threads = cores_per_process();

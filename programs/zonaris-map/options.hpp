@@ -7,6 +7,7 @@
 
 #include "analysis/analysis.hpp"
 #include "analysis/selection.hpp"
+#include "geo/coordinates.hpp"
 #include "grid/grid.hpp"
 #include "input/genotype_file.hpp"
 #include "input/input_format.hpp"
@@ -27,6 +28,7 @@ struct Options {
   InputFormat format = InputFormat::table;  // of `table`: a table or a genotype file
   GenotypeFileOptions genotypes;            // a genotype file's coordinates and site filters
   std::string distances;
+  CoordinateOptions coordinates;  // --crs, --lonlat, --units
   // Grid and mask
   GridOptions grid;
   std::string mask = "hull";

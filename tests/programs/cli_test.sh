@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of zonaris-map on the bundled sample data.
 #   cli_test.sh GROUP PROGRAM EXAMPLES_DIR
-# GROUP is one of: kinds formats boundary errors tiling atomic folders support.
+# GROUP is one of: kinds formats boundary errors tiling atomic folders support geo.
 set -uo pipefail
 group="$1"
 program="$(realpath "$2")"
@@ -43,8 +43,8 @@ codo=(--kind codominant --ignore id --bandwidth 10)
 case "$group" in
 kinds)
   run codominant "$examples/codominant.csv" "${codo[@]}" --out "$work/codo" --picture png,svg,pdf --ticks
-  expect_files "$work/codo" systemic.csv systemic_magnitude.asc systemic_angle.asc \
-    systemic_status.asc systemic.png systemic.svg systemic.pdf
+  expect_files "$work/codo" systemic.csv systemic_magnitude.tif systemic_angle.tif \
+    systemic_status.tif systemic.gpkg systemic.png systemic.svg systemic.pdf
   # Two columns per locus give the same genotypes, hence the same surface.
   run split "$examples/codominant-split.csv" "${codo[@]}" --out "$work/split" --picture none
   cmp -s "$work/codo/systemic.csv" "$work/split/systemic.csv" || fail "split and joined genotypes differ"
@@ -55,7 +55,7 @@ kinds)
   expect_files "$work/quant" systemic.csv systemic.png
   run trait "$examples/quantitative.csv" --kind quantitative --ignore id --trait wing \
     --bandwidth 10 --out "$work/trait"
-  expect_files "$work/trait" trait-wing.csv trait-wing_magnitude.asc trait-wing.png
+  expect_files "$work/trait" trait-wing.csv trait-wing_magnitude.tif trait-wing.png
   run locus "$examples/dominant.csv" --kind dominant --ignore id --locus M3 --bandwidth 10 \
     --out "$work/locus"
   expect_files "$work/locus" locus-M3-present.csv locus-M3-absent.csv locus-M3-present.png
@@ -299,12 +299,14 @@ folders)
       grep -qF "\"$f\"" "$dir/run.json" || fail "$dir/run.json does not list $f"
     done
   }
+  # What a run writes by default besides its pictures.
+  default_files=(systemic.csv systemic_magnitude.tif systemic_angle.tif systemic_status.tif systemic.gpkg)
   shared="$work/shared"
   run first "$examples/codominant.csv" "${codo[@]}" --picture png,svg,pdf --out "$shared"
   echo "my notes" >"$shared/notes.txt"
   run second "$examples/codominant.csv" "${codo[@]}" --locus L1 --allele "$(awk -F, 'NR == 2 { split($4, a, "/"); print a[1] }' "$examples/codominant.csv")" --picture svg --out "$shared"
   run third "$examples/codominant.csv" "${codo[@]}" --picture none --out "$shared"
-  only_files "$shared" systemic.csv systemic_magnitude.asc systemic_angle.asc systemic_status.asc -- notes.txt
+  only_files "$shared" "${default_files[@]}" -- notes.txt
   # run.json is the same for the same run, but for the times.
   cp "$shared/run.json" "$work/third.json"
   run again "$examples/codominant.csv" "${codo[@]}" --picture none --out "$shared"
@@ -331,9 +333,9 @@ folders)
   wait "$pid"
   code=$?
   if ((code == 143)); then
-    only_files "$work/int" systemic.csv systemic_magnitude.asc systemic_angle.asc systemic_status.asc
+    only_files "$work/int" "${default_files[@]}"
   elif ((code == 0)); then
-    only_files "$work/int" systemic.csv systemic_magnitude.asc systemic_angle.asc systemic_status.asc systemic.png
+    only_files "$work/int" "${default_files[@]}" systemic.png
   else
     fail "interrupted run: exit $code, expected 143 (or 0 when it finished first)"
   fi
@@ -344,7 +346,7 @@ folders)
     kill -KILL "$pid"
     wait "$pid" 2>/dev/null
     run "after-kill-$delay" "$examples/codominant.csv" "${codo[@]}" --picture none --out "$work/killed"
-    only_files "$work/killed" systemic.csv systemic_magnitude.asc systemic_angle.asc systemic_status.asc
+    only_files "$work/killed" "${default_files[@]}"
   done
   ;;
 
@@ -385,7 +387,7 @@ CASES
   done
   # --support: three more columns and three more rasters; the status raster
   # holds every status, 1 outside the mask included.
-  run support "$fixtures/site_pooled.csv" --kind codominant --bandwidth 10 --support --out "$work/sup" --picture none
+  run support "$fixtures/site_pooled.csv" --kind codominant --bandwidth 10 --support --out "$work/sup" --picture none --raster asc
   expect_files "$work/sup" systemic_n_eff.asc systemic_sites_eff.asc systemic_rcond.asc
   [[ "$(head -1 "$work/sup/systemic.csv")" == "i,j,x,y,magnitude,angle,status,n_eff,sites_eff,rcond" ]] ||
     fail "--support: CSV header $(head -1 "$work/sup/systemic.csv")"
@@ -411,6 +413,56 @@ CASES
     --out "$work/huge" --quiet 2>"$work/huge.err" || fail "not finite: the run failed"
   (($(cells "$work/huge" 3) > 0)) || fail "not finite: no cell has status 3"
   grep -qF "have a value that is not finite" "$work/huge.err" || fail "not finite: no note"
+  ;;
+
+geo)
+  # The codominant sample stretched over a hemisphere in longitude and
+  # latitude (100 W to 80 E, 60 S to 58 N): projected to metres around its centre.
+  awk -F, -v OFS=, 'NR == 1 { $2 = "lon"; $3 = "lat"; print; next }
+                    { $2 = -100 + 1.8 * $2; $3 = -60 + 2 * $3; print }' "$examples/codominant.csv" >"$work/hemisphere.csv"
+  lonlat=(--kind codominant --ignore id --x lon --y lat --lonlat)
+  run hemisphere "$work/hemisphere.csv" "${lonlat[@]}" --bandwidth 1500000 --units km --out "$work/hemi"
+  expect_files "$work/hemi" systemic_magnitude.tif systemic.gpkg systemic_ridges.geojson systemic.png
+  grep -qF '"method": "azimuthal equidistant"' "$work/hemi/run.json" || fail "hemisphere: not azimuthal equidistant"
+  grep -qF '"slope_unit": "km"' "$work/hemi/run.json" || fail "hemisphere: run.json lacks the slope unit"
+  grep -qF '"systemic_ridges.geojson"' "$work/hemi/run.json" || fail "hemisphere: run.json does not list the GeoJSON"
+  awk -F, 'NR > 1 { if ($3 > hi) hi = $3; if ($3 < lo) lo = $3 } END { exit !(hi - lo > 1.5e7) }' \
+    "$work/hemi/systemic.csv" || fail "hemisphere: the grid does not span the hemisphere in metres"
+  # The same run in another process writes the same bytes.
+  run hemisphere-again "$work/hemisphere.csv" "${lonlat[@]}" --bandwidth 1500000 --units km --out "$work/hemi2"
+  for f in systemic_magnitude.tif systemic_status.tif systemic.gpkg systemic_ridges.geojson systemic.png; do
+    cmp -s "$work/hemi/$f" "$work/hemi2/$f" || fail "hemisphere: $f differs between two runs"
+  done
+  # A study area in longitudes and latitudes (GeoJSON), reprojected to the
+  # samples' projection: the western half only, every cell east of 10 W outside.
+  cat >"$work/west.geojson" <<'JSON'
+{"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {},
+ "geometry": {"type": "Polygon", "coordinates": [[[-100, -60], [-10, -60], [-10, 58], [-100, 58], [-100, -60]]]}}]}
+JSON
+  run west "$work/hemisphere.csv" "${lonlat[@]}" --bandwidth 1500000 --mask "$work/west.geojson" \
+    --picture none --out "$work/west"
+  # Its western edge, the meridian 100 W, bulges to 9,000 km west of the
+  # centre at the equator: reprojected as a curve, not as a chord.
+  awk -F, 'NR > 1 { if ($3 > 0 && $7 != 1) east++; if ($3 < -8e6 && $7 != 1) west++ }
+           END { exit !(east == 0 && west > 0) }' "$work/west/systemic.csv" ||
+    fail "--mask west.geojson: cells east of the area computed, or none far west"
+  # Latitude and longitude given the wrong way round: refused, the swap named.
+  awk -F, -v OFS=, 'NR > 1 { t = $2; $2 = $3; $3 = t } { print }' "$work/hemisphere.csv" >"$work/swapped.csv"
+  expect_error swapped 2 "the columns look swapped" "$work/swapped.csv" "${lonlat[@]}" --bandwidth 1500000
+  expect_error geographic 2 "give --lonlat" "$examples/codominant.csv" "${codo[@]}" --crs EPSG:4326
+  expect_error units 2 "--units needs a coordinate reference system" "$examples/codominant.csv" "${codo[@]}" --units km
+  # Degrees-like planar coordinates: mapped, with a warning; none when declared.
+  run planar "$examples/codominant.csv" "${codo[@]}" --picture none --vectors none --out "$work/planar"
+  grep -qF "warning: every x lies within -180..180" "$work/planar.err" || fail "planar: no warning"
+  grep -qF "so the rasters and the GeoPackage carry none" "$work/planar.err" || fail "planar: no note of the missing CRS"
+  run declared "$examples/codominant.csv" "${codo[@]}" --crs none --picture none --out "$work/declared"
+  ! grep -q "warning" "$work/declared.err" || fail "--crs none: $(cat "$work/declared.err")"
+  # --raster and --vectors choose the files.
+  run formats "$examples/codominant.csv" "${codo[@]}" --crs EPSG:32633 --raster asc --vectors geojson \
+    --picture none --out "$work/formats"
+  expect_files "$work/formats" systemic_magnitude.asc systemic_magnitude.prj systemic_ridges.geojson
+  [[ ! -e $work/formats/systemic_magnitude.tif && ! -e $work/formats/systemic.gpkg ]] ||
+    fail "--raster asc --vectors geojson wrote a GeoTIFF or a GeoPackage"
   ;;
 
 *)

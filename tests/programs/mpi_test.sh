@@ -74,7 +74,8 @@ codo=(--kind codominant --ignore id --bandwidth 10)
 
 case "$group" in
 same-bytes)
-  compare codominant "$examples/codominant.csv" "${codo[@]}" --support --picture png,svg,pdf
+  compare codominant "$examples/codominant.csv" "${codo[@]}" --support --picture png,svg,pdf \
+    --raster tif,asc --vectors gpkg,geojson
   compare dominant-locus "$examples/dominant.csv" --kind dominant --ignore id --locus M3 \
     --bandwidth 10 --cells 40 --picture png
   # Each rank receives the distance columns of its cells only.

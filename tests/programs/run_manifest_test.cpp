@@ -75,7 +75,7 @@ TEST(RunManifest, HoldsEveryMemberInAFixedOrder) {
   std::vector<std::string> members;
   for (const auto& m : v->members) members.push_back(m.first);
   EXPECT_EQ(members, (std::vector<std::string>{"format_version", "program", "program_version",
-                                               "parameters", "bandwidth", "files", "status_counts",
+                                               "parameters", "bandwidth", "coordinates", "files", "status_counts",
                                                "permutations", "execution"}));
   EXPECT_EQ(v->find("parameters")->find("table")->string, "data/pop\"1\".csv");
   EXPECT_EQ(v->find("parameters")->find("ignore")->items.size(), 2u);
@@ -84,6 +84,8 @@ TEST(RunManifest, HoldsEveryMemberInAFixedOrder) {
   EXPECT_EQ(v->find("bandwidth")->find("criterion")->string, "given");
   EXPECT_EQ(v->find("bandwidth")->find("leave_out")->type, JsonValue::Type::null);
   EXPECT_EQ(v->find("permutations")->type, JsonValue::Type::null);
+  EXPECT_EQ(v->find("coordinates")->find("method")->string, "planar");
+  EXPECT_EQ(v->find("coordinates")->find("crs")->type, JsonValue::Type::null);
   const JsonValue* counts = v->find("status_counts")->find("systemic");
   ASSERT_TRUE(counts);
   EXPECT_EQ(counts->members.size(), 10u);

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "geo/crs.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
 #include "output/picture.hpp"
+#include "output/rasters.hpp"
 #include "output/run_folder.hpp"
 #include "output/run_manifest.hpp"
+#include "output/vector_layers.hpp"
 
 namespace zmap {
 
@@ -19,13 +22,19 @@ struct OutputOptions {
   std::string directory;
   std::vector<PictureFormat> pictures{PictureFormat::png};
   PictureOptions picture;
+  std::vector<RasterFormat> rasters{RasterFormat::tif};
+  std::vector<VectorFormat> vectors{VectorFormat::gpkg, VectorFormat::geojson};
 };
 
 // Writes every file of the surfaces into `folder`, to be committed by the
-// caller. A grid that no raster can hold is said on stderr and skipped.
+// caller. A grid that no raster can hold is said on stderr and skipped, and
+// so is a run without a CRS, whose rasters carry none and which writes no
+// GeoJSON. `significance`, when permutations were run, holds one entry per
+// surface.
 void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid& grid,
                     const std::vector<Surface>& surfaces, const Samples& samples,
-                    const std::string& subtitle);
+                    const std::string& subtitle, const Crs* crs = nullptr,
+                    const std::vector<CellSignificance>* significance = nullptr);
 
 // Writes grid.csv (i, j, x, y, mask) alone into `folder`.
 void write_grid_only(RunFolder& folder, const Grid& grid, const std::vector<double>& mask);

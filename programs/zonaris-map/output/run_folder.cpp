@@ -56,7 +56,8 @@ void make_directories(const std::string& path) {
 bool is_output_name(const std::string& name) {
   if (name.empty() || name.front() == '.') return false;
   if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) return false;
-  for (const char* kind : {".csv", ".asc", ".png", ".svg", ".pdf"}) {
+  for (const char* kind :
+       {".csv", ".asc", ".prj", ".tif", ".gpkg", ".geojson", ".png", ".svg", ".pdf"}) {
     if (ends_with(name, kind) && name.size() > std::strlen(kind)) return true;
   }
   return false;

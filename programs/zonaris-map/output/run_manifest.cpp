@@ -91,6 +91,19 @@ void write_status_counts(JsonWriter& w, const std::vector<StatusCounts>& counts)
   w.end_object();
 }
 
+void write_coordinates(JsonWriter& w, const CoordinatesRecord& c) {
+  w.begin_object();
+  w.key("method");
+  w.value(c.method);
+  w.key("crs");
+  write_optional(w, c.crs);
+  w.key("definition");
+  write_optional(w, c.definition);
+  w.key("slope_unit");
+  write_optional(w, c.slope_unit);
+  w.end_object();
+}
+
 }  // namespace
 
 std::string manifest_json(const RunManifest& m) {
@@ -106,6 +119,8 @@ std::string manifest_json(const RunManifest& m) {
   write_parameters(w, m.parameters);
   w.key("bandwidth");
   write_bandwidth(w, m.bandwidth);
+  w.key("coordinates");
+  write_coordinates(w, m.coordinates);
   w.key("files");
   w.begin_array();
   for (const auto& f : m.files) w.value(f);

@@ -38,6 +38,15 @@ struct StatusCounts {
   std::map<int, std::int64_t> cells;
 };
 
+// The map the coordinates lie in: planar, a declared CRS, or the local
+// projection of longitudes and latitudes; and the length slopes are per.
+struct CoordinatesRecord {
+  std::string method = "planar";      // "planar", "declared", "utm", "azimuthal equidistant"
+  std::optional<std::string> crs;     // its name
+  std::optional<std::string> definition;  // WKT2
+  std::optional<std::string> slope_unit;  // "m" or "km"
+};
+
 struct ExecutionRecord {
   unsigned threads = 1;
   int processes = 1;
@@ -49,6 +58,7 @@ struct RunManifest {
   std::string program_version;
   std::vector<GivenParameter> parameters;
   std::optional<BandwidthRecord> bandwidth;  // null for --grid-only
+  CoordinatesRecord coordinates;
   std::vector<std::string> files;            // plain names inside --out, run.json not among them
   std::vector<StatusCounts> status_counts;
   ExecutionRecord execution;

@@ -1,0 +1,54 @@
+// What the samples' coordinates are: planar in units of their own, in a
+// declared projected CRS, or longitudes and latitudes projected here to a
+// local metric CRS. Applied to the samples once, after whichever reader read
+// them, so that the grid, the bandwidth, the masks and the outputs all work
+// in the same map units.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.hpp"
+#include "geo/crs.hpp"
+#include "input/samples.hpp"
+#include "output/run_manifest.hpp"
+
+namespace zmap {
+
+struct CoordinateOptions {
+  std::string crs;                   // --crs: EPSG:NNNN, a PROJ string or WKT; "none": planar
+  bool lonlat = false;               // --lonlat: x is longitude, y latitude, in degrees
+  std::optional<std::string> units;  // --units m|km: the length slopes are given per
+};
+
+// The map the samples now lie in.
+struct Georeference {
+  std::optional<Crs> crs;  // none for planar coordinates
+  std::string method;      // "planar", "declared", "utm" or "azimuthal equidistant"
+  std::string map_unit;    // symbol of the map axes' unit, "m"; empty for planar
+  // Slopes are per this length (empty for planar coordinates) and are the
+  // library's slopes, per map unit, times slope_factor.
+  std::string slope_unit;
+  double slope_factor = 1.0;
+};
+
+// Checks the coordinates against the options and projects longitudes and
+// latitudes in place. With --lonlat a latitude outside +-90 (or a longitude
+// outside +-180) is a usage error that names the likely swap of the columns;
+// without any CRS a warning on stderr says when every coordinate could be a
+// longitude and latitude. The axis names of `samples` become the projected
+// axes with their unit, for the picture.
+Georeference georeference(Samples& samples, const CoordinateOptions& options);
+
+// Slopes per the chosen unit: every magnitude times slope_factor, and the
+// unit in each surface's colour-bar label.
+void apply_slope_unit(std::vector<Surface>& surfaces, const Georeference& g);
+
+// What run.json says of the coordinates.
+CoordinatesRecord coordinates_record(const Georeference& g);
+
+// The CRS of the outputs, or null for planar coordinates.
+inline const Crs* output_crs(const Georeference& g) { return g.crs ? &*g.crs : nullptr; }
+
+}  // namespace zmap
