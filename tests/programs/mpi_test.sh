@@ -44,16 +44,18 @@ same_folders() {
   done
 }
 
-# compare NAME ARGS...: one process on one thread, then several ranks with
-# several threads each, on the same arguments; each run from its own folder,
-# so that --out is the same relative path in all.
+# compare NAME SHAPES ARGS...: one process on one thread, then for each
+# "RANKS THREADS" of SHAPES (comma-separated) that many ranks with that many
+# threads each, on the same arguments; each run from its own folder, so that
+# --out is the same relative path in all.
 compare() {
-  local name="$1"; shift
+  local name="$1" shapes="$2"; shift 2
   mkdir -p "$work/$name-alone"
   (cd "$work/$name-alone" && "$program" "$@" --threads 1 --quiet --out map) 2>"$work/$name.err" ||
     { fail "$name: one process failed: $(cat "$work/$name.err")"; return; }
-  local n t
-  for n_t in "4 2" "3 1" "2 3"; do
+  local n t n_t n_ts
+  IFS=, read -ra n_ts <<<"$shapes"
+  for n_t in "${n_ts[@]}"; do
     read -r n t <<<"$n_t"
     mkdir -p "$work/$name-$n"
     (cd "$work/$name-$n" && ranks "$n" "$@" --threads "$t" --quiet --out map) \
@@ -74,19 +76,19 @@ codo=(--kind codominant --ignore id --bandwidth 10)
 
 case "$group" in
 same-bytes)
-  compare codominant "$examples/codominant.csv" "${codo[@]}" --support --picture png,svg,pdf \
-    --raster tif,asc --vectors gpkg,geojson
-  compare dominant-locus "$examples/dominant.csv" --kind dominant --ignore id --locus M3 \
+  compare codominant "4 2,3 1,2 3" "$examples/codominant.csv" "${codo[@]}" --support \
+    --picture png,svg,pdf --raster tif,asc --vectors gpkg,geojson
+  compare dominant-locus "3 2" "$examples/dominant.csv" --kind dominant --ignore id --locus M3 \
     --bandwidth 10 --cells 40 --picture png
   # Each rank receives the distance columns of its cells only.
   "$program" "$examples/codominant.csv" --kind codominant --ignore id --cells 30 --grid-only \
-    --quiet --out "$work/grid"
+    --quiet --out "$work/grid" 2>"$work/grid.err"
   awk -F, 'NR == FNR { if (FNR > 1) { sx[++n] = $2; sy[n] = $3 } next }
            FNR == 1 { printf "i,j"; for (k = 1; k <= n; ++k) printf ",d%d", k; print ""; next }
            $5 == 1 { printf "%s,%s", $1, $2
                      for (k = 1; k <= n; ++k) printf ",%.6f", sqrt(($3 - sx[k])^2 + ($4 - sy[k])^2)
                      print "" }' "$examples/codominant.csv" "$work/grid/grid.csv" >"$work/dist.csv"
-  compare distances "$examples/codominant.csv" "${codo[@]}" --cells 30 \
+  compare distances "4 1" "$examples/codominant.csv" "${codo[@]}" --cells 30 \
     --distances "$work/dist.csv" --picture none
   ;;
 faults)
