@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "analysis/min_support.hpp"
 #include "distributed/launcher.hpp"
