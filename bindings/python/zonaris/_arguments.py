@@ -16,48 +16,69 @@ def fail(name, problem):
     raise ValueError(f"{name}: {problem}")
 
 
-def _numeric(name, value, dtype):
+def array(name, value):
+    """`value` as a numpy array of real numbers, without copying an array:
+    sizes are checked on this view before anything is converted."""
     if isinstance(value, (str, bytes)):
         fail(name, "expected numbers, got a string")
     try:
-        array = np.asarray(value)
+        result = np.asarray(value)
     except Exception as error:  # ragged nesting and the like
         fail(name, f"cannot be read as an array ({error})")
-    if array.dtype.kind == "c":
+    if result.dtype.kind == "c":
         fail(name, "complex values are not accepted")
-    if array.dtype.kind in "USV":
-        fail(name, f"expected numbers, got {array.dtype} values")
-    if array.dtype.kind not in "biuf":
+    if result.dtype.kind in "USV":
+        fail(name, f"expected numbers, got {result.dtype} values")
+    if result.dtype.kind not in "biuf":
         try:
-            array = array.astype(np.float64)
+            result = result.astype(np.float64)
         except (TypeError, ValueError):
-            fail(name, f"expected numbers, got {array.dtype} values")
-    return array.astype(dtype, copy=False)
+            fail(name, f"expected numbers, got {result.dtype} values")
+    return result
+
+
+def check_shape(name, values, shape=None, ndim=None):
+    """Refuse `values` unless it has `ndim` dimensions, or the extents of
+    `shape` (None in `shape` accepts any)."""
+    wanted = len(shape) if shape is not None else ndim
+    if wanted is not None and values.ndim != wanted:
+        fail(name, f"expected a {wanted}-d array, got shape {values.shape}")
+    if shape is not None:
+        for axis, (got, expected) in enumerate(zip(values.shape, shape)):
+            if expected is not None and got != expected:
+                fail(name, f"expected shape {_shape_text(shape)}, got {values.shape} (axis {axis})")
+
+
+def column_major(values):
+    """float64 in column-major order: the array itself when it already is,
+    else one copy."""
+    return np.asarray(values, dtype=np.float64, order="F")
 
 
 def doubles(name, value, shape=None, ndim=None, finite=False):
-    """A column-major float64 copy-or-view of `value`, checked for its number of
-    dimensions and for each given extent (None in `shape` accepts any)."""
-    array = _numeric(name, value, np.float64)
-    wanted = len(shape) if shape is not None else ndim
-    if wanted is not None and array.ndim != wanted:
-        fail(name, f"expected a {wanted}-d array, got shape {array.shape}")
-    if shape is not None:
-        for axis, (got, expected) in enumerate(zip(array.shape, shape)):
-            if expected is not None and got != expected:
-                fail(name, f"expected shape {_shape_text(shape)}, got {array.shape} (axis {axis})")
-    if finite and not np.all(np.isfinite(array)):
+    """A column-major float64 view (or the one copy) of `value`, checked for
+    its number of dimensions and for each given extent (None in `shape`
+    accepts any)."""
+    values = array(name, value)
+    check_shape(name, values, shape, ndim)
+    values = column_major(values)
+    if finite and not np.all(np.isfinite(values)):
         fail(name, "every value must be finite")
-    return np.asfortranarray(array)
+    return values
 
 
 def _shape_text(shape):
     return "(" + ", ".join("any" if s is None else str(s) for s in shape) + ")"
 
 
+def _as_whole(name, value):
+    values = array(name, value)
+    return values.astype(np.float64 if values.dtype.kind == "f" else np.int64, copy=False)
+
+
 def ints(name, value, length=None, minimum=None):
     """A contiguous int32 vector of whole numbers within the int range."""
-    array = _numeric(name, value, np.float64 if np.asarray(value).dtype.kind == "f" else np.int64)
+    array = _as_whole(name, value)
     if array.ndim != 1:
         fail(name, f"expected a 1-d array, got shape {array.shape}")
     if length is not None and array.shape[0] != length:
@@ -112,12 +133,13 @@ def allele_counts(value, codes):
     """The n_col // 2 allele counts of the genotype matrix `codes` (n_ind,
     n_col), each at least 0, after checking that every non-missing code of
     locus l is a whole number of its range: the codes run on from locus to
-    locus, so locus l starts after the counts of the loci before it."""
+    locus, so locus l starts after the counts of the loci before it. 0.0 and
+    NaN are missing."""
     counts = ints("n_alleles", value, length=codes.shape[1] // 2, minimum=0)
     first = 1
     for locus, count in enumerate(counts):
         given = codes[:, 2 * locus:2 * locus + 2]
-        given = given[given != 0.0]
+        given = given[(given != 0.0) & ~np.isnan(given)]  # 0.0 and NaN are missing
         if given.size and not np.all((given == np.round(given)) & (given >= first)
                                      & (given < first + count)):
             fail("data", f"locus {locus + 1} holds codes outside {first}..{first + count - 1}")

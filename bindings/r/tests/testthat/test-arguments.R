@@ -1,6 +1,7 @@
 # Every argument check of the R host: a bad argument stops with an R error
 # naming it before .C is called, so a short array never reaches the library.
 
+test_that("every bad argument stops with an error naming it", {
 coords <- cbind(c(0.2, 1.1, 2.5, 3.9, 0.8, 3.0), c(0.1, 2.0, 0.7, 1.8, 3.0, 2.9))
 traits <- matrix(as.double(1:12), 6)
 scores <- cbind(c(0, 1, 1, 0, 1, 0), c(1, 1, 0, 0, 0, 1))
@@ -79,11 +80,40 @@ cases <- list(
   list("dominant locus past the last column", allelic_dom, list(locus = 3), "locus"),
   list("locus 0", c(allelic_dom, allelic_codom), list(locus = 0), "locus"),
   list("allele 0 (the missing code)", allelic_codom, list(allele = 0), "allele"),
-  list("allele beyond int", allelic_codom, list(allele = 2^31), "allele"))
+  list("allele beyond int", allelic_codom, list(allele = 2^31), "allele"),
+  # What the analysis library refuses, as the command-line program does.
+  list("-1 in traits", c("wombling_quantit", "systemic_allelic_quantit"),
+       list(data = with_value(traits, 5, -1)), "data"),
+  list("-1 in scores", c("wombling_aflp", allelic_dom), list(data = with_value(scores, 0, -1)), "data"),
+  list("a dominant score of 2", c("wombling_aflp", "wombling_aflp_rg", allelic_dom),
+       list(data = with_value(scores, 0, 2)), "data"),
+  list("an infinite trait", c("wombling_quantit", "systemic_allelic_quantit"),
+       list(data = with_value(traits, 5, Inf)), "data"),
+  list("a trait whose square overflows", c("wombling_quantit", "systemic_allelic_quantit"),
+       list(data = with_value(traits, 5, -1e155)), "data"),
+  list("a coordinate whose square overflows", all, list(coords = with_value(coords, 2.5, 1e155)), "coords"),
+  list("an odd number of genotype columns", codo, list(data = genotypes[, 1:3], n_alleles = 2), "data"),
+  list("an allele absent from its locus", allelic_codom, list(allele = 1), "allele"),
+  list("a locus past the last pair, 3 columns", allelic_codom, list(data = genotypes[, 1:3]), "data"))
 
 for (case in cases) for (driver in case[[2]]) {
   check_error(call_driver(driver, case[[3]]), case[[4]], paste0(driver, ": ", case[[1]]))
 }
 
-check_error(zonaris_load(file.path(tempdir(), "nowhere", "zonaris.so")), "zonaris",
-            "a missing library file")
+})
+
+test_that("-1 is accepted as missing on request, and a result that is not finite is marked", {
+  coords <- cbind(c(0.2, 1.1, 2.5, 3.9, 0.8, 3.0), c(0.1, 2.0, 0.7, 1.8, 3.0, 2.9))
+  traits <- cbind(c(1, -1, 3, 4, 2, 5))
+  g <- c(0, 1.5, 3)
+  a <- zonaris_wombling_quantit(coords, traits, g, g, 1.5, minus_one_as_missing = TRUE)
+  traits[2, 1] <- NA
+  b <- zonaris_wombling_quantit(coords, traits, g, g, 1.5)
+  expect_identical(a, b)
+  # Squares that fit, sums that do not: every value overflows to Inf or NaN.
+  v <- 1e154
+  huge <- cbind(c(v, -v, v, -v, v, -v), c(v, v, -v, -v, v, v))
+  s <- zonaris_wombling_quantit(coords, huge, g, g, 0.5, min_support = c(sites = 0, rcond = 0))
+  expect_true(all(s$status %in% c(0L, 2L, 3L)) && any(s$status == 3L))
+  expect_true(all(is.na(s$magnitude[s$status != 0L])))
+})

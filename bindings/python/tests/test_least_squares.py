@@ -141,7 +141,8 @@ def test_missing_trait_value_drops_its_term_not_the_individual():
     zeroed = traits[:, 0].copy()
     zeroed[3] = 0.0
     with_nan = zonaris.systemic_allelic_quantit(COORDS, traits, 1, GRID_X, GRID_Y, BANDWIDTH)
-    with_code = zonaris.systemic_allelic_quantit(COORDS, traits_code, 1, GRID_X, GRID_Y, BANDWIDTH)
+    with_code = zonaris.systemic_allelic_quantit(COORDS, traits_code, 1, GRID_X, GRID_Y, BANDWIDTH,
+                                                 minus_one_as_missing=True)
     assert np.array_equal(with_nan.magnitude, with_code.magnitude)
     for i, j in CELLS:
         close(with_nan.magnitude[i, j], np.hypot(*wls_slopes(zeroed, gaussian(i, j), i, j)))

@@ -11,7 +11,7 @@ double_to_hex <- function(x) {
 
 read_fixture <- function(driver) {
   cases <- list()
-  for (line in readLines(file.path(fixture_dir, paste0(driver, ".txt")))) {
+  for (line in readLines(file.path(fixture_dir(), paste0(driver, ".txt")))) {
     words <- strsplit(trimws(line), "[[:space:]]+")[[1L]]
     if (length(words) == 0L || startsWith(words[1L], "#") || words[1L] %in% c("driver", "end")) next
     if (words[1L] == "case") {
@@ -29,7 +29,8 @@ read_fixture <- function(driver) {
 
 # The host call of a driver on a fixture case, with the fixture's flat arrays
 # given their R shapes.
-fixture_call <- function(driver, case, raw) {
+# The fixtures hold data in the core's form, where -1 is missing.
+fixture_call <- function(driver, case, raw, min_support = NULL) {
   i <- case$ints
   d <- case$doubles
   columns <- if (!is.null(i$n_col)) i$n_col else i$n_var
@@ -40,7 +41,8 @@ fixture_call <- function(driver, case, raw) {
   if (startsWith(driver, "systemic_allelic_dom")) args$locus <- i$locus
   if (endsWith(driver, "_rg")) args$dist <- array(d$dist, dim = c(i$n_ind, i$n_x, i$n_y))
   args <- c(args, list(grid_x = d$grid_x, grid_y = d$grid_y, bandwidth = d$bandwidth,
-                       mask = matrix(d$mask, i$n_x, i$n_y), raw = raw))
+                       mask = matrix(d$mask, i$n_x, i$n_y), raw = raw, min_support = min_support))
+  if (!grepl("cod", driver)) args$minus_one_as_missing <- TRUE
   do.call(get(paste0("zonaris_", driver)), args)
 }
 
@@ -48,10 +50,21 @@ drivers <- c("wombling_quantit", "wombling_aflp", "wombling_codo", "wombling_afl
              "wombling_codo_rg", "systemic_allelic_quantit", "systemic_allelic_codom",
              "systemic_allelic_dom", "systemic_allelic_codom_rg", "systemic_allelic_dom_rg")
 
+# Dominant scores other than 0, 1 and -1, which the core counts as neither
+# band state, are refused by the hosts.
+refused <- function(driver, case) {
+  (grepl("aflp", driver) || grepl("_dom", driver)) && !all(case$doubles$data %in% c(0, 1, -1))
+}
+
+test_that("the drivers reproduce the shared fixtures bit for bit", {
 for (driver in drivers) {
   for (name in names(cases <- read_fixture(driver))) {
     case <- cases[[name]]
     what <- paste0(driver, "/", name)
+    if (refused(driver, case)) {
+      check_error(fixture_call(driver, case, raw = TRUE), "data", paste(what, "refused"))
+      next
+    }
     raw <- fixture_call(driver, case, raw = TRUE)
     check(identical(names(raw), names(case$outputs)), paste(what, "surface names"))
     for (s in names(case$outputs)) {
@@ -59,30 +72,29 @@ for (driver in drivers) {
       check(identical(double_to_hex(raw[[s]]), double_to_hex(case$outputs[[s]])), paste(what, s, "bits"))
     }
 
-    # The split view: the library's values where the mask admits a cell, NA
-    # and ZONARIS_OUTSIDE_MASK elsewhere (no fixture cell fails).
-    view <- fixture_call(driver, case, raw = FALSE)
-    admitted <- case$doubles$mask == 1
+    # The mapped view, thresholds off (the fixtures' samples are small): the
+    # core's values where the status is 0, NA elsewhere; status 1 exactly
+    # outside the mask, 3 exactly where the value is not finite, 2 only where
+    # every weight underflowed (no fixture cell fails a stage).
+    view <- fixture_call(driver, case, raw = FALSE, min_support = c(sites = 0, rcond = 0))
+    admitted <- case$doubles$mask %in% 1
     pairs <- if (is.null(view$present)) list(list(view, "magnitude", "angle")) else
       list(list(view$present, "magnitude_1", "angle_1"), list(view$absent, "magnitude_0", "angle_0"))
     for (p in pairs) {
       surface <- p[[1L]]
-      check(identical(as.vector(surface$status), ifelse(admitted, 0L, ZONARIS_OUTSIDE_MASK)),
-            paste(what, "status"))
-      check(identical(double_to_hex(surface$magnitude[admitted]),
-                      double_to_hex(case$outputs[[p[[2L]]]][admitted])), paste(what, "magnitude values"))
-      check(identical(double_to_hex(surface$angle[admitted]),
-                      double_to_hex(case$outputs[[p[[3L]]]][admitted])), paste(what, "angle values"))
-      check(all(is.na(surface$magnitude[!admitted])) && all(is.na(surface$angle[!admitted])),
-            paste(what, "NA outside the mask"))
+      status <- as.vector(surface$status)
+      finite <- is.finite(case$outputs[[p[[2L]]]]) & is.finite(case$outputs[[p[[3L]]]])
+      value <- status == 0L
+      check(identical(status == 1L, !admitted), paste(what, "status 1 outside the mask"))
+      check(identical(status == 3L, admitted & !finite), paste(what, "status 3 where not finite"))
+      check(all(status[admitted & finite] %in% c(0L, 2L)) && any(value), paste(what, "values kept"))
+      check(identical(double_to_hex(surface$magnitude[value]),
+                      double_to_hex(case$outputs[[p[[2L]]]][value])), paste(what, "magnitude values"))
+      check(identical(double_to_hex(surface$angle[value]),
+                      double_to_hex(case$outputs[[p[[3L]]]][value])), paste(what, "angle values"))
+      check(all(is.na(surface$magnitude[!value])) && all(is.na(surface$angle[!value])),
+            paste(what, "NA wherever the status is not 0"))
     }
   }
 }
-
-# The library fails a cell only when it cannot allocate, which a host test
-# cannot provoke; the status rule is checked on a hand-made raw surface.
-g <- list(n_x = 2L, n_y = 2L, mask = c(1, 0, 1, 1))
-split <- .zn_split(g, c(0.5, 7, -3, -6), c(0.25, 9, 9, 9), .zn_status(g, c(0.5, 7, -3, -6)))
-check(identical(as.vector(split$status), c(0L, ZONARIS_OUTSIDE_MASK, -3L, -6L)), "result codes to status")
-check(identical(as.vector(split$magnitude), c(0.5, NA, NA, NA)), "result codes leave the values")
-check(identical(as.vector(split$angle), c(0.25, NA, NA, NA)), "failed cells have no angle")
+})

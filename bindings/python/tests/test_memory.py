@@ -85,3 +85,28 @@ def test_results_own_their_memory_and_are_distinct():
     assert np.array_equal(first, second)
     first[0, 0] = 42.0  # writable, and only ours
     assert second[0, 0] == 1.0
+
+
+def test_data_is_copied_at_most_once():
+    # 40 MB of traits: a C-ordered array needs its one column-major copy, a
+    # column-major float64 array none.
+    rng = np.random.default_rng(9)
+    coords = rng.uniform(0.0, 10.0, size=(250_000, 2))
+    traits = rng.normal(size=(250_000, 20))
+    size = traits.nbytes
+    grid = [5.0]
+    for data, allowed in ((traits, 1.2 * size), (np.asfortranarray(traits), 0.2 * size)):
+        gc.collect()
+        tracemalloc.start()
+        zonaris.wombling_quantit(coords, data, grid, grid, 2.0, raw=False)
+        peak = tracemalloc.get_traced_memory()[1]
+        tracemalloc.stop()
+        assert peak < allowed, f"peak {peak} bytes for {size} bytes of data"
+
+
+def test_sizes_beyond_32_bit_offsets_are_refused_before_any_copy():
+    # A zero-stride view: 2^31 elements that take no memory.
+    coords = np.broadcast_to(np.array([1.0, 2.0]), (2**16, 2))
+    data = np.broadcast_to(np.float64(1.0), (2**16, 2**15))
+    with pytest.raises(ValueError, match=r"^data: .*32-bit offsets"):
+        zonaris.wombling_quantit(coords, data, [0.0], [0.0], 1.0)

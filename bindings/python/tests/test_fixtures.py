@@ -17,6 +17,10 @@ def test_raw_surfaces_match_fixture_bits(driver):
     for case in ff.read(driver):
         n_x, n_y = int(case.ints["n_x"][0]), int(case.ints["n_y"][0])
         expected = ff.expected(case, n_x, n_y)
+        if ff.refused(driver, case):
+            with pytest.raises(ValueError, match="^data: a dominant score must be 0, 1 or missing"):
+                ff.run(driver, case, raw=True)
+            continue
         got = ff.run(driver, case, raw=True)
         assert len(got) == len(expected)
         for surface, name in zip(got, expected):
@@ -31,30 +35,26 @@ def test_surface_view_keeps_values_and_marks_the_mask(driver):
         n_x, n_y = int(case.ints["n_x"][0]), int(case.ints["n_y"][0])
         expected = ff.expected(case, n_x, n_y)
         _, mask = ff.arguments(driver, case)
-        result = ff.run(driver, case, raw=False)
+        if ff.refused(driver, case):
+            continue
+        # Thresholds off: the fixtures' small samples need not be well supported.
+        result = ff.run(driver, case, raw=False, min_support=ff.NO_THRESHOLDS)
         pairs = ([(result.present, "magnitude_1", "angle_1"), (result.absent, "magnitude_0", "angle_0")]
                  if isinstance(result, zonaris.DominantSurfaces)
                  else [(result, "magnitude", "angle")])
         admitted = mask == 1.0
         for surface, magnitude, angle in pairs:
-            # No fixture cell fails, so the status is the mask alone.
-            assert np.array_equal(surface.status, np.where(admitted, 0, zonaris.OUTSIDE_MASK))
-            assert np.array_equal(bits(surface.magnitude)[admitted], bits(expected[magnitude])[admitted])
-            assert np.array_equal(bits(surface.angle)[admitted], bits(expected[angle])[admitted])
-            assert np.all(np.isnan(surface.magnitude[~admitted]))
-            assert np.all(np.isnan(surface.angle[~admitted]))
-
-
-def test_result_codes_leave_the_values_and_enter_the_status():
-    # The library fails a cell only when it cannot allocate, which a host test
-    # cannot provoke; the status rule is checked on a hand-made raw surface.
-    from zonaris.drivers import _Grid, _systemic
-    grid = _Grid(np.zeros((1, 2)), [[1.0]], [0.0, 1.0], [0.0, 1.0], 1.0,
-                 [[1.0, 1.0], [0.0, 1.0]], -1.0)
-    magnitude = np.array([[0.5, -3.0], [7.0, -6.0]])
-    angle = np.array([[0.25, 9.0], [9.0, 9.0]])
-    surface = _systemic(grid, magnitude, angle, raw=False)
-    assert surface.status.tolist() == [[0, -3], [zonaris.OUTSIDE_MASK, -6]]
-    assert surface.magnitude[0, 0] == 0.5 and surface.angle[0, 0] == 0.25
-    assert np.isnan(surface.magnitude[[0, 1, 1], [1, 0, 1]]).all()
-    assert np.isnan(surface.angle[[0, 1, 1], [1, 0, 1]]).all()
+            # No fixture cell fails a stage: an admitted cell holds a value
+            # with the core's bits, is not finite, or has weights that all
+            # underflowed (unsupported whatever the thresholds).
+            status = surface.status
+            finite = np.isfinite(expected[magnitude]) & np.isfinite(expected[angle])
+            assert np.array_equal(status == zonaris.OUTSIDE_MASK, ~admitted)
+            assert np.array_equal(status == 3, admitted & ~finite), f"{driver}/{case.name}"
+            assert np.isin(status[admitted & finite], [0, 2]).all()
+            value = status == 0
+            assert value.any(), f"{driver}/{case.name}: no cell keeps a value"
+            assert np.array_equal(bits(surface.magnitude)[value], bits(expected[magnitude])[value])
+            assert np.array_equal(bits(surface.angle)[value], bits(expected[angle])[value])
+            assert np.all(np.isnan(surface.magnitude[~value]))
+            assert np.all(np.isnan(surface.angle[~value]))

@@ -7,9 +7,10 @@ import numpy as np
 
 import zonaris
 
-FIXTURE_DIR = os.environ.get(
-    "ZONARIS_FIXTURE_DIR",
-    os.path.join(os.path.dirname(__file__), "..", "..", "fixtures", "data"))
+SOURCE_DIR = os.environ.get(
+    "ZONARIS_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+FIXTURE_DIR = os.environ.get("ZONARIS_FIXTURE_DIR",
+                             os.path.join(SOURCE_DIR, "tests", "fixtures", "data"))
 
 DRIVERS = [
     "wombling_quantit", "wombling_aflp", "wombling_codo", "wombling_aflp_rg", "wombling_codo_rg",
@@ -72,6 +73,19 @@ def expected(case, n_x, n_y):
     return {name: v.reshape(n_x, n_y, order="F") for name, v in case.outputs.items()}
 
 
-def run(driver, case, raw):
+def refused(driver, case):
+    """Whether the hosts refuse the case: dominant scores other than 0, 1 and
+    -1 (missing), which the core counts as neither band state."""
+    if "aflp" not in driver and "_dom" not in driver:
+        return False
+    return not np.isin(case.doubles["data"], [0.0, 1.0, -1.0]).all()
+
+
+NO_THRESHOLDS = {"sites": 0.0, "rcond": 0.0}
+
+
+def run(driver, case, raw, min_support=None):
+    """The fixtures hold data in the core's form, where -1.0 is missing."""
     args, mask = arguments(driver, case)
-    return getattr(zonaris, driver)(*args, mask=mask, raw=raw)
+    extra = {} if "cod" in driver else {"minus_one_as_missing": True}
+    return getattr(zonaris, driver)(*args, mask=mask, raw=raw, min_support=min_support, **extra)

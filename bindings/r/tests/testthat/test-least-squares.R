@@ -6,6 +6,7 @@
 # agree to rounding (about 1e-13 here); a fault of layout, weights or indexing
 # is far outside.
 
+test_that("the surfaces are the weighted least-squares fits", {
 PI <- 3.1415926  # the library's own constants
 TWO_PI <- 6.2831852
 set.seed(20260513)
@@ -107,10 +108,12 @@ for (s in single) {
 with_na <- traits[, 1, drop = FALSE]
 with_na[4, 1] <- NA
 with_code <- with_na
-with_code[4, 1] <- -1
+with_code[4, 1] <- -1  # accepted with minus_one_as_missing
 zeroed <- with_na[, 1]
 zeroed[4] <- 0
 a <- zonaris_systemic_allelic_quantit(coords, with_na, 1, grid_x, grid_y, bandwidth)
-b <- zonaris_systemic_allelic_quantit(coords, with_code, 1, grid_x, grid_y, bandwidth)
+b <- zonaris_systemic_allelic_quantit(coords, with_code, 1, grid_x, grid_y, bandwidth,
+                                      minus_one_as_missing = TRUE)
 check(identical(a$magnitude, b$magnitude), "NA is the missing code -1")
 close(a$magnitude[2, 3], sqrt(sum(wls_slopes(zeroed, gaussian(2, 3), 2, 3)^2)), "missing value term dropped")
+})

@@ -85,6 +85,25 @@ CASES = [
     ("allele 0 (the missing code)", ["systemic_allelic_codom", "systemic_allelic_codom_rg"],
      dict(allele=0), "allele"),
     ("allele beyond int", ["systemic_allelic_codom"], dict(allele=2**31), "allele"),
+    # What the analysis library refuses, as the command-line program does.
+    ("-1 in traits", ["wombling_quantit", "systemic_allelic_quantit"],
+     dict(data=np.where(TRAITS == 5, -1.0, TRAITS)), "data"),
+    ("-1 in scores", ["wombling_aflp", "systemic_allelic_dom"],
+     dict(data=np.where(SCORES == 0, -1.0, SCORES)), "data"),
+    ("a dominant score of 2", ["wombling_aflp", "wombling_aflp_rg", "systemic_allelic_dom",
+                               "systemic_allelic_dom_rg"],
+     dict(data=np.where(SCORES == 0, 2.0, SCORES)), "data"),
+    ("an infinite trait", ["wombling_quantit", "systemic_allelic_quantit"],
+     dict(data=np.where(TRAITS == 5, np.inf, TRAITS)), "data"),
+    ("a trait whose square overflows", ["wombling_quantit", "systemic_allelic_quantit"],
+     dict(data=np.where(TRAITS == 5, -1e155, TRAITS)), "data"),
+    ("a coordinate whose square overflows", ALL, dict(coords=np.where(COORDS == 2.5, 1e155, COORDS)),
+     "coords"),
+    ("an odd number of genotype columns", CODO, dict(data=GENOTYPES[:, :3], n_alleles=[2]), "data"),
+    ("an allele absent from its locus", ["systemic_allelic_codom", "systemic_allelic_codom_rg"],
+     dict(allele=1), "allele"),
+    ("a locus past the last pair of 3 columns", ["systemic_allelic_codom"],
+     dict(data=GENOTYPES[:, :3]), "data"),
 ]
 
 PARAMS = [pytest.param(driver, change, name, id=f"{driver}: {why}")
@@ -141,3 +160,36 @@ def test_building_block_rejects(function, args, name):
 def test_missing_library_is_a_clear_error(tmp_path):
     with pytest.raises(OSError, match="ZONARIS_LIBRARY"):
         zonaris.load(tmp_path / "nowhere" / "zonaris.so")
+
+
+def test_minus_one_as_missing_on_request_and_results_that_are_not_finite_are_marked():
+    traits = np.array([[1.0], [-1.0], [3.0], [4.0], [2.0], [5.0]])
+    a = zonaris.wombling_quantit(COORDS, traits, GRID_X, GRID_Y, 1.5, minus_one_as_missing=True)
+    b = zonaris.wombling_quantit(COORDS, np.where(traits == -1.0, np.nan, traits), GRID_X, GRID_Y, 1.5)
+    assert np.array_equal(a.status, b.status)
+    assert np.array_equal(a.magnitude, b.magnitude, equal_nan=True)
+    v = 1e154  # squares that fit, sums that do not
+    huge = np.array([[v, v], [-v, v], [v, -v], [-v, -v], [v, v], [-v, v]])
+    s = zonaris.wombling_quantit(COORDS, huge, GRID_X, GRID_Y, 0.5,
+                                 min_support={"sites": 0, "rcond": 0})
+    assert (s.status == 3).any() and np.isin(s.status, [0, 2, 3]).all()
+    assert np.isnan(s.magnitude[s.status != 0]).all()
+
+
+def test_libraries_are_found_in_the_package_then_build_then_the_sample_map_build(tmp_path,
+                                                                               monkeypatch):
+    from zonaris import _library
+    monkeypatch.delenv("ZONARIS_LIBRARY", raising=False)
+    monkeypatch.delenv("ZONARIS_ANALYSIS_LIBRARY", raising=False)
+    monkeypatch.setattr(_library, "_HERE", str(tmp_path / "package"))
+    monkeypatch.setattr(_library, "_SOURCE_TREE", str(tmp_path / "tree"))
+    places = [tmp_path / "package" / "_lib", tmp_path / "tree" / "build" / "src",
+              tmp_path / "tree" / "out" / "build" / "src"]
+    for place in reversed(places):  # scripts/sample-map's build, then build/, then the package's
+        (place / "analysis").mkdir(parents=True)
+        (place / "zonaris.so").touch()
+        analysis = place / ("zonaris_analysis.so" if place.name == "_lib" else
+                            "analysis/zonaris_analysis.so")
+        analysis.touch()
+        assert zonaris.default_path() == str(place / "zonaris.so")
+        assert zonaris.default_analysis_path() == str(analysis)

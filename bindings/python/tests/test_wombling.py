@@ -1,0 +1,126 @@
+"""zonaris.wombling on tables: zonaris-map's results bit for bit, the four
+badly supported fixtures marked unsupported, and the result's conversions."""
+
+import os
+import subprocess
+
+import numpy as np
+import pandas as pd
+import pytest
+
+import fixture_files as ff
+import zonaris
+
+EXAMPLES = os.path.join(ff.SOURCE_DIR, "examples")
+SUPPORT = os.path.join(ff.SOURCE_DIR, "tests", "fixtures", "support")
+PROGRAM = os.environ.get("ZONARIS_MAP", "")
+
+
+def bits(values):
+    return np.ascontiguousarray(values, dtype=np.float64).view(np.uint64)
+
+
+@pytest.mark.skipif(not os.path.exists(PROGRAM), reason="needs zonaris-map (ZONARIS_MAP)")
+@pytest.mark.parametrize("table, kind, extra", [
+    ("codominant.csv", "codominant", {}),
+    ("codominant-split.csv", "codominant", {}),
+    ("dominant.csv", "dominant", {}),
+    ("quantitative.csv", "quantitative", {"mask": "none", "cells": 40}),
+    ("quantitative.csv", "quantitative", {"centre": True}),
+])
+def test_bundled_samples_give_the_programs_bits(tmp_path, table, kind, extra):
+    path = os.path.join(EXAMPLES, table)
+    args = [PROGRAM, path, "--kind", kind, "--ignore", "id", "--bandwidth", "10", "--picture",
+            "none", "--quiet", "--out", str(tmp_path)]
+    for key, value in extra.items():
+        args += [f"--{key}"] if value is True else [f"--{key}", str(value)]
+    subprocess.run(args, check=True)
+    expected = pd.read_csv(tmp_path / "systemic.csv", float_precision="round_trip")
+    frame = pd.read_csv(path, index_col="id", float_precision="round_trip")
+    got = zonaris.wombling(frame, kind=kind, bandwidth=10, **extra).to_dataframe()
+    assert list(got.columns) == list(expected.columns)
+    for column in ("i", "j", "status"):
+        assert np.array_equal(got[column].to_numpy(), expected[column].to_numpy()), column
+    for column in ("x", "y", "magnitude", "angle"):
+        assert np.array_equal(bits(got[column]), bits(expected[column].to_numpy(float))), column
+
+
+def test_the_issue_example_runs():
+    df = pd.read_csv(os.path.join(EXAMPLES, "codominant.csv"), index_col="id")
+    s = zonaris.wombling(df, kind="codominant", bandwidth=10)
+    assert s.magnitude.shape == (s.grid_x.size, s.grid_y.size)
+    assert set(np.unique(s.status)) <= {0, 1}
+
+
+@pytest.mark.parametrize("table, kind, bandwidth, mask", [
+    ("site_pooled.csv", "codominant", 10.0, "hull"),
+    ("collinear.csv", "quantitative", 10.0, "near:5"),
+    ("two_individuals.csv", "quantitative", 10.0, "none"),
+    ("spread.csv", "quantitative", 1e-300, "none"),
+])
+def test_badly_supported_cells_are_unsupported_and_said_so(table, kind, bandwidth, mask):
+    frame = pd.read_csv(os.path.join(SUPPORT, table))
+    s = zonaris.wombling(frame, kind=kind, bandwidth=bandwidth, mask=mask, cells=30)
+    assert (s.status == 2).any()
+    assert np.isnan(s.magnitude[s.status != 0]).all()
+    assert "unsupported" in s.summary()
+
+
+def test_a_wide_bandwidth_keeps_the_site_pooled_cells():
+    frame = pd.read_csv(os.path.join(SUPPORT, "site_pooled.csv"))
+    s = zonaris.wombling(frame, kind="codominant", bandwidth=60, cells=30)
+    admitted = s.status != 1
+    assert (s.status[admitted] == 0).mean() >= 0.95
+
+
+def test_one_allele_with_support_and_its_conversions():
+    df = pd.read_csv(os.path.join(EXAMPLES, "codominant.csv"), index_col="id")
+    s = zonaris.wombling(df, kind="codominant", bandwidth=10, locus="L1", allele=108, support=True)
+    assert list(s.layers) == ["locus-L1-allele-108"]
+    frame = s.to_dataframe()
+    assert list(frame.columns) == ["i", "j", "x", "y", "magnitude", "angle", "status", "n_eff",
+                                   "sites_eff", "rcond"]
+    xr = pytest.importorskip("xarray")
+    dataset = s.to_xarray()
+    assert isinstance(dataset, xr.Dataset)
+    assert "crs" not in dataset.attrs
+    assert zonaris.wombling(df, kind="codominant", bandwidth=10,
+                            crs="EPSG:32633").to_xarray().attrs["crs"] == "EPSG:32633"
+    assert np.array_equal(dataset["locus-L1-allele-108_magnitude"].values, s.magnitude,
+                          equal_nan=True)
+
+
+@pytest.mark.parametrize("change, argument, match", [
+    (lambda t: t.assign(L1=t.L1.where(t.index != "ind003", "108")), "data", "has one allele"),
+    (lambda t: t.assign(L2=t.L2.where(t.index != "ind004", "abc/116")), "data", "mixes numeric"),
+    (lambda t: t, "locus", None),
+])
+def test_table_errors_name_their_argument(change, argument, match):
+    df = pd.read_csv(os.path.join(EXAMPLES, "codominant.csv"), index_col="id")
+    extra = {"locus": "L9", "allele": 1} if argument == "locus" else {}
+    with pytest.raises(ValueError, match=rf"^{argument}: " + (f".*{match}" if match else "")):
+        zonaris.wombling(change(df), kind="codominant", bandwidth=10, **extra)
+
+
+def test_numeric_labels_are_one_allele_whatever_their_text():
+    df = pd.read_csv(os.path.join(EXAMPLES, "codominant-split.csv"), index_col="id")
+    texts = df.copy()  # "108.0" beside 108, "?" beside NA and -9
+    texts["L1_a"] = df.L1_a.map(lambda v: "" if pd.isna(v) else f"{float(v)}")
+    texts = texts.astype({"L2_b": object})
+    texts.iloc[0, texts.columns.get_loc("L2_b")] = "?"
+    texts.iloc[1, texts.columns.get_loc("L2_b")] = "-9"
+    missing = df.astype({"L2_b": float})
+    missing.iloc[[0, 1], missing.columns.get_loc("L2_b")] = np.nan
+    a = zonaris.wombling(missing, kind="codominant", bandwidth=10)
+    b = zonaris.wombling(texts, kind="codominant", bandwidth=10)
+    assert np.array_equal(bits(a.magnitude), bits(b.magnitude))
+
+
+def test_progress_is_reported_and_can_cancel():
+    df = pd.read_csv(os.path.join(EXAMPLES, "codominant.csv"), index_col="id")
+    reports = []
+    zonaris.wombling(df, kind="codominant", bandwidth=10,
+                     progress=lambda done, total: reports.append((done, total)))
+    assert reports and reports[-1][0] == reports[-1][1]
+    with pytest.raises(zonaris.Cancelled):
+        zonaris.wombling(df, kind="codominant", bandwidth=10, progress=lambda done, total: False)

@@ -1,0 +1,76 @@
+"""permutation_test: is a boundary real? p, p_fwer and q surfaces."""
+
+import ctypes
+from typing import Dict, Optional, Sequence, Union
+
+import numpy as np
+
+from . import _analysis as an
+from . import _arguments as a
+from .analyses import _bandwidth, _crs, _Prepared
+from .result import Wombling
+
+
+def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
+                     permutations: int = 999, seed: int = 1, strata: Optional[Sequence] = None,
+                     trait=None, locus=None, allele=None, grid_x=None, grid_y=None,
+                     cells: Optional[int] = None, step: Optional[float] = None,
+                     margin: Optional[float] = None, mask="hull",
+                     min_support: Optional[Dict[str, float]] = None, support: bool = False,
+                     threads: int = 0, progress=None, x: str = "x", y: str = "y",
+                     columns=None, ignore=None, genotypes: str = "auto",
+                     partial_genotypes: str = "refuse",
+                     minus_one_as_missing: bool = False, centre: bool = False,
+                     crs: Optional[str] = None) -> Wombling:
+    """The surfaces of wombling() with, for every cell that has a value, its
+    permutation p-value: whole individuals are permuted over the sampling
+    locations (freely, or within equal values of `strata`, one per
+    individual), `permutations` times, each permutation k derived from
+    (seed, k) alone. The first layer's significance holds p (per cell),
+    p_fwer (family-wise, max-T over the tested cells) and q
+    (Benjamini-Hochberg); result.permutation holds global_p, the generator's
+    name, the null maxima and the counts. The arguments are wombling()'s.
+
+    Free permutation destroys every spatial structure, isolation by distance
+    included: under isolation by distance it flags boundaries everywhere. Use
+    strata to keep broad structure out of the null."""
+    prepared = _Prepared(data, kind, (x, y, columns, ignore, genotypes, partial_genotypes,
+                                      minus_one_as_missing, centre), (trait, locus, allele),
+                         (grid_x, grid_y, cells, step, margin, mask), None, min_support)
+    h, choice = _bandwidth(prepared, bandwidth, (trait, locus, allele), min_support, threads,
+                           progress)
+    m = a.integer("permutations", permutations, 1, 2**62)
+    options = an.PermutationOptions(permutations=m, seed=a.integer("seed", seed, 0, 2**64 - 1))
+    keep = None
+    if strata is not None:
+        labels = np.asarray(strata)
+        if labels.shape != (prepared.samples.n_ind,):
+            a.fail("strata", f"expected one value per individual ({prepared.samples.n_ind}), "
+                             f"got shape {labels.shape}")
+        _, codes = np.unique(labels, return_inverse=True)
+        keep = np.ascontiguousarray(codes, dtype=np.int32)
+        options.strata = a.pointer(keep)
+    n_x, n_y = prepared.grid_x.shape[0], prepared.grid_y.shape[0]
+    surfaces, out = an.surfaces_struct(n_x, n_y, len(prepared.names) == 2, support)
+    significance = {name: np.empty((n_x, n_y), order="F") for name in ("p", "p_fwer", "q")}
+    maxima = np.empty(m)
+    outputs = an.PermutationOutputs()
+    for name, values in significance.items():
+        setattr(outputs, name, a.pointer(values))
+    outputs.null_maxima = a.pointer(maxima)
+    run, _callback = an.run_options(threads, progress)
+    error = an.Error()
+    grid = an.grid_struct(prepared.grid_x, prepared.grid_y, prepared.mask)
+    status = an.analysis().zna_permutation_test(
+        ctypes.byref(prepared.struct), ctypes.byref(grid), ctypes.byref(prepared.options(h)),
+        ctypes.byref(options), ctypes.byref(run), ctypes.byref(surfaces), ctypes.byref(outputs),
+        ctypes.byref(error))
+    an.raise_for(status, error, prepared.error_names)
+    result = prepared.result(out, h, choice, significance)
+    result.crs = _crs(crs)
+    result.permutation = {
+        "permutations": m, "seed": int(options.seed), "global_p": outputs.global_p,
+        "observed_maximum": outputs.observed_maximum, "tested_cells": outputs.tested_cells,
+        "generator": outputs.generator.decode() if outputs.generator else "",
+        "null_maxima": maxima, "stratified": strata is not None}
+    return result

@@ -1,0 +1,133 @@
+"""The result of an analysis: surfaces over a grid, with their statuses."""
+
+from dataclasses import dataclass, field
+from typing import Dict, Optional
+
+import numpy as np
+
+from .drivers import STATUS
+
+
+@dataclass
+class Layer:
+    """One mapped surface: magnitude and angle (radians) with NaN wherever
+    status != 0, the int32 status, and optionally the local support."""
+    magnitude: np.ndarray
+    angle: np.ndarray
+    status: np.ndarray
+    support: Dict[str, np.ndarray] = field(default_factory=dict)
+    significance: Dict[str, np.ndarray] = field(default_factory=dict)
+
+
+@dataclass
+class Wombling:
+    """Boundary surfaces of one analysis (see zonaris.wombling).
+
+    layers maps each surface's name, as zonaris-map names its files
+    ("systemic", "trait-NAME", "locus-NAME-allele-LABEL", "locus-NAME-present",
+    "locus-NAME-absent"), to its Layer; magnitude, angle and status are those
+    of the first. Arrays are (n_x, n_y): [i, j] is (grid_x[i], grid_y[j])."""
+    kind: str
+    bandwidth: float
+    grid_x: np.ndarray
+    grid_y: np.ndarray
+    mask: np.ndarray
+    coords: np.ndarray
+    layers: Dict[str, Layer]
+    bandwidth_choice: Optional[object] = None
+    permutation: Optional[dict] = None
+    crs: Optional[str] = None
+
+    @property
+    def name(self) -> str:
+        return next(iter(self.layers))
+
+    @property
+    def magnitude(self) -> np.ndarray:
+        return self.layers[self.name].magnitude
+
+    @property
+    def angle(self) -> np.ndarray:
+        return self.layers[self.name].angle
+
+    @property
+    def status(self) -> np.ndarray:
+        return self.layers[self.name].status
+
+    def status_counts(self, layer: Optional[str] = None) -> Dict[int, int]:
+        """Number of cells of each status."""
+        values, counts = np.unique(self.layers[layer or self.name].status, return_counts=True)
+        return {int(v): int(c) for v, c in zip(values, counts)}
+
+    def summary(self) -> str:
+        """A few lines for people: the grid, the statuses, the value range."""
+        lines = [f"zonaris {self.kind} wombling, bandwidth {self.bandwidth:.6g}, "
+                 f"{self.coords.shape[0]} individuals, grid {self.grid_x.shape[0]} x "
+                 f"{self.grid_y.shape[0]}"]
+        if self.bandwidth_choice is not None:
+            c = self.bandwidth_choice
+            lines.append(f"  bandwidth chosen by {c.criterion} over {c.lower:.6g} .. "
+                         f"{c.upper:.6g} ({c.n_sites} sites)")
+        if self.permutation:
+            p = self.permutation
+            lines.append(f"  {p['permutations']} permutations (seed {p['seed']}, "
+                         f"{p['generator']}): global p {p['global_p']:.4g}")
+        for name, layer in self.layers.items():
+            counts = self.status_counts(name)
+            values = layer.magnitude[layer.status == 0]
+            text = ", ".join(f"{c} {STATUS.get(s, f'status {s}')}" for s, c in sorted(counts.items()))
+            lines.append(f"  {name}: {text}")
+            if values.size:
+                lines.append(f"    magnitude {values.min():.6g} .. {values.max():.6g}, "
+                             f"median {np.median(values):.6g}")
+            if layer.significance:
+                tested = np.isfinite(layer.significance["p_fwer"])
+                significant = int((layer.significance["p_fwer"][tested] <= 0.05).sum())
+                lines.append(f"    {significant} of {int(tested.sum())} tested cells with "
+                             f"p_fwer <= 0.05")
+            if counts.get(2):
+                lines.append(f"    {counts[2]} cells unsupported: too few sites or a design "
+                             f"too close to singular (min_support sets the thresholds)")
+        return "\n".join(lines)
+
+    def __str__(self) -> str:
+        return self.summary()
+
+    def to_dataframe(self, layer: Optional[str] = None):
+        """The long table of zonaris-map's CSV: i, j, x, y, magnitude, angle,
+        status (i fastest), then n_eff, sites_eff, rcond and p, p_fwer, q where
+        computed."""
+        import pandas as pd
+        chosen = self.layers[layer or self.name]
+        n_x, n_y = self.grid_x.shape[0], self.grid_y.shape[0]
+        columns = {
+            "i": np.tile(np.arange(n_x), n_y), "j": np.repeat(np.arange(n_y), n_x),
+            "x": np.tile(self.grid_x, n_y), "y": np.repeat(self.grid_y, n_x),
+            "magnitude": chosen.magnitude.ravel(order="F"),
+            "angle": chosen.angle.ravel(order="F"),
+            "status": chosen.status.ravel(order="F"),
+        }
+        for extra in (chosen.support, chosen.significance):
+            columns.update({k: v.ravel(order="F") for k, v in extra.items()})
+        return pd.DataFrame(columns)
+
+    def to_xarray(self):
+        """An xarray.Dataset with one variable per layer and quantity
+        (NAME_magnitude, NAME_angle, NAME_status, ...) over the dimensions
+        x and y, with the CRS in attrs["crs"] when one is known. Needs
+        xarray."""
+        try:
+            import xarray as xr
+        except ImportError as error:
+            raise ImportError("to_xarray needs xarray (Debian: python3-xarray)") from error
+        variables = {}
+        for name, layer in self.layers.items():
+            quantities = {"magnitude": layer.magnitude, "angle": layer.angle,
+                          "status": layer.status, **layer.support, **layer.significance}
+            for quantity, values in quantities.items():
+                variables[f"{name}_{quantity}"] = (("x", "y"), values)
+        variables["mask"] = (("x", "y"), self.mask)
+        attrs = {"kind": self.kind, "bandwidth": self.bandwidth}
+        if self.crs:
+            attrs["crs"] = self.crs
+        return xr.Dataset(variables, coords={"x": self.grid_x, "y": self.grid_y}, attrs=attrs)

@@ -1,0 +1,36 @@
+# permutation_test(): is a boundary real? p, p_fwer and q surfaces.
+
+permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, seed = 1L,
+                             strata = NULL, trait = NULL, locus = NULL, allele = NULL,
+                             grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
+                             mask = "hull", min_support = NULL, support = FALSE, threads = 0L,
+                             crs = NULL, ...) {
+  p <- .zn_prepare(x, kind, trait, locus, allele, grid_x, grid_y, cells, step, margin, mask,
+                   min_support, threads, crs, ...)
+  h <- .zn_chosen_bandwidth(p, bandwidth, trait, locus, allele, min_support, threads)
+  m <- .zn_integer("permutations", permutations, 1L)
+  if (!is.numeric(seed) || length(seed) != 1L || is.na(seed) || seed != round(seed) || seed < 0 ||
+      seed >= 2^53) {
+    .zn_fail("seed", "must be one whole number in 0 .. 2^53 - 1")
+  }
+  codes <- NULL
+  if (!is.null(strata)) {
+    if (length(strata) != nrow(p$s$coords)) {
+      .zn_fail("strata", sprintf("must hold one value per individual (%d), has %d", nrow(p$s$coords),
+                                 length(strata)))
+    }
+    if (anyNA(strata)) .zn_fail("strata", "must not hold NA")
+    codes <- as.integer(factor(strata)) - 1L
+  }
+  out <- .Call(zn_permutation_test, p$samples, p$grid_x, p$grid_y, p$mask, as.integer(p$sel$selection),
+               h$bandwidth, p$thresholds, p$threads, c(length(p$sel$names) == 2L, isTRUE(support)),
+               c(as.double(m), as.double(seed)), codes)
+  if (!is.null(out$argument)) .zn_library_error(out, p$names)
+  out <- .zn_na_without_value(out)
+  result <- .zn_result(p, out, h$bandwidth, h$choice, out[c("p", "p_fwer", "q")])
+  result$permutation <- list(permutations = m, seed = seed, stratified = !is.null(strata),
+                             global_p = out$global_p, observed_maximum = out$observed_maximum,
+                             tested_cells = out$tested_cells, generator = out$generator,
+                             null_maxima = out$null_maxima)
+  result
+}

@@ -1,0 +1,42 @@
+\name{permutation_test}
+\alias{permutation_test}
+\title{Permutation significance of boundaries}
+\description{
+The surfaces of \code{\link{wombling}} with, for every cell that has a value,
+its permutation p-values: whole individuals are permuted over the sampling
+locations (freely, or only among individuals of the same stratum)
+\code{permutations} times, permutation k derived from \code{(seed, k)} alone,
+so that the result is the same for any thread count. \code{p} is each cell's
+own p-value, \code{p_fwer} the family-wise one (max-T over the tested cells),
+\code{q} the Benjamini-Hochberg q-value. Free permutation destroys every
+spatial structure, isolation by distance included: under isolation by distance
+it flags boundaries everywhere; strata keep broad structure out of the null.
+}
+\usage{
+permutation_test(x, bandwidth, kind = NULL, permutations = 999L, seed = 1L,
+                 strata = NULL, trait = NULL, locus = NULL, allele = NULL,
+                 grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
+                 mask = "hull", min_support = NULL, support = FALSE, threads = 0L,
+                 crs = NULL, ...)
+}
+\arguments{
+  \item{x, bandwidth, kind, trait, locus, allele, grid_x, grid_y, cells, step,
+    margin, mask, min_support, support, threads, crs, ...}{as for
+    \code{\link{wombling}}.}
+  \item{permutations}{the number of permutations.}
+  \item{seed}{the seed, a whole number below \eqn{2^{53}}.}
+  \item{strata}{\code{NULL}, or one value per individual: individuals are
+    exchanged only among equal values.}
+}
+\value{A \code{zonaris_wombling} whose first layer also holds \code{p},
+\code{p_fwer} and \code{q} matrices (\code{NA} where the status is not 0), and
+whose \code{permutation} element holds \code{global_p} (for a boundary
+anywhere), \code{observed_maximum}, \code{tested_cells}, \code{generator},
+\code{null_maxima} and the settings. \code{plot} outlines the cells with
+\code{p_fwer} at most 0.05.}
+\examples{
+data(zonaris_sample)
+t <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 99)
+t
+plot(t)
+}

@@ -1,0 +1,47 @@
+\name{zonaris_samples}
+\alias{zonaris_samples}
+\title{Samples coded as the command-line program codes them}
+\description{
+Turns a table of individuals into the coordinates and coded data that the
+analysis reads, by the rules of \code{zonaris-map}. Quantitative data are
+numbers, \code{NA} missing; -1 is refused unless \code{minus_one_as_missing}.
+Dominant data are 0, 1 or missing. Codominant data are allele labels, numbers
+or text; missing are empty cells, \code{NA}, \code{"?"}, and numbers equal to
+0 or -9. Numeric labels compare as numbers (108, 108.0 and "108" are one
+allele); a locus that mixes numbers and text is refused. Labels are numbered
+in ascending order within each locus (numeric order for numbers, text order
+otherwise), the codes running on from locus to locus, whatever the column
+order of a genind object. Genotypes are \code{"joined"} (one column per locus
+holding \code{a/b}) or \code{"split"} (two columns per locus named as its two
+alleles, such as \code{L1_a} and \code{L1_b}); a joined genotype with one
+allele is refused unless \code{partial_genotypes = "missing"}.
+}
+\usage{
+zonaris_samples(x, kind = NULL, x_column = "x", y_column = "y", columns = NULL,
+                ignore = NULL, genotypes = "auto", partial_genotypes = "refuse",
+                minus_one_as_missing = FALSE, centre = FALSE)
+}
+\arguments{
+  \item{x}{a data frame, a matrix, a genind or a genpop object (see
+    \code{\link{wombling}}).}
+  \item{kind}{\code{"quantitative"}, \code{"dominant"} or \code{"codominant"}.}
+  \item{x_column, y_column}{the coordinate columns.}
+  \item{columns}{the data columns; all others by default.}
+  \item{ignore}{columns to leave out of the data.}
+  \item{genotypes}{\code{"auto"}, \code{"joined"} or \code{"split"}.}
+  \item{partial_genotypes}{\code{"refuse"} or \code{"missing"}.}
+  \item{minus_one_as_missing}{read -1 as missing in quantitative and dominant
+    data.}
+  \item{centre}{subtract each trait's mean first (quantitative data), so that a
+    missing value weighs as an average value rather than as 0, as
+    \code{zonaris-map --centre} does.}
+}
+\value{An object of class \code{zonaris_samples}: \code{kind}, \code{coords},
+\code{data} (codominant: the allele codes, 0 missing), \code{variables},
+\code{loci} (codominant: each locus's \code{name}, \code{labels} and
+\code{first_code}) and \code{n_alleles}.}
+\examples{
+data(zonaris_sample)
+s <- zonaris_samples(zonaris_sample)
+s$loci[[1]]$labels
+}

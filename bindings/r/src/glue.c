@@ -1,0 +1,327 @@
+/* R glue: .Call entry points over the analysis library, and the core's ten
+ * grid drivers registered for .C. Nothing here longjmps across the
+ * library's C++ frames: errors travel back as a list that R turns into a
+ * condition, and a user interrupt is noticed from the progress callback
+ * through R_ToplevelExec, which cancels the call. */
+#include <R.h>
+#include <Rinternals.h>
+#include <R_ext/Rdynload.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "zonaris.h"
+#include "zonaris_analysis.h"
+
+static void check_interrupt(void *unused) {
+  (void)unused;
+  R_CheckUserInterrupt();
+}
+
+/* Returns 0 (cancel) once the user has pressed Ctrl-C. */
+static int interrupt_progress(void *user, long long done, long long total) {
+  (void)user;
+  (void)done;
+  (void)total;
+  return R_ToplevelExec(check_interrupt, NULL) ? 1 : 0;
+}
+
+static SEXP failure(int status, const zna_error *error) {
+  const char *names[] = {"status", "argument", "message", ""};
+  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 0, Rf_ScalarInteger(status));
+  SET_VECTOR_ELT(out, 1, Rf_mkString(error->argument));
+  SET_VECTOR_ELT(out, 2, Rf_mkString(error->message[0] ? error->message : zna_status_message(status)));
+  UNPROTECT(1);
+  return out;
+}
+
+/* samples = list(kind, coords, data, n_alleles or NULL, minus_one_as_missing),
+ * coords a 2-column double matrix, data a double matrix. */
+static void fill_samples(SEXP s, zna_samples *samples) {
+  zna_samples_defaults(samples);
+  SEXP coords = VECTOR_ELT(s, 1);
+  SEXP data = VECTOR_ELT(s, 2);
+  SEXP counts = VECTOR_ELT(s, 3);
+  samples->kind = Rf_asInteger(VECTOR_ELT(s, 0));
+  samples->n_ind = Rf_nrows(coords);
+  samples->n_col = Rf_ncols(data);
+  samples->coords = REAL(coords);
+  samples->data = REAL(data);
+  samples->n_alleles = Rf_isNull(counts) ? NULL : INTEGER(counts);
+  samples->minus_one_as_missing = Rf_asLogical(VECTOR_ELT(s, 4));
+}
+
+static void fill_thresholds(SEXP t, zna_support_thresholds *thresholds) {
+  zna_support_thresholds_defaults(thresholds);
+  thresholds->min_sites_eff = REAL(t)[0];
+  thresholds->min_rcond = REAL(t)[1];
+  thresholds->min_n_eff = REAL(t)[2];
+}
+
+/* selection: NULL, or c(analysis, variable, allele) to check those too. */
+SEXP zn_check(SEXP s, SEXP selection) {
+  zna_samples samples;
+  fill_samples(s, &samples);
+  zna_map_options options;
+  zna_map_options_defaults(&options);
+  if (!Rf_isNull(selection)) {
+    options.analysis = INTEGER(selection)[0];
+    options.variable = INTEGER(selection)[1];
+    options.allele = INTEGER(selection)[2];
+  }
+  zna_error error;
+  const int status = zna_check_samples(&samples, &options, &error);
+  return status == ZNA_OK ? R_NilValue : failure(status, &error);
+}
+
+static SEXP surface(int n_x, int n_y, int type) {
+  return Rf_allocMatrix(type, n_x, n_y);
+}
+
+/* selection = c(analysis, variable, allele); thresholds = c(sites, rcond, neff);
+ * flags = c(dominant locus, support). */
+SEXP zn_map(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection, SEXP bandwidth,
+            SEXP dist, SEXP thresholds, SEXP threads, SEXP flags) {
+  zna_samples samples;
+  fill_samples(s, &samples);
+  zna_support_thresholds t;
+  fill_thresholds(thresholds, &t);
+  zna_map_options options;
+  zna_map_options_defaults(&options);
+  options.analysis = INTEGER(selection)[0];
+  options.variable = INTEGER(selection)[1];
+  options.allele = INTEGER(selection)[2];
+  options.bandwidth = Rf_asReal(bandwidth);
+  options.dist = Rf_isNull(dist) ? NULL : REAL(dist);
+  options.support = &t;
+  zna_grid grid;
+  zna_grid_defaults(&grid);
+  grid.n_x = Rf_length(grid_x);
+  grid.n_y = Rf_length(grid_y);
+  grid.grid_x = REAL(grid_x);
+  grid.grid_y = REAL(grid_y);
+  grid.mask = Rf_isNull(mask) ? NULL : REAL(mask);
+  zna_run_options run;
+  zna_run_options_defaults(&run);
+  run.threads = Rf_asInteger(threads);
+  run.progress = interrupt_progress;
+
+  const int dominant = LOGICAL(flags)[0];
+  const int support = LOGICAL(flags)[1];
+  const char *names[] = {"magnitude", "angle", "status", "magnitude_absent", "angle_absent",
+                         "n_eff", "sites_eff", "rcond", ""};
+  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
+  zna_surfaces surfaces;
+  zna_surfaces_defaults(&surfaces);
+  SET_VECTOR_ELT(out, 0, surface(grid.n_x, grid.n_y, REALSXP));
+  SET_VECTOR_ELT(out, 1, surface(grid.n_x, grid.n_y, REALSXP));
+  SET_VECTOR_ELT(out, 2, surface(grid.n_x, grid.n_y, INTSXP));
+  surfaces.magnitude = REAL(VECTOR_ELT(out, 0));
+  surfaces.angle = REAL(VECTOR_ELT(out, 1));
+  surfaces.status = INTEGER(VECTOR_ELT(out, 2));
+  if (dominant) {
+    SET_VECTOR_ELT(out, 3, surface(grid.n_x, grid.n_y, REALSXP));
+    SET_VECTOR_ELT(out, 4, surface(grid.n_x, grid.n_y, REALSXP));
+    surfaces.magnitude_absent = REAL(VECTOR_ELT(out, 3));
+    surfaces.angle_absent = REAL(VECTOR_ELT(out, 4));
+  }
+  if (support) {
+    for (int k = 5; k < 8; ++k) SET_VECTOR_ELT(out, k, surface(grid.n_x, grid.n_y, REALSXP));
+    surfaces.n_eff = REAL(VECTOR_ELT(out, 5));
+    surfaces.sites_eff = REAL(VECTOR_ELT(out, 6));
+    surfaces.rcond = REAL(VECTOR_ELT(out, 7));
+  }
+  zna_error error;
+  const int status = zna_map(&samples, &grid, &options, &run, &surfaces, &error);
+  UNPROTECT(1);
+  return status == ZNA_OK ? out : failure(status, &error);
+}
+
+/* options = c(criterion, leave_out, analysis, variable, allele); range =
+ * c(lower, upper), 0 for the defaults. Returns list(value, flag, criterion,
+ * leave_out, n_sites, lower, upper, evaluations = matrix(at, score,
+ * unsupported, trace)). */
+SEXP zn_choose_bandwidth(SEXP s, SEXP options, SEXP range, SEXP thresholds, SEXP threads) {
+  zna_samples samples;
+  fill_samples(s, &samples);
+  zna_support_thresholds t;
+  fill_thresholds(thresholds, &t);
+  zna_bandwidth_options o;
+  zna_bandwidth_options_defaults(&o);
+  o.criterion = INTEGER(options)[0];
+  o.leave_out = INTEGER(options)[1];
+  o.analysis = INTEGER(options)[2];
+  o.variable = INTEGER(options)[3];
+  o.allele = INTEGER(options)[4];
+  o.lower = REAL(range)[0];
+  o.upper = REAL(range)[1];
+  o.support = &t;
+  zna_run_options run;
+  zna_run_options_defaults(&run);
+  run.threads = Rf_asInteger(threads);
+  run.progress = interrupt_progress;
+  zna_error error;
+  long long capacity = 0;
+  int status = zna_bandwidth_capacity(&o, samples.n_ind, 0, &capacity);
+  if (status != ZNA_OK) {
+    memset(&error, 0, sizeof error);
+    return failure(status, &error);
+  }
+  zna_bandwidth_evaluation *rows = (zna_bandwidth_evaluation *)R_alloc((size_t)capacity, sizeof *rows);
+  zna_bandwidth_choice choice;
+  memset(&choice, 0, sizeof choice);
+  choice.size = sizeof choice;
+  status = zna_choose_bandwidth(&samples, &o, &run, &choice, rows, capacity, &error);
+  if (status != ZNA_OK) return failure(status, &error);
+  const char *names[] = {"value", "flag", "criterion", "leave_out", "n_sites", "lower", "upper",
+                         "evaluations", ""};
+  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 0, Rf_ScalarReal(choice.value));
+  SET_VECTOR_ELT(out, 1, Rf_ScalarInteger(choice.flag));
+  SET_VECTOR_ELT(out, 2, Rf_ScalarInteger(choice.criterion));
+  SET_VECTOR_ELT(out, 3, Rf_ScalarInteger(choice.leave_out));
+  SET_VECTOR_ELT(out, 4, Rf_ScalarInteger(choice.n_sites));
+  SET_VECTOR_ELT(out, 5, Rf_ScalarReal(choice.lower));
+  SET_VECTOR_ELT(out, 6, Rf_ScalarReal(choice.upper));
+  const int n = (int)choice.n_evaluated;
+  SEXP table = Rf_allocMatrix(REALSXP, n, 4);
+  SET_VECTOR_ELT(out, 7, table);
+  for (int k = 0; k < n; ++k) {
+    REAL(table)[k] = rows[k].at;
+    REAL(table)[k + n] = rows[k].score;
+    REAL(table)[k + 2 * n] = (double)rows[k].unsupported;
+    REAL(table)[k + 3 * n] = rows[k].trace;
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+/* As zn_map, then the permutation test: permutation = c(m, seed) as doubles
+ * (the seed below 2^53), strata NULL or n_ind integers. Adds p, p_fwer, q,
+ * null_maxima and the scalars to zn_map's list. */
+SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection,
+                         SEXP bandwidth, SEXP thresholds, SEXP threads, SEXP flags,
+                         SEXP permutation, SEXP strata) {
+  zna_samples samples;
+  fill_samples(s, &samples);
+  zna_support_thresholds t;
+  fill_thresholds(thresholds, &t);
+  zna_map_options options;
+  zna_map_options_defaults(&options);
+  options.analysis = INTEGER(selection)[0];
+  options.variable = INTEGER(selection)[1];
+  options.allele = INTEGER(selection)[2];
+  options.bandwidth = Rf_asReal(bandwidth);
+  options.support = &t;
+  zna_grid grid;
+  zna_grid_defaults(&grid);
+  grid.n_x = Rf_length(grid_x);
+  grid.n_y = Rf_length(grid_y);
+  grid.grid_x = REAL(grid_x);
+  grid.grid_y = REAL(grid_y);
+  grid.mask = Rf_isNull(mask) ? NULL : REAL(mask);
+  zna_run_options run;
+  zna_run_options_defaults(&run);
+  run.threads = Rf_asInteger(threads);
+  run.progress = interrupt_progress;
+  zna_permutation_options po;
+  zna_permutation_options_defaults(&po);
+  po.permutations = (long long)REAL(permutation)[0];
+  po.seed = (uint64_t)REAL(permutation)[1];
+  po.strata = Rf_isNull(strata) ? NULL : INTEGER(strata);
+
+  const int dominant = LOGICAL(flags)[0];
+  const int support = LOGICAL(flags)[1];
+  const char *names[] = {"magnitude", "angle", "status", "magnitude_absent", "angle_absent",
+                         "n_eff", "sites_eff", "rcond", "p", "p_fwer", "q", "null_maxima",
+                         "observed_maximum", "global_p", "tested_cells", "generator", ""};
+  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
+  zna_surfaces surfaces;
+  zna_surfaces_defaults(&surfaces);
+  SET_VECTOR_ELT(out, 0, surface(grid.n_x, grid.n_y, REALSXP));
+  SET_VECTOR_ELT(out, 1, surface(grid.n_x, grid.n_y, REALSXP));
+  SET_VECTOR_ELT(out, 2, surface(grid.n_x, grid.n_y, INTSXP));
+  surfaces.magnitude = REAL(VECTOR_ELT(out, 0));
+  surfaces.angle = REAL(VECTOR_ELT(out, 1));
+  surfaces.status = INTEGER(VECTOR_ELT(out, 2));
+  if (dominant) {
+    SET_VECTOR_ELT(out, 3, surface(grid.n_x, grid.n_y, REALSXP));
+    SET_VECTOR_ELT(out, 4, surface(grid.n_x, grid.n_y, REALSXP));
+    surfaces.magnitude_absent = REAL(VECTOR_ELT(out, 3));
+    surfaces.angle_absent = REAL(VECTOR_ELT(out, 4));
+  }
+  if (support) {
+    for (int k = 5; k < 8; ++k) SET_VECTOR_ELT(out, k, surface(grid.n_x, grid.n_y, REALSXP));
+    surfaces.n_eff = REAL(VECTOR_ELT(out, 5));
+    surfaces.sites_eff = REAL(VECTOR_ELT(out, 6));
+    surfaces.rcond = REAL(VECTOR_ELT(out, 7));
+  }
+  zna_permutation_outputs po_out;
+  zna_permutation_outputs_defaults(&po_out);
+  for (int k = 8; k < 11; ++k) SET_VECTOR_ELT(out, k, surface(grid.n_x, grid.n_y, REALSXP));
+  SET_VECTOR_ELT(out, 11, Rf_allocVector(REALSXP, (R_xlen_t)po.permutations));
+  po_out.p = REAL(VECTOR_ELT(out, 8));
+  po_out.p_fwer = REAL(VECTOR_ELT(out, 9));
+  po_out.q = REAL(VECTOR_ELT(out, 10));
+  po_out.null_maxima = REAL(VECTOR_ELT(out, 11));
+  zna_error error;
+  const int status = zna_permutation_test(&samples, &grid, &options, &po, &run, &surfaces,
+                                          &po_out, &error);
+  if (status != ZNA_OK) {
+    UNPROTECT(1);
+    return failure(status, &error);
+  }
+  SET_VECTOR_ELT(out, 12, Rf_ScalarReal(po_out.observed_maximum));
+  SET_VECTOR_ELT(out, 13, Rf_ScalarReal(po_out.global_p));
+  SET_VECTOR_ELT(out, 14, Rf_ScalarReal((double)po_out.tested_cells));
+  SET_VECTOR_ELT(out, 15, Rf_mkString(po_out.generator ? po_out.generator : ""));
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP zn_version(void) { return Rf_mkString(zna_version()); }
+
+/* Numbers read by the C library's strtod, which rounds correctly: the tests
+ * compare the program's shortest decimal texts with this package's doubles
+ * bit for bit, and R's own reader may miss the last bit. */
+SEXP zn_read_numbers(SEXP text) {
+  const R_xlen_t n = XLENGTH(text);
+  SEXP out = PROTECT(Rf_allocVector(REALSXP, n));
+  for (R_xlen_t k = 0; k < n; ++k) {
+    SEXP s = STRING_ELT(text, k);
+    const char *c = s == NA_STRING ? "" : CHAR(s);
+    char *end = NULL;
+    const double v = strtod(c, &end);
+    REAL(out)[k] = (end == c || *end != '\0') ? NA_REAL : v;
+  }
+  UNPROTECT(1);
+  return out;
+}
+
+static const R_CallMethodDef call_methods[] = {
+    {"zn_check", (DL_FUNC)&zn_check, 2},
+    {"zn_map", (DL_FUNC)&zn_map, 10},
+    {"zn_version", (DL_FUNC)&zn_version, 0},
+    {"zn_choose_bandwidth", (DL_FUNC)&zn_choose_bandwidth, 5},
+    {"zn_permutation_test", (DL_FUNC)&zn_permutation_test, 11},
+    {"zn_read_numbers", (DL_FUNC)&zn_read_numbers, 1},
+    {NULL, NULL, 0}};
+
+/* The core's grid drivers, for the low-level wrappers (.C). */
+static const R_CMethodDef c_methods[] = {
+    {"wombling_quantit", (DL_FUNC)&wombling_quantit, 12},
+    {"wombling_aflp", (DL_FUNC)&wombling_aflp, 12},
+    {"wombling_codo", (DL_FUNC)&wombling_codo, 13},
+    {"wombling_aflp_rg", (DL_FUNC)&wombling_aflp_rg, 13},
+    {"wombling_codo_rg", (DL_FUNC)&wombling_codo_rg, 14},
+    {"systemic_allelic_quantit", (DL_FUNC)&systemic_allelic_quantit, 12},
+    {"systemic_allelic_codom", (DL_FUNC)&systemic_allelic_codom, 13},
+    {"systemic_allelic_dom", (DL_FUNC)&systemic_allelic_dom, 14},
+    {"systemic_allelic_codom_rg", (DL_FUNC)&systemic_allelic_codom_rg, 14},
+    {"systemic_allelic_dom_rg", (DL_FUNC)&systemic_allelic_dom_rg, 15},
+    {NULL, NULL, 0}};
+
+void R_init_zonaris(DllInfo *dll) {
+  R_registerRoutines(dll, c_methods, call_methods, NULL, NULL);
+  R_useDynamicSymbols(dll, FALSE);
+}

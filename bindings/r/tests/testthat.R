@@ -1,0 +1,3 @@
+library(testthat)
+library(zonaris)
+test_check("zonaris")
