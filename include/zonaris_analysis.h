@@ -117,7 +117,9 @@ typedef int (*zna_progress_fn)(void *user, long long done, long long total);
 typedef struct zna_run_options {
   size_t size;              /* sizeof(zna_run_options) */
   int threads;              /* worker threads; 0 (default) = all cores */
-  int tile_cells;           /* grid cells per unit of work; 0 (default) = 256 */
+  int tile_cells;           /* grid cells per unit of work; 0 (default) = automatic:
+                               tiles of up to 256 cells that shrink to 8 as the
+                               work runs out, so that every thread stays busy */
   zna_progress_fn progress; /* NULL (default): no reports, no cancellation */
   void *progress_user;      /* passed to `progress` */
 } zna_run_options;

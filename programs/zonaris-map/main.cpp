@@ -1,12 +1,14 @@
 // zonaris-map: reads a table of georeferenced samples, computes a wombling
 // surface over a grid with the zonaris library and writes tables, rasters
 // and a map picture. Every input is checked before anything is written.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <new>
 
 #include "analysis/analysis.hpp"
 #include "analysis/bandwidth_hint.hpp"
+#include "analysis/estimate.hpp"
 #include "analysis/min_support.hpp"
 #include "analysis/selection.hpp"
 #include "distributed/distributed_map.hpp"
@@ -102,6 +104,7 @@ void note_cells_without_value(const Surface& s, const SupportThresholds& thresho
 }
 
 int run(const Options& o, InterruptGuard& guard, Session& session) {
+  const auto start = std::chrono::steady_clock::now();
   RunManifest manifest;
   manifest.program_version = ZONARIS_VERSION_STRING;
   manifest.parameters = o.given;
@@ -111,8 +114,10 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   // Repairs what an interrupted earlier run left before anything is read, so
   // that the folder is whole again even when this run fails.
   RunFolder folder(o.output.directory, &guard);
-  folder.repair_if_present();
-  for (const std::string& input : input_files(o)) folder.protect_input(input);
+  if (!o.estimate) {  // which writes nothing, not even a repair
+    folder.repair_if_present();
+    for (const std::string& input : input_files(o)) folder.protect_input(input);
+  }
 
   Samples samples = read_sample_file(o);
   const Georeference geo = georeference(samples, o.coordinates);
@@ -143,6 +148,14 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   }
 
   const AnalysisInputs inputs{samples, grid, mask, analysis.distance_based ? &dist : nullptr};
+  if (o.estimate) {
+    const double reading =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fputs(
+        describe(estimate_run(inputs, analysis, o.tile_side, o.threads, reading), analysis).c_str(),
+        stdout);
+    return 0;
+  }
   ProgressBar bar(!o.quiet);
   std::vector<Surface> surfaces =
       compute_on_all_ranks(session, inputs, analysis, o.tile_side, o.threads,

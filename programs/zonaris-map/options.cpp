@@ -138,6 +138,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       ->capture_default_str();
   app.add_flag("--grid-only", o.grid_only,
                "write grid.csv (i, j, x, y, mask) and stop, e.g. to prepare --distances");
+  app.add_flag("--estimate", o.estimate,
+               "print the run's cells, variables, peak memory and time (from a short "
+               "calibration) and write nothing");
 
   app.add_option("--out", o.output.directory, "output directory (created if missing)")->required();
   app.add_option("--picture", pictures, "png, svg, pdf (comma-separated) or none; default png")
@@ -161,9 +164,10 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                  "machine's processes)")
       ->check(CLI::Range(0u, 4096u))
       ->capture_default_str();
-  app.add_option("--tile", o.tile_side, "tile side in cells; any value gives the same results")
-      ->check(CLI::Range(1, 1 << 15))
-      ->capture_default_str();
+  app.add_option("--tile", o.tile_side,
+                 "cells per unit of work, as a square's side (default: automatic, shrinking "
+                 "units); any value gives the same results")
+      ->check(CLI::Range(1, 1 << 15));
   app.add_flag("--quiet,-q", o.quiet, "no progress bar and no list of written files");
 
   try {
@@ -222,6 +226,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   if (cells_option->count() > 0) o.grid.cells = cells;
   if (step_option->count() > 0) o.grid.step = step;
   if (margin_option->count() > 0) o.grid.margin = margin;
+  if (o.estimate && o.grid_only) return fail("--estimate cannot be combined with --grid-only");
   o.selection.distance_based = !o.distances.empty();
   if (!pictures.empty()) {
     o.output.pictures.clear();
@@ -250,6 +255,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   }
   // Resolved here, so that run.json records the number of threads used.
   if (o.threads == 0) o.threads = cores_per_process();
+  o.samples.threads = o.threads;
   return std::nullopt;
 }
 

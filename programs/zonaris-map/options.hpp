@@ -33,6 +33,7 @@ struct Options {
   GridOptions grid;
   std::string mask = "hull";
   bool grid_only = false;
+  bool estimate = false;  // --estimate: say what the run would take, write nothing
   // Analysis
   Selection selection;
   std::optional<double> bandwidth;
@@ -40,7 +41,7 @@ struct Options {
   bool support_surfaces = false;  // --support
   double distance_scale = 0.0;    // --distance-scale; 0: the bandwidth
   unsigned threads = 0;           // 0: every core
-  int tile_side = 16;
+  int tile_side = 0;              // --tile; 0: the library's automatic tiles
   // Output
   OutputOptions output;
   bool quiet = false;

@@ -166,16 +166,19 @@ TEST(Map, ThreadsAndTilesChangeNoByte) {
       SCOPED_TRACE(testing::Message() << d.name << ", seed " << seed);
       const DriverCase in = case_for(d, seed);
       if (in.library_in.n_columns == 0) continue;
-      MapCall one = library_call(d, in, nullptr), many = library_call(d, in, nullptr);
+      MapCall one = library_call(d, in, nullptr);
       zna_run_options serial;
       zna_run_options_defaults(&serial);
       serial.threads = 1;
-      zna_run_options parallel = serial;
-      parallel.threads = 4;
-      parallel.tile_cells = 3;
       ASSERT_EQ(one.run(&serial), ZNA_OK);
-      ASSERT_EQ(many.run(&parallel), ZNA_OK);
-      EXPECT_TRUE(same_maps(one, many));
+      for (const int tile : {3, 0}) {  // fixed tiles, and the automatic ones
+        MapCall many = library_call(d, in, nullptr);
+        zna_run_options parallel = serial;
+        parallel.threads = 4;
+        parallel.tile_cells = tile;
+        ASSERT_EQ(many.run(&parallel), ZNA_OK);
+        EXPECT_TRUE(same_maps(one, many)) << "tile " << tile;
+      }
     }
   }
 }

@@ -2,9 +2,13 @@
 // up to the total, and returning 0 cancels the call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "analysis/run/tiles.hpp"
 #include "analysis/scene.hpp"
 
 namespace {
@@ -80,6 +84,37 @@ TEST(Run, ReturningZeroCancelsOnAnyThreadCount) {
     EXPECT_EQ(call.run(&run, &e), ZNA_ERR_CANCELLED);
     EXPECT_EQ(e.status, ZNA_ERR_CANCELLED);
     EXPECT_FALSE(log.other_thread);
+  }
+}
+
+// The automatic tiles: every unit exactly once, no tile over 256 units, and
+// the tail in tiles of at most 8 so that no worker waits on a big last one.
+TEST(Run, AutomaticTilesOnThreadsCoverEveryUnitOnceAndShrink) {
+  for (const std::int64_t total : {1, 7, 9, 1000, 10000, 40000}) {
+    for (const int threads : {1, 4, 15}) {
+      SCOPED_TRACE(testing::Message() << total << " units, " << threads << " threads");
+      std::mutex mutex;
+      std::vector<std::pair<std::int64_t, std::int64_t>> tiles;
+      zonaris::analysis::run::Settings settings;
+      settings.threads = threads;
+      ASSERT_TRUE(zonaris::analysis::run::run_tiles(total, settings,
+                                                    [&](std::int64_t first, std::int64_t last) {
+                                                      std::lock_guard<std::mutex> lock(mutex);
+                                                      tiles.emplace_back(first, last);
+                                                    }));
+      std::sort(tiles.begin(), tiles.end());
+      std::int64_t next = 0;
+      for (const auto& [first, last] : tiles) {
+        EXPECT_EQ(first, next);
+        EXPECT_GT(last, first);
+        EXPECT_LE(last - first, 256);
+        next = last;
+      }
+      EXPECT_EQ(next, total);
+      if (threads > 1 && total >= 1000) {
+        EXPECT_LE(tiles.back().second - tiles.back().first, 8);
+      }
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "errors.hpp"
@@ -114,6 +115,60 @@ TEST(Genotypes, MalformedCellsNameLineAndColumn) {
     } catch (const Failure& f) {
       EXPECT_EQ(f.code(), ExitCode::input);
       EXPECT_NE(std::string(f.what()).find(c.message), std::string::npos) << f.what();
+    }
+  }
+}
+
+// Loci are coded in blocks on several threads: the codes, and the error of
+// the first bad locus (not the first block to fail), are those of one thread.
+// 700 loci make three blocks; `bad` puts errors into some of them.
+std::string many_loci(const std::vector<std::pair<int, std::string>>& bad) {
+  std::string text = "x,y";
+  for (int l = 0; l < 700; ++l) text += ",L" + std::to_string(l);
+  text += "\n";
+  for (int k = 0; k < 12; ++k) {
+    text += std::to_string(k % 4) + "," + std::to_string(k / 4);
+    for (int l = 0; l < 700; ++l) {
+      std::string cell =
+          std::to_string(100 + (k * l) % 7) + "/" + std::to_string(100 + (k + l) % 5);
+      for (const auto& [locus, replacement] : bad) {
+        if (locus == l && k == 5) cell = replacement;
+      }
+      text += "," + cell;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+Samples coded_on(const std::string& text, unsigned threads) {
+  SampleOptions o;
+  o.kind = Kind::codominant;
+  o.threads = threads;
+  return read_samples(parse_csv(text, "t.csv", ','), o);
+}
+
+TEST(Genotypes, ThreadsGiveTheSameCodesAndTheFirstLocusError) {
+  const std::string good = many_loci({});
+  const Samples one = coded_on(good, 1);
+  const Samples four = coded_on(good, 4);
+  EXPECT_EQ(one.data, four.data);
+  EXPECT_EQ(one.n_alleles, four.n_alleles);
+  ASSERT_EQ(one.loci.size(), 700u);
+  EXPECT_EQ(one.loci[699].labels, four.loci[699].labels);
+  EXPECT_EQ(one.loci[699].first_code, four.loci[699].first_code);
+
+  // Errors in the third block, then the second: the second block's comes first.
+  const std::string bad = many_loci({{650, "1/2/3"}, {300, "x1/101"}, {301, "1/2/3"}});
+  for (const unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    try {
+      coded_on(bad, threads);
+      ADD_FAILURE() << "accepted";
+    } catch (const Failure& f) {
+      EXPECT_NE(std::string(f.what()).find("t.csv:7: column 'L300' (303): allele 'x1' is text"),
+                std::string::npos)
+          << f.what();
     }
   }
 }

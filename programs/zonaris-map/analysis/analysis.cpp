@@ -141,7 +141,7 @@ std::vector<Surface> compute(const AnalysisInputs& in, const Analysis& a, int ti
   zna_run_options run;
   zna_run_options_defaults(&run);
   run.threads = static_cast<int>(threads);
-  run.tile_cells = tile_side * tile_side;
+  run.tile_cells = tile_side * tile_side;  // 0: automatic
   run.progress = report_progress;
   run.progress_user = const_cast<void*>(static_cast<const void*>(&progress));
 

@@ -72,8 +72,9 @@ struct AnalysisInputs {
 std::vector<Surface> prepare_surfaces(const AnalysisInputs& in, const Analysis& a);
 
 // Every surface of the analysis, computed by the analysis library on
-// `threads` threads in tiles of tile_side x tile_side cells (neither changes
-// a bit); `progress(done, total)` is called on this thread.
+// `threads` threads in tiles of tile_side x tile_side cells, or with 0 the
+// library's automatic tiles (neither changes a bit); `progress(done, total)`
+// is called on this thread.
 std::vector<Surface> compute(const AnalysisInputs& in, const Analysis& a, int tile_side,
                              unsigned threads,
                              const std::function<void(std::size_t, std::size_t)>& progress);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "errors.hpp"
 
@@ -21,18 +20,36 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+// Trims in place and hands the text over, leaving `s` empty for reuse.
+std::string take_trimmed(std::string& s) {
+  std::size_t e = s.size();
+  while (e > 0 && is_blank(s[e - 1])) --e;
+  s.resize(e);
+  std::size_t b = 0;
+  while (b < e && is_blank(s[b])) ++b;
+  if (b > 0) s.erase(0, b);
+  std::string out = std::move(s);
+  s.clear();
+  return out;
+}
+
 class Parser {
  public:
   Parser(const std::string& text, const std::string& path, char separator)
       : text_(text), path_(path), sep_(separator) {
     if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+    for (const char c : {sep_, '"', '\n', '\r'}) special_[static_cast<unsigned char>(c)] = true;
   }
+
+  // Fields to expect per record, so that a row is allocated once.
+  void expect_fields(std::size_t count) { expected_ = count; }
 
   // The next non-blank record, or false at the end of the text.
   bool next(CsvRow& row) {
     while (pos_ < text_.size()) {
       row.line = line_;
       row.fields.clear();
+      row.fields.reserve(expected_);
       if (read_record(row.fields)) return true;
     }
     return false;
@@ -47,6 +64,28 @@ class Parser {
     bool any_content = false;
     const std::size_t start_line = line_;
     while (pos_ < text_.size()) {
+      if (!quoted) {
+        // Ordinary characters in one piece: most fields hold nothing else.
+        std::size_t end = pos_;
+        while (end < text_.size() && !special_[static_cast<unsigned char>(text_[end])]) {
+          any_content = any_content || !is_blank(text_[end]);
+          ++end;
+        }
+        if (field.empty() && end < text_.size() && text_[end] == sep_) {
+          // A whole unquoted field: kept straight from the text, trimmed.
+          std::size_t b = pos_;
+          std::size_t e = end;
+          while (b < e && is_blank(text_[b])) ++b;
+          while (e > b && is_blank(text_[e - 1])) --e;
+          fields.emplace_back(text_, b, e - b);
+          pos_ = end + 1;
+          any_content = true;
+          continue;
+        }
+        field.append(text_, pos_, end - pos_);
+        pos_ = end;
+        if (pos_ == text_.size()) break;
+      }
       const char c = text_[pos_];
       if (c == '"' && trimmed(field).empty() && !quoted) {
         field.clear();
@@ -57,7 +96,7 @@ class Parser {
       }
       ++pos_;
       if (c == sep_) {
-        fields.push_back(quoted ? field : trimmed(field));
+        fields.push_back(quoted ? std::move(field) : take_trimmed(field));
         field.clear();
         quoted = false;
         any_content = true;
@@ -79,7 +118,7 @@ class Parser {
       if (!is_blank(c)) any_content = true;
     }
     if (!any_content) return false;
-    fields.push_back(quoted ? field : trimmed(field));
+    fields.push_back(quoted ? std::move(field) : take_trimmed(field));
     return true;
   }
 
@@ -105,6 +144,8 @@ class Parser {
   const std::string& text_;
   const std::string& path_;
   char sep_;
+  bool special_[256] = {};  // the separator, the quote and the line ends
+  std::size_t expected_ = 0;
   std::size_t pos_ = 0;
   std::size_t line_ = 1;
 };
@@ -177,13 +218,14 @@ CsvTable parse_csv(const std::string& text, const std::string& path, char separa
                   "' twice");
     }
   }
+  parser.expect_fields(table.header.size());
   while (parser.next(row)) {
     if (row.fields.size() != table.header.size()) {
       input_error(path + ":" + std::to_string(row.line) + ": " + std::to_string(row.fields.size()) +
                   " fields where the header has " + std::to_string(table.header.size()) +
                   separator_hint(table.header, separator));
     }
-    table.rows.push_back(row);
+    table.rows.push_back(std::move(row));
   }
   return table;
 }
@@ -191,10 +233,20 @@ CsvTable parse_csv(const std::string& text, const std::string& path, char separa
 CsvTable read_csv(const std::string& path, char separator) {
   std::ifstream in(path, std::ios::binary);
   if (!in) input_error(path + ": cannot open the file for reading");
-  std::ostringstream text;
-  text << in.rdbuf();
+  // In pieces into one string sized for the file when its size is known: no
+  // stream buffer copy of a big table, and no growing copies.
+  std::string text;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) text.reserve(static_cast<std::size_t>(size));
+  in.clear();
+  char piece[1 << 16];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    text.append(piece, static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) input_error(path + ": read error");
-  return parse_csv(text.str(), path, separator);
+  return parse_csv(text, path, separator);
 }
 
 }  // namespace zmap

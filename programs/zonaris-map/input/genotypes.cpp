@@ -1,8 +1,16 @@
 #include "input/genotypes.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <map>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 
 #include "errors.hpp"
 #include "numbers.hpp"
@@ -141,17 +149,16 @@ std::vector<LocusSource> locus_sources(const CsvTable& table,
   return sources;
 }
 
-AlleleCell read_cell(const CsvTable& table, const CsvRow& row, const LocusSource& src,
-                     bool partial_as_missing) {
-  if (src.first_column != src.second_column) {
-    for (const std::size_t c : {src.first_column, src.second_column}) {
-      if (row.fields[c].find('/') != std::string::npos) {
-        input_error(table.where(row, c) + ": '" + row.fields[c] +
-                    "' holds two alleles, but the genotypes are read as one allele per column");
-      }
-    }
-    return {row.fields[src.first_column], row.fields[src.second_column]};
-  }
+// In the split layout a cell holds one allele.
+void refuse_two_alleles(const CsvTable& table, const CsvRow& row, std::size_t c) {
+  if (row.fields[c].find('/') == std::string::npos) return;
+  input_error(table.where(row, c) + ": '" + row.fields[c] +
+              "' holds two alleles, but the genotypes are read as one allele per column");
+}
+
+// The two alleles of a joined cell (both empty when missing).
+AlleleCell read_joined_cell(const CsvTable& table, const CsvRow& row, const LocusSource& src,
+                            bool partial_as_missing) {
   const std::string& text = row.fields[src.first_column];
   const std::size_t slash = text.find('/');
   if (slash == std::string::npos) {
@@ -191,8 +198,7 @@ struct LabelKinds {
   std::size_t numeric_column = 0;
   std::size_t text_column = 0;
 
-  void see(const std::string& label, const CsvRow& row, std::size_t column) {
-    const bool numeric = numeric_allele(label).has_value();
+  void see(const std::string& label, bool numeric, const CsvRow& row, std::size_t column) {
     const CsvRow*& first = numeric ? numeric_row : text_row;
     if (first) return;
     first = &row;
@@ -218,55 +224,276 @@ struct LabelKinds {
   }
 };
 
+// What each distinct text of a locus read as. A locus holds few (a SNP's
+// three genotypes), and most are short: a text of up to 7 bytes is packed
+// with its length into one integer, found by a linear search of a few
+// integers (a hash table past a few dozen). Values never move.
+template <typename Value>
+class TextMemo {
+ public:
+  const Value* find(std::string_view text) const {
+    std::uint64_t key = 0;
+    if (!pack(text, key)) {
+      const auto found = long_.find(text);
+      return found == long_.end() ? nullptr : found->second;
+    }
+    if (!short_index_.empty()) {
+      const auto found = short_index_.find(key);
+      return found == short_index_.end() ? nullptr : found->second;
+    }
+    for (std::size_t e = 0; e < short_keys_.size(); ++e) {
+      if (short_keys_[e] == key) return short_values_[e];
+    }
+    return nullptr;
+  }
+
+  const Value& add(std::string_view text, Value value) {
+    const Value* stored = &values_.emplace_back(std::move(value));
+    std::uint64_t key = 0;
+    if (!pack(text, key)) {
+      long_.emplace(text, stored);
+    } else if (!short_index_.empty()) {
+      short_index_.emplace(key, stored);
+    } else {
+      short_keys_.push_back(key);
+      short_values_.push_back(stored);
+      if (short_keys_.size() > kLinear) {
+        for (std::size_t e = 0; e < short_keys_.size(); ++e) {
+          short_index_.emplace(short_keys_[e], short_values_[e]);
+        }
+      }
+    }
+    return *stored;
+  }
+
+ private:
+  static constexpr std::size_t kLinear = 32;
+
+  static bool pack(std::string_view text, std::uint64_t& key) noexcept {
+    if (text.size() > 7) return false;
+    key = static_cast<std::uint64_t>(text.size()) << 56;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      key |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
+    }
+    return true;
+  }
+
+  std::deque<Value> values_;
+  std::vector<std::uint64_t> short_keys_;
+  std::vector<const Value*> short_values_;
+  std::unordered_map<std::uint64_t, const Value*> short_index_;
+  std::unordered_map<std::string_view, const Value*> long_;
+};
+
+// One allele as written: missing, or its label and the index of its key
+// among the keys of its locus.
+struct Allele {
+  bool missing = true;
+  bool numeric = false;
+  std::string label;
+  int key = -1;
+};
+
+// A locus being coded. A table holds few distinct texts per locus (a SNP's
+// three genotypes), so each text is read once and remembered: the labels'
+// numbers are parsed once per locus, not once per individual.
+class LocusCoder {
+ public:
+  LocusCoder(const CsvTable& table, const LocusSource& source, bool partial_as_missing)
+      : table_(table), source_(source), partial_as_missing_(partial_as_missing) {}
+
+  // Codes individual k into its two data columns: 0 for a missing allele,
+  // else 1 + the index of its key (renumbered by finish()). The first
+  // malformed cell is kept, not thrown, so that the loci's errors come in
+  // the order of the loci.
+  void read(std::size_t k, double* first, double* second) {
+    if (failure_) return;
+    const CsvRow& row = table_.rows[k];
+    try {
+      if (source_.first_column == source_.second_column) {
+        const auto& pair = joined(row);
+        *first = note(pair.first, row, source_.first_column);
+        *second = note(pair.second, row, source_.first_column);
+      } else {
+        const Allele& a = split(row, source_.first_column);
+        const Allele& b = split(row, source_.second_column);
+        *first = note(a, row, source_.first_column);
+        *second = note(b, row, source_.second_column);
+      }
+    } catch (const Failure&) {
+      failure_ = std::current_exception();
+    }
+  }
+
+  // The locus's alleles in their order, each cell rewritten as 1 + its
+  // allele's place in it; or, kept in `failure`, the locus's first error.
+  struct Ranked {
+    std::exception_ptr failure;
+    std::vector<std::string> labels;
+  };
+  Ranked rank(double* first, double* second, std::size_t n) const {
+    Ranked r;
+    r.failure = failure_;
+    if (failure_) return r;
+    try {
+      kinds_.refuse_mixed(table_, source_.name);
+      if (keys_.empty()) {
+        input_error(table_.path + ": locus '" + source_.name +
+                    "' has no observed allele; leave its columns out with --columns or --ignore");
+      }
+    } catch (const Failure&) {
+      r.failure = std::current_exception();
+      return r;
+    }
+    r.labels = ordered_labels(keys_, kinds_.numeric_row != nullptr);
+    std::unordered_map<std::string, int> place;
+    for (std::size_t a = 0; a < r.labels.size(); ++a) {
+      place.emplace(r.labels[a], 1 + static_cast<int>(a));
+    }
+    std::vector<double> by_key(keys_.size());
+    for (std::size_t key = 0; key < keys_.size(); ++key) by_key[key] = place.at(keys_[key]);
+    for (double* column : {first, second}) {
+      for (std::size_t k = 0; k < n; ++k) {
+        if (column[k] != 0.0) column[k] = by_key[static_cast<std::size_t>(column[k]) - 1];
+      }
+    }
+    return r;
+  }
+
+ private:
+  double note(const Allele& a, const CsvRow& row, std::size_t column) {
+    if (a.missing) return 0.0;
+    kinds_.see(a.label, a.numeric, row, column);
+    return static_cast<double>(a.key + 1);
+  }
+
+  const std::pair<Allele, Allele>& joined(const CsvRow& row) {
+    const std::string& text = row.fields[source_.first_column];
+    if (const auto* known = joined_.find(text)) return *known;
+    const AlleleCell cell = read_joined_cell(table_, row, source_, partial_as_missing_);
+    return joined_.add(text, std::make_pair(allele(cell.first), allele(cell.second)));
+  }
+
+  const Allele& split(const CsvRow& row, std::size_t c) {
+    const std::string& text = row.fields[c];
+    if (const auto* known = split_.find(text)) return *known;
+    refuse_two_alleles(table_, row, c);
+    return split_.add(text, allele(text));
+  }
+
+  Allele allele(const std::string& label) {
+    Allele a;
+    if (is_missing_allele(label)) return a;
+    a.missing = false;
+    a.numeric = numeric_allele(label).has_value();
+    a.label = label;
+    const auto [entry, added] =
+        key_index_.emplace(allele_key(label), static_cast<int>(keys_.size()));
+    if (added) keys_.push_back(entry->first);
+    a.key = entry->second;
+    return a;
+  }
+
+  const CsvTable& table_;
+  const LocusSource& source_;
+  const bool partial_as_missing_;
+  // Keyed by views of the table's own text, which outlives the coder.
+  TextMemo<std::pair<Allele, Allele>> joined_;
+  TextMemo<Allele> split_;
+  std::unordered_map<std::string, int> key_index_;
+  std::vector<std::string> keys_;  // in order of first appearance
+  LabelKinds kinds_;
+  std::exception_ptr failure_;  // the locus's first malformed cell
+};
+
+// Loci are read a block at a time, row by row: a row's cells of one block
+// lie side by side, where one locus at a time would stride across every row.
+// Blocks are independent and go to several threads.
+constexpr std::size_t kLociPerBlock = 256;
+
+using Ranked = LocusCoder::Ranked;
+
+void rank_block(const CsvTable& table, const std::vector<LocusSource>& sources,
+                bool partial_as_missing, std::size_t begin, Samples& s,
+                std::vector<Ranked>& ranked) {
+  const auto n = static_cast<std::size_t>(s.n_ind);
+  const std::size_t end = std::min(sources.size(), begin + kLociPerBlock);
+  auto column = [&](std::size_t l, std::size_t side) { return s.data.data() + n * (2 * l + side); };
+  std::vector<LocusCoder> coders;
+  coders.reserve(end - begin);
+  for (std::size_t l = begin; l < end; ++l) {
+    coders.emplace_back(table, sources[l], partial_as_missing);
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    for (std::size_t l = begin; l < end; ++l) {
+      coders[l - begin].read(k, column(l, 0) + k, column(l, 1) + k);
+    }
+  }
+  for (std::size_t l = begin; l < end; ++l) {
+    ranked[l] = coders[l - begin].rank(column(l, 0), column(l, 1), n);
+  }
+}
+
+// Every block ranked, on up to `threads` threads (this one among them).
+void rank_blocks(const CsvTable& table, const std::vector<LocusSource>& sources,
+                 bool partial_as_missing, unsigned threads, Samples& s,
+                 std::vector<Ranked>& ranked) {
+  const std::size_t blocks = (sources.size() + kLociPerBlock - 1) / kLociPerBlock;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::exception_ptr failure;  // not an input error: out of memory, say
+  auto work = [&] {
+    try {
+      for (std::size_t b; !stop && (b = next++) < blocks;) {
+        rank_block(table, sources, partial_as_missing, b * kLociPerBlock, s, ranked);
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!failure) failure = std::current_exception();
+      stop = true;
+    }
+  };
+  std::vector<std::thread> pool;
+  const std::size_t helpers = std::min<std::size_t>(std::max(threads, 1u), blocks) - 1;
+  for (std::size_t t = 0; t < helpers; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer helpers; this thread does the rest
+    }
+  }
+  work();
+  for (std::thread& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 void code_genotypes(const CsvTable& table, const std::vector<std::size_t>& columns,
-                    GenotypeLayout layout, Samples& s, bool partial_as_missing) {
+                    GenotypeLayout layout, Samples& s, bool partial_as_missing, unsigned threads) {
   const bool joined = joined_layout(table, columns, layout);
   const std::vector<LocusSource> sources = locus_sources(table, columns, joined);
   const auto n = static_cast<std::size_t>(s.n_ind);
   s.data.assign(n * 2 * sources.size(), 0.0);
   s.n_col = static_cast<int>(2 * sources.size());
+  std::vector<Ranked> ranked(sources.size());
+  rank_blocks(table, sources, partial_as_missing, threads, s, ranked);
+  // In locus order: the first locus's error is the one reported, and each
+  // locus's codes follow the previous locus's.
   int next_code = 1;
   for (std::size_t l = 0; l < sources.size(); ++l) {
-    std::vector<AlleleCell> cells;
-    cells.reserve(n);
-    std::map<std::string, int> index;
-    LabelKinds kinds;
-    for (std::size_t k = 0; k < n; ++k) {
-      const CsvRow& row = table.rows[k];
-      cells.push_back(read_cell(table, row, sources[l], partial_as_missing));
-      for (const int side : {0, 1}) {
-        std::string& a = side == 0 ? cells.back().first : cells.back().second;
-        if (is_missing_allele(a)) {
-          a.clear();
-          continue;
-        }
-        kinds.see(a, row, side == 0 ? sources[l].first_column : sources[l].second_column);
-        a = allele_key(a);
-        index.emplace(a, 0);
-      }
-    }
-    kinds.refuse_mixed(table, sources[l].name);
-    if (index.empty()) {
-      input_error(table.path + ": locus '" + sources[l].name +
-                  "' has no observed allele; leave its columns out with --columns or --ignore");
-    }
+    if (ranked[l].failure) std::rethrow_exception(ranked[l].failure);
+    const int count = static_cast<int>(ranked[l].labels.size());
     Locus locus;
     locus.name = sources[l].name;
     locus.first_code = next_code;
-    std::vector<std::string> labels;
-    for (const auto& entry : index) labels.push_back(entry.first);
-    locus.labels = ordered_labels(std::move(labels), kinds.numeric_row != nullptr);
-    for (std::size_t a = 0; a < locus.labels.size(); ++a) {
-      index[locus.labels[a]] = next_code + static_cast<int>(a);
+    locus.labels = std::move(ranked[l].labels);
+    const auto shift = static_cast<double>(next_code - 1);
+    for (double* column = s.data.data() + n * 2 * l; column != s.data.data() + n * 2 * (l + 1);
+         ++column) {
+      if (*column != 0.0) *column += shift;
     }
-    for (std::size_t k = 0; k < n; ++k) {
-      const AlleleCell& cell = cells[k];
-      if (!cell.first.empty()) s.data[k + n * 2 * l] = index[cell.first];
-      if (!cell.second.empty()) s.data[k + n * (2 * l + 1)] = index[cell.second];
-    }
-    const int count = static_cast<int>(locus.labels.size());
     if (next_code > 2147483647 - count) input_error(table.path + ": too many alleles");
     next_code += count;
     s.n_alleles.push_back(count);

@@ -29,8 +29,10 @@ std::string allele_key(const std::string& label);
 // is a locus with no observed allele. In the automatic layout, a table
 // without a/b cells must have column pairs named as alleles of one locus. A
 // joined genotype of one allele ("230") is an error unless
-// `partial_as_missing`, which reads it as missing.
+// `partial_as_missing`, which reads it as missing. Loci are coded on up to
+// `threads` threads; the codes and the error reported do not depend on it.
 void code_genotypes(const CsvTable& table, const std::vector<std::size_t>& columns,
-                    GenotypeLayout layout, Samples& s, bool partial_as_missing = false);
+                    GenotypeLayout layout, Samples& s, bool partial_as_missing = false,
+                    unsigned threads = 1);
 
 }  // namespace zmap

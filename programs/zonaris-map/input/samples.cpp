@@ -205,7 +205,8 @@ Samples read_samples(const CsvTable& table, const SampleOptions& options) {
   s.n_ind = static_cast<int>(table.rows.size());
   read_coordinates(table, options, s);
   if (options.kind == Kind::codominant) {
-    code_genotypes(table, columns, options.layout, s, options.partial_genotypes_missing);
+    code_genotypes(table, columns, options.layout, s, options.partial_genotypes_missing,
+                   options.threads);
   } else {
     read_single_columns(table, options, columns, s);
     if (options.centre && options.kind == Kind::quantitative) centre_traits(s);

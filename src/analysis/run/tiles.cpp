@@ -1,6 +1,12 @@
 // Tiles handed out from one atomic counter; the calling thread waits and
 // reports. Workers never call the progress callback: hosts such as R allow
 // calls into them from their own thread only.
+//
+// By default the tiles shrink as the work runs out (guided scheduling): each
+// takes a share of what is left, so the last tiles are small and no worker
+// idles long while another finishes a big one. Fixed 256-cell tiles made 40
+// tiles of a 100 x 100 grid, three rounds on 15 threads with a third of the
+// last one idle.
 #include "analysis/run/tiles.hpp"
 
 #include <algorithm>
@@ -20,7 +26,12 @@ namespace zonaris::analysis::run {
 
 namespace {
 
-constexpr std::int64_t kDefaultTile = 256;
+// Bounds of the automatic tiles: big enough that handing one out costs
+// nothing beside its cells, small enough for a short tail.
+constexpr std::int64_t kLargestTile = 256;
+constexpr std::int64_t kSmallestTile = 8;
+// Each automatic tile takes 1/(kShare * workers) of the units left.
+constexpr std::int64_t kShare = 2;
 // How often the calling thread wakes to report while workers run.
 constexpr auto kReportInterval = std::chrono::milliseconds(50);
 
@@ -41,13 +52,31 @@ struct Shared {
   std::exception_ptr failure;
 };
 
-void worker(Shared& shared, std::int64_t total, std::int64_t tile,
+// The size of the next tile when `left` units are left: the fixed size, or
+// the automatic share.
+std::int64_t tile_size(std::int64_t fixed, std::int64_t left, int workers) noexcept {
+  if (fixed > 0) return fixed;
+  const std::int64_t share = (left + kShare * workers - 1) / (kShare * workers);
+  return std::min(kLargestTile, std::max(kSmallestTile, share));
+}
+
+// Claims the next tile [first, last); false when none is left.
+bool claim(std::atomic<std::int64_t>& next, std::int64_t total, std::int64_t fixed, int workers,
+           std::int64_t& first, std::int64_t& last) noexcept {
+  first = next.load();
+  do {
+    if (first >= total) return false;
+    last = std::min(total, first + tile_size(fixed, total - first, workers));
+  } while (!next.compare_exchange_weak(first, last));
+  return true;
+}
+
+void worker(Shared& shared, std::int64_t total, std::int64_t tile, int workers,
             const std::function<void(std::int64_t, std::int64_t)>& work) {
   try {
-    while (!shared.stop.load()) {
-      const std::int64_t first = shared.next.fetch_add(tile);
-      if (first >= total) break;
-      const std::int64_t last = std::min(total, first + tile);
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    while (!shared.stop.load() && claim(shared.next, total, tile, workers, first, last)) {
       work(first, last);
       std::lock_guard<std::mutex> lock(shared.mutex);
       shared.done += last - first;
@@ -65,8 +94,9 @@ void worker(Shared& shared, std::int64_t total, std::int64_t tile,
 
 bool run_inline(std::int64_t total, const Settings& s,
                 const std::function<void(std::int64_t, std::int64_t)>& work) {
-  for (std::int64_t first = 0; first < total; first += s.tile) {
-    const std::int64_t last = std::min(total, first + s.tile);
+  const std::int64_t tile = s.tile > 0 ? s.tile : kLargestTile;
+  for (std::int64_t first = 0; first < total; first += tile) {
+    const std::int64_t last = std::min(total, first + tile);
     work(first, last);
     if (!report(s, last, total)) return false;
   }
@@ -83,7 +113,7 @@ Settings read_settings(const zna_run_options* options) {
     throw Refusal(ZNA_ERR_ARGUMENT, "tile_cells", "tile_cells: must be 0 (default) or more");
   Settings s;
   s.threads = o.threads;
-  s.tile = o.tile_cells == 0 ? kDefaultTile : o.tile_cells;
+  s.tile = o.tile_cells;
   s.progress = o.progress;
   s.progress_user = o.progress_user;
   return s;
@@ -98,7 +128,8 @@ int worker_count(int threads, std::int64_t tiles) noexcept {
 
 bool run_tiles(std::int64_t total, const Settings& s,
                const std::function<void(std::int64_t, std::int64_t)>& work) {
-  const std::int64_t tiles = (total + s.tile - 1) / s.tile;
+  const std::int64_t smallest = s.tile > 0 ? s.tile : kSmallestTile;
+  const std::int64_t tiles = (total + smallest - 1) / smallest;
   const int workers = worker_count(s.threads, tiles);
   if (workers == 1) return run_inline(total, s, work);
 
@@ -112,7 +143,7 @@ bool run_tiles(std::int64_t total, const Settings& s,
       ++shared.running;
     }
     try {
-      pool.emplace_back(worker, std::ref(shared), total, s.tile, std::cref(work));
+      pool.emplace_back(worker, std::ref(shared), total, s.tile, workers, std::cref(work));
     } catch (const std::system_error&) {
       std::lock_guard<std::mutex> lock(shared.mutex);
       --shared.running;
