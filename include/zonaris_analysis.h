@@ -443,7 +443,8 @@ ZNA_API int zna_bandwidth_score(const zna_samples *samples,
  * recomputed under every permutation: the systemic value for ZNA_SYSTEMIC, the
  * variable's magnitude for ZNA_VARIABLE (band present for a dominant locus).
  * The bandwidth, the kernel and the support of every cell stay those of the
- * observed sample. The tested cells are those zna_map gives a value
+ * observed sample (the adaptive kernel's too: each cell keeps its own
+ * bandwidth). The tested cells are those zna_map gives a value
  * (status ZNA_CELL_VALUE); every other cell keeps its status and NaN.
  *
  * Per cell, with m permutations and b of them at or above the observed value:

@@ -10,11 +10,12 @@ namespace zmap {
 
 enum class ExitCode : int {
   ok = 0,
-  internal = 1,  // a bug or an exhausted resource (memory, threads)
-  usage = 2,     // options that cannot work together, a missing --bandwidth
-  input = 3,     // a table, distances or mask file that is unreadable or malformed
-  grid = 4,      // a grid or mask that leaves nothing to compute
-  output = 5,    // a file under --out that cannot be written
+  internal = 1,   // a bug or an exhausted resource (memory, threads)
+  usage = 2,      // options that cannot work together, a missing --bandwidth
+  input = 3,      // a table, distances or mask file that is unreadable or malformed
+  grid = 4,       // a grid or mask that leaves nothing to compute
+  output = 5,     // a file under --out that cannot be written
+  no_choice = 6,  // the bandwidth search found its best point at an end of its range
 };
 
 class Failure : public std::runtime_error {

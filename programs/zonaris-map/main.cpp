@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "analysis/analysis.hpp"
 #include "analysis/bandwidth_hint.hpp"
 #include "analysis/estimate.hpp"
+#include "analysis/kernel_choice.hpp"
 #include "analysis/min_support.hpp"
 #include "analysis/selection.hpp"
+#include "analysis/significance.hpp"
 #include "distributed/distributed_map.hpp"
 #include "distributed/session.hpp"
 #include "errors.hpp"
@@ -22,6 +25,7 @@
 #include "input/distances.hpp"
 #include "input/genotype_file.hpp"
 #include "input/samples.hpp"
+#include "input/strata.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
 #include "output/interrupts.hpp"
@@ -58,13 +62,22 @@ void note_missing_traits(const SampleOptions& o, const Samples& s) {
 
 // A table holds coordinates and data; a genotype file is joined with its
 // coordinates table, and what that leaves out is said.
-Samples read_sample_file(const Options& o) {
+// The samples, and with --strata the permutation strata from the same table
+// (the coordinates table for a genotype file).
+Samples read_sample_file(const Options& o, std::vector<int>& strata) {
   if (o.format == InputFormat::table) {
-    return read_samples(read_csv(o.table, o.separator), o.samples);
+    const CsvTable table = read_csv(o.table, o.separator);
+    if (!o.permutation.strata.empty()) strata = read_strata(table, o.permutation.strata);
+    return read_samples(table, o.samples);
   }
   GenotypeInput in = read_genotype_file(o.genotypes);
   for (const std::string& note : in.notes) {
     std::fprintf(stderr, "zonaris-map: note: %s\n", note.c_str());
+  }
+  if (!o.permutation.strata.empty()) {
+    // The strata stand beside the positions, in the coordinates table.
+    const CsvTable table = read_csv(o.genotypes.coordinates, o.genotypes.separator);
+    strata = read_strata_of(table, o.genotypes.columns.id, o.permutation.strata, in.ids);
   }
   return std::move(in.samples);
 }
@@ -103,6 +116,95 @@ void note_cells_without_value(const Surface& s, const SupportThresholds& thresho
   }
 }
 
+// The kernel of the run: as given, or chosen by the library's search over
+// the samples (with a progress bar over the evaluations). A search whose
+// best point lies at an end of its range stops the run.
+std::optional<KernelChoice> settle_kernel(const Options& o, const Samples& samples,
+                                          Analysis& analysis) {
+  const KernelRequest& kernel = *o.kernel;
+  if (kernel.criterion == Criterion::given) {
+    if (kernel.adaptive) require_neighbours_in_range(samples, kernel.neighbours);
+    analysis.bandwidth = kernel.bandwidth;
+    analysis.neighbours = kernel.neighbours;
+    return std::nullopt;
+  }
+  ProgressBar bar(!o.quiet, "evaluations", 1000);
+  KernelChoice choice =
+      choose_kernel(samples, analysis, kernel, o.threads,
+                    [&](std::size_t done, std::size_t total) { bar.update(done, total); });
+  bar.finish();
+  if (choice.outcome != ChoiceOutcome::optimum) {
+    throw Failure(ExitCode::no_choice, no_choice_message(choice));
+  }
+  if (kernel.adaptive) {
+    analysis.neighbours = static_cast<int>(choice.value);
+  } else {
+    analysis.bandwidth = choice.value;
+  }
+  if (!o.quiet) std::printf("%s\n", describe_choice(choice).c_str());
+  const std::string warning = choice_warning(choice);
+  if (!warning.empty()) std::fprintf(stderr, "zonaris-map: note: %s\n", warning.c_str());
+  return choice;
+}
+
+// What run.json says of the kernel: `bandwidth`, or `neighbours` for the
+// adaptive kernel.
+void record_kernel(RunManifest& manifest, const Analysis& analysis,
+                   const std::optional<KernelChoice>& choice) {
+  BandwidthRecord record;
+  record.value = analysis.neighbours > 0 ? analysis.neighbours : analysis.bandwidth;
+  if (choice) {
+    record.criterion = criterion_name(choice->criterion);
+    if (choice->criterion == Criterion::cv) record.leave_out = leave_out_name(choice->leave_out);
+    const std::string warning = choice_warning(*choice);
+    if (!warning.empty()) record.warning = warning;
+  }
+  (analysis.neighbours > 0 ? manifest.neighbours : manifest.bandwidth) = record;
+}
+
+// The title's note of the kernel and the test, after the surface's name.
+std::string subtitle(const Analysis& analysis, const std::optional<KernelChoice>& choice,
+                     const PermutationOptions& test, const Georeference& geo) {
+  const std::string chosen =
+      choice ? std::string("chosen by ") + criterion_name(choice->criterion) : "";
+  std::string text;
+  if (analysis.neighbours > 0) {
+    text = std::to_string(analysis.neighbours) + " nearest sites (adaptive" +
+           (choice ? ", " + chosen : "") + ")";
+  } else {
+    text =
+        "bandwidth " + (choice ? rounded(analysis.bandwidth) : format_number(analysis.bandwidth));
+    if (geo.crs) text += " " + geo.map_unit;
+    if (choice) text += " (" + chosen + ")";
+  }
+  if (geo.crs) text += ", " + geo.crs->name;
+  if (test.permutations > 0) text += ", " + std::to_string(test.permutations) + " permutations";
+  return text;
+}
+
+// With m permutations no p falls below 1 / (m + 1), nor does any q or p_fwer.
+void note_few_permutations(const PermutationOptions& test) {
+  const double smallest = 1.0 / (static_cast<double>(test.permutations) + 1.0);
+  if (smallest < test.alpha) return;
+  std::fprintf(stderr,
+               "zonaris-map: note: with %lld permutations no p can fall below %s, which is not "
+               "below --alpha %s: no cell can be significant; give more permutations\n",
+               test.permutations, rounded(smallest).c_str(), format_number(test.alpha).c_str());
+}
+
+PermutationRecord permutation_record(const NullDistribution& null) {
+  PermutationRecord r;
+  r.m = null.permutations;
+  r.seed = null.seed;
+  if (!null.strata.empty()) r.strata = null.strata;
+  r.generator = null.generator;
+  r.global_p = null.global_p;
+  r.alpha = null.alpha;
+  r.tested_cells = null.tested_cells;
+  r.observed_maximum = null.observed_maximum;
+  return r;
+}
+
 int run(const Options& o, InterruptGuard& guard, Session& session) {
   const auto start = std::chrono::steady_clock::now();
   RunManifest manifest;
@@ -119,7 +221,8 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
     for (const std::string& input : input_files(o)) folder.protect_input(input);
   }
 
-  Samples samples = read_sample_file(o);
+  std::vector<int> strata;
+  Samples samples = read_sample_file(o, strata);
   const Georeference geo = georeference(samples, o.coordinates);
   manifest.coordinates = coordinates_record(geo);
   Analysis analysis = choose_analysis(samples, o.selection);
@@ -133,15 +236,13 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
     return 0;
   }
 
-  if (!o.bandwidth) usage_error(bandwidth_hint(samples));
-  if (!std::isfinite(*o.bandwidth) || *o.bandwidth <= 0.0) {
-    usage_error("--bandwidth must be a positive number");
-  }
-  analysis.bandwidth = *o.bandwidth;
+  if (!o.kernel) usage_error(bandwidth_hint(samples, analysis.distance_based));
   analysis.support = o.min_support;
   analysis.support_surfaces = o.support_surfaces;
   analysis.distance_scale = o.distance_scale;
   note_missing_traits(o.samples, samples);
+  const PermutationOptions& test = o.permutation;
+  const std::optional<KernelChoice> choice = settle_kernel(o, samples, analysis);
   std::vector<double> dist;
   if (analysis.distance_based) {
     dist = read_distances(o.distances, grid, mask, samples.n_ind, o.separator);
@@ -156,21 +257,37 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
         stdout);
     return 0;
   }
-  ProgressBar bar(!o.quiet);
-  std::vector<Surface> surfaces =
-      compute_on_all_ranks(session, inputs, analysis, o.tile_side, o.threads,
-                           [&](std::size_t done, std::size_t total) { bar.update(done, total); });
-  bar.finish();
+  std::vector<Surface> surfaces;
+  NullDistribution null;
+  if (test.permutations > 0) {
+    note_few_permutations(test);
+    // On rank 0 alone for now: the other ranks wait. Spreading the test
+    // over the ranks needs each cell's studentised statistic from the
+    // library (see docs/architecture.md).
+    ProgressBar bar(!o.quiet, "permutation passes");
+    surfaces = compute_with_test(
+        inputs, analysis, test, strata.empty() ? nullptr : &strata, o.tile_side, o.threads,
+        [&](std::size_t done, std::size_t total) { bar.update(done, total); }, null);
+  } else {
+    ProgressBar bar(!o.quiet);
+    surfaces =
+        compute_on_all_ranks(session, inputs, analysis, o.tile_side, o.threads,
+                             [&](std::size_t done, std::size_t total) { bar.update(done, total); });
+  }
   note_cells_without_value(surfaces.front(), analysis.support);
   apply_slope_unit(surfaces, geo);
 
-  BandwidthRecord bandwidth;
-  bandwidth.value = analysis.bandwidth;
-  manifest.bandwidth = bandwidth;
+  record_kernel(manifest, analysis, choice);
   manifest.status_counts = status_counts(surfaces);
-  std::string subtitle = "bandwidth " + format_number(analysis.bandwidth);
-  if (geo.crs) subtitle += " " + geo.map_unit + ", " + geo.crs->name;
-  write_surfaces(folder, o.output, grid, surfaces, samples, subtitle, output_crs(geo));
+  OutputOptions output = o.output;
+  output.picture.alpha = test.alpha;
+  write_surfaces(folder, output, grid, surfaces, samples, subtitle(analysis, choice, test, geo),
+                 output_crs(geo));
+  if (choice) write_kernel_choice(folder, output, *choice);
+  if (test.permutations > 0) {
+    write_null_distribution(folder, output, null);
+    manifest.permutations = permutation_record(null);
+  }
   announce(o.quiet, folder.commit(manifest));
   return 0;
 }

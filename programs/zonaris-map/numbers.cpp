@@ -1,7 +1,9 @@
 #include "numbers.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 namespace zmap {
@@ -75,6 +77,26 @@ std::optional<std::string> parse_value_list(std::string_view text, std::vector<d
     begin = end + 1;
   }
   return std::nullopt;
+}
+
+std::string rounded(double value) {
+  char buffer[64];
+  const double size = std::fabs(value);
+  if (std::isfinite(value) && size >= 1e-3 && size < 1e12) {
+    // Plain decimals, never an exponent, at least four significant digits:
+    // 15479 m rather than 1.548e+04.
+    const int decimals = std::max(0, 3 - static_cast<int>(std::floor(std::log10(size))));
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    std::string text = buffer;
+    if (text.find('.') != std::string::npos) {
+      text.erase(text.find_last_not_of('0') + 1);
+      if (text.back() == '.') text.pop_back();
+    }
+    return text;
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.4g", value);
+  }
+  return buffer;
 }
 
 }  // namespace zmap

@@ -18,6 +18,11 @@ std::optional<double> parse_number(std::string_view text);
 // for the non-finite values, as R and pandas read them.
 std::string format_number(double value);
 
+// `value` to four significant digits or more, in plain decimals ("16.57",
+// "15479"; an exponent only below 0.001 or from 1e12), for messages and
+// labels that people read; never for data.
+std::string rounded(double value);
+
 // A value list "a,b,c" or a range "start:stop:step" (stop included when the
 // steps reach it), as given to --grid-x and --grid-y.
 std::optional<std::string> parse_value_list(std::string_view text, std::vector<double>& values);

@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
+#include "analysis/kernel_request.hpp"
 #include "analysis/min_support.hpp"
 #include "distributed/launcher.hpp"
 #include "errors.hpp"
@@ -26,7 +28,8 @@ unless --minus-one-as-missing is given, since the library reads -1 as missing.
 Numeric allele labels are numbers: 108, 108.0 and "108" are one allele.
 
 Exit codes: 0 success, 1 internal error, 2 usage error, 3 malformed input,
-4 empty grid or mask, 5 output cannot be written.)";
+4 empty grid or mask, 5 output cannot be written, 6 no bandwidth chosen (the
+best score lies at an end of the searched range).)";
 
 // The formats named by a list option, each once, in the order given; the
 // defaults stay when the option is absent, and "none" chooses nothing.
@@ -68,7 +71,10 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   std::vector<std::string> rasters;
   std::vector<std::string> vectors;
   std::string units;
-  double bandwidth = 0.0;
+  std::string bandwidth;
+  std::string neighbours;
+  std::string cv_by;
+  std::string seed;
   int cells = 0;
   double step = 0.0;
   double margin = 0.0;
@@ -107,7 +113,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_option("--trait", o.selection.trait, "map one quantitative trait (name or number)");
   app.add_option("--locus", o.selection.locus, "map one locus (name or number)");
   app.add_option("--allele", o.selection.allele, "codominant: the allele label to map");
-  auto* bandwidth_option = app.add_option("--bandwidth", bandwidth, "kernel bandwidth (required)");
+  app.add_option("--bandwidth", bandwidth,
+                 "kernel bandwidth, or cv / aicc to choose it (this or --neighbours is required)");
+  app.add_option("--neighbours", neighbours,
+                 "adaptive kernel: bandwidth at a cell = distance to its K-th nearest site; K, "
+                 "or cv / aicc to choose K");
+  app.add_option("--cv-by", cv_by, "what cross-validation leaves out: site (default) or individual")
+      ->check(CLI::IsMember({"site", "individual"}));
   app.add_option("--distances", o.distances,
                  "CSV of distances from each individual to each grid cell (rows i, j, d1..dn)");
   app.add_option("--min-support", min_support,
@@ -115,6 +127,18 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       ->capture_default_str();
   app.add_flag("--support", o.support_surfaces,
                "also write n_eff, sites_eff and rcond: CSV columns and rasters");
+  auto* permutations_option = app.add_option(
+      "--permutations", o.permutation.permutations,
+      "test every cell by M permutations of the individuals over their locations (0: no test)");
+  permutations_option->check(CLI::Range(0LL, 1000000000LL))->capture_default_str();
+  // Read as text: CLI11 would wrap a negative seed around silently.
+  auto* seed_option =
+      app.add_option("--seed", seed, "seed of the permutations, 0 to 2^64 - 1 (default 1)");
+  app.add_option("--strata", o.permutation.strata,
+                 "permute only within the groups of this column (region, year; not a data column)");
+  auto* alpha_option =
+      app.add_option("--alpha", o.permutation.alpha, "level of the map's outlines of q and p_fwer")
+          ->capture_default_str();
   app.add_option("--distance-scale", o.distance_scale,
                  "with --distances: the map length dividing coordinates in rcond (default: "
                  "the bandwidth)");
@@ -168,7 +192,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                  "cells per unit of work, as a square's side (default: automatic, shrinking "
                  "units); any value gives the same results")
       ->check(CLI::Range(1, 1 << 15));
-  app.add_flag("--quiet,-q", o.quiet, "no progress bar and no list of written files");
+  app.add_flag("--quiet,-q", o.quiet, "no progress bar, chosen bandwidth or list of written files");
 
   try {
     app.parse(argc, argv);
@@ -213,7 +237,41 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       (o.samples.centre || o.samples.minus_one_as_missing)) {
     return fail("--centre and --minus-one-as-missing apply to --kind quantitative only");
   }
-  if (bandwidth_option->count() > 0) o.bandwidth = bandwidth;
+  if (!bandwidth.empty() || !neighbours.empty()) {
+    KernelRequest kernel;
+    if (const auto problem = parse_kernel_request(bandwidth, neighbours, cv_by, kernel)) {
+      return fail(*problem);
+    }
+    if (!o.distances.empty() && kernel.criterion != Criterion::given) {
+      return fail("--bandwidth and --neighbours cv or aicc cannot be used with --distances: "
+                  "choosing a kernel needs the distances between the individuals, which the "
+                  "distance file does not hold; give --bandwidth H");
+    }
+    if (!o.distances.empty() && kernel.adaptive) {
+      return fail("the adaptive kernel (--neighbours) runs on map distances and cannot be used "
+                  "with --distances");
+    }
+    o.kernel = kernel;
+  } else if (!cv_by.empty()) {
+    return fail("--cv-by applies to --bandwidth cv and --neighbours cv only");
+  }
+  if (!seed.empty()) {
+    const auto [end, error] =
+        std::from_chars(seed.data(), seed.data() + seed.size(), o.permutation.seed);
+    if (error != std::errc() || end != seed.data() + seed.size()) {
+      return fail("--seed must be a whole number from 0 to 18446744073709551615");
+    }
+  }
+  if (o.permutation.permutations == 0) {
+    if (seed_option->count() > 0 || !o.permutation.strata.empty() || alpha_option->count() > 0) {
+      return fail(
+          "--seed, --strata and --alpha apply to a permutation test: give --permutations M");
+    }
+  }
+  if (!(o.permutation.alpha > 0.0 && o.permutation.alpha < 1.0)) {
+    return fail("--alpha must be a number between 0 and 1");
+  }
+  o.samples.strata_column = o.permutation.strata;
   if (const auto problem = parse_min_support(min_support, o.min_support)) {
     return fail("--min-support '" + min_support + "': " + *problem);
   }
@@ -227,6 +285,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   if (step_option->count() > 0) o.grid.step = step;
   if (margin_option->count() > 0) o.grid.margin = margin;
   if (o.estimate && o.grid_only) return fail("--estimate cannot be combined with --grid-only");
+  // The estimate times the mapping alone; a figure that left out the search or
+  // the permutations would mislead.
+  if (o.estimate &&
+      ((o.kernel && o.kernel->criterion != Criterion::given) || o.permutation.permutations > 0)) {
+    return fail("--estimate covers the mapping only: it cannot be combined with choosing the "
+                "bandwidth (cv, aicc) or with --permutations");
+  }
   o.selection.distance_based = !o.distances.empty();
   if (!pictures.empty()) {
     o.output.pictures.clear();

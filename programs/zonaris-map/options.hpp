@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "analysis/kernel_request.hpp"
 #include "analysis/selection.hpp"
+#include "analysis/significance.hpp"
 #include "geo/coordinates.hpp"
 #include "grid/grid.hpp"
 #include "input/genotype_file.hpp"
@@ -36,7 +38,9 @@ struct Options {
   bool estimate = false;  // --estimate: say what the run would take, write nothing
   // Analysis
   Selection selection;
-  std::optional<double> bandwidth;
+  // --bandwidth or --neighbours; none when neither was given.
+  std::optional<KernelRequest> kernel;
+  PermutationOptions permutation;
   SupportThresholds min_support;
   bool support_surfaces = false;  // --support
   double distance_scale = 0.0;    // --distance-scale; 0: the bandwidth

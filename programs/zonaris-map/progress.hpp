@@ -10,7 +10,9 @@ namespace zmap {
 
 class ProgressBar {
  public:
-  explicit ProgressBar(bool enabled);
+  // Counts `unit`s of work; the library may report `per_unit` steps for each
+  // (the bandwidth search reports 1000 per evaluation).
+  explicit ProgressBar(bool enabled, const char* unit = "cells", std::size_t per_unit = 1);
   ~ProgressBar();
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
@@ -21,6 +23,8 @@ class ProgressBar {
 
  private:
   bool enabled_;
+  const char* unit_;
+  std::size_t per_unit_;
   bool drawn_ = false;
   int last_permille_ = -1;
   std::chrono::steady_clock::time_point start_;

@@ -198,6 +198,48 @@ TEST(PermutationTest, GivesThePOfABruteForceLoopOverTheDriver) {
   EXPECT_GT(tested, 5);
 }
 
+// The adaptive kernel has no driver: zna_map, run on each permuted sample,
+// is the oracle.
+TEST(PermutationTest, GivesThePOfABruteForceLoopOverTheMapForTheAdaptiveKernel) {
+  PermutationCall call(two_populations(40, 7), 5, 19);
+  call.options.neighbours = 8;
+  call.permutation.seed = 42;
+  ASSERT_EQ(call.run(), ZNA_OK) << call.error.message;
+
+  const Scene& s = call.sample;
+  const auto n = static_cast<std::size_t>(s.n_ind);
+  std::vector<int> exceed(call.m.size(), 0);
+  const analysis::permutation::Shuffler shuffler(s.n_ind);
+  std::vector<int> source(n);
+  std::vector<double> permuted(s.genotypes.size());
+  std::vector<double> m(call.m.size()), a(call.m.size());
+  std::vector<std::int32_t> status(call.m.size());
+  for (std::uint64_t k = 1; k <= 19; ++k) {
+    shuffler.permutation(42, k, source.data());
+    for (std::size_t e = 0; e < permuted.size(); ++e) {
+      permuted[e] = s.genotypes[static_cast<std::size_t>(source[e % n]) + n * (e / n)];
+    }
+    zna_samples samples = call.samples;
+    samples.data = permuted.data();
+    zna_surfaces out;
+    zna_surfaces_defaults(&out);
+    out.magnitude = m.data();
+    out.angle = a.data();
+    out.status = status.data();
+    ASSERT_EQ(zna_map(&samples, &call.g, &call.options, &call.run_options, &out, nullptr), ZNA_OK);
+    for (std::size_t c = 0; c < call.m.size(); ++c) {
+      if (call.status[c] == ZNA_CELL_VALUE) exceed[c] += m[c] >= call.m[c];
+    }
+  }
+  int tested = 0;
+  for (std::size_t c = 0; c < call.m.size(); ++c) {
+    if (call.status[c] != ZNA_CELL_VALUE) continue;
+    ++tested;
+    EXPECT_TRUE(same_bits(static_cast<double>(exceed[c] + 1) / 20.0, call.p[c])) << "cell " << c;
+  }
+  EXPECT_GT(tested, 5);
+}
+
 TEST(PermutationTest, GivesTheSameBitsForAnyThreadCountAndTileSize) {
   PermutationCall first(two_populations(90, 3), 12, 49);
   ASSERT_EQ(first.run(), ZNA_OK) << first.error.message;

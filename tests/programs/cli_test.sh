@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end tests of zonaris-map on the bundled sample data.
 #   cli_test.sh GROUP PROGRAM EXAMPLES_DIR
-# GROUP is one of: kinds formats boundary errors tiling atomic folders support geo estimate.
+# GROUP is one of: kinds formats boundary errors tiling atomic folders support
+# geo estimate choice significance.
 set -uo pipefail
 group="$1"
 program="$(realpath "$2")"
@@ -36,6 +37,13 @@ expect_files() {
   local dir="$1"; shift
   for f in "$@"; do [[ -s $dir/$f ]] || fail "missing or empty output $dir/$f"; done
   if ls -A "$dir" | grep -q partial; then fail "temporary files left in $dir"; fi
+}
+
+# trim TEXT: TEXT without its leading and trailing blanks (for tables of cases).
+trim() {
+  local v="$1"
+  v="${v#"${v%%[![:space:]]*}"}"
+  printf '%s' "${v%"${v##*[![:space:]]}"}"
 }
 
 codo=(--kind codominant --ignore id --bandwidth 10)
@@ -503,6 +511,172 @@ JSON
   expect_files "$work/formats" systemic_magnitude.asc systemic_magnitude.prj systemic_ridges.geojson
   [[ ! -e $work/formats/systemic_magnitude.tif && ! -e $work/formats/systemic.gpkg ]] ||
     fail "--raster asc --vectors geojson wrote a GeoTIFF or a GeoPackage"
+  ;;
+
+choice)
+  # member_value FILE OBJECT: the "value" of run.json's member OBJECT.
+  member_value() { sed -n "/^  \"$2\": {/,/^  }/s/^    \"value\": \(.*\),\$/\1/p" "$1"; }
+  # The bundled sample's score has an interior minimum; the search must find
+  # it, say so, and write every evaluated point ascending with the curve.
+  while read -r name option criterion leave_out column; do
+    [[ -z $name || $name == \#* ]] && continue
+    read -ra choose <<<"${option//_/ }"
+    out="$work/$name"
+    "$program" "$examples/codominant.csv" --kind codominant --ignore id "${choose[@]}" --cells 20 \
+      --out "$out" >"$work/$name.out" 2>"$work/$name.err" || { fail "$name: $(cat "$work/$name.err")"; continue; }
+    grep -q "chosen by $criterion" "$work/$name.out" || fail "$name: the choice is not printed: $(cat "$work/$name.out")"
+    expect_files "$out" bandwidth.csv bandwidth.png systemic.csv
+    [[ "$(head -1 "$out/bandwidth.csv")" == "$column,score,unsupported" ]] || fail "$name: header $(head -1 "$out/bandwidth.csv")"
+    kernel=bandwidth other=neighbours
+    [[ $column == neighbours ]] && kernel=neighbours other=bandwidth
+    grep -q "^  \"$other\": null,\$" "$out/run.json" || fail "$name: run.json's $other is not null"
+    grep -q "\"criterion\": \"$criterion\"" "$out/run.json" || fail "$name: run.json lacks the criterion $criterion"
+    grep -q "\"leave_out\": $leave_out," "$out/run.json" || fail "$name: run.json's leave_out is not $leave_out"
+    chosen="$(member_value "$out/run.json" "$kernel")"
+    awk -F, -v chosen="$chosen" 'NR > 1 {
+        if (n++ && $1 + 0 <= last) unordered = 1
+        last = $1 + 0; if (n == 1) first = last
+        if ($2 != "Inf" && (best == "" || $2 + 0 < best)) { best = $2 + 0; at = $1 + 0 }
+      }
+      END { exit !(!unordered && first < chosen && chosen < last && at == chosen) }' "$out/bandwidth.csv" ||
+      fail "$name: $chosen is not the interior minimum of bandwidth.csv"
+  done <<'CASES'
+# name       options                    criterion  leave_out     first column
+cv           --bandwidth_cv             cv         "site"        bandwidth
+individual   --bandwidth_cv_--cv-by_individual cv  "individual"  bandwidth
+aicc         --bandwidth_aicc           aicc       null          bandwidth
+adaptive     --neighbours_cv            cv         "site"        neighbours
+CASES
+  grep -qF "not the core's 22 entry points" "$work/adaptive/run.json" || fail "adaptive: run.json does not say whose surfaces these are"
+  # The same choice and bytes on one thread and on seven.
+  run one-thread "$examples/codominant.csv" "${codo[@]/10/cv}" --cells 20 --threads 1 --out "$work/t1"
+  run seven-threads "$examples/codominant.csv" "${codo[@]/10/cv}" --cells 20 --threads 7 --tile 3 --out "$work/t7"
+  for f in bandwidth.csv bandwidth.png systemic.csv systemic.png; do
+    cmp -s "$work/t1/$f" "$work/t7/$f" || fail "cv: $f differs between 1 and 7 threads"
+  done
+  # A linear trend is fitted best by the widest kernel: the search ends at
+  # the top of its range, and no bandwidth is passed off as the optimum.
+  awk 'BEGIN { print "x,y,t"; for (k = 0; k < 40; ++k) { x = (k * 37) % 41; y = (k * 53) % 43; print x "," y "," x + ((k * 7919) % 13) / 10 } }' \
+    >"$work/trend.csv"
+  expect_error end-of-range 6 "lowest at the upper end of the searched bandwidth range, 1.581 to 58, so the optimum may lie above it and no bandwidth is chosen; give one with --bandwidth H" \
+    "$work/trend.csv" --kind quantitative --bandwidth cv
+  # Scattered values whose score falls until the support rules stop it: the
+  # choice is made, with a warning in run.json and on stderr.
+  awk 'BEGIN { print "x,y,t"; for (k = 0; k < 60; ++k) print (k * 37) % 61 "," (k * 53) % 59 "," (k * 7919) % 101 / 10 }' \
+    >"$work/scatter.csv"
+  run scatter "$work/scatter.csv" --kind quantitative --bandwidth cv --cells 10 --out "$work/scatter"
+  grep -q '"warning": "the next smaller bandwidth evaluated left some fits without enough local support' \
+    "$work/scatter/run.json" || fail "scatter: no warning in run.json"
+  grep -qF "note: the next smaller bandwidth" "$work/scatter.err" || fail "scatter: no note: $(cat "$work/scatter.err")"
+  printf 'i,j,d1\n0,0,1\n' >"$work/dist.csv"
+  while IFS='|' read -r name message args; do
+    name="$(trim "$name")" message="$(trim "$message")"
+    [[ -z $name || $name == \#* ]] && continue
+    read -ra extra <<<"$args"
+    expect_error "$name" 2 "$message" "$examples/dominant.csv" --kind dominant --ignore id "${extra[@]}"
+  done <<CASES
+# name              | message                                                     | options
+distances-cv        | cannot be used with --distances: choosing a kernel needs    | --bandwidth cv --distances $work/dist.csv
+distances-adaptive  | the adaptive kernel (--neighbours) runs on map distances    | --neighbours 5 --distances $work/dist.csv
+two-kernels         | --bandwidth and --neighbours are two kernels                | --bandwidth 5 --neighbours 5
+cv-by-given         | --cv-by applies to --bandwidth cv and --neighbours cv only  | --bandwidth 5 --cv-by site
+cv-by-aicc          | --cv-by applies to --bandwidth cv and --neighbours cv only  | --bandwidth aicc --cv-by individual
+few-neighbours      | --neighbours must be a whole number of 3 or more, cv or aicc | --neighbours 2
+too-many-neighbours | --neighbours 500 is more than the 198 distinct sites        | --neighbours 500
+not-a-criterion     | --bandwidth must be a positive number, cv or aicc           | --bandwidth gcv
+estimate-choice     | --estimate covers the mapping only                          | --bandwidth cv --estimate
+estimate-test       | --estimate covers the mapping only                          | --bandwidth 5 --permutations 9 --estimate
+CASES
+  expect_error hint 2 "or cv (or aicc) to choose H by cross-validation" "$examples/dominant.csv" --kind dominant --ignore id
+  ;;
+
+significance)
+  test=(--cells 25 --permutations 99 --seed 7)
+  # Every output but run.json byte for byte the same on one thread in one
+  # tile and on six threads in small ones.
+  run one-thread "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --threads 1 --tile 1000 --out "$work/t1"
+  run six-threads "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --threads 6 --tile 3 --out "$work/t6"
+  expect_files "$work/t1" systemic.csv systemic_p.tif systemic_p_fwer.tif systemic_q.tif systemic.gpkg systemic.png null.png
+  for f in "$work"/t1/*; do
+    [[ $(basename "$f") == run.json ]] && continue
+    cmp -s "$f" "$work/t6/$(basename "$f")" || fail "$(basename "$f") differs between 1 and 6 threads"
+  done
+  [[ "$(head -1 "$work/t1/systemic.csv")" == "i,j,x,y,magnitude,angle,status,p,p_fwer,q" ]] ||
+    fail "tested CSV header: $(head -1 "$work/t1/systemic.csv")"
+  for member in '"m": 99,' '"seed": 7,' '"strata": null,' '"generator": "splitmix64-fisher-yates-v1",' '"global_p": 0.01,'; do
+    grep -qF "$member" "$work/t1/run.json" || fail "run.json's permutations lack $member"
+  done
+  # The GeoPackage's significant layer holds the groups of cells of both criteria.
+  python3 -c 'import sqlite3, sys
+rows = sqlite3.connect(sys.argv[1]).execute("select distinct criterion from significant").fetchall()
+sys.exit(sorted(r[0] for r in rows) != ["p_fwer", "q"])' "$work/t1/systemic.gpkg" ||
+    fail "systemic.gpkg has no significant layer with both criteria"
+  # Tested cells have 0 < p <= 1 and q >= p; the rest have none. Near the
+  # simulated boundary most cells are significant, far from it few.
+  awk -F, 'NR > 1 {
+      tested = $8 != "NA"
+      if (tested != ($7 == 0)) bad = 1
+      if (tested && !($8 > 0 && $8 <= 1 && $10 >= $8 && $9 >= $8)) bad = 1
+      d = $3 - (50 + 0.25 * ($4 - 30)); if (d < 0) d = -d
+      if (tested && d < 5) { near++; near_q += $10 < 0.05 }
+      if (tested && d > 25) { far++; far_q += $10 < 0.05 }
+    }
+    END { printf "near the boundary %d of %d cells q < 0.05, far from it %d of %d\n", near_q, near, far_q, far
+          exit bad || near_q < 0.8 * near || far_q > 0.15 * far }' "$work/t1/systemic.csv" ||
+    fail "p, p_fwer and q do not show the simulated boundary"
+  # Strata: a column left out of the data; individuals are exchanged within it.
+  awk -F, -v OFS=, 'NR == 1 { print $0, "region"; next } { print $0, ($2 < 50 ? "west" : "east") }' \
+    "$examples/codominant.csv" >"$work/regions.csv"
+  run strata "$work/regions.csv" "${codo[@]}" "${test[@]}" --strata region --out "$work/strata"
+  grep -qF '"strata": "region",' "$work/strata/run.json" || fail "run.json does not name the strata"
+  cmp -s "$work/t1/systemic.csv" "$work/strata/systemic.csv" && fail "strata change no p"
+  # A genotype file takes its strata from the coordinates table, and tests
+  # exactly as the table holding the same individuals does.
+  awk -F, -v OFS=, 'NR == 1 { print $0, "region"; next } { print $0, ($2 < 50 ? "west" : "east") }' \
+    "$examples/coordinates.csv" >"$work/coordinates.csv"
+  run vcf-strata "$examples/codominant.vcf" --coordinates "$work/coordinates.csv" --bandwidth 10 "${test[@]}" \
+    --strata region --out "$work/vcf-strata"
+  cmp -s "$work/strata/systemic.csv" "$work/vcf-strata/systemic.csv" || fail "VCF strata test otherwise than the table's"
+  # The adaptive kernel is tested too, with the same bytes on any thread count.
+  for t in 1 4; do
+    run "adaptive-$t" "$examples/codominant.csv" --kind codominant --ignore id --neighbours 19 --cells 15 \
+      --permutations 49 --threads "$t" --out "$work/adaptive-$t" --picture none
+  done
+  cmp -s "$work/adaptive-1/systemic.csv" "$work/adaptive-4/systemic.csv" || fail "adaptive: 1 and 4 threads differ"
+  grep -q '"m": 49,' "$work/adaptive-1/run.json" || fail "adaptive: run.json lacks the test"
+  # A single-variable test: the columns go into that surface's table.
+  allele="$(awk -F, 'NR == 2 { split($4, a, "/"); print a[1] }' "$examples/codominant.csv")"
+  run allele "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --locus L1 --allele "$allele" --out "$work/allele"
+  head -1 "$work/allele/locus-L1-allele-$allele.csv" | grep -q ',p,p_fwer,q$' || fail "single-variable CSV lacks p, p_fwer, q"
+  # Too few permutations for any significance: said, not refused.
+  run few "$examples/codominant.csv" "${codo[@]}" --cells 10 --permutations 9 --out "$work/few"
+  grep -qF "no cell can be significant" "$work/few.err" || fail "no note on 9 permutations: $(cat "$work/few.err")"
+  printf 'x,y,t,g\n0,0,1,a\n1,0,2,\n0,1,3,b\n1,1,4,b\n' >"$work/gap.csv"
+  while IFS='|' read -r name code message args; do
+    name="$(trim "$name")" code="$(trim "$code")" message="$(trim "$message")"
+    [[ -z $name || $name == \#* ]] && continue
+    read -ra extra <<<"$args"
+    expect_error "$name" "$code" "$message" "${extra[@]}"
+  done <<CASES
+# name             | code | message                                              | arguments
+seed-alone         | 2    | --seed, --strata and --alpha apply to a permutation test | $examples/codominant.csv ${codo[*]} --seed 3
+bad-alpha          | 2    | --alpha must be a number between 0 and 1              | $examples/codominant.csv ${codo[*]} --permutations 9 --alpha 1.5
+negative-seed      | 2    | --seed must be a whole number from 0 to 18446744073709551615 | $examples/codominant.csv ${codo[*]} --permutations 9 --seed -1
+strata-as-data     | 2    | --columns names the --strata column 'region'          | $work/regions.csv ${codo[*]} --permutations 9 --strata region --columns L1,region
+no-strata-column   | 3    | no column 'zone' for the permutation strata           | $examples/codominant.csv ${codo[*]} --permutations 9 --strata zone
+missing-stratum    | 3    | gap.csv:3: column 'g' (4): the stratum is missing     | $work/gap.csv --kind quantitative --bandwidth 1 --permutations 9 --strata g
+singleton-strata   | 3    | gives every individual a stratum of its own           | $examples/codominant.csv --kind codominant --bandwidth 10 --columns L1 --permutations 9 --strata id
+CASES
+  # Ctrl-C during the permutations stops the run and leaves no output.
+  env --default-signal=INT "$program" "$examples/codominant.csv" "${codo[@]}" --permutations 1000000 \
+    --out "$work/interrupted" --quiet &
+  pid=$!
+  sleep 0.5
+  kill -INT "$pid"
+  wait "$pid"
+  code=$?
+  ((code == 130)) || fail "SIGINT during the permutations: exit $code, expected 130"
+  [[ -z "$(ls -A "$work/interrupted" 2>/dev/null)" ]] || fail "SIGINT left $(ls -A "$work/interrupted")"
   ;;
 
 *)

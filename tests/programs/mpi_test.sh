@@ -3,7 +3,9 @@
 #   mpi_test.sh GROUP PROGRAM EXAMPLES_DIR MPIEXEC
 # GROUP is one of:
 #   same-bytes  runs on 2 to 4 ranks and several threads write the bytes of a
-#               one-process run, in every output file
+#               one-process run, in every output file: the map in every
+#               format, with the bandwidth chosen by cross-validation and the
+#               permutation test, of a dominant locus, and with distances
 #   faults      an input error ends every rank with its code and message; a
 #               killed rank ends the job with an error and no output
 #   without-mpi a build without MPI, started as one of several ranks (the
@@ -78,6 +80,10 @@ case "$group" in
 same-bytes)
   compare codominant "4 2,3 1,2 3" "$examples/codominant.csv" "${codo[@]}" --support \
     --picture png,svg,pdf --raster tif,asc --vectors gpkg,geojson
+  # The bandwidth chosen by cross-validation and the permutation test, with
+  # the charts of both.
+  compare chosen-and-tested "4 2" "$examples/codominant.csv" --kind codominant --ignore id \
+    --bandwidth cv --permutations 99 --picture png,pdf
   compare dominant-locus "3 2" "$examples/dominant.csv" --kind dominant --ignore id --locus M3 \
     --bandwidth 10 --cells 40 --picture png
   # Each rank receives the distance columns of its cells only.

@@ -74,20 +74,26 @@ std::uint32_t pixel(cairo_surface_t* image, double x, double y) {
   return row[static_cast<int>(x)] & 0xFFFFFFu;
 }
 
-TEST(Picture, PngHasTheLayoutSizeBlankMaskedCellsAndMarkedFailures) {
-  const Fixture f;
+// The fixture's map written as a PNG through a run folder and read back.
+cairo_surface_t* drawn_png(const Fixture& f, const PictureOptions& options) {
   const std::string dir = scratch_dir();
-  PictureOptions options;
-  options.width = 640;
-  options.direction_ticks = false;
   {
     RunFolder out(dir, nullptr);
     write_picture(out, "map.png", PictureFormat::png, f.grid, f.surface, f.samples, options);
     out.commit(RunManifest{});
   }
   cairo_surface_t* image = cairo_image_surface_create_from_png((dir + "/map.png").c_str());
-  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
   cairo_surface_flush(image);
+  return image;
+}
+
+TEST(Picture, PngHasTheLayoutSizeBlankMaskedCellsAndMarkedFailures) {
+  const Fixture f;
+  PictureOptions options;
+  options.width = 640;
+  options.direction_ticks = false;
+  cairo_surface_t* image = drawn_png(f, options);
+  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
   const PictureLayout l = picture_layout(f.grid, options.width);
   EXPECT_EQ(cairo_image_surface_get_width(image), l.width);
   EXPECT_EQ(cairo_image_surface_get_height(image), l.height);
@@ -110,6 +116,49 @@ TEST(Picture, PngHasTheLayoutSizeBlankMaskedCellsAndMarkedFailures) {
   }
   // Viridis runs from dark blue (0x440154) to yellow (0xFDE725).
   EXPECT_LT((low >> 8) & 0xFFu, (high >> 8) & 0xFFu);
+  cairo_surface_destroy(image);
+}
+
+// A tested surface: q < 0.05 from column 6 on, p_fwer < 0.05 from column 8
+// on. The cells that are not significant are muted, a dark line runs between
+// columns 5 and 6, and the dashed family-wise line between 7 and 8.
+TEST(Picture, OutlinesSignificantCellsAndMutesTheOthers) {
+  Fixture f;
+  const std::size_t cells = f.grid.cells();
+  f.surface.p.assign(cells, std::nan(""));
+  f.surface.p_fwer.assign(cells, std::nan(""));
+  f.surface.q.assign(cells, std::nan(""));
+  for (std::size_t c = 0; c < cells; ++c) {
+    if (f.surface.status[c] != status_ok) continue;
+    const int i = static_cast<int>(c % 10);
+    f.surface.p[c] = i >= 6 ? 0.001 : 0.5;
+    f.surface.q[c] = i >= 6 ? 0.01 : 0.6;
+    f.surface.p_fwer[c] = i >= 8 ? 0.02 : 0.9;
+  }
+  PictureOptions options;
+  options.width = 900;
+  cairo_surface_t* image = drawn_png(f, options);
+  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+  const PictureLayout l = picture_layout(f.grid, options.width);
+  const auto channels = [](std::uint32_t p) {
+    return std::tuple{(p >> 16) & 0xFFu, (p >> 8) & 0xFFu, p & 0xFFu};
+  };
+  const auto [mr, mg, mb] = channels(pixel(image, l.px(4), l.py(1)));
+  EXPECT_TRUE(mr >= 160 && mg >= 160 && mb >= 160) << "muted cell " << mr << "," << mg << "," << mb;
+  const auto [sr, sg, sb] = channels(pixel(image, l.px(6.6), l.py(1)));
+  EXPECT_TRUE(sr < 160 || sg < 160 || sb < 160)
+      << "significant cell " << sr << "," << sg << "," << sb;
+  bool dark = false, pink = false;
+  for (double y = 0.0; y <= 7.0; y += 0.05) {
+    for (double dx = -1.0; dx <= 1.0; dx += 1.0) {
+      const auto [qr, qg, qb] = channels(pixel(image, l.px(5.5) + dx, l.py(y)));
+      dark |= qr < 60 && qg < 60 && qb < 60;
+      const auto [fr, fg, fb] = channels(pixel(image, l.px(7.5) + dx, l.py(y)));
+      pink |= fr > 180 && fg < 110 && fb > 90;
+    }
+  }
+  EXPECT_TRUE(dark) << "no q outline between columns 5 and 6";
+  EXPECT_TRUE(pink) << "no p_fwer outline between columns 7 and 8";
   cairo_surface_destroy(image);
 }
 

@@ -75,7 +75,8 @@ TEST(RunManifest, HoldsEveryMemberInAFixedOrder) {
   std::vector<std::string> members;
   for (const auto& m : v->members) members.push_back(m.first);
   EXPECT_EQ(members, (std::vector<std::string>{"format_version", "program", "program_version",
-                                               "parameters", "bandwidth", "coordinates", "files", "status_counts",
+                                               "parameters", "bandwidth", "neighbours",
+                                               "coordinates", "files", "status_counts",
                                                "permutations", "execution"}));
   EXPECT_EQ(v->find("parameters")->find("table")->string, "data/pop\"1\".csv");
   EXPECT_EQ(v->find("parameters")->find("ignore")->items.size(), 2u);
@@ -83,6 +84,7 @@ TEST(RunManifest, HoldsEveryMemberInAFixedOrder) {
   EXPECT_EQ(v->find("bandwidth")->find("value")->number, 0.1);
   EXPECT_EQ(v->find("bandwidth")->find("criterion")->string, "given");
   EXPECT_EQ(v->find("bandwidth")->find("leave_out")->type, JsonValue::Type::null);
+  EXPECT_EQ(v->find("neighbours")->type, JsonValue::Type::null);
   EXPECT_EQ(v->find("permutations")->type, JsonValue::Type::null);
   EXPECT_EQ(v->find("coordinates")->find("method")->string, "planar");
   EXPECT_EQ(v->find("coordinates")->find("crs")->type, JsonValue::Type::null);
@@ -98,6 +100,38 @@ TEST(RunManifest, HoldsEveryMemberInAFixedOrder) {
   const PreviousRun back = read_previous_run(text);
   EXPECT_TRUE(back.ours);
   EXPECT_EQ(back.files, sample_manifest().files);
+}
+
+// The adaptive kernel replaces `bandwidth` by `neighbours`, which says whose
+// surfaces they are; a test fills `permutations`, its seed exact at any size.
+TEST(RunManifest, RecordsAChosenAdaptiveKernelAndAPermutationTest) {
+  RunManifest m = sample_manifest();
+  m.bandwidth.reset();
+  m.neighbours = BandwidthRecord{12.0, "cv", std::string("site"), std::nullopt};
+  PermutationRecord p;
+  p.m = 999;
+  p.seed = 18446744073709551615ull;
+  p.strata = "region";
+  p.generator = "splitmix64-fisher-yates-v1";
+  p.global_p = 0.001;
+  m.permutations = p;
+  const std::string text = manifest_json(m);
+  EXPECT_NE(text.find("\"seed\": 18446744073709551615,"), std::string::npos) << text;
+  const auto v = parse_json(text);
+  ASSERT_TRUE(v.has_value()) << text;
+  EXPECT_EQ(v->find("bandwidth")->type, JsonValue::Type::null);
+  const JsonValue* k = v->find("neighbours");
+  ASSERT_TRUE(k && k->type == JsonValue::Type::object);
+  EXPECT_EQ(k->find("value")->number, 12.0);
+  EXPECT_EQ(k->find("criterion")->string, "cv");
+  EXPECT_EQ(k->find("leave_out")->string, "site");
+  EXPECT_NE(k->find("surfaces")->string.find("not the core's 22 entry points"), std::string::npos);
+  const JsonValue* t = v->find("permutations");
+  ASSERT_TRUE(t && t->type == JsonValue::Type::object);
+  EXPECT_EQ(t->find("m")->number, 999);
+  EXPECT_EQ(t->find("strata")->string, "region");
+  EXPECT_EQ(t->find("generator")->string, "splitmix64-fisher-yates-v1");
+  EXPECT_EQ(t->find("global_p")->number, 0.001);
 }
 
 }  // namespace

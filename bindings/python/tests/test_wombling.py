@@ -1,6 +1,7 @@
 """zonaris.wombling on tables: zonaris-map's results bit for bit, the four
 badly supported fixtures marked unsupported, and the result's conversions."""
 
+import json
 import os
 import subprocess
 
@@ -43,6 +44,28 @@ def test_bundled_samples_give_the_programs_bits(tmp_path, table, kind, extra):
         assert np.array_equal(got[column].to_numpy(), expected[column].to_numpy()), column
     for column in ("x", "y", "magnitude", "angle"):
         assert np.array_equal(bits(got[column]), bits(expected[column].to_numpy(float))), column
+
+
+@pytest.mark.skipif(not os.path.exists(PROGRAM), reason="needs zonaris-map (ZONARIS_MAP)")
+@pytest.mark.parametrize("criterion, leave_out", [("cv", "site"), ("cv", "individual"),
+                                                  ("aicc", "site")])
+def test_the_program_makes_the_packages_bandwidth_choice(tmp_path, criterion, leave_out):
+    path = os.path.join(EXAMPLES, "codominant.csv")
+    args = [PROGRAM, path, "--kind", "codominant", "--ignore", "id", "--bandwidth", criterion,
+            "--cells", "10", "--picture", "none", "--raster", "none", "--vectors", "none",
+            "--quiet", "--out", str(tmp_path)]
+    if criterion == "cv":
+        args += ["--cv-by", leave_out]
+    subprocess.run(args, check=True)
+    curve = pd.read_csv(tmp_path / "bandwidth.csv", float_precision="round_trip")
+    with open(tmp_path / "run.json") as manifest:
+        chosen = json.load(manifest)["bandwidth"]["value"]
+    frame = pd.read_csv(path, index_col="id", float_precision="round_trip")
+    choice = zonaris.choose_bandwidth(frame, kind="codominant", criterion=criterion,
+                                      leave_out=leave_out)
+    assert bits(choice.value) == bits(chosen)
+    assert np.array_equal(bits(choice.evaluations["at"]), bits(curve["bandwidth"].to_numpy(float)))
+    assert np.array_equal(bits(choice.evaluations["score"]), bits(curve["score"].to_numpy(float)))
 
 
 def test_the_issue_example_runs():

@@ -1,12 +1,8 @@
 #include "analysis/analysis.hpp"
 
-#include <cmath>
-#include <cstdint>
 #include <limits>
-#include <new>
 
-#include "errors.hpp"
-#include "zonaris_analysis.h"
+#include "analysis/library_call.hpp"
 
 namespace zmap {
 
@@ -73,108 +69,15 @@ std::vector<Surface> prepare_surfaces(const AnalysisInputs& in, const Analysis& 
   return out;
 }
 
-namespace {
-
-zna_samples library_samples(const Samples& s) {
-  zna_samples z;
-  zna_samples_defaults(&z);
-  z.kind = s.kind == Kind::quantitative ? ZNA_QUANTITATIVE
-           : s.kind == Kind::dominant   ? ZNA_DOMINANT
-                                        : ZNA_CODOMINANT;
-  z.n_ind = s.n_ind;
-  z.n_col = s.n_col;
-  z.coords = s.coords.data();
-  z.data = s.data.data();
-  z.n_alleles = s.kind == Kind::codominant ? s.n_alleles.data() : nullptr;
-  // The readers code a missing observation as -1 and have refused every
-  // real -1 unless --minus-one-as-missing was given.
-  z.minus_one_as_missing = 1;
-  return z;
-}
-
-int report_progress(void* user, long long done, long long total) {
-  const auto& progress = *static_cast<const std::function<void(std::size_t, std::size_t)>*>(user);
-  progress(static_cast<std::size_t>(done), static_cast<std::size_t>(total));
-  return 1;
-}
-
-[[noreturn]] void library_failure(int status, const zna_error& error) {
-  if (status == ZNA_ERR_NOMEM) throw std::bad_alloc();
-  const std::string what = error.message[0] != '\0' ? error.message : zna_status_message(status);
-  if (status == ZNA_ERR_DATA) input_error("the analysis library refused the samples: " + what);
-  throw Failure(ExitCode::internal, "the analysis library failed: " + what);
-}
-
-}  // namespace
-
 std::vector<Surface> compute(const AnalysisInputs& in, const Analysis& a, int tile_side,
-                             unsigned threads,
-                             const std::function<void(std::size_t, std::size_t)>& progress) {
+                             unsigned threads, const ProgressSink& progress) {
   std::vector<Surface> out = prepare_surfaces(in, a);
-  const std::size_t cells = in.grid.cells();
-  const zna_samples samples = library_samples(in.samples);
-
-  zna_grid grid;
-  zna_grid_defaults(&grid);
-  grid.n_x = in.grid.n_x();
-  grid.n_y = in.grid.n_y();
-  grid.grid_x = in.grid.x.data();
-  grid.grid_y = in.grid.y.data();
-  grid.mask = in.mask.data();
-
-  zna_support_thresholds thresholds;
-  zna_support_thresholds_defaults(&thresholds);
-  thresholds.min_sites_eff = a.support.sites;
-  thresholds.min_rcond = a.support.rcond;
-  thresholds.min_n_eff = a.support.n_eff;
-
-  zna_map_options options;
-  zna_map_options_defaults(&options);
-  options.analysis = a.systemic ? ZNA_SYSTEMIC : ZNA_VARIABLE;
-  options.variable = a.variable;
-  options.allele = a.allele_code;
-  options.bandwidth = a.bandwidth;
-  options.dist = a.distance_based ? in.dist->data() : nullptr;
-  options.distance_scale = a.distance_scale;
-  options.support = &thresholds;
-
-  zna_run_options run;
-  zna_run_options_defaults(&run);
-  run.threads = static_cast<int>(threads);
-  run.tile_cells = tile_side * tile_side;  // 0: automatic
-  run.progress = report_progress;
-  run.progress_user = const_cast<void*>(static_cast<const void*>(&progress));
-
-  std::vector<std::int32_t> status(cells);
-  zna_surfaces surfaces;
-  zna_surfaces_defaults(&surfaces);
-  surfaces.magnitude = out[0].magnitude.data();
-  surfaces.angle = out[0].angle.data();
-  surfaces.status = status.data();
-  const bool band_absent = out.size() == 2;  // one dominant locus
-  if (band_absent) {
-    surfaces.magnitude_absent = out[1].magnitude.data();
-    surfaces.angle_absent = out[1].angle.data();
-  }
-  if (a.support_surfaces) {
-    out[0].n_eff.resize(cells);
-    out[0].sites_eff.resize(cells);
-    out[0].rcond.resize(cells);
-    surfaces.n_eff = out[0].n_eff.data();
-    surfaces.sites_eff = out[0].sites_eff.data();
-    surfaces.rcond = out[0].rcond.data();
-  }
+  LibraryCall call(in, a, tile_side, threads, progress, out);
   zna_error error{};
-  const int result = zna_map(&samples, &grid, &options, &run, &surfaces, &error);
+  const int result =
+      zna_map(&call.samples, &call.grid, &call.options, &call.run, &call.outputs, &error);
   if (result != ZNA_OK) library_failure(result, error);
-  for (Surface& s : out) {
-    s.status.assign(status.begin(), status.end());
-    if (a.support_surfaces && &s != &out[0]) {
-      s.n_eff = out[0].n_eff;
-      s.sites_eff = out[0].sites_eff;
-      s.rcond = out[0].rcond;
-    }
-  }
+  call.finish();
   return out;
 }
 

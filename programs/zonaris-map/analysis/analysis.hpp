@@ -35,6 +35,9 @@ struct Analysis {
   int variable = 0;     // 1-based trait or locus of a single-variable surface
   int allele_code = 0;  // codominant single-allele surface
   double bandwidth = 0.0;
+  // The adaptive kernel: a cell's bandwidth is the distance to its k-th
+  // nearest distinct site; 0 for the fixed `bandwidth`.
+  int neighbours = 0;
   bool distance_based = false;
   // With --distances: the map length that divides the coordinates in rcond;
   // 0 means the bandwidth, right when the distances are map distances.
@@ -58,6 +61,12 @@ struct Surface {
   std::vector<double> n_eff;
   std::vector<double> sites_eff;
   std::vector<double> rcond;
+  // The permutation test of the surface (--permutations): per-cell p,
+  // family-wise p_fwer and false-discovery q, NaN where no cell was tested;
+  // empty when the surface was not tested.
+  std::vector<double> p;
+  std::vector<double> p_fwer;
+  std::vector<double> q;
 };
 
 struct AnalysisInputs {
@@ -71,12 +80,14 @@ struct AnalysisInputs {
 // as masked.
 std::vector<Surface> prepare_surfaces(const AnalysisInputs& in, const Analysis& a);
 
+// Reports `done` of `total` units of work, on the calling thread.
+using ProgressSink = std::function<void(std::size_t done, std::size_t total)>;
+
 // Every surface of the analysis, computed by the analysis library on
 // `threads` threads in tiles of tile_side x tile_side cells, or with 0 the
 // library's automatic tiles (neither changes a bit); `progress(done, total)`
 // is called on this thread.
 std::vector<Surface> compute(const AnalysisInputs& in, const Analysis& a, int tile_side,
-                             unsigned threads,
-                             const std::function<void(std::size_t, std::size_t)>& progress);
+                             unsigned threads, const ProgressSink& progress);
 
 }  // namespace zmap

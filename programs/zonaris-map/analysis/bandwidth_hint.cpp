@@ -1,18 +1,11 @@
 #include "analysis/bandwidth_hint.hpp"
 
-#include <cstdio>
-
 #include "analysis/site_spacing.hpp"
+#include "numbers.hpp"
 
 namespace zmap {
 
 namespace {
-
-std::string rounded(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.4g", v);
-  return buffer;
-}
 
 // Pooled samples (several individuals at one site's coordinates) are spaced
 // by the distances between sites: between individuals most of them are 0.
@@ -32,17 +25,22 @@ std::string spacing(const SiteSpacing& s) {
 
 }  // namespace
 
-std::string bandwidth_hint(const Samples& s) {
+std::string bandwidth_hint(const Samples& s, bool distance_based) {
   const auto [x_lo, x_hi, y_lo, y_hi] = extent(s);
   const SiteSpacing sites = site_spacing(s.coords.data(), s.n_ind);
-  return "--bandwidth is required: the standard deviation of the Gaussian kernel, in the units "
-         "of the coordinates (with --distances, the scale of the exponential kernel, in the units "
-         "of the distances). The " +
-         std::to_string(s.n_ind) + " samples span x " + rounded(x_lo) + " to " + rounded(x_hi) +
-         " (" + rounded(x_hi - x_lo) + ") and y " + rounded(y_lo) + " to " + rounded(y_hi) + " (" +
-         rounded(y_hi - y_lo) + "); " + spacing(sites) + ". A bandwidth of a few " +
+  const std::string kernel =
+      distance_based
+          ? "--bandwidth H is required: the scale of the exponential kernel, in the units of the "
+            "distances (with --distances it cannot be chosen by cross-validation)."
+          : "--bandwidth is required: H, the standard deviation of the Gaussian kernel in the "
+            "units of the coordinates, or cv (or aicc) to choose H by cross-validation over the "
+            "samples; --neighbours K, cv or aicc gives an adaptive kernel instead.";
+  return kernel + " The " + std::to_string(s.n_ind) + " samples span x " + rounded(x_lo) + " to " +
+         rounded(x_hi) + " (" + rounded(x_hi - x_lo) + ") and y " + rounded(y_lo) + " to " +
+         rounded(y_hi) + " (" + rounded(y_hi - y_lo) + "); " + spacing(sites) +
+         ". To set H yourself, a few " +
          (sites.sites == sites.individuals ? "nearest-neighbour" : "nearest-site") +
-         " distances is a usual start.";
+         " distances are a usual start.";
 }
 
 }  // namespace zmap

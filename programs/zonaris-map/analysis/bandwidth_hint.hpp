@@ -8,7 +8,8 @@
 
 namespace zmap {
 
-// The message for a missing --bandwidth.
-std::string bandwidth_hint(const Samples& samples);
+// The message for a missing --bandwidth; `distance_based` with --distances,
+// where no bandwidth can be chosen for the user.
+std::string bandwidth_hint(const Samples& samples, bool distance_based);
 
 }  // namespace zmap

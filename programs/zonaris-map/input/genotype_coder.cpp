@@ -42,6 +42,7 @@ void GenotypeCoder::individuals(const std::vector<std::string>& ids) {
       continue;
     }
     kept_.push_back(k);
+    kept_ids_.push_back(ids[k]);
     s_.coords.push_back(coordinates_.x[it->second]);
   }
   std::vector<std::string> unused;
@@ -170,7 +171,7 @@ GenotypeInput GenotypeCoder::finish() {
     notes_.push_back(source_ + ": " + std::to_string(s_.loci.size()) + " of " +
                      std::to_string(sites_seen_) + " sites kept; left out: " + dropped);
   }
-  GenotypeInput out{std::move(s_), std::move(notes_)};
+  GenotypeInput out{std::move(s_), std::move(notes_), std::move(kept_ids_)};
   s_ = Samples{};
   return out;
 }

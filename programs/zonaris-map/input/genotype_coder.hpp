@@ -27,6 +27,7 @@ struct SiteFilter {
 struct GenotypeInput {
   Samples samples;
   std::vector<std::string> notes;
+  std::vector<std::string> ids;  // of the individuals kept, in the samples' order
 };
 
 class GenotypeCoder final : public GenotypeSink {
@@ -48,6 +49,7 @@ class GenotypeCoder final : public GenotypeSink {
   SiteFilter filter_;
   std::string source_;
   std::vector<std::size_t> kept_;  // file indices of the individuals kept
+  std::vector<std::string> kept_ids_;
   bool have_individuals_ = false;
   Samples s_;
   int next_code_ = 1;

@@ -46,6 +46,10 @@ std::vector<std::size_t> data_columns(const CsvTable& table, const SampleOptions
     for (const auto& name : options.columns) {
       const std::size_t c = table.require_column(name, "data (--columns)");
       if (c == cx || c == cy) usage_error("--columns names the coordinate column '" + name + "'");
+      if (name == options.strata_column) {
+        usage_error("--columns names the --strata column '" + name +
+                    "'; the strata group the individuals and cannot be data too");
+      }
       if (std::find(chosen.begin(), chosen.end(), c) != chosen.end()) {
         usage_error("--columns names '" + name + "' twice");
       }
@@ -55,7 +59,7 @@ std::vector<std::size_t> data_columns(const CsvTable& table, const SampleOptions
   }
   for (const auto& name : options.ignore) table.require_column(name, "--ignore");
   for (std::size_t c = 0; c < table.header.size(); ++c) {
-    if (c == cx || c == cy) continue;
+    if (c == cx || c == cy || table.header[c] == options.strata_column) continue;
     if (std::find(options.ignore.begin(), options.ignore.end(), table.header[c]) !=
         options.ignore.end()) {
       continue;

@@ -22,6 +22,8 @@ struct SampleOptions {
   std::string y_column = "y";
   std::vector<std::string> columns;  // data columns; empty: all but x, y and `ignore`
   std::vector<std::string> ignore;
+  // The column of permutation strata (--strata): never a data column.
+  std::string strata_column;
   GenotypeLayout layout = GenotypeLayout::automatic;
   // A joined genotype of one allele ("230"), as some exporters write a
   // partial genotype: refused, or read as missing when set.

@@ -173,6 +173,11 @@ void JsonWriter::value(std::int64_t number) {
   out_ += std::to_string(number);
 }
 
+void JsonWriter::unsigned_value(std::uint64_t number) {
+  before_value();
+  out_ += std::to_string(number);
+}
+
 void JsonWriter::value(bool flag) {
   before_value();
   out_ += flag ? "true" : "false";

@@ -26,6 +26,7 @@ class JsonWriter {
   void value(const char* text) { value(std::string_view(text)); }
   void value(double number);  // null when not finite
   void value(std::int64_t number);
+  void unsigned_value(std::uint64_t number);  // a name of its own: no ambiguous overloads
   void value(bool flag);
   void null();
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "output/bandwidth_csv.hpp"
+#include "output/charts.hpp"
 #include "output/ridges.hpp"
 #include "output/surface_csv.hpp"
 
@@ -9,8 +11,7 @@ namespace zmap {
 
 void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid& grid,
                     const std::vector<Surface>& surfaces, const Samples& samples,
-                    const std::string& subtitle, const Crs* crs,
-                    const std::vector<CellSignificance>* significance) {
+                    const std::string& subtitle, const Crs* crs) {
   const bool rasters = !options.rasters.empty() && rasters_possible(grid);
   if (!options.rasters.empty() && !rasters) {
     std::fprintf(stderr, "zonaris-map: note: the grid is not evenly spaced with one step on both "
@@ -28,17 +29,34 @@ void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid&
   }
   PictureOptions picture = options.picture;
   picture.subtitle = subtitle;
-  for (std::size_t k = 0; k < surfaces.size(); ++k) {
-    const Surface& s = surfaces[k];
+  for (const Surface& s : surfaces) {
     write_surface_csv(folder, s.name + ".csv", grid, s);
     if (rasters) write_rasters(folder, s.name, grid, s, options.rasters, crs);
     if (vectors) {
+      const CellSignificance significance{s.q, s.p_fwer, options.picture.alpha};
       write_vector_layers(folder, s.name, grid, s, options.vectors, crs,
-                          significance != nullptr ? &(*significance)[k] : nullptr);
+                          s.p.empty() ? nullptr : &significance);
     }
     for (const PictureFormat f : options.pictures) {
       write_picture(folder, s.name + "." + picture_extension(f), f, grid, s, samples, picture);
     }
+  }
+}
+
+void write_kernel_choice(RunFolder& folder, const OutputOptions& options,
+                         const KernelChoice& choice) {
+  write_bandwidth_csv(folder, "bandwidth.csv", choice);
+  for (const PictureFormat f : options.pictures) {
+    write_bandwidth_chart(folder, std::string("bandwidth.") + picture_extension(f), f,
+                          options.picture.width, choice);
+  }
+}
+
+void write_null_distribution(RunFolder& folder, const OutputOptions& options,
+                             const NullDistribution& null) {
+  for (const PictureFormat f : options.pictures) {
+    write_null_chart(folder, std::string("null.") + picture_extension(f), f, options.picture.width,
+                     null);
   }
 }
 

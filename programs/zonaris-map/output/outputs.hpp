@@ -1,12 +1,15 @@
 // The files of one run, written together into the output folder: each
-// surface's table, rasters and pictures, or the grid alone, and the counts of
-// cells per status that run.json reports.
+// surface's table, rasters and pictures, or the grid alone, the curve of a
+// chosen kernel and the null distribution of a permutation test, and the
+// counts of cells per status that run.json reports.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "analysis/kernel_choice.hpp"
+#include "analysis/significance.hpp"
 #include "geo/crs.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
@@ -29,12 +32,20 @@ struct OutputOptions {
 // Writes every file of the surfaces into `folder`, to be committed by the
 // caller. A grid that no raster can hold is said on stderr and skipped, and
 // so is a run without a CRS, whose rasters carry none and which writes no
-// GeoJSON. `significance`, when permutations were run, holds one entry per
-// surface.
+// GeoJSON. A surface tested by permutation (with p, p_fwer and q) gets its
+// significant cells outlined at options.picture.alpha, on the map and in the
+// vector layers.
 void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid& grid,
                     const std::vector<Surface>& surfaces, const Samples& samples,
-                    const std::string& subtitle, const Crs* crs = nullptr,
-                    const std::vector<CellSignificance>* significance = nullptr);
+                    const std::string& subtitle, const Crs* crs = nullptr);
+
+// Writes bandwidth.csv and the bandwidth chart in each picture format.
+void write_kernel_choice(RunFolder& folder, const OutputOptions& options,
+                         const KernelChoice& choice);
+
+// Writes the chart of the permutation maxima, null.png, in each picture format.
+void write_null_distribution(RunFolder& folder, const OutputOptions& options,
+                             const NullDistribution& null);
 
 // Writes grid.csv (i, j, x, y, mask) alone into `folder`.
 void write_grid_only(RunFolder& folder, const Grid& grid, const std::vector<double>& mask);

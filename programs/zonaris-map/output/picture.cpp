@@ -1,17 +1,15 @@
 #include "output/picture.hpp"
 
 #include <algorithm>
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
 #include <cairo.h>
 #include <cmath>
-#include <cstdio>
 #include <fontconfig/fontconfig.h>
-#include <memory>
+#include <utility>
 #include <vector>
 
-#include "errors.hpp"
+#include "numbers.hpp"
 #include "output/colour_map.hpp"
+#include "output/drawing.hpp"
 
 namespace zmap {
 
@@ -22,8 +20,6 @@ constexpr double margin_right = 170.0;  // colour bar and its labels
 constexpr double margin_top = 44.0;
 constexpr double margin_bottom = 56.0;
 constexpr double min_plot_height = 240.0;
-constexpr double font_size = 12.0;
-constexpr double pi = 3.14159265358979323846;
 
 double typical_step(const std::vector<double>& v) {
   if (v.size() < 2) return 0.0;
@@ -37,54 +33,26 @@ double fallback_width(const Grid& g) {
   return w > 0.0 ? w : 1.0;
 }
 
-void set_colour(cairo_t* cr, unsigned hex) {
-  cairo_set_source_rgb(cr, static_cast<double>((hex >> 16) & 0xFFu) / 255.0,
-                       static_cast<double>((hex >> 8) & 0xFFu) / 255.0,
-                       static_cast<double>(hex & 0xFFu) / 255.0);
+// A cell that the permutation test does not find significant keeps its
+// colour, washed out towards white, so that the boundaries stand out.
+Rgb muted(Rgb c) { return {0.35 * c.r + 0.65, 0.35 * c.g + 0.65, 0.35 * c.b + 0.65}; }
+
+unsigned muted_hex(Rgb c) {
+  const Rgb m = muted(c);
+  const auto byte = [](double v) { return static_cast<unsigned>(std::lround(v * 255.0)); };
+  return byte(m.r) << 16 | byte(m.g) << 8 | byte(m.b);
 }
 
-void set_colour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
-
-enum class Align { start, centre, end };
-
-void text(cairo_t* cr, double x, double y, const std::string& s, Align h, Align v) {
-  cairo_text_extents_t e;
-  cairo_text_extents(cr, s.c_str(), &e);
-  const double dx = h == Align::start ? 0.0 : h == Align::centre ? -e.width / 2.0 : -e.width;
-  const double dy = v == Align::start ? e.height : v == Align::centre ? e.height / 2.0 : 0.0;
-  cairo_move_to(cr, x + dx - e.x_bearing, y + dy);
-  cairo_show_text(cr, s.c_str());
-}
-
-struct Ticks {
-  std::vector<double> values;
-  int decimals = 0;
+// The outlines of the significant cells: false discoveries controlled (q) in
+// a thin solid line, the family-wise error (p_fwer) in a thicker dashed one
+// drawn over it, so that both show where they coincide.
+struct LineStyle {
+  unsigned colour;
+  double width;
+  double dash[2];  // on, off; {0, 0} for a solid line
 };
-
-Ticks nice_ticks(double lo, double hi, int target) {
-  Ticks t;
-  const double span = hi - lo;
-  if (!(span > 0.0) || !std::isfinite(span)) {
-    t.values.push_back(lo);
-    t.decimals = 3;
-    return t;
-  }
-  const double raw = span / target;
-  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-  const double norm = raw / magnitude;
-  const double step = (norm < 1.5 ? 1.0 : norm < 3.0 ? 2.0 : norm < 7.0 ? 5.0 : 10.0) * magnitude;
-  for (double v = std::ceil(lo / step) * step; v <= hi + 1e-9 * step; v += step) {
-    t.values.push_back(std::fabs(v) < 1e-12 * step ? 0.0 : v);
-  }
-  t.decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step) + 1e-9)));
-  return t;
-}
-
-std::string label(double v, int decimals) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
-  return buffer;
-}
+constexpr LineStyle q_line{0x000000u, 1.4, {0.0, 0.0}};
+constexpr LineStyle fwer_line{0xE7298Au, 2.6, {7.0, 4.0}};
 
 struct ValueRange {
   double lo = 0.0;
@@ -140,6 +108,10 @@ class Painter {
     cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr_, font_size);
     cells();
+    if (tested()) {
+      outline(s_.q, q_line);
+      outline(s_.p_fwer, fwer_line);
+    }
     if (options_.direction_ticks) direction_ticks();
     points();
     axes();
@@ -163,7 +135,8 @@ class Painter {
         if (s_.status[c] == status_masked) continue;
         const double m = s_.magnitude[c];
         if (s_.status[c] == status_ok && std::isfinite(m)) {
-          set_colour(cr_, viridis(fraction(m)));
+          const Rgb colour = viridis(fraction(m));
+          set_colour(cr_, tested() && !(s_.q[c] < options_.alpha) ? muted(colour) : colour);
         } else {
           set_colour(cr_, no_value_colour_of(s_.status[c] == status_ok ? status_not_finite
                                                                        : s_.status[c]));
@@ -179,6 +152,46 @@ class Painter {
       }
     }
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_DEFAULT);
+  }
+
+  bool tested() const { return !s_.p.empty(); }
+
+  // The edges between the cells where `p` < alpha and their neighbours
+  // where it is not (or that lie outside the grid), in one line style.
+  void outline(const std::vector<double>& p, const LineStyle& style) {
+    const double fallback = fallback_width(grid_);
+    const CellEdges ex = cell_edges(grid_.x, fallback);
+    const CellEdges ey = cell_edges(grid_.y, fallback);
+    const auto significant = [&](int i, int j) {
+      if (i < 0 || j < 0 || i >= grid_.n_x() || j >= grid_.n_y()) return false;
+      return p[grid_.index(i, j)] < options_.alpha;  // NaN where untested: false
+    };
+    const auto edge = [&](double x0, double y0, double x1, double y1) {
+      cairo_move_to(cr_, l_.px(x0), l_.py(y0));
+      cairo_line_to(cr_, l_.px(x1), l_.py(y1));
+    };
+    for (int j = 0; j < grid_.n_y(); ++j) {
+      for (int i = 0; i < grid_.n_x(); ++i) {
+        if (!significant(i, j)) continue;
+        const auto ui = static_cast<std::size_t>(i);
+        const auto uj = static_cast<std::size_t>(j);
+        const double x0 = ex.low[ui], x1 = ex.high[ui], y0 = ey.low[uj], y1 = ey.high[uj];
+        if (!significant(i - 1, j)) edge(x0, y0, x0, y1);
+        if (!significant(i + 1, j)) edge(x1, y0, x1, y1);
+        if (!significant(i, j - 1)) edge(x0, y0, x1, y0);
+        if (!significant(i, j + 1)) edge(x0, y1, x1, y1);
+      }
+    }
+    apply(style);
+    cairo_stroke(cr_);
+    cairo_set_dash(cr_, nullptr, 0, 0.0);
+  }
+
+  void apply(const LineStyle& style) {
+    set_colour(cr_, style.colour);
+    cairo_set_line_width(cr_, style.width);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+    cairo_set_dash(cr_, style.dash, style.dash[0] > 0.0 ? 2 : 0, 0.0);
   }
 
   // Short lines along the local gradient axis (a boundary runs across them),
@@ -302,6 +315,21 @@ class Painter {
     swatch(range_.any_unsupported, unsupported_colour, "unsupported");
     swatch(range_.any_not_finite, not_finite_colour, "not finite");
     swatch(range_.any_failed, no_value_colour, "failed cell");
+    if (!tested()) return;
+    const std::string alpha = format_number(options_.alpha);
+    swatch(true, muted_hex(viridis(0.5)), "not significant");
+    for (const auto& [style, name] :
+         {std::pair<const LineStyle*, std::string>{&q_line, "q < " + alpha},
+          {&fwer_line, "p_fwer < " + alpha}}) {
+      cairo_move_to(cr_, x, sy + 6.0);
+      cairo_line_to(cr_, x + w + 2.0, sy + 6.0);
+      apply(*style);
+      cairo_stroke(cr_);
+      cairo_set_dash(cr_, nullptr, 0, 0.0);
+      set_colour(cr_, 0x000000u);
+      text(cr_, x + w + 7.0, sy + 6.0, name, Align::start, Align::centre);
+      sy += 20.0;
+    }
   }
 
   void title() {
@@ -322,42 +350,11 @@ class Painter {
   ValueRange range_;
 };
 
-struct SurfaceCloser {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using CairoSurface = std::unique_ptr<cairo_surface_t, SurfaceCloser>;
-
-void check(cairo_status_t status, const std::string& path) {
-  if (status != CAIRO_STATUS_SUCCESS) {
-    output_error(path + ": cannot draw the picture: " + cairo_status_to_string(status));
-  }
-}
-
-void paint(cairo_surface_t* target, const PictureLayout& layout, const Grid& grid,
-           const Surface& surface, const Samples& samples, const PictureOptions& options,
-           const std::string& path) {
-  check(cairo_surface_status(target), path);
-  cairo_t* cr = cairo_create(target);
-  Painter(cr, layout, grid, surface, samples, options).draw();
-  const cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  check(status, path);
-}
-
 }  // namespace
 
 void release_drawing_caches() {
   cairo_debug_reset_static_data();
   FcFini();
-}
-
-const char* picture_extension(PictureFormat format) {
-  switch (format) {
-    case PictureFormat::png: return "png";
-    case PictureFormat::svg: return "svg";
-    case PictureFormat::pdf: return "pdf";
-  }
-  return "png";
 }
 
 PictureLayout picture_layout(const Grid& grid, int width) {
@@ -386,33 +383,8 @@ PictureLayout picture_layout(const Grid& grid, int width) {
 void write_picture(RunFolder& out, const std::string& name, PictureFormat format, const Grid& grid,
                    const Surface& surface, const Samples& samples, const PictureOptions& options) {
   const PictureLayout layout = picture_layout(grid, options.width);
-  const std::string path = out.reserve(name);
-  const std::string shown = out.directory() + "/" + name;
-  switch (format) {
-    case PictureFormat::png: {
-      CairoSurface target(
-          cairo_image_surface_create(CAIRO_FORMAT_RGB24, layout.width, layout.height));
-      paint(target.get(), layout, grid, surface, samples, options, shown);
-      check(cairo_surface_write_to_png(target.get(), path.c_str()), shown);
-      break;
-    }
-    case PictureFormat::svg:
-    case PictureFormat::pdf: {
-      CairoSurface target(
-          format == PictureFormat::svg
-              ? cairo_svg_surface_create(path.c_str(), layout.width, layout.height)
-              : cairo_pdf_surface_create(path.c_str(), layout.width, layout.height));
-      // Without the creation time the same map gives the same bytes on
-      // every run, alone or under mpirun.
-      if (format == PictureFormat::pdf) {
-        cairo_pdf_surface_set_metadata(target.get(), CAIRO_PDF_METADATA_CREATE_DATE, "");
-      }
-      paint(target.get(), layout, grid, surface, samples, options, shown);
-      cairo_surface_finish(target.get());
-      check(cairo_surface_status(target.get()), shown);
-      break;
-    }
-  }
+  draw_picture(out, name, format, layout.width, layout.height,
+               [&](cairo_t* cr) { Painter(cr, layout, grid, surface, samples, options).draw(); });
 }
 
 }  // namespace zmap

@@ -2,7 +2,9 @@
 // cells outside the mask left blank, cells without a value (failed,
 // unsupported or not finite) in colours viridis never takes, each named in
 // the legend, the sample points, a labelled colour bar,
-// coordinate axes and, on request, ticks along the gradient axis.
+// coordinate axes and, on request, ticks along the gradient axis. A surface
+// tested by permutation shows its significant cells outlined and the others
+// muted.
 #pragma once
 
 #include <string>
@@ -10,18 +12,18 @@
 #include "analysis/analysis.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
+#include "output/drawing.hpp"
 #include "output/run_folder.hpp"
 
 namespace zmap {
-
-enum class PictureFormat { png, svg, pdf };
-
-const char* picture_extension(PictureFormat format);
 
 struct PictureOptions {
   int width = 900;  // pixels for PNG, points for SVG and PDF
   bool direction_ticks = false;
   std::string subtitle;  // appended to the surface's description in the title
+  // A tested surface (with p, p_fwer and q): the level below which q and
+  // p_fwer outline the cells; cells with q at or above it are muted.
+  double alpha = 0.05;
 };
 
 // Where the map lands in the picture, in pixels from the top left corner.

@@ -133,14 +133,20 @@ void write_rasters(RunFolder& out, const std::string& stem, const Grid& grid, co
   // Every cell has a status, so this raster has no NODATA: 1 outside the
   // mask, as in the CSV.
   w.write(stem + "_status", w.pixels<int>([&](std::size_t c) { return s.status[c]; }), false);
-  if (s.n_eff.empty()) return;
-  auto measure = [&](const std::vector<double>& v) {
-    return w.pixels<double>(
-        [&](std::size_t c) { return std::isfinite(v[c]) ? v[c] : raster_nodata; });
-  };
-  w.write(stem + "_n_eff", measure(s.n_eff), true);
-  w.write(stem + "_sites_eff", measure(s.sites_eff), true);
-  w.write(stem + "_rcond", measure(s.rcond), true);
+  if (!s.n_eff.empty()) {
+    auto measure = [&](const std::vector<double>& v) {
+      return w.pixels<double>(
+          [&](std::size_t c) { return std::isfinite(v[c]) ? v[c] : raster_nodata; });
+    };
+    w.write(stem + "_n_eff", measure(s.n_eff), true);
+    w.write(stem + "_sites_eff", measure(s.sites_eff), true);
+    w.write(stem + "_rcond", measure(s.rcond), true);
+  }
+  if (!s.p.empty()) {
+    w.write(stem + "_p", value(s.p), true);
+    w.write(stem + "_p_fwer", value(s.p_fwer), true);
+    w.write(stem + "_q", value(s.q), true);
+  }
 }
 
 }  // namespace zmap

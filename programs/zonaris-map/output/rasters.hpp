@@ -23,8 +23,10 @@ bool rasters_possible(const Grid& grid);
 
 // Writes <stem>_magnitude, <stem>_angle and <stem>_status in each format,
 // and with the surface's local support <stem>_n_eff, <stem>_sites_eff and
-// <stem>_rcond. Cells without a value (any status but 0) hold the NODATA
-// value in the first two, cells outside the mask in the support rasters; the
+// <stem>_rcond, and for a surface tested by permutation <stem>_p,
+// <stem>_p_fwer and <stem>_q. Cells without a value (any status but 0) hold
+// the NODATA value in the first two and the test's, cells outside the mask in
+// the support rasters; the
 // status raster (Int32) holds every cell's status code, as the CSV does, and
 // has no NODATA. Values are doubles, written exactly (17 significant digits
 // in the ASCII grids). With `crs` null the rasters carry no CRS and no .prj.

@@ -51,7 +51,13 @@ void write_optional(JsonWriter& w, const std::optional<std::string>& text) {
   }
 }
 
-void write_bandwidth(JsonWriter& w, const std::optional<BandwidthRecord>& b) {
+// The adaptive kernel's surfaces are the analysis library's: the core's
+// entry points have no such kernel, so the record says so.
+constexpr const char* adaptive_surfaces =
+    "the analysis library's adaptive kernel (the core's per-cell code with each cell's own "
+    "bandwidth), not the core's 22 entry points";
+
+void write_bandwidth(JsonWriter& w, const std::optional<BandwidthRecord>& b, bool adaptive) {
   if (!b) {
     w.null();
     return;
@@ -65,6 +71,35 @@ void write_bandwidth(JsonWriter& w, const std::optional<BandwidthRecord>& b) {
   write_optional(w, b->leave_out);
   w.key("warning");
   write_optional(w, b->warning);
+  if (adaptive) {
+    w.key("surfaces");
+    w.value(adaptive_surfaces);
+  }
+  w.end_object();
+}
+
+void write_permutations(JsonWriter& w, const std::optional<PermutationRecord>& p) {
+  if (!p) {
+    w.null();
+    return;
+  }
+  w.begin_object();
+  w.key("m");
+  w.value(static_cast<std::int64_t>(p->m));
+  w.key("seed");
+  w.unsigned_value(p->seed);
+  w.key("strata");
+  write_optional(w, p->strata);
+  w.key("generator");
+  w.value(p->generator);
+  w.key("global_p");
+  w.value(p->global_p);
+  w.key("alpha");
+  w.value(p->alpha);
+  w.key("tested_cells");
+  w.value(static_cast<std::int64_t>(p->tested_cells));
+  w.key("observed_maximum");
+  w.value(p->observed_maximum);
   w.end_object();
 }
 
@@ -118,7 +153,9 @@ std::string manifest_json(const RunManifest& m) {
   w.key("parameters");
   write_parameters(w, m.parameters);
   w.key("bandwidth");
-  write_bandwidth(w, m.bandwidth);
+  write_bandwidth(w, m.bandwidth, false);
+  w.key("neighbours");
+  write_bandwidth(w, m.neighbours, true);
   w.key("coordinates");
   write_coordinates(w, m.coordinates);
   w.key("files");
@@ -128,7 +165,7 @@ std::string manifest_json(const RunManifest& m) {
   w.key("status_counts");
   write_status_counts(w, m.status_counts);
   w.key("permutations");
-  w.null();
+  write_permutations(w, m.permutations);
   w.key("execution");
   w.begin_object();
   w.key("threads");

@@ -1,7 +1,8 @@
 // run.json: what one run of zonaris-map was asked, what it wrote and how its
 // cells came out. Everything but `execution` is the same for the same inputs,
-// so two manifests can be compared to tell whether two runs agree. Later
-// analyses fill members that are null today (`permutations`).
+// so two manifests can be compared to tell whether two runs agree. Members
+// that do not apply to a run (`neighbours` with a fixed bandwidth,
+// `permutations` without a test) are null, never left out.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,18 @@ struct BandwidthRecord {
   std::optional<std::string> warning;
 };
 
+// The permutation test of a run (--permutations).
+struct PermutationRecord {
+  long long m = 0;
+  std::uint64_t seed = 0;
+  std::optional<std::string> strata;  // the column; null for free permutation
+  std::string generator;
+  double global_p = 1.0;
+  double alpha = 0.05;
+  long long tested_cells = 0;
+  double observed_maximum = 0.0;
+};
+
 // Cells per status code of one surface (codes as in the CSV's status column).
 struct StatusCounts {
   std::string surface;
@@ -57,9 +70,11 @@ struct ExecutionRecord {
 struct RunManifest {
   std::string program_version;
   std::vector<GivenParameter> parameters;
-  std::optional<BandwidthRecord> bandwidth;  // null for --grid-only
+  std::optional<BandwidthRecord> bandwidth;   // null for --grid-only and the adaptive kernel
+  std::optional<BandwidthRecord> neighbours;  // the adaptive kernel's k, its value a count
   CoordinatesRecord coordinates;
-  std::vector<std::string> files;            // plain names inside --out, run.json not among them
+  std::optional<PermutationRecord> permutations;
+  std::vector<std::string> files;  // plain names inside --out, run.json not among them
   std::vector<StatusCounts> status_counts;
   ExecutionRecord execution;
 };

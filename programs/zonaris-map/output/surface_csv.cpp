@@ -17,10 +17,12 @@ std::string value_text(double v) { return std::isnan(v) ? "NA" : format_number(v
 void write_surface_csv(RunFolder& out, const std::string& name, const Grid& grid,
                        const Surface& surface) {
   const bool support = !surface.n_eff.empty();
+  const bool tested = !surface.p.empty();
   std::FILE* f = out.open(name);
-  std::fputs(support ? "i,j,x,y,magnitude,angle,status,n_eff,sites_eff,rcond\n"
-                     : "i,j,x,y,magnitude,angle,status\n",
-             f);
+  std::fputs("i,j,x,y,magnitude,angle,status", f);
+  if (support) std::fputs(",n_eff,sites_eff,rcond", f);
+  if (tested) std::fputs(",p,p_fwer,q", f);
+  std::fputc('\n', f);
   for (int j = 0; j < grid.n_y(); ++j) {
     for (int i = 0; i < grid.n_x(); ++i) {
       const std::size_t c = grid.index(i, j);
@@ -34,6 +36,10 @@ void write_surface_csv(RunFolder& out, const std::string& name, const Grid& grid
         std::fprintf(f, ",%s,%s,%s", value_text(surface.n_eff[c]).c_str(),
                      value_text(surface.sites_eff[c]).c_str(),
                      value_text(surface.rcond[c]).c_str());
+      }
+      if (tested) {
+        std::fprintf(f, ",%s,%s,%s", value_text(surface.p[c]).c_str(),
+                     value_text(surface.p_fwer[c]).c_str(), value_text(surface.q[c]).c_str());
       }
       std::fputc('\n', f);
     }

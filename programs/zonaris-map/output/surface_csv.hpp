@@ -11,8 +11,9 @@
 
 namespace zmap {
 
-// Columns i, j, x, y, magnitude, angle, status, cells in cell-index order
-// (i fastest). magnitude and angle are NA where status is not 0; values are
+// Columns i, j, x, y, magnitude, angle, status (then n_eff, sites_eff, rcond
+// with the local support, and p, p_fwer, q for a tested surface), cells in
+// cell-index order (i fastest). magnitude and angle are NA where status is not 0; values are
 // written with the shortest text that reads back to the same double.
 void write_surface_csv(RunFolder& out, const std::string& name, const Grid& grid,
                        const Surface& surface);

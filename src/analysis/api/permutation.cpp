@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -130,8 +131,15 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     const permutation::GaussianOperators gaussian(s.coords, s.n_ind, g.grid_x, g.grid_y, o.bandwidth);
     const permutation::DistanceOperators distance(o.dist, s.coords, s.n_ind, g.grid_x, g.grid_y, g.n_x,
                                                   o.bandwidth, o.analysis == ZNA_VARIABLE);
+    // The adaptive kernel's sites are found once, as zna_map finds them.
+    std::unique_ptr<analysis::bandwidth::Sites> sites;
+    if (o.neighbours > 0) sites = std::make_unique<analysis::bandwidth::Sites>(s.coords, s.n_ind);
+    const permutation::AdaptiveOperators adaptive(
+        {s.coords, s.n_ind, g.grid_x, g.grid_y, sites.get(), o.neighbours});
     const permutation::OperatorSource& operators =
-        o.dist == nullptr ? static_cast<const permutation::OperatorSource&>(gaussian) : distance;
+        o.neighbours > 0    ? static_cast<const permutation::OperatorSource&>(adaptive)
+        : o.dist == nullptr ? static_cast<const permutation::OperatorSource&>(gaussian)
+                            : distance;
 
     permutation::Settings settings;
     settings.seed = po.seed;

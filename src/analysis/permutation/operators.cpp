@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "analysis/permutation/kernels.hpp"
 #include "regression/regression.hpp"
@@ -29,6 +30,21 @@ int GaussianOperators::slopes(const Cell& cell, double* out) const noexcept {
   const Owned x(regression::design_centred(coords_, n_ind_, x0, y0));
   const Owned w(regression::weights_gaussian(coords_, n_ind_, x0, y0, bandwidth_));
   return copy_chain(x.get(), w.get(), n_ind_, out);
+}
+
+int AdaptiveOperators::slopes(const Cell& cell, double* out) const noexcept {
+  const Owned x(regression::design_centred(kernel_.coords, kernel_.n_ind, kernel_.grid_x[cell.i],
+                                           kernel_.grid_y[cell.j]));
+  // Finding the cell's bandwidth allocates; a failure there is the weights'
+  // stage, as a failed allocation of the weights themselves would be.
+  double* weights = nullptr;
+  try {
+    weights = kernel_.weights(cell.i, cell.j);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  const Owned w(weights);
+  return copy_chain(x.get(), w.get(), kernel_.n_ind, out);
 }
 
 int DistanceOperators::slopes(const Cell& cell, double* out) const noexcept {

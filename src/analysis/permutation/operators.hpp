@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "analysis/surfaces/adaptive.hpp"
 #include "arrays.hpp"
 
 namespace zonaris::analysis::permutation {
@@ -39,6 +40,18 @@ class GaussianOperators final : public OperatorSource {
   const double* grid_x_;
   const double* grid_y_;
   double bandwidth_;
+};
+
+// Centred design and the adaptive kernel's Gaussian weights, each cell with
+// its own bandwidth, as zna_map computes them.
+class AdaptiveOperators final : public OperatorSource {
+ public:
+  explicit AdaptiveOperators(const surfaces::AdaptiveKernel& kernel) noexcept : kernel_(kernel) {}
+  int n_ind() const noexcept override { return kernel_.n_ind; }
+  int slopes(const Cell& cell, double* out) const noexcept override;
+
+ private:
+  surfaces::AdaptiveKernel kernel_;
 };
 
 // Exponential weights from the caller's distances; the systemic distance

@@ -132,3 +132,24 @@ test_that("numeric labels are one allele whatever their text, and ? and -9 are m
   b <- wombling(texts, bandwidth = 10, kind = "codominant")
   expect_identical(a$layers, b$layers)
 })
+
+test_that("zonaris-map makes choose_bandwidth()'s choice bit for bit", {
+  program <- Sys.getenv("ZONARIS_MAP")
+  if (!nzchar(program) || !file.exists(program)) skip("needs zonaris-map (ZONARIS_MAP)")
+  table <- source_file("examples", "codominant.csv")
+  data <- utils::read.csv(table, row.names = "id", stringsAsFactors = FALSE)
+  numbers <- zonaris_internal(".zn_read_numbers")
+  for (criterion in c("cv", "aicc")) {
+    out <- tempfile("choice")
+    status <- system2(program, c(shQuote(table), "--kind", "codominant", "--ignore", "id",
+                                 "--bandwidth", criterion, "--cells", "10", "--picture", "none",
+                                 "--raster", "none", "--vectors", "none", "--quiet", "--out", out))
+    expect_equal(status, 0L)
+    curve <- utils::read.csv(file.path(out, "bandwidth.csv"), colClasses = "character")
+    choice <- choose_bandwidth(data, kind = "codominant", criterion = criterion)
+    expect_identical(choice$evaluations$at, numbers(curve$bandwidth), label = criterion)
+    expect_identical(choice$evaluations$score, numbers(curve$score), label = criterion)
+    expect_identical(choice$bandwidth, numbers(curve$bandwidth)[which.min(numbers(curve$score))],
+                     label = criterion)
+  }
+})

@@ -1,0 +1,141 @@
+#include "analysis/kernel_choice.hpp"
+
+#include "analysis/library_call.hpp"
+#include "analysis/site_spacing.hpp"
+#include "errors.hpp"
+#include "numbers.hpp"
+
+namespace zmap {
+
+namespace {
+
+ChoiceOutcome outcome_of(int flag) {
+  switch (flag) {
+    case ZNA_BANDWIDTH_AT_LOWER_END: return ChoiceOutcome::at_lower_end;
+    case ZNA_BANDWIDTH_AT_UPPER_END: return ChoiceOutcome::at_upper_end;
+    case ZNA_BANDWIDTH_NONE_SUPPORTED: return ChoiceOutcome::none_supported;
+    default: return ChoiceOutcome::optimum;
+  }
+}
+
+std::string what(const KernelChoice& c) { return c.adaptive ? "neighbour count" : "bandwidth"; }
+
+std::string criterion_text(const KernelChoice& c) {
+  if (c.criterion == Criterion::aicc) return "aicc";
+  return c.leave_out == LeaveOut::site ? "cv (leave-one-site-out)"
+                                       : "cv (leave-one-individual-out)";
+}
+
+std::string range_text(const KernelChoice& c) {
+  return rounded(c.lower) + " to " + rounded(c.upper);
+}
+
+}  // namespace
+
+KernelChoice choose_kernel(const Samples& s, const Analysis& a, const KernelRequest& request,
+                           unsigned threads, const ProgressSink& progress) {
+  const zna_samples samples = library_samples(s);
+  const zna_support_thresholds thresholds = library_thresholds(a.support);
+  zna_bandwidth_options options;
+  zna_bandwidth_options_defaults(&options);
+  options.criterion = request.criterion == Criterion::aicc ? ZNA_CRITERION_AICC : ZNA_CRITERION_CV;
+  options.leave_out =
+      request.leave_out == LeaveOut::site ? ZNA_LEAVE_OUT_SITE : ZNA_LEAVE_OUT_INDIVIDUAL;
+  options.analysis = a.systemic ? ZNA_SYSTEMIC : ZNA_VARIABLE;
+  options.variable = a.variable;
+  options.allele = a.allele_code;
+  options.support = &thresholds;
+  const zna_run_options run = library_run(threads, 0, progress);
+
+  zna_error error{};
+  long long capacity = 0;
+  int status = zna_bandwidth_capacity(&options, s.n_ind, request.adaptive ? 1 : 0, &capacity);
+  if (status != ZNA_OK) library_failure(status, error);
+  std::vector<zna_bandwidth_evaluation> rows(static_cast<std::size_t>(capacity));
+  zna_bandwidth_choice found;
+  found.size = sizeof found;
+  status =
+      request.adaptive
+          ? zna_choose_neighbours(&samples, &options, &run, &found, rows.data(), capacity, &error)
+          : zna_choose_bandwidth(&samples, &options, &run, &found, rows.data(), capacity, &error);
+  if (status != ZNA_OK) library_failure(status, error);
+
+  KernelChoice c;
+  c.adaptive = request.adaptive;
+  c.criterion = request.criterion;
+  c.leave_out = request.leave_out;
+  c.outcome = outcome_of(found.flag);
+  c.value = found.value;
+  c.lower = found.lower;
+  c.upper = found.upper;
+  c.sites = found.n_sites;
+  c.individuals = s.n_ind;
+  for (long long e = 0; e < found.n_evaluated; ++e) {
+    const zna_bandwidth_evaluation& row = rows[static_cast<std::size_t>(e)];
+    c.evaluations.push_back({row.at, row.score, row.unsupported});
+  }
+  return c;
+}
+
+std::string describe_choice(const KernelChoice& c) {
+  return (c.adaptive ? "neighbours " : "bandwidth ") + rounded(c.value) + ", chosen by " +
+         criterion_text(c) + " over " + range_text(c) + " in " +
+         std::to_string(c.evaluations.size()) + " evaluations";
+}
+
+std::string no_choice_message(const KernelChoice& c) {
+  const std::string give = c.adaptive ? "--neighbours K or --bandwidth H" : "--bandwidth H";
+  if (c.outcome == ChoiceOutcome::none_supported) {
+    return "no " + what(c) + " from " + range_text(c) + " gives every " +
+           (c.criterion == Criterion::cv ? "leave-out fit" : "fit") +
+           " enough local support (--min-support), so none is chosen; give " + give;
+  }
+  const bool low = c.outcome == ChoiceOutcome::at_lower_end;
+  return "the " + criterion_text(c) + " score is lowest at the " + (low ? "lower" : "upper") +
+         " end of the searched " + what(c) + " range, " + range_text(c) +
+         ", so the optimum may lie " + (low ? "below" : "above") + " it and no " + what(c) +
+         " is chosen; give one with " + give;
+}
+
+namespace {
+
+// The evaluated point just below the chosen one lacked support: the score
+// may still fall beyond where the support rules stop it.
+bool borders_unsupported(const KernelChoice& c) {
+  const KernelEvaluation* below = nullptr;
+  for (const KernelEvaluation& e : c.evaluations) {
+    if (e.at < c.value) below = &e;
+  }
+  return below != nullptr && below->unsupported > 0;
+}
+
+}  // namespace
+
+std::string choice_warning(const KernelChoice& c) {
+  const std::string kernels = c.adaptive ? "neighbour counts" : "bandwidths";
+  std::string warning;
+  if (c.criterion == Criterion::cv && c.leave_out == LeaveOut::individual &&
+      c.sites != c.individuals) {
+    warning = "leave-one-individual-out keeps the site mates of each left-out individual in the "
+              "fit, which favours small " +
+              kernels + " on these " + std::to_string(c.individuals) + " individuals at " +
+              std::to_string(c.sites) + " sites; --cv-by site leaves whole sites out";
+  }
+  if (c.outcome == ChoiceOutcome::optimum && borders_unsupported(c)) {
+    if (!warning.empty()) warning += "; ";
+    warning += "the next smaller " + what(c) + " evaluated left some fits without enough local " +
+               "support, so the score may still fall among the " + kernels +
+               " the support rules (--min-support) refuse";
+  }
+  return warning;
+}
+
+void require_neighbours_in_range(const Samples& s, int neighbours) {
+  const int sites = site_spacing(s.coords.data(), s.n_ind).sites;
+  if (neighbours > sites) {
+    usage_error("--neighbours " + std::to_string(neighbours) + " is more than the " +
+                std::to_string(sites) + " distinct sites of the samples");
+  }
+}
+
+}  // namespace zmap

@@ -1,0 +1,59 @@
+// The kernel chosen before mapping: the bandwidth, or the adaptive kernel's
+// neighbour count, that minimises cross-validation or AICc pooled over the
+// analysis's variables (the analysis library's search), with every point the
+// search evaluated. This is the boundary a distributed run crosses too: the
+// choice is made once and handed to the mapping and the permutations.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.hpp"
+#include "analysis/kernel_request.hpp"
+
+namespace zmap {
+
+enum class ChoiceOutcome { optimum, at_lower_end, at_upper_end, none_supported };
+
+struct KernelEvaluation {
+  double at = 0.0;     // the bandwidth, or the neighbour count
+  double score = 0.0;  // +Inf where some fit was unsupported
+  long long unsupported = 0;
+};
+
+struct KernelChoice {
+  bool adaptive = false;
+  Criterion criterion = Criterion::cv;
+  LeaveOut leave_out = LeaveOut::site;
+  ChoiceOutcome outcome = ChoiceOutcome::optimum;
+  double value = 0.0;  // NaN unless outcome is optimum
+  double lower = 0.0;  // the range searched
+  double upper = 0.0;
+  int sites = 0;
+  int individuals = 0;
+  std::vector<KernelEvaluation> evaluations;  // ascending in `at`
+};
+
+// Searches the kernel `request` asks to choose (its criterion is not
+// `given`), with the analysis's variables and support thresholds, on
+// `threads` threads; `progress` counts 1000 units per evaluation.
+KernelChoice choose_kernel(const Samples& samples, const Analysis& analysis,
+                           const KernelRequest& request, unsigned threads,
+                           const ProgressSink& progress);
+
+// "bandwidth 8.25, chosen by cv (leave-one-site-out) over 0.5 to 141 in 38
+// evaluations", for the user.
+std::string describe_choice(const KernelChoice& choice);
+
+// Why no kernel was chosen, naming the range and what to give instead.
+std::string no_choice_message(const KernelChoice& choice);
+
+// A caveat on the choice for run.json and the user, or empty: leaving out
+// single individuals of site-pooled samples favours small bandwidths.
+std::string choice_warning(const KernelChoice& choice);
+
+// A given neighbour count must leave k distinct sites to reach; a usage error
+// otherwise.
+void require_neighbours_in_range(const Samples& samples, int neighbours);
+
+}  // namespace zmap

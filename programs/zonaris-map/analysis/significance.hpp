@@ -1,0 +1,45 @@
+// The permutation test of a surface (--permutations): the analysis library
+// maps the samples and recomputes every cell with a value under permutations
+// of the individuals over their locations, giving per cell p, the family-wise
+// p_fwer (studentised max-T) and the false-discovery q, and the distribution
+// of the maximum. The kernel is fixed before, as given or chosen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.hpp"
+
+namespace zmap {
+
+struct PermutationOptions {
+  long long permutations = 0;  // 0: no test
+  std::uint64_t seed = 1;
+  std::string strata;  // the column of the table; empty: free permutation
+  double alpha = 0.05;
+};
+
+// What the test found beyond the per-cell surfaces, for null.png and run.json.
+struct NullDistribution {
+  long long permutations = 0;
+  std::uint64_t seed = 0;
+  std::string strata;  // the column, empty when free
+  std::string generator;
+  double alpha = 0.05;
+  long long tested_cells = 0;
+  double observed_maximum = 0.0;  // the largest studentised statistic of the sample
+  double global_p = 1.0;          // family-wise p of "a boundary anywhere"
+  std::vector<double> maxima;     // the maximum of each permutation, in order
+};
+
+// The surfaces of compute(), the first (the tested one: the systemic value,
+// the variable, or a dominant locus's band present) with p, p_fwer and q.
+// `strata`: one code per individual, or null for free permutation.
+std::vector<Surface> compute_with_test(const AnalysisInputs& in, const Analysis& a,
+                                       const PermutationOptions& test,
+                                       const std::vector<int>* strata, int tile_side,
+                                       unsigned threads, const ProgressSink& progress,
+                                       NullDistribution& null);
+
+}  // namespace zmap
