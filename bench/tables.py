@@ -86,6 +86,24 @@ def permutation(path):
               f"| {t_one / t_driver:.2f} |")
 
 
+def maps(path):
+    """zna_map on one thread against the exported driver it stands for."""
+    median = medians(path)
+    print()
+    print("| driver / scene | one driver call | one zna_map call | zna_map / driver |")
+    print("|---|---|---|---|")
+    for name, lib in median.items():
+        if not name.endswith("/zna_map"):
+            continue
+        driver = median.get(name[: -len("zna_map")] + "driver")
+        if driver is None:
+            continue
+        t_driver = driver["real_time"] * SCALE[driver["time_unit"]]
+        t_map = lib["real_time"] * SCALE[lib["time_unit"]]
+        print(f"| {name[len('map_'): -len('/zna_map')]} | {si(t_driver)} | {si(t_map)} "
+              f"| {t_map / t_driver:.2f} |")
+
+
 def memory(path):
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
@@ -127,3 +145,5 @@ if __name__ == "__main__":
         bandwidth(sys.argv[3])
     if len(sys.argv) > 4 and os.path.exists(sys.argv[4]):
         permutation(sys.argv[4])
+    if len(sys.argv) > 5 and os.path.exists(sys.argv[5]):
+        maps(sys.argv[5])

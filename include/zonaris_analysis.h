@@ -152,7 +152,11 @@ ZNA_API int zna_site_index(const double *coords, int n_ind, int *site, int *n_si
  *               design [1, (x - mx)/h, (y - my)/h] centred at the weighted
  *               mean (mx, my) of the coordinates and divided by the scale h
  *               (the bandwidth; for the distance kernel the distance scale).
- *               rcond is unit-free: metres or kilometres give the same value.
+ *               Where the window is wider than the weighted spread in every
+ *               direction, the coordinates are divided by that spread instead,
+ *               so a near-global fit keeps the rcond of its design's shape
+ *               rather than falling as 1/h^2. rcond is unit-free: metres or
+ *               kilometres give the same value.
  * The weights are divided by their largest before the sums, which leaves the
  * measures unchanged and keeps the squares from underflowing. A cell whose
  * weights are all 0.0 has n_eff = sites_eff = rcond = 0 and is unsupported;
@@ -292,7 +296,8 @@ typedef struct zna_surfaces {
 ZNA_API int zna_surfaces_defaults(zna_surfaces *surfaces);
 
 /* Maps the samples over the grid. Every admitted cell runs the core's own
- * per-cell code, so its value is the bits the matching zonaris.h driver
+ * per-cell code and blocks of cells (over a compact copy of the data made
+ * once per call), so its value is the bits the matching zonaris.h driver
  * writes (with -1.0 for missing values); then the cell gets its status:
  * outside the mask (1), a failed core stage (-1..-6), unsupported (2), not
  * finite (3) or a value (0). Work is split into tiles over run->threads
@@ -460,8 +465,9 @@ ZNA_API int zna_bandwidth_score(const zna_samples *samples,
  *   q      = Benjamini-Hochberg q-value over the tested cells, monotone in p,
  *            capped at 1, never rounded.
  * The moments are formed in two passes over the same permutations (moments,
- * then maxima), regenerated rather than stored, so memory does not grow with
- * m times the cells.
+ * then maxima). The second reads the statistics the first kept for a tile of
+ * cells when they fit in 16 MiB per thread, and regenerates the permutations
+ * otherwise, so memory does not grow with m times the cells.
  *
  * Permutation k (1..m) is derived from (seed, k) alone by the generator named
  * in `generator` ("splitmix64-fisher-yates-v1", described in the README):
@@ -506,7 +512,8 @@ ZNA_API int zna_permutation_outputs_defaults(zna_permutation_outputs *outputs);
  * cells per tile (by default one tile per thread, within the memory below).
  * Memory beyond zna_map's: per worker thread the slope
  * operators of one tile of cells (about 8 MiB), one chunk of permuted
- * observations (about 2 MiB, or one locus or trait if larger) and m doubles;
+ * observations (about 2 MiB, or one locus or trait if larger), the tile's
+ * kept statistics (at most 16 MiB) and m doubles;
  * shared, n_ind ints per data column and a few doubles per cell. Returns
  * ZNA_OK, ZNA_ERR_ARGUMENT, ZNA_ERR_DATA (also when no cell has a value),
  * ZNA_ERR_NOMEM, ZNA_ERR_THREADS or ZNA_ERR_CANCELLED; on any of them the

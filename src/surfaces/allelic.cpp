@@ -19,19 +19,6 @@ namespace zonaris::surfaces {
 
 namespace {
 
-// A variable's block summary for the cell queue: every operator will do.
-template <class Variable>
-struct VariableBlocks {
-  static constexpr int kValues = Variable::kValues;
-  const Variable& variable;
-  int cells;
-
-  bool accepts(const double*) const noexcept { return true; }
-  void summarize(const double* t, double* values) const noexcept {
-    variable.block_slopes(t, cells, values);
-  }
-};
-
 // The walk shared by the single-variable drivers. `chosen` is false when the
 // trait or locus number is below 1: then no column of `data` exists to read,
 // and every admitted cell is marked as failed. Cells are mapped in blocks

@@ -211,6 +211,20 @@ class BandStates {
   Index n_;
 };
 
+// A variable's block summary for a cell queue (cell_blocks.hpp): every
+// operator will do, and the variable is read as it is, with no compact copy.
+template <class Variable>
+struct VariableBlocks {
+  static constexpr int kValues = Variable::kValues;
+  const Variable& variable;
+  int cells;
+
+  bool accepts(const double*) const noexcept { return true; }
+  void summarize(const double* t, double* values) const noexcept {
+    variable.block_slopes(t, cells, values);
+  }
+};
+
 // Column `number` (1-based) of an n_ind-row matrix, or nullptr when there is
 // none before it to point at. With no rows nothing is read, and no offset may
 // be formed from `data` (which may then be null).

@@ -36,6 +36,18 @@ bool TraitBlocks::make(const double* data, int n_ind, int n_var,
     out_.reset();
     return false;
   }
+  values_ = traits_.values.get();
+  return true;
+}
+
+bool TraitBlocks::share(const TraitBlocks& made) noexcept {
+  if (made.values_ == nullptr) return false;
+  out_.reset(allocate_doubles(kRun * 2 * made.kernels_->cells));
+  if (!out_) return false;
+  kernels_ = made.kernels_;
+  n_ = made.n_;
+  n_var_ = made.n_var_;
+  values_ = made.values_;
   return true;
 }
 
@@ -64,7 +76,7 @@ void TraitBlocks::summarize(const double* t, double* pairs) const noexcept {
   zero_pairs(pairs, cells);
   for (Index v = 0; v < n_var_; v = run_end(v, n_var_)) {
     const Index count = run_end(v, n_var_) - v;
-    kernels_->traits(t, n_, traits_.values.get() + n_ * v, count, out);
+    kernels_->traits(t, n_, values_ + n_ * v, count, out);
     for (int b = 0; b < cells; ++b) {
       double* pair = pairs + 2 * b;
       for (Index e = 0; e < count; ++e) {
@@ -81,12 +93,31 @@ bool ListBlocks::hold(const blocks::Kernels& kernels, Index n, bool bands,
   n_ = n;
   bands_ = bands;
   divisor_ = divisor;
-  out_.reset(allocate_doubles(lists_.rows_needed * 2 * kernels.cells));
-  cursors_.reset(allocate_array<std::uint32_t>(lists_.rows_needed));
+  if (scratch(lists_)) {
+    data_ = &lists_;
+    return true;
+  }
+  lists_ = blocks::CompactLists{};
+  return false;
+}
+
+bool ListBlocks::share(const ListBlocks& made) noexcept {
+  if (made.data_ == nullptr) return false;
+  kernels_ = made.kernels_;
+  if (!scratch(*made.data_)) return false;
+  n_ = made.n_;
+  bands_ = made.bands_;
+  divisor_ = made.divisor_;
+  data_ = made.data_;
+  return true;
+}
+
+bool ListBlocks::scratch(const blocks::CompactLists& lists) noexcept {
+  out_.reset(allocate_doubles(lists.rows_needed * 2 * kernels_->cells));
+  cursors_.reset(allocate_array<std::uint32_t>(lists.rows_needed));
   if (out_ && cursors_) return true;
   out_.reset();
   cursors_.reset();
-  lists_ = blocks::CompactLists{};
   return false;
 }
 
@@ -95,9 +126,10 @@ void ListBlocks::summarize(const double* t, double* pairs) const noexcept {
   const Index row = 2 * cells;
   double* out = out_.get();
   zero_pairs(pairs, cells);
-  const blocks::LocusCodes* loci = lists_.loci.get();
-  for (Index l = 0; l < lists_.n_loci; l = lists_.run_end(l)) {
-    const Index end = lists_.run_end(l);
+  const blocks::CompactLists& lists = *data_;
+  const blocks::LocusCodes* loci = lists.loci.get();
+  for (Index l = 0; l < lists.n_loci; l = lists.run_end(l)) {
+    const Index end = lists.run_end(l);
     kernels_->alleles(t, n_, loci + l, end - l, out, cursors_.get());
     for (int b = 0; b < cells; ++b) {
       double* pair = pairs + 2 * b;

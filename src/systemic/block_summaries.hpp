@@ -3,6 +3,12 @@
 // holds the compact copy of the data for the whole driver call; `make` returns
 // false, holding nothing, when memory is short or when the inputs are of a
 // kind only the cell-by-cell summary handles.
+//
+// A summary writes into scratch of its own, so threads cannot share one; a
+// caller that runs blocks on several threads makes the compact copy once and
+// gives each thread a summary that `share`s it: the thread's own scratch over
+// the made summary's data, which must outlive it. `share` returns false,
+// holding nothing, when the made one holds nothing or memory is short.
 #ifndef ZONARIS_SRC_SYSTEMIC_BLOCK_SUMMARIES_HPP
 #define ZONARIS_SRC_SYSTEMIC_BLOCK_SUMMARIES_HPP
 
@@ -18,6 +24,7 @@ class TraitBlocks {
  public:
   static constexpr int kValues = 2;
   bool make(const double* data, int n_ind, int n_var, const blocks::Kernels& kernels) noexcept;
+  bool share(const TraitBlocks& made) noexcept;
   // Only finite operators: against them a zero in place of a missing value
   // adds nothing.
   bool accepts(const double* slopes) const noexcept;
@@ -27,6 +34,7 @@ class TraitBlocks {
  private:
   const blocks::Kernels* kernels_ = nullptr;
   blocks::CompactTraits traits_;
+  const double* values_ = nullptr;  // traits_'s, or the shared summary's
   Owned out_;
   Index n_ = 0;
   Index n_var_ = 0;
@@ -36,8 +44,13 @@ class TraitBlocks {
 class ListBlocks {
  public:
   static constexpr int kValues = 2;
+  ListBlocks() = default;
+  // data_ may point into the summary itself.
+  ListBlocks(const ListBlocks&) = delete;
+  ListBlocks& operator=(const ListBlocks&) = delete;
   bool accepts(const double*) const noexcept { return true; }
   void summarize(const double* t, double* pairs) const noexcept;
+  bool share(const ListBlocks& made) noexcept;
 
  protected:
   // Takes the lists made, and the memory of the kernels' output; false (and
@@ -46,7 +59,11 @@ class ListBlocks {
   blocks::CompactLists lists_;
 
  private:
+  // Allocates the scratch for `lists`; false (and none held) when short.
+  bool scratch(const blocks::CompactLists& lists) noexcept;
+
   const blocks::Kernels* kernels_ = nullptr;
+  const blocks::CompactLists* data_ = nullptr;  // lists_, or the shared summary's
   Owned out_;
   OwnedArray<std::uint32_t> cursors_;
   Index n_ = 0;

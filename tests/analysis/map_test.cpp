@@ -11,6 +11,7 @@
 
 #include "analysis/scene.hpp"
 #include "support/bits.hpp"
+#include "support/kernel_paths.hpp"
 #include "zonaris.h"
 #include "zonaris_analysis.h"
 
@@ -178,6 +179,41 @@ TEST(Map, ThreadsAndTilesChangeNoByte) {
         parallel.tile_cells = tile;
         ASSERT_EQ(many.run(&parallel), ZNA_OK);
         EXPECT_TRUE(same_maps(one, many)) << "tile " << tile;
+      }
+    }
+  }
+}
+
+// The cells of a tile are summarised in blocks over the call's one compact
+// copy: every kernel path, a short block limit (blocks then straddle tiles'
+// ends unevenly) and the adaptive kernel give the bytes of the default path
+// on one thread, whose values the test above holds to the drivers'.
+TEST(Map, EveryKernelPathAndBlockSizeGivesTheSameBytes) {
+  zna_run_options serial;
+  zna_run_options_defaults(&serial);
+  serial.threads = 1;
+  zna_run_options parallel = serial;
+  parallel.threads = 3;
+  parallel.tile_cells = 5;
+  for (const Driver& d : zonaris::test::drivers()) {
+    for (int neighbours : {0, 4}) {
+      if (neighbours > 0 && d.distance) continue;  // the adaptive kernel is Gaussian
+      for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(testing::Message() << d.name << ", seed " << seed << ", k " << neighbours);
+        const DriverCase in = case_for(d, seed);
+        if (in.library_in.n_columns == 0 || in.s.n_ind <= neighbours) continue;
+        MapCall reference = library_call(d, in, nullptr);
+        reference.options.neighbours = neighbours;
+        ASSERT_EQ(reference.run(&serial), ZNA_OK);
+        for (int block_cells : {0, 3}) {
+          zonaris::test::on_every_kernel_path(block_cells, [&](const char* path) {
+            SCOPED_TRACE(testing::Message() << path << ", blocks of " << block_cells);
+            MapCall maps = library_call(d, in, nullptr);
+            maps.options.neighbours = neighbours;
+            ASSERT_EQ(maps.run(&parallel), ZNA_OK);
+            EXPECT_TRUE(same_maps(reference, maps));
+          });
+        }
       }
     }
   }

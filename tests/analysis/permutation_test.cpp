@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/permutation/engine.hpp"
 #include "analysis/permutation/generator.hpp"
 #include "support/bits.hpp"
 #include "support/drivers.hpp"
@@ -257,6 +258,51 @@ TEST(PermutationTest, GivesTheSameBitsForAnyThreadCountAndTileSize) {
       EXPECT_TRUE(same_bits(first.outputs.global_p, again.outputs.global_p));
       EXPECT_TRUE(same_bits(first.outputs.observed_maximum, again.outputs.observed_maximum));
     }
+  }
+}
+
+// The second pass reads the statistics the first pass kept, where they fit;
+// with no room it regenerates the permutations. Both give the same bytes,
+// also when the room cuts the tiles down.
+TEST(PermutationTest, KeptAndRegeneratedSecondPassesAgree) {
+  namespace permutation = zonaris::analysis::permutation;
+  const zonaris::test::Scene s = zonaris::test::microsatellites(30);
+  permutation::Statistic st;
+  st.kind = permutation::Kind::codominant;
+  st.n_ind = s.n_ind;
+  st.data = s.genotypes.data();
+  st.n_col = s.n_col;
+  st.n_alleles = s.n_alleles.data();
+  std::vector<permutation::Cell> family;
+  for (int j = 0; j < s.n_y; ++j) {
+    for (int i = 0; i < s.n_x; ++i) family.push_back({i, j});
+  }
+  const permutation::Shuffler shuffler(s.n_ind);
+  const permutation::GaussianOperators operators(s.coords.data(), s.n_ind, s.grid_x.data(),
+                                                 s.grid_y.data(), s.bandwidth);
+  const auto outcome = [&](std::size_t statistic_bytes) {
+    permutation::Settings settings;
+    settings.seed = 7;
+    settings.permutations = 30;
+    settings.threads = 2;
+    settings.statistic_bytes = statistic_bytes;
+    permutation::Outcome out;
+    EXPECT_EQ(permutation::run(st, shuffler, operators, family, settings, out),
+              permutation::Status::ok);
+    return out;
+  };
+  const permutation::Outcome kept = outcome(std::size_t{16} << 20);
+  const std::size_t one_tile_of_64 = 64 * 30 * sizeof(double);
+  for (const std::size_t room : {std::size_t{0}, one_tile_of_64}) {
+    SCOPED_TRACE(room);
+    const permutation::Outcome other = outcome(room);
+    for (const auto member : {&permutation::Outcome::observed, &permutation::Outcome::p,
+                              &permutation::Outcome::p_fwer, &permutation::Outcome::q,
+                              &permutation::Outcome::maxima}) {
+      ASSERT_EQ((kept.*member).size(), (other.*member).size());
+      EXPECT_TRUE(same_bits((kept.*member).data(), (other.*member).data(), (kept.*member).size()));
+    }
+    EXPECT_TRUE(same_bits(kept.global_p, other.global_p));
   }
 }
 

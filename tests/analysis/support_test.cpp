@@ -2,6 +2,7 @@
 // site pooling, unit-freeness and the cells that have nothing to rest on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -48,36 +49,52 @@ struct Direct {
   double n_eff, sites_eff, rcond;
 };
 
-// The definitions written out: the full 3x3 X^T W X / sum w of the centred,
-// scaled design, and sums over individuals and over explicit site groups.
-Direct direct(const std::vector<double>& w, const std::vector<double>& coords,
-              const std::vector<int>& site, int n_sites, double scale) {
+// The definitions written out: the eigenvalues of the full 3x3
+// X^T W X / sum w of the centred, scaled design, and sums over individuals and
+// over explicit site groups. When the window is wider than the weighted spread
+// in every direction, the coordinates are divided by that spread instead.
+std::vector<double> design_moments(const std::vector<double>& w, const std::vector<double>& coords,
+                                   double scale) {
   const std::size_t n = w.size();
-  double sw = 0, sw2 = 0, mx = 0, my = 0;
+  double sw = 0, mx = 0, my = 0;
   for (std::size_t k = 0; k < n; ++k) {
     sw += w[k];
-    sw2 += w[k] * w[k];
     mx += w[k] * coords[k];
     my += w[k] * coords[k + n];
   }
   mx /= sw;
   my /= sw;
-  std::vector<double> W(static_cast<std::size_t>(n_sites), 0.0);
-  for (std::size_t k = 0; k < n; ++k) W[static_cast<std::size_t>(site[k])] += w[k];
-  double sW2 = 0;
-  for (double v : W) sW2 += v * v;
   std::vector<double> m(9, 0.0);
   for (std::size_t k = 0; k < n; ++k) {
     const double x[3] = {1.0, (coords[k] - mx) / scale, (coords[k + n] - my) / scale};
     for (std::size_t r = 0; r < 3; ++r)
       for (std::size_t c = 0; c < 3; ++c) m[r + 3 * c] += w[k] * x[r] * x[c] / sw;
   }
-  const auto e = jacobi_eigenvalues(m);
+  return m;
+}
+
+Direct direct(const std::vector<double>& w, const std::vector<double>& coords,
+              const std::vector<int>& site, int n_sites, double scale) {
+  std::vector<double> slopes_only = design_moments(w, coords, scale);
+  slopes_only[0] = 0.0;  // leaves the two slope eigenvalues and a zero
+  const auto spread = jacobi_eigenvalues(slopes_only);
+  const double widest = std::max({spread[0], spread[1], spread[2]});
+  if (widest < 1.0) scale *= std::sqrt(widest);
+  const auto e = jacobi_eigenvalues(design_moments(w, coords, scale));
   double lo = e[0], hi = e[0];
   for (double v : e) {
     lo = std::min(lo, v);
     hi = std::max(hi, v);
   }
+  double sw = 0, sw2 = 0;
+  for (double v : w) {
+    sw += v;
+    sw2 += v * v;
+  }
+  std::vector<double> W(static_cast<std::size_t>(n_sites), 0.0);
+  for (std::size_t k = 0; k < w.size(); ++k) W[static_cast<std::size_t>(site[k])] += w[k];
+  double sW2 = 0;
+  for (double v : W) sW2 += v * v;
   return {sw * sw / sw2, sw * sw / sW2, lo / hi};
 }
 
@@ -111,7 +128,8 @@ Scene pooled_scene(unsigned seed, int n, int sites, double h, double unit = 1.0)
 }
 
 support::Measures measure(const Scene& s, const std::vector<int>& site, int n_sites, double scale) {
-  std::vector<double> scratch(static_cast<std::size_t>(n_sites));
+  std::vector<double> scratch(
+      support::scratch_doubles(static_cast<int>(s.w.size()), n_sites));
   return support::measure(s.w.data(), s.coords.data(), site.data(), static_cast<int>(s.w.size()),
                           n_sites, scale, scratch.data());
 }
@@ -156,6 +174,19 @@ TEST(LocalSupport, RcondIsUnitFree) {
   EXPECT_GT(b.rcond, 0.05);
 }
 
+TEST(LocalSupport, AWindowWiderThanTheSampleKeepsItsSupport) {
+  // Past the samples' spread a wider window changes the weights less and
+  // less: the near-global plane stays as well posed, and so does rcond.
+  int n_sites = 0;
+  const Scene base = pooled_scene(5, 60, 60, 1.0);
+  const auto site = support::site_index(base.coords.data(), 60, n_sites);
+  const auto wide = measure(pooled_scene(5, 60, 60, 50.0), site, n_sites, 50.0);
+  const auto wider = measure(pooled_scene(5, 60, 60, 5000.0), site, n_sites, 5000.0);
+  EXPECT_GT(wide.rcond, 0.5);
+  EXPECT_NEAR(wider.rcond, wide.rcond, 1e-3);
+  EXPECT_TRUE(support::supported(wider, support::Thresholds{}));
+}
+
 TEST(LocalSupport, SitesAreExactCoordinatePairsInAscendingOrder) {
   const double nan = std::nan("");
   // individuals:   0     1    2     3    4     5    6
@@ -176,7 +207,7 @@ TEST(LocalSupport, SitesAreExactCoordinatePairsInAscendingOrder) {
 TEST(LocalSupport, CellsWithNothingToRestOnAreUnsupported) {
   const std::vector<double> coords = {0.0, 1.0, 2.0, 0.0, 1.0, 2.0};
   const std::vector<int> site = {0, 1, 2};
-  std::vector<double> scratch(3);
+  std::vector<double> scratch(support::scratch_doubles(3, 3));
   const support::Thresholds none{0.0, 0.0, 0.0};
 
   const std::vector<double> underflowed = {0.0, 0.0, 0.0};

@@ -58,7 +58,7 @@ int zna_local_support(const double* w, const double* coords, const int* site, in
         throw Refusal(ZNA_ERR_ARGUMENT, "site", "a site number lies outside 0..n_sites-1", k);
       }
     }
-    std::vector<double> scratch(static_cast<std::size_t>(n_sites));
+    std::vector<double> scratch(support::scratch_doubles(n_ind, n_sites));
     const support::Measures m =
         support::measure(w, coords, site, n_ind, n_sites, scale, scratch.data());
     *n_eff = m.n_eff;

@@ -49,7 +49,7 @@ struct SiteFit {
 
 struct Scratch {
   std::vector<double> left;         // the leave-out fit's weights
-  std::vector<double> site_weight;  // for the support measures
+  std::vector<double> site_weight;  // scratch of the support measures
   std::vector<double> distances;    // for the adaptive kernel
 };
 
@@ -59,7 +59,7 @@ class LocalFits {
 
   Scratch scratch() const {
     return {std::vector<double>(static_cast<std::size_t>(n_)),
-            std::vector<double>(static_cast<std::size_t>(p_.sites->count())),
+            std::vector<double>(support::scratch_doubles(p_.n_ind, static_cast<int>(p_.sites->count()))),
             {}};
   }
 

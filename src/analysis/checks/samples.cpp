@@ -64,11 +64,10 @@ void check_coords(const zna_samples& s) {
   }
 }
 
-void check_data(const zna_samples& s) {
+// The first bad value of data[first, last), refused by name.
+void check_stretch(const zna_samples& s, Index first, Index last, bool minus_one_ok) {
   const Index n = widen(s.n_ind);
-  const Index count = n * widen(s.n_col);
-  const bool minus_one_ok = s.minus_one_as_missing != 0;
-  for (Index e = 0; e < count; ++e) {
+  for (Index e = first; e < last; ++e) {
     const double v = s.data[e];
     if (std::isnan(v)) continue;  // missing in every kind
     if (s.kind == ZNA_DOMINANT) {
@@ -85,6 +84,40 @@ void check_data(const zna_samples& s) {
       refuse_value("data", n, e,
                    "-1 would be read as missing; recode it or set minus_one_as_missing");
     }
+  }
+}
+
+// Whether every value of data[first, last) passes check_data, by a loop
+// without an early exit or a call, which the compiler vectorises: the data of
+// a whole run are read once here, and only a stretch with a bad value is
+// walked again to name it.
+bool all_pass(const zna_samples& s, Index first, Index last, bool minus_one_ok) noexcept {
+  const double largest = kLargestSquarable;
+  const double* data = s.data;
+  bool bad = false;
+  if (s.kind == ZNA_DOMINANT) {
+    for (Index e = first; e < last; ++e) {
+      const double v = data[e];
+      bad |= !((v != v) | (v == 0.0) | (v == 1.0) | ((v == -1.0) & minus_one_ok));
+    }
+  } else {
+    const bool minus_one_refused = s.kind == ZNA_QUANTITATIVE && !minus_one_ok;
+    for (Index e = first; e < last; ++e) {
+      const double v = data[e];
+      bad |= !((v != v) | ((std::fabs(v) <= largest) & !((v == -1.0) & minus_one_refused)));
+    }
+  }
+  return !bad;
+}
+
+void check_data(const zna_samples& s) {
+  constexpr Index kStretch = 4096;
+  const Index n = widen(s.n_ind);
+  const Index count = n * widen(s.n_col);
+  const bool minus_one_ok = s.minus_one_as_missing != 0;
+  for (Index first = 0; first < count; first += kStretch) {
+    const Index last = count - first > kStretch ? first + kStretch : count;
+    if (!all_pass(s, first, last, minus_one_ok)) check_stretch(s, first, last, minus_one_ok);
   }
 }
 

@@ -24,6 +24,11 @@ namespace {
 
 constexpr double kNegativeInfinity = -std::numeric_limits<double>::infinity();
 
+// The fewest cells a tile is cut down to so that its statistics can be kept:
+// below that, rebuilding each permutation's terms for many small tiles would
+// cost more than the second evaluation it saves.
+constexpr std::size_t kKeptCells = 8 * kBlockCells;
+
 struct PerCell {
   std::vector<double> observed, mean, sd;
   std::vector<long long> exceedances;
@@ -41,15 +46,24 @@ class Run {
         terms_(statistic, settings.term_budget),
         cells_(family.size()),
         tile_(tile_size()),
-        tiles_((family.size() + tile_ - 1) / tile_) {}
+        tiles_((family.size() + tile_ - 1) / tile_),
+        keeps_(kept_bytes(tile_) <= settings.statistic_bytes) {}
 
   Status execute(Outcome& outcome);
 
  private:
   std::size_t tile_size() const noexcept;
+  // Bytes of a tile's statistics over all m permutations.
+  std::size_t kept_bytes(std::size_t tile) const noexcept {
+    const auto m = static_cast<std::size_t>(std::max<long long>(settings_.permutations, 0));
+    return tile > 0 && m > std::numeric_limits<std::size_t>::max() / sizeof(double) / tile
+               ? std::numeric_limits<std::size_t>::max()
+               : tile * m * sizeof(double);
+  }
   void work(std::vector<double>& maxima) noexcept;
   void tile(std::size_t t, TileOperators& operators, Evaluator& evaluator, std::vector<int>& source,
-            std::vector<double>& statistic, std::vector<double>& maxima);
+            std::vector<double>& statistic, std::vector<double>& kept,
+            std::vector<double>& maxima);
   bool stopped() const noexcept { return stop_.load(std::memory_order_relaxed); }
   void fail(Status status) noexcept;
 
@@ -61,6 +75,10 @@ class Run {
   PerCell cells_;
   const std::size_t tile_;
   const std::size_t tiles_;
+  // Whether the first pass keeps a tile's statistics for the second, which
+  // then reads them instead of evaluating the permutations again: the same
+  // values, so the same bits.
+  const bool keeps_;
 
   std::atomic<std::size_t> next_tile_{0};
   std::atomic<bool> stop_{false};
@@ -78,7 +96,13 @@ std::size_t Run::tile_size() const noexcept {
   const std::size_t by_memory = std::max(C, settings_.operator_bytes / per_cell / C * C);
   const auto threads = static_cast<std::size_t>(std::max(settings_.threads, 1));
   const std::size_t balanced = (family_.size() + threads - 1) / threads;
-  return std::min(by_memory, std::max(C, (balanced + C - 1) / C * C));
+  const std::size_t tile = std::min(by_memory, std::max(C, (balanced + C - 1) / C * C));
+  // Smaller tiles, down to kKeptCells, where that lets the first pass keep
+  // every permutation's statistics within statistic_bytes.
+  if (kept_bytes(tile) <= settings_.statistic_bytes) return tile;
+  const std::size_t m = static_cast<std::size_t>(std::max<long long>(settings_.permutations, 1));
+  const std::size_t fitting = settings_.statistic_bytes / sizeof(double) / m / C * C;
+  return fitting >= kKeptCells ? std::min(tile, fitting) : tile;
 }
 
 void Run::fail(Status status) noexcept {
@@ -89,7 +113,7 @@ void Run::fail(Status status) noexcept {
 
 void Run::tile(std::size_t index, TileOperators& operators, Evaluator& evaluator,
                std::vector<int>& source, std::vector<double>& statistic,
-               std::vector<double>& maxima) {
+               std::vector<double>& kept, std::vector<double>& maxima) {
   const std::size_t first = index * tile_;
   const std::size_t count = std::min(tile_, family_.size() - first);
   if (operators.build(operators_, family_.data() + first, count) != 0) throw std::bad_alloc();
@@ -111,6 +135,10 @@ void Run::tile(std::size_t index, TileOperators& operators, Evaluator& evaluator
       if (statistic[e] >= observed[e]) ++exceedances[e];
       moments[e].add(statistic[e]);
     }
+    if (keeps_) {
+      std::copy(statistic.begin(), statistic.begin() + static_cast<std::ptrdiff_t>(count),
+                kept.begin() + static_cast<std::ptrdiff_t>(count * static_cast<std::size_t>(k - 1)));
+    }
     evaluations_ += done;
   }
   double* mean = cells_.mean.data() + first;
@@ -119,14 +147,20 @@ void Run::tile(std::size_t index, TileOperators& operators, Evaluator& evaluator
     mean[e] = moments[e].mean();
     sd[e] = moments[e].sd();
   }
-  // Second pass: the same permutations again, now studentised.
+  // Second pass: the same permutations again, now studentised, kept or
+  // regenerated.
   for (long long k = 1; k <= m; ++k) {
     if (stopped()) return;
-    shuffler_.permutation(settings_.seed, static_cast<std::uint64_t>(k), source.data());
-    evaluator.evaluate(operators, source.data(), statistic.data());
+    const double* values = statistic.data();
+    if (keeps_) {
+      values = kept.data() + count * static_cast<std::size_t>(k - 1);
+    } else {
+      shuffler_.permutation(settings_.seed, static_cast<std::uint64_t>(k), source.data());
+      evaluator.evaluate(operators, source.data(), statistic.data());
+    }
     double& maximum = maxima[static_cast<std::size_t>(k - 1)];
     for (std::size_t e = 0; e < count; ++e) {
-      const double t = studentise(statistic[e], mean[e], sd[e]);
+      const double t = studentise(values[e], mean[e], sd[e]);
       if (t > maximum) maximum = t;  // NaN never wins
     }
     evaluations_ += done;
@@ -139,8 +173,9 @@ void Run::work(std::vector<double>& maxima) noexcept {
     Evaluator evaluator(terms_);
     std::vector<int> source(terms_.n_ind());
     std::vector<double> statistic(tile_);
+    std::vector<double> kept(keeps_ ? kept_bytes(tile_) / sizeof(double) : 0);
     for (std::size_t t = next_tile_++; t < tiles_ && !stopped(); t = next_tile_++) {
-      tile(t, operators, evaluator, source, statistic, maxima);
+      tile(t, operators, evaluator, source, statistic, kept, maxima);
     }
   } catch (const std::bad_alloc&) {
     fail(Status::no_memory);

@@ -1,11 +1,14 @@
 // A permutation test over the cells of a family: the observed statistic, m
 // permutations in two passes (per-cell moments and exceedances, then the
-// maxima of the studentised statistic over regenerated permutations), and
-// the p-values that follow.
+// maxima of the studentised statistic over the same permutations), and the
+// p-values that follow.
 //
 // Work is split into tiles of consecutive cells; a worker takes a whole tile,
-// builds its operators once and runs both passes over it, so no tile's
-// statistics are ever held for more than one permutation at a time. Every
+// builds its operators once and runs both passes over it. The first pass
+// keeps the tile's statistics of every permutation for the second when they
+// fit in `statistic_bytes` (tiles are cut, down to 64 cells, to make them
+// fit); otherwise the second pass regenerates the permutations and evaluates
+// them again, so memory never grows with m times the cells. Every
 // per-cell result depends only on (seed, k) and the cell, and the maximum is
 // exact in any order, so the results are the same bits for any thread count
 // and tile size.
@@ -13,7 +16,8 @@
 // Memory per worker: the tile's operators (tile cells x 2 n_ind doubles, at
 // most about `operator_bytes` unless a single block of kBlockCells cells is
 // larger), one chunk of permuted terms (at most `term_budget` entries, or one
-// locus or trait if that is larger), m doubles of maxima and n_ind ints.
+// locus or trait if that is larger), m doubles of maxima, n_ind ints, and the
+// kept statistics (tile cells x m doubles, at most `statistic_bytes`).
 // Shared: the class codes (n_ind ints per genotype or score column used) and
 // seven numbers per cell of the family.
 #ifndef ZONARIS_SRC_ANALYSIS_PERMUTATION_ENGINE_HPP
@@ -36,6 +40,7 @@ struct Settings {
   int tile_cells = 0;          // 0: from the memory budget and the thread count
   std::size_t term_budget = std::size_t{2} << 20;  // bytes
   std::size_t operator_bytes = std::size_t{8} << 20;
+  std::size_t statistic_bytes = std::size_t{16} << 20;
   int (*progress)(void* user, long long done, long long total) = nullptr;
   void* progress_user = nullptr;
 };

@@ -21,18 +21,10 @@ void eigenvalues(double a, double b, double c, double& low, double& high) noexce
   if (low < 0.0) low = 0.0;  // rounding below a true zero
 }
 
-// Weights divided by the largest: the measures are ratios, unchanged by a
-// common factor, and far cells' squares no longer underflow to 0.0.
-struct Scaled {
-  const double* w;
-  double largest;
-  double operator[](Index k) const noexcept { return w[k] / largest; }
-};
-
-// rcond of [1] (+) C, C the weighted covariance of the scaled coordinates.
-// Centred at the weighted mean, X^T W X / sum w is exactly that block
-// diagonal matrix, so its eigenvalues are 1 and those of C.
-double reciprocal_condition(Scaled v, const double* coords, Index n, double total,
+// rcond of [1] (+) C, C the weighted covariance of the coordinates divided by
+// the scale. Centred at the weighted mean, X^T W X / sum w is exactly that
+// block diagonal matrix, so its eigenvalues are 1 and those of C.
+double reciprocal_condition(const double* v, const double* coords, Index n, double total,
                             double scale) noexcept {
   double mx = 0.0;
   double my = 0.0;
@@ -55,9 +47,12 @@ double reciprocal_condition(Scaled v, const double* coords, Index n, double tota
   double low = 0.0;
   double high = 0.0;
   eigenvalues(cxx / total, cxy / total, cyy / total, low, high);
-  const double smallest = low < 1.0 ? low : 1.0;
-  const double largest = high > 1.0 ? high : 1.0;
-  const double r = smallest / largest;
+  // A window wider than the weighted spread in every direction (high < 1)
+  // fits a well-posed plane to the whole sample: measured against the
+  // bandwidth, rcond would fall as 1/h^2 and a near-global fit would read as
+  // unsupported. There the coordinates are measured by the spread instead,
+  // which leaves the design's shape, low / high. Both forms agree at high = 1.
+  const double r = high < 1.0 ? low / high : (low < 1.0 ? low : 1.0) / high;
   // An infinite or NaN design says nothing about the plane: no support.
   return std::isfinite(r) ? r : 0.0;
 }
@@ -65,7 +60,7 @@ double reciprocal_condition(Scaled v, const double* coords, Index n, double tota
 }  // namespace
 
 Measures measure(const double* w, const double* coords, const int* site, int n_ind, int n_sites,
-                 double scale, double* site_weight) noexcept {
+                 double scale, double* scratch) noexcept {
   const Index n = n_ind > 0 ? static_cast<Index>(n_ind) : 0;
   Measures m;
   double largest = 0.0;
@@ -78,7 +73,12 @@ Measures measure(const double* w, const double* coords, const int* site, int n_i
   }
   // All weights 0.0 (underflowed, or no individuals): nothing to rest on.
   if (!(largest > 0.0)) return m;
-  const Scaled v{w, largest};
+  // Weights divided by the largest: the measures are ratios, unchanged by a
+  // common factor, and far cells' squares no longer underflow to 0.0. Each
+  // quotient is formed once and read by every sum below.
+  double* site_weight = scratch;
+  double* v = scratch + (n_sites > 0 ? n_sites : 0);
+  for (Index k = 0; k < n; ++k) v[k] = w[k] / largest;
 
   double total = 0.0;
   double squares = 0.0;

@@ -23,10 +23,15 @@ struct Thresholds {
 // numbered in ascending (x, y) order. `n_sites` receives the count.
 std::vector<int> site_index(const double* coords, int n_ind, int& n_sites);
 
-// The three measures of one cell from its weights. `site_weight` is scratch of
-// n_sites doubles. Writes no allocation, so it can run per cell on any thread.
+// The three measures of one cell from its weights. `scratch` holds
+// scratch_doubles(n_ind, n_sites) doubles. Makes no allocation, so it can run
+// per cell on any thread.
 Measures measure(const double* w, const double* coords, const int* site, int n_ind, int n_sites,
-                 double scale, double* site_weight) noexcept;
+                 double scale, double* scratch) noexcept;
+inline std::size_t scratch_doubles(int n_ind, int n_sites) noexcept {
+  return static_cast<std::size_t>(n_ind > 0 ? n_ind : 0) +
+         static_cast<std::size_t>(n_sites > 0 ? n_sites : 0);
+}
 
 // True when every measure reaches its threshold and some weight is non-zero
 // (measure() gives all zeros then, which a zero threshold would admit).

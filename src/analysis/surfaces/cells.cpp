@@ -1,19 +1,24 @@
 // One tile of a map. For each admitted cell the design matrix and weights are
 // made exactly as the matching zonaris.h driver makes them, and the core's
-// per-cell code (surfaces/cells.hpp) turns them into values; the weights are
-// then reused for the cell's support. Nothing here changes a value's bits: a
-// cell either keeps the driver's value or gets a status and NaN.
+// per-cell code (surfaces/cells.hpp) and its blocks of cells
+// (surfaces/cell_blocks.hpp) turn them into values, as in the driver; the
+// weights are also used for the cell's support. Nothing here changes a
+// value's bits: a cell either keeps the driver's value or gets a status and
+// NaN.
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "analysis/surfaces/adaptive.hpp"
 #include "analysis/surfaces/map.hpp"
 #include "arrays.hpp"
 #include "regression/regression.hpp"
+#include "surfaces/cell_blocks.hpp"
 #include "surfaces/cells.hpp"
 #include "surfaces/variables.hpp"
 #include "surfaces/walk.hpp"
+#include "systemic/block_summaries.hpp"
 #include "systemic/systemic.hpp"
 
 namespace zonaris::analysis::surfaces {
@@ -75,16 +80,31 @@ double cell_scale(const AdaptiveKernel& kernel, const Request&, int i, int j) {
   return kernel.bandwidth(i, j);
 }
 
+// Where a cell's values are in: not finite where one of them is not, and NaN
+// for every status but a value.
+void settle(const Values& values, const zna_surfaces& out, Index c) noexcept {
+  if (out.status[c] == ZNA_CELL_VALUE && !values.finite(c)) out.status[c] = ZNA_CELL_NOT_FINITE;
+  if (out.status[c] != ZNA_CELL_VALUE) values.clear(c);
+}
+
 // The walk over [first, last): `design(i, j)` gives the cell's X, `kernel`
-// its W, `evaluate(x, w, c)` runs the core's cell and returns its failed
-// stage (0 on success).
-template <class Design, class Kernel, class Evaluate>
+// its W, `evaluate(x, w, c, take)` runs the core's cell and returns its
+// failed stage (0 on success). A cell whose operator `queue` takes gets its
+// values from `write(c, values)` when its block is done, which may be before
+// evaluate returns; its support, and so its provisional status, are written
+// first.
+template <class Design, class Kernel, class Evaluate, class Queue, class Write>
 void map_range(const Request& r, const zna_surfaces& out, Index first, Index last,
-               const Design& design, const Kernel& kernel, const Evaluate& evaluate) {
+               const Design& design, const Kernel& kernel, const Evaluate& evaluate,
+               Queue& queue, const Write& write_values) {
   const Values values = values_of(r, out);
   const int n = r.samples.n_ind;
   const Index n_x = r.grid.n_x;
-  std::vector<double> site_weight(static_cast<std::size_t>(r.n_sites));
+  std::vector<double> scratch(support::scratch_doubles(n, r.n_sites));
+  const auto write = [&](Index c, const double* v) {
+    write_values(c, v);
+    settle(values, out, c);
+  };
   for (Index c = first; c < last; ++c) {
     if (r.grid.mask != nullptr && !core::admitted(r.grid.mask, c)) {
       out.status[c] = ZNA_CELL_MASKED;
@@ -96,49 +116,58 @@ void map_range(const Request& r, const zna_surfaces& out, Index first, Index las
     const int j = static_cast<int>(c / n_x);
     const auto x = design(i, j);
     const Owned w(kernel.weights(i, j));
-    const int failed_stage = evaluate(x.get(), w.get(), c);
 
     support::Measures m{kNaN, kNaN, kNaN};
     if (w) {
       m = support::measure(w.get(), r.samples.coords, r.site.data(), n, r.n_sites,
                            cell_scale(kernel, r, i, j),
-                           site_weight.data());
+                           scratch.data());
     }
     write_support(out, c, m);
-
     // Precedence: a failed stage, then unsupported, then not finite.
-    std::int32_t status = ZNA_CELL_VALUE;
+    out.status[c] = support::supported(m, r.thresholds) ? ZNA_CELL_VALUE : ZNA_CELL_UNSUPPORTED;
+
+    bool queued = false;
+    const auto take = [&](const double* slopes) {
+      queued = queue.take(c, slopes, write);
+      return queued;
+    };
+    const int failed_stage = evaluate(x.get(), w.get(), c, take);
     if (failed_stage != 0) {
-      status = -failed_stage;
-    } else if (!support::supported(m, r.thresholds)) {
-      status = ZNA_CELL_UNSUPPORTED;
-    } else if (!values.finite(c)) {
-      status = ZNA_CELL_NOT_FINITE;
+      out.status[c] = -failed_stage;
+      values.clear(c);
+    } else if (!queued) {
+      settle(values, out, c);
     }
-    out.status[c] = status;
-    if (status != ZNA_CELL_VALUE) values.clear(c);
   }
+  queue.flush(write);
 }
 
-// The systemic summary of the request's kind, as the drivers call it.
+// The systemic summary of the request's kind, as the drivers call it, with
+// the plan's block summary of that kind.
 template <class Run>
-void with_summary(const Request& r, const Run& run) {
+void with_summary(const Request& r, const systemic::TraitBlocks& traits,
+                  const systemic::BandBlocks& bands, const systemic::AlleleBlocks& alleles,
+                  const Run& run) {
   const double* data = r.data;
   const int n = r.samples.n_ind;
   const int n_col = r.samples.n_col;
   switch (r.samples.kind) {
     case ZNA_QUANTITATIVE:
-      run([=](const double* s) { return zonaris::systemic::quantitative(data, n, n_col, s); });
+      run([=](const double* s) { return zonaris::systemic::quantitative(data, n, n_col, s); },
+          traits);
       break;
     case ZNA_DOMINANT:
-      run([=](const double* s) { return zonaris::systemic::dominant(data, n, n_col, s); });
+      run([=](const double* s) { return zonaris::systemic::dominant(data, n, n_col, s); }, bands);
       break;
     default: {
       const int* n_alleles = r.samples.n_alleles;
       const int total = core::total_alleles(n_col, n_alleles);
-      run([=](const double* s) {
-        return zonaris::systemic::codominant(data, n, n_col, total, n_alleles, s);
-      });
+      run(
+          [=](const double* s) {
+            return zonaris::systemic::codominant(data, n, n_col, total, n_alleles, s);
+          },
+          alleles);
     }
   }
 }
@@ -161,8 +190,17 @@ void with_variable(const Request& r, const zna_surfaces& out, const Run& run) {
   }
 }
 
+// What one tile reads from the plan.
+struct Shared {
+  const double* raw_design;
+  const blocks::Kernels& kernels;
+  const systemic::TraitBlocks& traits;
+  const systemic::BandBlocks& bands;
+  const systemic::AlleleBlocks& alleles;
+};
+
 template <class Kernel>
-void map_with_kernel(const Request& r, const double* raw_design, const zna_surfaces& out,
+void map_with_kernel(const Request& r, const Shared& shared, const zna_surfaces& out,
                      Index first, Index last, const Kernel& kernel) {
   const int n = r.samples.n_ind;
   const double* coords = r.samples.coords;
@@ -174,37 +212,68 @@ void map_with_kernel(const Request& r, const double* raw_design, const zna_surfa
   if (r.options.analysis == ZNA_VARIABLE) {
     // Every single-variable driver centres X on the grid point.
     with_variable(r, out, [&](const auto& variable) {
-      map_range(r, out, first, last, centred, kernel,
-                [&](const double* x, const double* w, Index c) {
-                  return core::variable_cell(x, w, n, variable, c);
-                });
+      using Variable = std::decay_t<decltype(variable)>;
+      const core::VariableBlocks<Variable> summary{variable, shared.kernels.cells};
+      core::CellBlocks<core::VariableBlocks<Variable>> queue(summary, n > 0, shared.kernels, n);
+      map_range(
+          r, out, first, last, centred, kernel,
+          [&](const double* x, const double* w, Index c, const auto& take) {
+            return core::variable_cell(x, w, n, variable, c, take);
+          },
+          queue, [&](Index c, const double* values) { variable.write(c, values); });
     });
     return;
   }
-  with_summary(r, [&](const auto& summary) {
-    const auto evaluate = [&](const double* x, const double* w, Index c) {
-      return core::systemic_cell(x, w, n, summary, out.magnitude[c], out.angle[c]);
+  with_summary(r, shared.traits, shared.bands, shared.alleles,
+               [&](const auto& summary, const auto& made) {
+    // This tile's own scratch over the plan's compact copy.
+    using BlockSummary = std::decay_t<decltype(made)>;
+    BlockSummary blocks;
+    const bool shares = blocks.share(made);
+    core::CellBlocks<BlockSummary> queue(blocks, shares, shared.kernels, n);
+    const auto evaluate = [&](const double* x, const double* w, Index c, const auto& take) {
+      return core::systemic_cell(x, w, n, summary, out.magnitude[c], out.angle[c], take);
+    };
+    const auto write = [&](Index c, const double* pair) {
+      out.magnitude[c] = pair[0];
+      out.angle[c] = pair[1];
     };
     if (r.options.dist != nullptr) {
       // The distance drivers fit one uncentred X for the whole grid.
+      const double* raw_design = shared.raw_design;
       map_range(
-          r, out, first, last, [=](int, int) { return Borrowed{raw_design}; }, kernel, evaluate);
+          r, out, first, last, [=](int, int) { return Borrowed{raw_design}; }, kernel, evaluate,
+          queue, write);
     } else {
-      map_range(r, out, first, last, centred, kernel, evaluate);
+      map_range(r, out, first, last, centred, kernel, evaluate, queue, write);
     }
   });
 }
 
 }  // namespace
 
-Plan::Plan(const Request& request) : request_(request) {
-  if (request.options.analysis == ZNA_SYSTEMIC && request.options.dist != nullptr) {
-    // Absent after a failed allocation: every cell then fails at stage 1, as
-    // in the driver.
-    raw_design_ = regression::design_raw(request.samples.coords, request.samples.n_ind);
+Plan::Plan(const Request& request) : request_(request), kernels_(blocks::kernels()) {
+  const Request& r = request;
+  if (r.options.analysis == ZNA_SYSTEMIC) {
+    if (r.options.dist != nullptr) {
+      // Absent after a failed allocation: every cell then fails at stage 1,
+      // as in the driver.
+      raw_design_ = regression::design_raw(r.samples.coords, r.samples.n_ind);
+    }
+    // The compact copy, once for all tiles; a false make leaves the tiles
+    // summarising cell by cell.
+    const int n = r.samples.n_ind;
+    const int n_col = r.samples.n_col;
+    switch (r.samples.kind) {
+      case ZNA_QUANTITATIVE: traits_.make(r.data, n, n_col, kernels_); break;
+      case ZNA_DOMINANT: bands_.make(r.data, n, n_col, kernels_); break;
+      default:
+        alleles_.make(r.data, n, n_col, core::total_alleles(n_col, r.samples.n_alleles),
+                      r.samples.n_alleles, kernels_);
+    }
   }
-  if (request.options.neighbours > 0) {
-    sites_ = std::make_unique<bandwidth::Sites>(request.samples.coords, request.samples.n_ind);
+  if (r.options.neighbours > 0) {
+    sites_ = std::make_unique<bandwidth::Sites>(r.samples.coords, r.samples.n_ind);
   }
 }
 
@@ -212,18 +281,19 @@ Plan::~Plan() { std::free(raw_design_); }
 
 void Plan::map_cells(const zna_surfaces& out, std::int64_t first, std::int64_t last) const {
   const Request& r = request_;
+  const Shared shared{raw_design_, kernels_, traits_, bands_, alleles_};
   if (sites_ != nullptr) {
     const AdaptiveKernel kernel{r.samples.coords, r.samples.n_ind, r.grid.grid_x,
                                 r.grid.grid_y, sites_.get(), r.options.neighbours};
-    map_with_kernel(r, raw_design_, out, first, last, kernel);
+    map_with_kernel(r, shared, out, first, last, kernel);
   } else if (r.options.dist != nullptr) {
     const core::DistanceKernel kernel{r.options.dist, r.samples.n_ind, r.grid.n_x,
                                       r.options.bandwidth};
-    map_with_kernel(r, raw_design_, out, first, last, kernel);
+    map_with_kernel(r, shared, out, first, last, kernel);
   } else {
     const core::GaussianKernel kernel{r.samples.coords, r.samples.n_ind, r.grid.grid_x,
                                       r.grid.grid_y, r.options.bandwidth};
-    map_with_kernel(r, raw_design_, out, first, last, kernel);
+    map_with_kernel(r, shared, out, first, last, kernel);
   }
 }
 

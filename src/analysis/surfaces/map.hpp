@@ -1,5 +1,5 @@
-// Gridded surfaces: every admitted cell through the core's own per-cell code,
-// then its local support and its status.
+// Gridded surfaces: every admitted cell through the core's own per-cell code
+// and its blocks of cells, then its local support and its status.
 #ifndef ZONARIS_SRC_ANALYSIS_SURFACES_MAP_HPP
 #define ZONARIS_SRC_ANALYSIS_SURFACES_MAP_HPP
 
@@ -9,6 +9,8 @@
 
 #include "analysis/bandwidth/bandwidth.hpp"
 #include "analysis/support/support.hpp"
+#include "blocks/blocks.hpp"
+#include "systemic/block_summaries.hpp"
 #include "zonaris_analysis.h"
 
 namespace zonaris::analysis::surfaces {
@@ -34,8 +36,11 @@ struct Request {
 // host's is NaN. The copy is made only when there is a NaN to replace.
 const double* core_data(const zna_samples& samples, std::vector<double>& copy);
 
-// Something a whole call shares and builds once (the systemic distance
-// design); made before the tiles run.
+// What a whole call shares and builds once, made before the tiles run and
+// only read by them: the systemic distance design, the sites of the adaptive
+// kernel, and the compact copy of the data that the systemic blocks of every
+// tile read (none when memory is short: the tiles then summarise cell by
+// cell, with the same results).
 class Plan {
  public:
   explicit Plan(const Request& request);
@@ -50,6 +55,11 @@ class Plan {
   const Request& request_;
   double* raw_design_ = nullptr;  // [1, x, y], for the systemic distance maps
   std::unique_ptr<bandwidth::Sites> sites_;  // for the adaptive kernel
+  const blocks::Kernels& kernels_;
+  // The systemic block summary of the request's kind, with the compact copy.
+  systemic::TraitBlocks traits_;
+  systemic::BandBlocks bands_;
+  systemic::AlleleBlocks alleles_;
 };
 
 }  // namespace zonaris::analysis::surfaces
