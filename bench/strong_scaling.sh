@@ -5,7 +5,7 @@
 # Every run's files are checked against the one-process run's. mpirun is
 # told --bind-to none: it would bind each of two ranks to a single core.
 #   bench/strong_scaling.sh PROGRAM [ROUNDS]    (default 5 rounds)
-# The sample: 1,000 individuals, 60 codominant loci of 10 alleles, two
+# The sample: 4,000 individuals, 60 codominant loci of 10 alleles, two
 # populations; --cells 700 gives a 700 x 445 grid, 237,871 cells inside the
 # samples' hull. The rounds interleave the rank counts so that a busy spell
 # of the machine falls on all of them.
@@ -22,7 +22,7 @@ r = random.Random(18)
 loci = 60
 with open(sys.argv[1], "w") as f:
     f.write("id,x,y," + ",".join(f"L{l + 1}" for l in range(loci)) + "\n")
-    for i in range(1000):
+    for i in range(4000):
         x, y = r.uniform(0, 100), r.uniform(0, 60)
         east = x > 50 + 0.25 * (y - 30)
         weights = [(a + 1) * (1.5 if (a % 2 == 0) == east else 1.0) for a in range(10)]
