@@ -15,6 +15,8 @@
 #include "analysis/min_support.hpp"
 #include "analysis/selection.hpp"
 #include "analysis/significance.hpp"
+#include "distributed/distributed_map.hpp"
+#include "distributed/session.hpp"
 #include "errors.hpp"
 #include "geo/coordinates.hpp"
 #include "grid/grid.hpp"
@@ -181,12 +183,13 @@ PermutationRecord permutation_record(const NullDistribution& null) {
   return r;
 }
 
-int run(const Options& o, InterruptGuard& guard) {
+int run(const Options& o, InterruptGuard& guard, Session& session) {
   const auto start = std::chrono::steady_clock::now();
   RunManifest manifest;
   manifest.program_version = ZONARIS_VERSION_STRING;
   manifest.parameters = o.given;
   manifest.execution.threads = o.threads;
+  manifest.execution.processes = session.size();
   manifest.execution.start = utc_now();
   // Repairs what an interrupted earlier run left before anything is read, so
   // that the folder is whole again even when this run fails.
@@ -236,14 +239,18 @@ int run(const Options& o, InterruptGuard& guard) {
   NullDistribution null;
   if (test.permutations > 0) {
     note_few_permutations(test);
+    // On rank 0 alone for now: the other ranks wait. Spreading the test
+    // over the ranks needs each cell's studentised statistic from the
+    // library (see docs/architecture.md).
     ProgressBar bar(!o.quiet, "permutation passes");
     surfaces = compute_with_test(
         inputs, analysis, test, strata.empty() ? nullptr : &strata, o.tile_side, o.threads,
         [&](std::size_t done, std::size_t total) { bar.update(done, total); }, null);
   } else {
     ProgressBar bar(!o.quiet);
-    surfaces = compute(inputs, analysis, o.tile_side, o.threads,
-                       [&](std::size_t done, std::size_t total) { bar.update(done, total); });
+    surfaces =
+        compute_on_all_ranks(session, inputs, analysis, o.tile_side, o.threads,
+                             [&](std::size_t done, std::size_t total) { bar.update(done, total); });
   }
   note_cells_without_value(surfaces.front(), analysis.support);
   apply_slope_unit(surfaces, geo);
@@ -269,9 +276,10 @@ int run(const Options& o, InterruptGuard& guard) {
 
 namespace {
 
-int run_and_report(const zmap::Options& options, zmap::InterruptGuard& guard) {
+int run_and_report(const zmap::Options& options, zmap::InterruptGuard& guard,
+                   zmap::Session& session) {
   try {
-    return zmap::run(options, guard);
+    return zmap::run(options, guard, session);
   } catch (const zmap::Failure& f) {
     std::fprintf(stderr, "zonaris-map: %s\n", f.what());
     return static_cast<int>(f.code());
@@ -286,12 +294,16 @@ int run_and_report(const zmap::Options& options, zmap::InterruptGuard& guard) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before any other thread starts, so that every thread inherits the
-  // blocked interrupts.
+  // Before any other thread starts (MPI's among them), so that every thread
+  // inherits the blocked interrupts.
   zmap::InterruptGuard guard;
+  // Under mpirun every rank starts here; only the leader reads the command
+  // line and the input, the others compute what it hands them.
+  zmap::Session session(argc, argv);
+  if (!session.leader()) return zmap::serve(session);
   zmap::Options options;
   if (const auto stop = zmap::parse_options(argc, argv, options)) return *stop;
-  const int code = run_and_report(options, guard);
+  const int code = run_and_report(options, guard, session);
   zmap::release_drawing_caches();
   return code;
 }

@@ -5,10 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 #include "analysis/kernel_request.hpp"
 #include "analysis/min_support.hpp"
+#include "distributed/launcher.hpp"
 #include "errors.hpp"
 #include "genotype_options.hpp"
 #include "zonaris.h"
@@ -186,7 +186,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   app.add_flag("--ticks", o.output.picture.direction_ticks,
                "overlay ticks along the gradient axis");
 
-  app.add_option("--threads", o.threads, "threads to compute on (0: all cores)")
+  app.add_option("--threads", o.threads,
+                 "threads to compute on, per process under mpirun (0: all cores, shared among a "
+                 "machine's processes)")
       ->check(CLI::Range(0u, 4096u))
       ->capture_default_str();
   app.add_option("--tile", o.tile_side,
@@ -323,7 +325,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
     return fail("--vectors none cannot be combined with a format");
   }
   // Resolved here, so that run.json records the number of threads used.
-  if (o.threads == 0) o.threads = std::max(1u, std::thread::hardware_concurrency());
+  if (o.threads == 0) o.threads = cores_per_process();
   o.samples.threads = o.threads;
   return std::nullopt;
 }

@@ -8,14 +8,7 @@ group="$1"
 program="$(realpath "$2")"
 examples="$(realpath "$3")"
 fixtures="$(cd "$(dirname "${BASH_SOURCE[0]}")/../fixtures/support" && pwd)"
-work="$(mktemp -d /tmp/zonaris-map-cli.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/script_harness.sh"
 
 # run NAME ARGS...: the program must succeed.
 run() {
@@ -712,8 +705,4 @@ CASES
   ;;
 esac
 
-if ((failures > 0)); then
-  echo "$failures failure(s) in group $group" >&2
-  exit 1
-fi
-echo "group $group passed"
+finish

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "distributed/bands.hpp"
 #include "grid/grid.hpp"
 #include "grid/mask.hpp"
 #include "input/csv_table.hpp"
@@ -131,20 +132,26 @@ struct Case {
   int allele_index;  // within the locus
 };
 
-class TilingTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(TilingTest, TilesOnManyThreadsEqualOneWholeGridCall) {
-  const Case& c = GetParam();
-  const Fixture f(c.kind);
+Analysis analysis_of(const Case& c, const Fixture& f) {
   Analysis a;
   a.kind = c.kind;
   a.systemic = c.systemic;
   a.distance_based = c.distance_based;
   a.variable = c.variable;
   if (c.kind == Kind::codominant && !c.systemic) {
-    a.allele_code = f.samples.loci[static_cast<std::size_t>(c.variable - 1)].first_code + c.allele_index;
+    a.allele_code =
+        f.samples.loci[static_cast<std::size_t>(c.variable - 1)].first_code + c.allele_index;
   }
   a.bandwidth = 9.0;
+  return a;
+}
+
+class TilingTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TilingTest, TilesOnManyThreadsEqualOneWholeGridCall) {
+  const Case& c = GetParam();
+  const Fixture f(c.kind);
+  const Analysis a = analysis_of(c, f);
   const AnalysisInputs in{f.samples, f.grid, f.mask, &f.dist};
   const Whole w = whole_grid(f, a);
   // Uneven tiles that do not divide the grid, on more threads than tiles.
@@ -156,6 +163,28 @@ TEST_P(TilingTest, TilesOnManyThreadsEqualOneWholeGridCall) {
       ASSERT_EQ(tiled.size(), 2u);
       expect_same(f, tiled[1], w.magnitude_0, w.angle_0);
     }
+  }
+}
+
+// The ranks of an MPI run compute bands of rows; placed together they must
+// hold the whole grid's bits, whatever the number of ranks and bands.
+TEST_P(TilingTest, BandsOfRowsPlacedTogetherEqualOneWholeGridCall) {
+  const Case& c = GetParam();
+  const Fixture f(c.kind);
+  const Analysis a = analysis_of(c, f);
+  const AnalysisInputs in{f.samples, f.grid, f.mask, c.distance_based ? &f.dist : nullptr};
+  const Whole w = whole_grid(f, a);
+  for (const int ranks : {1, 3}) {
+    SCOPED_TRACE("ranks " + std::to_string(ranks));
+    std::vector<Surface> placed = prepare_surfaces(in, a);
+    for (const Band& band : plan_bands(f.grid, ranks)) {
+      Buffer result;
+      compute_band(in, a, band, 4, 2, result);
+      place_band(result, band, f.grid, placed);
+    }
+    expect_same(f, placed[0], w.magnitude, w.angle);
+    if (c.kind == Kind::dominant && !c.systemic)
+      expect_same(f, placed[1], w.magnitude_0, w.angle_0);
   }
 }
 

@@ -117,6 +117,11 @@ void draw_picture(RunFolder& out, const std::string& name, PictureFormat format,
       CairoSurface target(format == PictureFormat::svg
                               ? cairo_svg_surface_create(path.c_str(), width, height)
                               : cairo_pdf_surface_create(path.c_str(), width, height));
+      // Without the creation time the same picture gives the same bytes on
+      // every run, alone or under mpirun.
+      if (format == PictureFormat::pdf) {
+        cairo_pdf_surface_set_metadata(target.get(), CAIRO_PDF_METADATA_CREATE_DATE, "");
+      }
       paint_on(target.get(), paint, shown);
       cairo_surface_finish(target.get());
       check(cairo_surface_status(target.get()), shown);

@@ -1,0 +1,106 @@
+#include "distributed/bands.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace zmap {
+
+namespace {
+
+// Bands per rank: a rank that finishes early takes another band, so a few
+// slow bands do not hold up the run.
+constexpr int bands_per_rank = 16;
+
+std::size_t first_cell(const Band& band, const Grid& grid) {
+  return static_cast<std::size_t>(band.j0) * static_cast<std::size_t>(grid.n_x());
+}
+
+std::size_t cell_count(const Band& band, const Grid& grid) {
+  return static_cast<std::size_t>(band.j1 - band.j0) * static_cast<std::size_t>(grid.n_x());
+}
+
+// Every per-cell array of a surface, in one fixed order for both ends.
+template <class SurfaceRef, class Visit>
+void each_cell_array(SurfaceRef& s, Visit visit) {
+  visit(s.magnitude);
+  visit(s.angle);
+  visit(s.status);
+  visit(s.n_eff);
+  visit(s.sites_eff);
+  visit(s.rcond);
+}
+
+template <class T>
+std::vector<T> slice(const std::vector<T>& whole, std::size_t first, std::size_t count) {
+  return std::vector<T>(whole.begin() + static_cast<std::ptrdiff_t>(first),
+                        whole.begin() + static_cast<std::ptrdiff_t>(first + count));
+}
+
+}  // namespace
+
+std::vector<Band> plan_bands(const Grid& grid, int ranks) {
+  const int n_y = grid.n_y();
+  const int wanted = std::max(1, std::min(n_y, bands_per_rank * std::max(1, ranks)));
+  std::vector<Band> bands;
+  // Rows spread as evenly as integers allow: the first n_y % wanted bands
+  // take one row more.
+  int j = 0;
+  for (int b = 0; b < wanted && j < n_y; ++b) {
+    const int rows = n_y / wanted + (b < n_y % wanted ? 1 : 0);
+    bands.push_back({j, j + rows});
+    j += rows;
+  }
+  return bands;
+}
+
+void compute_band(const AnalysisInputs& in, const Analysis& a, const Band& band, int tile_side,
+                  unsigned threads, Buffer& out) {
+  const std::size_t first = first_cell(band, in.grid);
+  const std::size_t count = cell_count(band, in.grid);
+  Grid grid;
+  grid.x = in.grid.x;
+  grid.y = slice(in.grid.y, static_cast<std::size_t>(band.j0),
+                 static_cast<std::size_t>(band.j1 - band.j0));
+  const std::vector<double> mask = slice(in.mask, first, count);
+  std::vector<double> dist;
+  if (in.dist != nullptr) {
+    const auto n = static_cast<std::size_t>(in.samples.n_ind);
+    dist = slice(*in.dist, n * first, n * count);
+  }
+  const AnalysisInputs band_inputs{in.samples, grid, mask, in.dist != nullptr ? &dist : nullptr};
+  put_band(compute(band_inputs, a, tile_side, threads, [](std::size_t, std::size_t) {}), out);
+}
+
+void put_band(const std::vector<Surface>& band_surfaces, Buffer& out) {
+  for (const Surface& s : band_surfaces) {
+    each_cell_array(s, [&](const auto& cells) { out.put(cells); });
+  }
+}
+
+void place_band(Buffer& result, const Band& band, const Grid& grid, std::vector<Surface>& whole) {
+  const std::size_t first = first_cell(band, grid);
+  const std::size_t count = cell_count(band, grid);
+  for (Surface& s : whole) {
+    each_cell_array(s, [&](auto& cells) {
+      using Value = typename std::decay_t<decltype(cells)>::value_type;
+      const std::size_t n = result.peek_count();
+      if (n == 0) {  // an array this analysis does not fill
+        result.take_vector<Value>();
+        return;
+      }
+      if (n != count) throw std::logic_error("a band's result holds the wrong number of cells");
+      if (cells.empty()) cells.assign(grid.cells(), std::numeric_limits<Value>::quiet_NaN());
+      result.take_array(cells.data() + first, count);
+    });
+  }
+  if (!result.exhausted()) throw std::logic_error("a band's result holds more than its surfaces");
+}
+
+std::size_t admitted_cells(const Band& band, const Grid& grid, const std::vector<double>& mask) {
+  const auto begin = mask.begin() + static_cast<std::ptrdiff_t>(first_cell(band, grid));
+  return static_cast<std::size_t>(
+      std::count(begin, begin + static_cast<std::ptrdiff_t>(cell_count(band, grid)), 1.0));
+}
+
+}  // namespace zmap

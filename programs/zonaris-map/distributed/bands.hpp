@@ -1,0 +1,39 @@
+// The map's units of work: bands of whole grid rows. A band's cells are a
+// contiguous run of the grid's cell indices, and every cell is computed from
+// its own inputs alone, so a band computed on any rank with any threads holds
+// exactly the bits of the same cells of a whole-grid run.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "analysis/analysis.hpp"
+#include "distributed/buffer.hpp"
+#include "grid/grid.hpp"
+
+namespace zmap {
+
+struct Band {
+  int j0, j1;  // y indices [j0, j1)
+};
+
+// Bands covering the grid, enough of them for every rank to take several
+// (which evens out bands that cost more than others) but never empty.
+std::vector<Band> plan_bands(const Grid& grid, int ranks);
+
+// Computes the band's surfaces and appends them to `out` with put_band.
+void compute_band(const AnalysisInputs& in, const Analysis& a, const Band& band, int tile_side,
+                  unsigned threads, Buffer& out);
+
+// Appends every cell array of a band's surfaces (values, statuses, support)
+// as raw bytes, in the layout place_band reads.
+void put_band(const std::vector<Surface>& band_surfaces, Buffer& out);
+
+// Copies a band's result from compute_band into the whole-grid surfaces
+// (from prepare_surfaces).
+void place_band(Buffer& result, const Band& band, const Grid& grid, std::vector<Surface>& whole);
+
+// The mask's admitted cells in the band, for progress.
+std::size_t admitted_cells(const Band& band, const Grid& grid, const std::vector<double>& mask);
+
+}  // namespace zmap
