@@ -14,6 +14,8 @@ namespace {
 // Stop calibrating after this long, or after this share of the cells.
 constexpr double kCalibrationSeconds = 0.25;
 constexpr std::size_t kCalibrationShare = 10;
+// Calibrate on this many runs of neighbouring cells.
+constexpr std::size_t kCalibrationRuns = 4;
 
 std::size_t peak_resident_bytes() {
   rusage usage{};
@@ -21,14 +23,25 @@ std::size_t peak_resident_bytes() {
   return static_cast<std::size_t>(usage.ru_maxrss) * 1024u;  // kilobytes on Linux
 }
 
-// `count` admitted cells spread evenly over the grid's order: the mask with
-// every other cell left out.
+// About `count` admitted cells in a few runs of consecutive admitted cells,
+// the runs spread evenly over the grid's order. Neighbouring cells share the
+// block kernels' passes as in a full run, so they cost what a full run pays
+// per cell; isolated cells each pay a whole pass and would inflate the time.
+// Spreading the runs still samples masked areas and the grid's edges.
 std::vector<double> calibration_mask(const std::vector<double>& mask,
-                                     const std::vector<std::size_t>& admitted, std::size_t count) {
+                                     const std::vector<std::size_t>& admitted, std::size_t count,
+                                     std::size_t& chosen_cells) {
   std::vector<double> chosen(mask.size(), 0.0);
-  for (std::size_t t = 0; t < count; ++t) {
-    const std::size_t c = admitted[(2 * t + 1) * admitted.size() / (2 * count)];
-    chosen[c] = mask[c];
+  const std::size_t runs = std::min(kCalibrationRuns, count);
+  const std::size_t run_length = (count + runs - 1) / runs;
+  chosen_cells = 0;
+  for (std::size_t r = 0; r < runs; ++r) {
+    const std::size_t first = r * admitted.size() / runs;
+    const std::size_t end = std::min((r + 1) * admitted.size() / runs, first + run_length);
+    for (std::size_t t = first; t < end; ++t) {
+      chosen[admitted[t]] = mask[admitted[t]];
+      ++chosen_cells;
+    }
   }
   return chosen;
 }
@@ -83,8 +96,9 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
   std::size_t count = std::min(admitted.size(), std::max<std::size_t>(16, 4u * threads));
   const std::size_t most = std::max(count, admitted.size() / kCalibrationShare);
   double seconds = 0.0;
+  std::size_t timed = 0;
   while (count > 0) {
-    const std::vector<double> mask = calibration_mask(in.mask, admitted, count);
+    const std::vector<double> mask = calibration_mask(in.mask, admitted, count, timed);
     const AnalysisInputs sample{in.samples, in.grid, mask, in.dist};
     const auto start = std::chrono::steady_clock::now();
     compute(sample, a, tile_side, threads, [](std::size_t, std::size_t) {});
@@ -92,8 +106,8 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
     if (seconds >= kCalibrationSeconds || count >= most) break;
     count = std::min(most, 2 * count);
   }
-  e.calibration_cells = count;
-  e.seconds_per_cell = count > 0 ? seconds / static_cast<double>(count) : 0.0;
+  e.calibration_cells = timed;
+  e.seconds_per_cell = timed > 0 ? seconds / static_cast<double>(timed) : 0.0;
   e.mapping_seconds = e.seconds_per_cell * static_cast<double>(e.admitted) *
                       static_cast<double>(e.permutations + 1);
   e.peak_bytes = peak_resident_bytes();
