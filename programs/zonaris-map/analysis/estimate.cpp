@@ -15,7 +15,7 @@ namespace {
 constexpr double kCalibrationSeconds = 0.25;
 constexpr std::size_t kCalibrationShare = 10;
 // Calibrate on this many runs of neighbouring cells.
-constexpr std::size_t kCalibrationRuns = 4;
+constexpr std::size_t kCalibrationRuns = 2;
 
 std::size_t peak_resident_bytes() {
   rusage usage{};
@@ -95,20 +95,30 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
   // to time.
   std::size_t count = std::min(admitted.size(), std::max<std::size_t>(16, 4u * threads));
   const std::size_t most = std::max(count, admitted.size() / kCalibrationShare);
-  double seconds = 0.0;
-  std::size_t timed = 0;
-  while (count > 0) {
+  // Each call also pays a cost of its own, whatever its cells (preparing the
+  // samples for the library); timing two sizes and taking the difference keeps
+  // it out of the cost per cell, and it is added once to the run's time.
+  double seconds = 0.0, previous_seconds = 0.0;
+  std::size_t timed = 0, previous_timed = 0;
+  for (int round = 0; count > 0; ++round) {
+    previous_seconds = seconds;
+    previous_timed = timed;
     const std::vector<double> mask = calibration_mask(in.mask, admitted, count, timed);
     const AnalysisInputs sample{in.samples, in.grid, mask, in.dist};
     const auto start = std::chrono::steady_clock::now();
     compute(sample, a, tile_side, threads, [](std::size_t, std::size_t) {});
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (seconds >= kCalibrationSeconds || count >= most) break;
+    if (count >= most || (round > 0 && seconds >= kCalibrationSeconds)) break;
     count = std::min(most, 2 * count);
   }
   e.calibration_cells = timed;
   e.seconds_per_cell = timed > 0 ? seconds / static_cast<double>(timed) : 0.0;
-  e.mapping_seconds = e.seconds_per_cell * static_cast<double>(e.admitted) *
+  double call_seconds = 0.0;
+  if (timed > previous_timed && previous_timed > 0 && seconds > previous_seconds) {
+    e.seconds_per_cell = (seconds - previous_seconds) / static_cast<double>(timed - previous_timed);
+    call_seconds = std::max(0.0, seconds - e.seconds_per_cell * static_cast<double>(timed));
+  }
+  e.mapping_seconds = (call_seconds + e.seconds_per_cell * static_cast<double>(e.admitted)) *
                       static_cast<double>(e.permutations + 1);
   e.peak_bytes = peak_resident_bytes();
   return e;
