@@ -7,6 +7,7 @@
 
 #include "counters.hpp"
 #include "support/drivers.hpp"
+#include "grid_scenes.hpp"
 #include "support/scenes.hpp"
 
 namespace zonaris::bench {
@@ -14,11 +15,6 @@ namespace zonaris::bench {
 namespace {
 
 using test::Scene;
-
-const Scene& scene_a() { static const Scene s = test::microsatellites(100); return s; }
-const Scene& scene_b() { static const Scene s = test::snps(8); return s; }
-const Scene& scene_c() { static const Scene s = test::quantitative(20); return s; }
-const Scene& scene_d() { static const Scene s = test::dominant(8); return s; }
 
 // The single-variable drivers map the scene's middle variable (a codominant
 // one: the first allele of that locus).

@@ -8,6 +8,7 @@
 
 #include "analysis/scene.hpp"
 #include "support/drivers.hpp"
+#include "grid_scenes.hpp"
 #include "support/scenes.hpp"
 #include "zonaris_analysis.h"
 
@@ -16,11 +17,6 @@ namespace zonaris::bench {
 namespace {
 
 using test::Scene;
-
-const Scene& scene_a() { static const Scene s = test::microsatellites(100); return s; }
-const Scene& scene_b() { static const Scene s = test::snps(8); return s; }
-const Scene& scene_c() { static const Scene s = test::quantitative(20); return s; }
-const Scene& scene_d() { static const Scene s = test::dominant(8); return s; }
 
 // The single-variable drivers map the scene's first variable (a codominant
 // one: its first allele).

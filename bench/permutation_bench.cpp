@@ -9,6 +9,7 @@
 
 #include "analysis/permutation/engine.hpp"
 #include "support/drivers.hpp"
+#include "grid_scenes.hpp"
 #include "support/scenes.hpp"
 
 namespace zonaris::bench {
@@ -17,11 +18,6 @@ namespace {
 
 namespace permutation = zonaris::analysis::permutation;
 using test::Scene;
-
-const Scene& scene_a() { static const Scene s = test::microsatellites(100); return s; }
-const Scene& scene_b() { static const Scene s = test::snps(8); return s; }
-const Scene& scene_c() { static const Scene s = test::quantitative(20); return s; }
-const Scene& scene_d() { static const Scene s = test::dominant(8); return s; }
 
 const test::Driver& driver_of(const Scene& s) { return test::driver(s.kind, true, false); }
 

@@ -154,6 +154,31 @@ TEST(PermutationTest, IsCalibratedWhenTheCoordinatesAreShuffled) {
   EXPECT_GE(above, 16);
 }
 
+// The brute-force oracles' two shared steps: the genotypes of permutation k
+// (individual `source[i]`'s observations placed at location i), and p from
+// the exceedances counted over m permutations.
+void permute_individuals(const analysis::permutation::Shuffler& shuffler, std::uint64_t seed,
+                         std::uint64_t k, const Scene& s, std::vector<int>& source,
+                         std::vector<double>& permuted) {
+  const auto n = static_cast<std::size_t>(s.n_ind);
+  shuffler.permutation(seed, k, source.data());
+  for (std::size_t e = 0; e < permuted.size(); ++e) {
+    permuted[e] = s.genotypes[static_cast<std::size_t>(source[e % n]) + n * (e / n)];
+  }
+}
+
+void expect_p_from_exceedances(const PermutationCall& call, const std::vector<int>& exceed,
+                               int m) {
+  int tested = 0;
+  for (std::size_t c = 0; c < call.m.size(); ++c) {
+    if (call.status[c] != ZNA_CELL_VALUE) continue;
+    ++tested;
+    EXPECT_TRUE(same_bits(static_cast<double>(exceed[c] + 1) / (m + 1.0), call.p[c]))
+        << "cell " << c;
+  }
+  EXPECT_GT(tested, 5);
+}
+
 // p at every tested cell from the exported driver run on each permuted sample.
 TEST(PermutationTest, GivesThePOfABruteForceLoopOverTheDriver) {
   PermutationCall call(two_populations(40, 7), 5, 19);
@@ -177,22 +202,13 @@ TEST(PermutationTest, GivesThePOfABruteForceLoopOverTheDriver) {
   std::vector<int> source(n);
   std::vector<double> permuted(s.genotypes.size());
   for (std::uint64_t k = 1; k <= 19; ++k) {
-    shuffler.permutation(42, k, source.data());
-    for (std::size_t e = 0; e < permuted.size(); ++e) {
-      permuted[e] = s.genotypes[static_cast<std::size_t>(source[e % n]) + n * (e / n)];
-    }
+    permute_individuals(shuffler, 42, k, s, source, permuted);
     in.data = permuted.data();
     test::Surfaces out(call.m.size(), 4);
     wombling_codo.library(in, out.outputs());
     for (std::size_t c = 0; c < call.m.size(); ++c) exceed[c] += out[0][c] >= call.m[c];
   }
-  int tested = 0;
-  for (std::size_t c = 0; c < call.m.size(); ++c) {
-    if (call.status[c] != ZNA_CELL_VALUE) continue;
-    ++tested;
-    EXPECT_TRUE(same_bits(static_cast<double>(exceed[c] + 1) / 20.0, call.p[c])) << "cell " << c;
-  }
-  EXPECT_GT(tested, 5);
+  expect_p_from_exceedances(call, exceed, 19);
 }
 
 // The adaptive kernel has no driver: zna_map, run on each permuted sample,
@@ -212,10 +228,7 @@ TEST(PermutationTest, GivesThePOfABruteForceLoopOverTheMapForTheAdaptiveKernel) 
   std::vector<double> m(call.m.size()), a(call.m.size());
   std::vector<std::int32_t> status(call.m.size());
   for (std::uint64_t k = 1; k <= 19; ++k) {
-    shuffler.permutation(42, k, source.data());
-    for (std::size_t e = 0; e < permuted.size(); ++e) {
-      permuted[e] = s.genotypes[static_cast<std::size_t>(source[e % n]) + n * (e / n)];
-    }
+    permute_individuals(shuffler, 42, k, s, source, permuted);
     zna_samples samples = call.samples;
     samples.data = permuted.data();
     zna_surfaces out;
@@ -228,13 +241,7 @@ TEST(PermutationTest, GivesThePOfABruteForceLoopOverTheMapForTheAdaptiveKernel) 
       if (call.status[c] == ZNA_CELL_VALUE) exceed[c] += m[c] >= call.m[c];
     }
   }
-  int tested = 0;
-  for (std::size_t c = 0; c < call.m.size(); ++c) {
-    if (call.status[c] != ZNA_CELL_VALUE) continue;
-    ++tested;
-    EXPECT_TRUE(same_bits(static_cast<double>(exceed[c] + 1) / 20.0, call.p[c])) << "cell " << c;
-  }
-  EXPECT_GT(tested, 5);
+  expect_p_from_exceedances(call, exceed, 19);
 }
 
 TEST(PermutationTest, GivesTheSameBitsForAnyThreadCountAndTileSize) {
