@@ -12,6 +12,7 @@
 #include "analysis/api/boundary.hpp"
 #include "analysis/checks/checks.hpp"
 #include "analysis/run/tiles.hpp"
+#include "analysis/surfaces/map.hpp"
 
 namespace {
 
@@ -20,15 +21,12 @@ namespace bw = zonaris::analysis::bandwidth;
 using analysis::Refusal;
 using analysis::api::firewall;
 using analysis::api::read_options;
+using analysis::api::require;
 
 // Sites up to which every neighbour count is scored.
 constexpr int kEveryCountUpTo = 200;
 // Each evaluation is this many units of progress.
 constexpr long long kUnitsPerEvaluation = 1000;
-
-void require(bool ok, const char* argument, const char* message) {
-  if (!ok) throw Refusal(ZNA_ERR_ARGUMENT, argument, std::string(argument) + ": " + message);
-}
 
 void samples_defaults(zna_samples* s) { zna_samples_defaults(s); }
 void options_defaults(zna_bandwidth_options* o) { zna_bandwidth_options_defaults(o); }
@@ -49,19 +47,6 @@ void check_options(const zna_bandwidth_options& o) {
           "must be 0 (the default, 3) or at least 3");
   require(o.max_neighbours == 0 || o.max_neighbours >= 3, "max_neighbours",
           "must be 0 (the default) or at least 3");
-}
-
-// The data as the core reads them: its missing quantitative value is -1.0, a
-// host's is NaN. Dominant and codominant NaN are missing to both the core and
-// the scores as they are.
-const double* core_data(const zna_samples& s, std::vector<double>& copy) {
-  if (s.kind != ZNA_QUANTITATIVE) return s.data;
-  const std::size_t count = static_cast<std::size_t>(s.n_ind) * static_cast<std::size_t>(s.n_col);
-  copy.assign(s.data, s.data + count);
-  for (double& v : copy) {
-    if (std::isnan(v)) v = -1.0;
-  }
-  return copy.data();
 }
 
 // Everything a search needs, checked.
@@ -96,7 +81,7 @@ void prepare(const zna_samples* samples, const zna_bandwidth_options* options,
   o.kind = s.kind == ZNA_QUANTITATIVE ? bw::Kind::quantitative
            : s.kind == ZNA_DOMINANT   ? bw::Kind::dominant
                                       : bw::Kind::codominant;
-  o.data = core_data(s, p.copy);
+  o.data = analysis::surfaces::core_data(s, p.copy);
   o.n_ind = s.n_ind;
   o.n_var = s.kind == ZNA_CODOMINANT ? s.n_col / 2 : s.n_col;
   o.n_alleles = s.n_alleles;

@@ -35,6 +35,11 @@ int firewall(zna_error* error, Body&& body) noexcept {
   }
 }
 
+// Refuses argument `argument` unless `ok`, naming it in the message.
+inline void require(bool ok, const char* argument, const char* message) {
+  if (!ok) throw Refusal(ZNA_ERR_ARGUMENT, argument, std::string(argument) + ": " + message);
+}
+
 // The caller's options as this library knows them: the fields that fit in the
 // caller's `size`, defaults for the rest. NULL means all defaults. A size
 // smaller than the size field itself is refused.

@@ -14,10 +14,7 @@ namespace analysis = zonaris::analysis;
 using analysis::Refusal;
 using analysis::api::firewall;
 using analysis::api::read_options;
-
-void require(bool ok, const char* argument, const char* message) {
-  if (!ok) throw Refusal(ZNA_ERR_ARGUMENT, argument, std::string(argument) + ": " + message);
-}
+using analysis::api::require;
 
 // Each default initialiser through one signature, for read_options.
 void samples_defaults(zna_samples* s) { zna_samples_defaults(s); }

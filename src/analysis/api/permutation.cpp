@@ -18,10 +18,7 @@ namespace permutation = zonaris::analysis::permutation;
 using analysis::Refusal;
 using analysis::api::firewall;
 using analysis::api::read_options;
-
-void require(bool ok, const char* argument, const char* message) {
-  if (!ok) throw Refusal(ZNA_ERR_ARGUMENT, argument, std::string(argument) + ": " + message);
-}
+using analysis::api::require;
 
 void permutation_defaults(zna_permutation_options* o) { zna_permutation_options_defaults(o); }
 void outputs_defaults(zna_permutation_outputs* o) { zna_permutation_outputs_defaults(o); }
