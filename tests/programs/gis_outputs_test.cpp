@@ -19,18 +19,15 @@
 #include "output/ridges.hpp"
 #include "output/run_folder.hpp"
 #include "output/vector_layers.hpp"
+#include "scratch_folder.hpp"
 
 namespace zmap {
 namespace {
 
 class Folder {
  public:
-  Folder() {
-    char pattern[] = "/tmp/zonaris-gis.XXXXXX";
-    root_ = mkdtemp(pattern);
-  }
-  ~Folder() { std::system(("rm -rf '" + root_ + "'").c_str()); }
-  std::string path(const std::string& name) const { return root_ + "/" + name; }
+  Folder() : scratch_("zonaris-gis") {}
+  std::string path(const std::string& name) const { return scratch_.path(name); }
   std::string bytes(const std::string& name) const {
     std::stringstream s;
     s << std::ifstream(path(name), std::ios::binary).rdbuf();
@@ -47,7 +44,7 @@ class Folder {
   }
 
  private:
-  std::string root_;
+  ScratchFolder scratch_;
 };
 
 // A 5 x 4 grid with a 250 m step, its y positions falling as some callers

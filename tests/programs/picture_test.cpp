@@ -17,6 +17,7 @@
 #include "output/drawing.hpp"
 #include "output/picture.hpp"
 #include "output/run_folder.hpp"
+#include "scratch_folder.hpp"
 
 namespace zmap {
 namespace {
@@ -63,12 +64,6 @@ struct Fixture {
   }
 };
 
-std::string scratch_dir() {
-  char pattern[] = "/tmp/zonaris-map-picture-XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  return dir ? dir : "/tmp";
-}
-
 std::uint32_t pixel(cairo_surface_t* image, double x, double y) {
   const unsigned char* data = cairo_image_surface_get_data(image);
   const int stride = cairo_image_surface_get_stride(image);
@@ -78,7 +73,8 @@ std::uint32_t pixel(cairo_surface_t* image, double x, double y) {
 
 // The fixture's map written as a PNG through a run folder and read back.
 cairo_surface_t* drawn_png(const Fixture& f, const PictureOptions& options) {
-  const std::string dir = scratch_dir();
+  const ScratchFolder scratch("zonaris-map-picture");
+  const std::string& dir = scratch.root();
   {
     RunFolder out(dir, nullptr);
     write_picture(out, "map.png", PictureFormat::png, f.grid, f.surface, f.samples, options);
@@ -205,7 +201,8 @@ TEST(Picture, LongLabelsWidenTheMarginAndTinyOnesUseExponents) {
 
 TEST(Picture, SvgAndPdfAreWrittenOnRequest) {
   const Fixture f;
-  const std::string dir = scratch_dir();
+  const ScratchFolder scratch("zonaris-map-picture");
+  const std::string& dir = scratch.root();
   PictureOptions options;
   options.direction_ticks = true;
   {

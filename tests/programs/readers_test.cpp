@@ -22,6 +22,7 @@
 #include "input/samples.hpp"
 #include "input/text_lines.hpp"
 #include "input/vcf_reader.hpp"
+#include "scratch_folder.hpp"
 
 namespace zmap {
 namespace {
@@ -72,8 +73,10 @@ std::string rewrite(const std::string& from, const std::string& to, const char* 
   return to;
 }
 
+// The files the tests write, in one folder removed when the program ends.
 std::string temp_path(const std::string& name) {
-  return testing::TempDir() + "zonaris-readers-" + std::to_string(getpid()) + "-" + name;
+  static const ScratchFolder scratch("zonaris-readers");
+  return scratch.path(name);
 }
 
 TEST(GenotypeForms, MicrosatellitesAsTableVcfAndGenepopCodeAlike) {

@@ -17,6 +17,7 @@
 #include "errors.hpp"
 #include "output/interrupts.hpp"
 #include "output/run_folder.hpp"
+#include "scratch_folder.hpp"
 
 namespace zmap {
 namespace {
@@ -25,15 +26,10 @@ using Listing = std::map<std::string, std::string>;  // name -> content ("->targ
 
 class Scene {
  public:
-  Scene() {
-    char pattern[] = "/tmp/zonaris-run-folder.XXXXXX";
-    root_ = mkdtemp(pattern);
-    dir_ = root_ + "/out";
-  }
-  ~Scene() { std::system(("rm -rf '" + root_ + "'").c_str()); }
+  Scene() : scratch_("zonaris-run-folder"), dir_(scratch_.path("out")) {}
 
   const std::string& dir() const { return dir_; }
-  const std::string& root() const { return root_; }
+  const std::string& root() const { return scratch_.root(); }
 
   void put(const std::string& name, const std::string& content) const {
     mkdir(dir_.c_str(), 0777);
@@ -70,7 +66,7 @@ class Scene {
     for (const auto& f : run.files) list += " " + f;
     return list;
   }
-  std::string root_;
+  ScratchFolder scratch_;
   std::string dir_;
 };
 
