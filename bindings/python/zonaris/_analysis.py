@@ -32,13 +32,23 @@ class Error(ctypes.Structure):
                 ("column", ctypes.c_longlong), ("message", ctypes.c_char * 512)]
 
 
+# A library's defaults fill its whole struct, which may have grown past the
+# fields declared here: they are written into room enough for any version,
+# and only the declared part is kept.
+_DEFAULTS_ROOM = 4096
+
+
 class _Sized(ctypes.Structure):
     """A struct whose first field is its size, filled with the library's defaults."""
 
     def __init__(self, **fields):
         super().__init__()
         if self._defaults:
-            getattr(analysis(), self._defaults)(ctypes.byref(self))
+            room = ctypes.create_string_buffer(_DEFAULTS_ROOM)
+            getattr(analysis(), self._defaults)(room)
+            if ctypes.c_size_t.from_buffer(room).value > _DEFAULTS_ROOM:
+                raise RuntimeError(self._defaults + " fills more than this package makes room for")
+            ctypes.memmove(ctypes.byref(self), room, ctypes.sizeof(self))
         self.size = ctypes.sizeof(self)
         for name, value in fields.items():
             setattr(self, name, value)
@@ -154,7 +164,7 @@ def declare(library):
             continue
         function = getattr(library, cls._defaults)
         function.restype = ctypes.c_int
-        function.argtypes = [ctypes.POINTER(cls)]
+        function.argtypes = [ctypes.c_void_p]
     for name, (restype, argtypes) in _PROTOTYPES.items():
         function = getattr(library, name)
         function.restype = restype
