@@ -18,8 +18,11 @@
  *  - Options come in structs whose first field, `size`, holds sizeof the
  *    struct as the caller compiled it. The library reads only the fields that
  *    fit in `size` and uses defaults for the rest, so binaries built against an
- *    older header keep working. Each struct has a zna_*_defaults initialiser;
- *    a NULL options pointer means all defaults.
+ *    older header keep working. Each struct has a zna_*_defaults initialiser,
+ *    a macro that passes sizeof the caller's struct to the exported
+ *    zna_*_init(struct, size), which writes no byte past it (hosts calling
+ *    through a foreign-function interface call zna_*_init with their own
+ *    size); a NULL options pointer means all defaults.
  *  - Matrices are dense and column-major, as in zonaris.h: element (r, c) of a
  *    matrix with `rows` rows is at r + rows*c; grid cell (i, j) is at
  *    i + n_x*j. Coordinates are 2*n_ind doubles: all x, then all y.
@@ -124,8 +127,9 @@ typedef struct zna_run_options {
   void *progress_user;      /* passed to `progress` */
 } zna_run_options;
 
-/* Fills `options` with the defaults and sets its size. */
-ZNA_API int zna_run_options_defaults(zna_run_options *options);
+/* Fills `options` with the defaults. */
+#define zna_run_options_defaults(options) zna_run_options_init((options), sizeof *(options))
+ZNA_API int zna_run_options_init(zna_run_options *options, size_t size);
 
 /* ========================================================================
  * Sites
@@ -172,7 +176,9 @@ typedef struct zna_support_thresholds {
 } zna_support_thresholds;
 
 /* Fills `thresholds` with the defaults (sites 3, rcond 0.01, n_eff 0). */
-ZNA_API int zna_support_thresholds_defaults(zna_support_thresholds *thresholds);
+#define zna_support_thresholds_defaults(thresholds) \
+  zna_support_thresholds_init((thresholds), sizeof *(thresholds))
+ZNA_API int zna_support_thresholds_init(zna_support_thresholds *thresholds, size_t size);
 
 /* The support of one cell from its n_ind weights `w`, the coordinates `coords`
  * (2*n_ind doubles), the site index `site` (n_ind ints in 0..n_sites-1, as
@@ -209,7 +215,8 @@ typedef struct zna_samples {
 } zna_samples;
 
 /* Fills `samples` with the defaults (all counts 0, all pointers NULL). */
-ZNA_API int zna_samples_defaults(zna_samples *samples);
+#define zna_samples_defaults(samples) zna_samples_init((samples), sizeof *(samples))
+ZNA_API int zna_samples_init(zna_samples *samples, size_t size);
 
 /* What is mapped: every variable at once, or one of them. */
 typedef enum zna_analysis {
@@ -244,7 +251,8 @@ typedef struct zna_map_options {
 } zna_map_options;
 
 /* Fills `options` with the defaults. */
-ZNA_API int zna_map_options_defaults(zna_map_options *options);
+#define zna_map_options_defaults(options) zna_map_options_init((options), sizeof *(options))
+ZNA_API int zna_map_options_init(zna_map_options *options, size_t size);
 
 /* Refuses what no analysis may be given, naming the argument ("data",
  * "coords", "n_col", "variable", "allele", ...) and the element (index, row =
@@ -274,7 +282,8 @@ typedef struct zna_grid {
 } zna_grid;
 
 /* Fills `grid` with the defaults (an empty grid, no mask). */
-ZNA_API int zna_grid_defaults(zna_grid *grid);
+#define zna_grid_defaults(grid) zna_grid_init((grid), sizeof *(grid))
+ZNA_API int zna_grid_init(zna_grid *grid, size_t size);
 
 /* Caller-allocated outputs, each n_x*n_y long (cell (i, j) at i + n_x*j).
  * Where status != ZNA_CELL_VALUE every value array holds NaN. */
@@ -293,7 +302,8 @@ typedef struct zna_surfaces {
 } zna_surfaces;
 
 /* Fills `surfaces` with the defaults (all NULL). */
-ZNA_API int zna_surfaces_defaults(zna_surfaces *surfaces);
+#define zna_surfaces_defaults(surfaces) zna_surfaces_init((surfaces), sizeof *(surfaces))
+ZNA_API int zna_surfaces_init(zna_surfaces *surfaces, size_t size);
 
 /* Maps the samples over the grid. Every admitted cell runs the core's own
  * per-cell code and blocks of cells (over a compact copy of the data made
@@ -378,7 +388,9 @@ typedef struct zna_bandwidth_options {
 } zna_bandwidth_options;
 
 /* Fills `options` with the defaults. */
-ZNA_API int zna_bandwidth_options_defaults(zna_bandwidth_options *options);
+#define zna_bandwidth_options_defaults(options) \
+  zna_bandwidth_options_init((options), sizeof *(options))
+ZNA_API int zna_bandwidth_options_init(zna_bandwidth_options *options, size_t size);
 
 /* One evaluated point of a search. */
 typedef struct zna_bandwidth_evaluation {
@@ -487,7 +499,9 @@ typedef struct zna_permutation_options {
 } zna_permutation_options;
 
 /* Fills `options` with the defaults (999 permutations, seed 1, no strata). */
-ZNA_API int zna_permutation_options_defaults(zna_permutation_options *options);
+#define zna_permutation_options_defaults(options) \
+  zna_permutation_options_init((options), sizeof *(options))
+ZNA_API int zna_permutation_options_init(zna_permutation_options *options, size_t size);
 
 /* Caller-allocated outputs and the scalars the test writes. */
 typedef struct zna_permutation_outputs {
@@ -504,7 +518,9 @@ typedef struct zna_permutation_outputs {
 } zna_permutation_outputs;
 
 /* Fills `outputs` with the defaults (all NULL, scalars 0). */
-ZNA_API int zna_permutation_outputs_defaults(zna_permutation_outputs *outputs);
+#define zna_permutation_outputs_defaults(outputs) \
+  zna_permutation_outputs_init((outputs), sizeof *(outputs))
+ZNA_API int zna_permutation_outputs_init(zna_permutation_outputs *outputs, size_t size);
 
 /* Maps the samples exactly as zna_map does (writing `surfaces`), then runs the
  * permutation test over the cells with a value. Progress counts permutation

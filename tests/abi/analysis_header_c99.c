@@ -7,24 +7,22 @@
 #include <stdio.h>
 #include <string.h>
 
-typedef int (*defaults_fn)(void *);
-
 int main(void) {
   const char *(*message_of)(int) = zna_status_message;
   const char *(*version_of)(void) = zna_version;
-  int (*run_defaults)(zna_run_options *) = zna_run_options_defaults;
-  int (*threshold_defaults)(zna_support_thresholds *) = zna_support_thresholds_defaults;
-  int (*sample_defaults)(zna_samples *) = zna_samples_defaults;
-  int (*option_defaults)(zna_map_options *) = zna_map_options_defaults;
-  int (*grid_defaults)(zna_grid *) = zna_grid_defaults;
-  int (*surface_defaults)(zna_surfaces *) = zna_surfaces_defaults;
+  int (*run_init)(zna_run_options *, size_t) = zna_run_options_init;
+  int (*threshold_init)(zna_support_thresholds *, size_t) = zna_support_thresholds_init;
+  int (*sample_init)(zna_samples *, size_t) = zna_samples_init;
+  int (*option_init)(zna_map_options *, size_t) = zna_map_options_init;
+  int (*grid_init)(zna_grid *, size_t) = zna_grid_init;
+  int (*surface_init)(zna_surfaces *, size_t) = zna_surfaces_init;
   int (*sites)(const double *, int, int *, int *, zna_error *) = zna_site_index;
   int (*support)(const double *, const double *, const int *, int, int, double, double *,
                  double *, double *, zna_error *) = zna_local_support;
   int (*check)(const zna_samples *, const zna_map_options *, zna_error *) = zna_check_samples;
   int (*map)(const zna_samples *, const zna_grid *, const zna_map_options *,
              const zna_run_options *, zna_surfaces *, zna_error *) = zna_map;
-  int (*bandwidth_defaults)(zna_bandwidth_options *) = zna_bandwidth_options_defaults;
+  int (*bandwidth_init)(zna_bandwidth_options *, size_t) = zna_bandwidth_options_init;
   int (*capacity)(const zna_bandwidth_options *, int, int, long long *) = zna_bandwidth_capacity;
   int (*choose)(const zna_samples *, const zna_bandwidth_options *, const zna_run_options *,
                 zna_bandwidth_choice *, zna_bandwidth_evaluation *, long long,
@@ -35,8 +33,8 @@ int main(void) {
   int (*score)(const zna_samples *, const zna_bandwidth_options *, double, int,
                const zna_run_options *, zna_bandwidth_evaluation *, zna_error *) =
       zna_bandwidth_score;
-  int (*permutation_defaults)(zna_permutation_options *) = zna_permutation_options_defaults;
-  int (*outputs_defaults)(zna_permutation_outputs *) = zna_permutation_outputs_defaults;
+  int (*permutation_init)(zna_permutation_options *, size_t) = zna_permutation_options_init;
+  int (*outputs_init)(zna_permutation_outputs *, size_t) = zna_permutation_outputs_init;
   int (*permutation_test)(const zna_samples *, const zna_grid *, const zna_map_options *,
                           const zna_permutation_options *, const zna_run_options *,
                           zna_surfaces *, zna_permutation_outputs *, zna_error *) =
@@ -58,21 +56,21 @@ int main(void) {
   zna_error error;
   int ok;
 
-  sample_defaults(&samples);
+  zna_samples_defaults(&samples);
   samples.n_ind = 4;
   samples.n_col = 1;
   samples.coords = coords;
   samples.data = trait;
-  grid_defaults(&grid);
+  zna_grid_defaults(&grid);
   grid.n_x = grid.n_y = 1;
   grid.grid_x = gx;
   grid.grid_y = gy;
-  option_defaults(&options);
-  threshold_defaults(&thresholds);
+  zna_map_options_defaults(&options);
+  zna_support_thresholds_defaults(&thresholds);
   thresholds.min_sites_eff = 4;
   options.support = &thresholds;
-  run_defaults(&run);
-  surface_defaults(&out);
+  zna_run_options_defaults(&run);
+  zna_surfaces_defaults(&out);
   out.magnitude = &magnitude;
   out.angle = &angle;
   out.status = &status;
@@ -82,9 +80,11 @@ int main(void) {
        map(&samples, &grid, &options, &run, &out, &error) == ZNA_OK &&
        status == ZNA_CELL_VALUE && fabs(magnitude - 1.0) < 1e-12 && rcond > 0.1 &&
        strcmp(message_of(ZNA_ERR_CANCELLED), "cancelled") == 0 && version_of()[0] != '\0' &&
-       sites != NULL && support != NULL && bandwidth_defaults != NULL && capacity != NULL &&
-       choose != NULL && neighbours != NULL && score != NULL && permutation_defaults != NULL &&
-       outputs_defaults != NULL && permutation_test != NULL;
+       sites != NULL && support != NULL && bandwidth_init != NULL && capacity != NULL &&
+       choose != NULL && neighbours != NULL && score != NULL && permutation_init != NULL &&
+       outputs_init != NULL && permutation_test != NULL && run_init != NULL &&
+       threshold_init != NULL && sample_init != NULL && option_init != NULL && grid_init != NULL &&
+       surface_init != NULL;
   puts(ok ? "1 passed, 0 failed" : "0 passed, 1 failed");
   return ok ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "analysis/scene.hpp"
@@ -240,6 +241,46 @@ TEST(Checks, OlderCallersStructsAreReadUpToTheirSize) {
   EXPECT_EQ(old.status, current.status);
   EXPECT_EQ(std::memcmp(old.m.data(), current.m.data(), sizeof(double)), 0);
   EXPECT_EQ(std::memcmp(old.a.data(), current.a.data(), sizeof(double)), 0);
+}
+
+// An initialiser called on raw memory, as a caller's own struct.
+template <class Struct>
+std::function<int(void*, size_t)> typed(int (*init)(Struct*, size_t)) {
+  return [init](void* memory, size_t size) { return init(static_cast<Struct*>(memory), size); };
+}
+
+TEST(Checks, InitialisersWriteNoBytePastTheCallersStruct) {
+  // A caller compiled against an older, shorter struct passes its own size:
+  // the defaults fill that much and leave the rest of its memory alone.
+  using Init = std::function<int(void*, size_t)>;
+  const std::pair<const char*, Init> inits[] = {
+      {"run", typed(zna_run_options_init)},
+      {"thresholds", typed(zna_support_thresholds_init)},
+      {"samples", typed(zna_samples_init)},
+      {"map", typed(zna_map_options_init)},
+      {"grid", typed(zna_grid_init)},
+      {"surfaces", typed(zna_surfaces_init)},
+      {"bandwidth", typed(zna_bandwidth_options_init)},
+      {"permutation", typed(zna_permutation_options_init)},
+      {"permutation outputs", typed(zna_permutation_outputs_init)}};
+  for (const auto& [name, init] : inits) {
+    SCOPED_TRACE(name);
+    alignas(16) unsigned char memory[1024];
+    std::memset(memory, 0xa5, sizeof memory);
+    const size_t older = sizeof(size_t) + sizeof(int);
+    ASSERT_EQ(init(memory, older), ZNA_OK);
+    size_t written;
+    std::memcpy(&written, memory, sizeof written);
+    EXPECT_EQ(written, older);
+    for (size_t b = older; b < sizeof memory; ++b) ASSERT_EQ(memory[b], 0xa5) << "byte " << b;
+    // The whole struct: its size is the library's, and well inside the room.
+    ASSERT_EQ(init(memory, sizeof memory), ZNA_OK);
+    std::memcpy(&written, memory, sizeof written);
+    EXPECT_LT(written, sizeof memory);
+    EXPECT_EQ(memory[written], 0xa5);
+    EXPECT_EQ(init(memory, sizeof(size_t) - 1), ZNA_ERR_ARGUMENT);
+    EXPECT_EQ(init(nullptr, sizeof memory), ZNA_ERR_ARGUMENT);
+  }
 }
 
 }  // namespace

@@ -32,49 +32,40 @@ class Error(ctypes.Structure):
                 ("column", ctypes.c_longlong), ("message", ctypes.c_char * 512)]
 
 
-# A library's defaults fill its whole struct, which may have grown past the
-# fields declared here: they are written into room enough for any version,
-# and only the declared part is kept.
-_DEFAULTS_ROOM = 4096
-
-
 class _Sized(ctypes.Structure):
     """A struct whose first field is its size, filled with the library's defaults."""
 
     def __init__(self, **fields):
         super().__init__()
-        if self._defaults:
-            room = ctypes.create_string_buffer(_DEFAULTS_ROOM)
-            getattr(analysis(), self._defaults)(room)
-            if ctypes.c_size_t.from_buffer(room).value > _DEFAULTS_ROOM:
-                raise RuntimeError(self._defaults + " fills more than this package makes room for")
-            ctypes.memmove(ctypes.byref(self), room, ctypes.sizeof(self))
+        if self._initialiser:
+            # The size passed is the declared one: the library writes no more.
+            getattr(analysis(), self._initialiser)(ctypes.byref(self), ctypes.sizeof(self))
         self.size = ctypes.sizeof(self)
         for name, value in fields.items():
             setattr(self, name, value)
 
 
 class RunOptions(_Sized):
-    _defaults = "zna_run_options_defaults"
+    _initialiser = "zna_run_options_init"
     _fields_ = [("size", ctypes.c_size_t), ("threads", ctypes.c_int), ("tile_cells", ctypes.c_int),
                 ("progress", PROGRESS), ("progress_user", ctypes.c_void_p)]
 
 
 class Thresholds(_Sized):
-    _defaults = "zna_support_thresholds_defaults"
+    _initialiser = "zna_support_thresholds_init"
     _fields_ = [("size", ctypes.c_size_t), ("min_sites_eff", ctypes.c_double),
                 ("min_rcond", ctypes.c_double), ("min_n_eff", ctypes.c_double)]
 
 
 class Samples(_Sized):
-    _defaults = "zna_samples_defaults"
+    _initialiser = "zna_samples_init"
     _fields_ = [("size", ctypes.c_size_t), ("kind", ctypes.c_int), ("n_ind", ctypes.c_int),
                 ("n_col", ctypes.c_int), ("coords", _D), ("data", _D), ("n_alleles", _I),
                 ("minus_one_as_missing", ctypes.c_int)]
 
 
 class MapOptions(_Sized):
-    _defaults = "zna_map_options_defaults"
+    _initialiser = "zna_map_options_init"
     _fields_ = [("size", ctypes.c_size_t), ("analysis", ctypes.c_int), ("variable", ctypes.c_int),
                 ("allele", ctypes.c_int), ("bandwidth", ctypes.c_double), ("dist", _D),
                 ("distance_scale", ctypes.c_double),
@@ -82,20 +73,20 @@ class MapOptions(_Sized):
 
 
 class Grid(_Sized):
-    _defaults = "zna_grid_defaults"
+    _initialiser = "zna_grid_init"
     _fields_ = [("size", ctypes.c_size_t), ("n_x", ctypes.c_int), ("n_y", ctypes.c_int),
                 ("grid_x", _D), ("grid_y", _D), ("mask", _D)]
 
 
 class Surfaces(_Sized):
-    _defaults = "zna_surfaces_defaults"
+    _initialiser = "zna_surfaces_init"
     _fields_ = [("size", ctypes.c_size_t), ("magnitude", _D), ("angle", _D),
                 ("magnitude_absent", _D), ("angle_absent", _D), ("status", _I32),
                 ("n_eff", _D), ("sites_eff", _D), ("rcond", _D)]
 
 
 class BandwidthOptions(_Sized):
-    _defaults = "zna_bandwidth_options_defaults"
+    _initialiser = "zna_bandwidth_options_init"
     _fields_ = [("size", ctypes.c_size_t), ("criterion", ctypes.c_int), ("leave_out", ctypes.c_int),
                 ("analysis", ctypes.c_int), ("variable", ctypes.c_int), ("allele", ctypes.c_int),
                 ("scan", ctypes.c_int), ("tolerance", ctypes.c_double), ("lower", ctypes.c_double),
@@ -109,7 +100,7 @@ class BandwidthEvaluation(ctypes.Structure):
 
 
 class BandwidthChoice(_Sized):
-    _defaults = None
+    _initialiser = None
     _fields_ = [("size", ctypes.c_size_t), ("value", ctypes.c_double), ("flag", ctypes.c_int),
                 ("criterion", ctypes.c_int), ("leave_out", ctypes.c_int), ("n_sites", ctypes.c_int),
                 ("lower", ctypes.c_double), ("upper", ctypes.c_double),
@@ -117,13 +108,13 @@ class BandwidthChoice(_Sized):
 
 
 class PermutationOptions(_Sized):
-    _defaults = "zna_permutation_options_defaults"
+    _initialiser = "zna_permutation_options_init"
     _fields_ = [("size", ctypes.c_size_t), ("permutations", ctypes.c_longlong),
                 ("seed", ctypes.c_uint64), ("strata", _I)]
 
 
 class PermutationOutputs(_Sized):
-    _defaults = "zna_permutation_outputs_defaults"
+    _initialiser = "zna_permutation_outputs_init"
     _fields_ = [("size", ctypes.c_size_t), ("p", _D), ("p_fwer", _D), ("q", _D),
                 ("null_maxima", _D), ("observed_maximum", ctypes.c_double),
                 ("global_p", ctypes.c_double), ("tested_cells", ctypes.c_longlong),
@@ -160,11 +151,11 @@ _PROTOTYPES = {
 def declare(library):
     """Declare the analysis library's functions on the ctypes.CDLL."""
     for cls in _SIZED:
-        if not cls._defaults:
+        if not cls._initialiser:
             continue
-        function = getattr(library, cls._defaults)
+        function = getattr(library, cls._initialiser)
         function.restype = ctypes.c_int
-        function.argtypes = [ctypes.c_void_p]
+        function.argtypes = [ctypes.POINTER(cls), ctypes.c_size_t]
     for name, (restype, argtypes) in _PROTOTYPES.items():
         function = getattr(library, name)
         function.restype = restype

@@ -20,6 +20,7 @@ namespace analysis = zonaris::analysis;
 namespace bw = zonaris::analysis::bandwidth;
 using analysis::Refusal;
 using analysis::api::firewall;
+using analysis::api::init_options;
 using analysis::api::read_options;
 using analysis::api::require;
 
@@ -222,16 +223,16 @@ bw::Score scorer(const Prepared& p, Progress& progress, bool neighbours) {
 
 extern "C" {
 
-int zna_bandwidth_options_defaults(zna_bandwidth_options* options) {
-  if (options == nullptr) return ZNA_ERR_ARGUMENT;
-  *options = zna_bandwidth_options{};
+int zna_bandwidth_options_init(zna_bandwidth_options* given, size_t size) {
+  zna_bandwidth_options full{};
+  zna_bandwidth_options* options = &full;
   options->size = sizeof *options;
   options->criterion = ZNA_CRITERION_CV;
   options->leave_out = ZNA_LEAVE_OUT_SITE;
   options->analysis = ZNA_SYSTEMIC;
   options->scan = 24;
   options->tolerance = 1e-3;
-  return ZNA_OK;
+  return init_options(given, size, full);
 }
 
 int zna_bandwidth_capacity(const zna_bandwidth_options* options, int n_ind, int neighbours,

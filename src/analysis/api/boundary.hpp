@@ -56,6 +56,19 @@ Options read_options(const Options* given, void (*defaults)(Options*), const cha
   return options;
 }
 
+// What the zna_*_init entry points do: the defaults `full` go into the first
+// `size` bytes of the caller's struct, sizeof it as the caller compiled it.
+// A caller built against an older, shorter struct gets no byte written past
+// its end, and its size says how much it holds.
+template <class Options>
+int init_options(Options* given, std::size_t size, const Options& full) noexcept {
+  if (given == nullptr || size < sizeof(std::size_t)) return ZNA_ERR_ARGUMENT;
+  const std::size_t written = std::min(size, sizeof(Options));
+  std::memcpy(given, &full, written);
+  given->size = written;
+  return ZNA_OK;
+}
+
 }  // namespace zonaris::analysis::api
 
 #endif

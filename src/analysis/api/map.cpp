@@ -13,6 +13,7 @@ namespace {
 namespace analysis = zonaris::analysis;
 using analysis::Refusal;
 using analysis::api::firewall;
+using analysis::api::init_options;
 using analysis::api::read_options;
 using analysis::api::require;
 
@@ -94,35 +95,35 @@ const double* core_data(const zna_samples& s, std::vector<double>& copy) {
 
 extern "C" {
 
-int zna_samples_defaults(zna_samples* samples) {
-  if (samples == nullptr) return ZNA_ERR_ARGUMENT;
-  *samples = zna_samples{};
+int zna_samples_init(zna_samples* given, size_t size) {
+  zna_samples full{};
+  zna_samples* samples = &full;
   samples->size = sizeof *samples;
   samples->kind = ZNA_QUANTITATIVE;
-  return ZNA_OK;
+  return init_options(given, size, full);
 }
 
-int zna_map_options_defaults(zna_map_options* options) {
-  if (options == nullptr) return ZNA_ERR_ARGUMENT;
-  *options = zna_map_options{};
+int zna_map_options_init(zna_map_options* given, size_t size) {
+  zna_map_options full{};
+  zna_map_options* options = &full;
   options->size = sizeof *options;
   options->analysis = ZNA_SYSTEMIC;
   options->bandwidth = 1.0;
-  return ZNA_OK;
+  return init_options(given, size, full);
 }
 
-int zna_grid_defaults(zna_grid* grid) {
-  if (grid == nullptr) return ZNA_ERR_ARGUMENT;
-  *grid = zna_grid{};
+int zna_grid_init(zna_grid* given, size_t size) {
+  zna_grid full{};
+  zna_grid* grid = &full;
   grid->size = sizeof *grid;
-  return ZNA_OK;
+  return init_options(given, size, full);
 }
 
-int zna_surfaces_defaults(zna_surfaces* surfaces) {
-  if (surfaces == nullptr) return ZNA_ERR_ARGUMENT;
-  *surfaces = zna_surfaces{};
+int zna_surfaces_init(zna_surfaces* given, size_t size) {
+  zna_surfaces full{};
+  zna_surfaces* surfaces = &full;
   surfaces->size = sizeof *surfaces;
-  return ZNA_OK;
+  return init_options(given, size, full);
 }
 
 int zna_check_samples(const zna_samples* samples, const zna_map_options* options,

@@ -17,6 +17,7 @@ namespace analysis = zonaris::analysis;
 namespace permutation = zonaris::analysis::permutation;
 using analysis::Refusal;
 using analysis::api::firewall;
+using analysis::api::init_options;
 using analysis::api::read_options;
 using analysis::api::require;
 
@@ -65,20 +66,20 @@ void fill_nan(double* v, long long n) {
 
 extern "C" {
 
-int zna_permutation_options_defaults(zna_permutation_options* options) {
-  if (options == nullptr) return ZNA_ERR_ARGUMENT;
-  *options = zna_permutation_options{};
+int zna_permutation_options_init(zna_permutation_options* given, size_t size) {
+  zna_permutation_options full{};
+  zna_permutation_options* options = &full;
   options->size = sizeof *options;
   options->permutations = 999;
   options->seed = 1;
-  return ZNA_OK;
+  return init_options(given, size, full);
 }
 
-int zna_permutation_outputs_defaults(zna_permutation_outputs* outputs) {
-  if (outputs == nullptr) return ZNA_ERR_ARGUMENT;
-  *outputs = zna_permutation_outputs{};
+int zna_permutation_outputs_init(zna_permutation_outputs* given, size_t size) {
+  zna_permutation_outputs full{};
+  zna_permutation_outputs* outputs = &full;
   outputs->size = sizeof *outputs;
-  return ZNA_OK;
+  return init_options(given, size, full);
 }
 
 int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,

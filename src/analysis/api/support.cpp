@@ -8,6 +8,7 @@
 namespace support = zonaris::analysis::support;
 using zonaris::analysis::Refusal;
 using zonaris::analysis::api::firewall;
+using zonaris::analysis::api::init_options;
 
 namespace {
 
@@ -19,14 +20,15 @@ void require(bool ok, const char* argument, const char* message) {
 
 extern "C" {
 
-int zna_support_thresholds_defaults(zna_support_thresholds* thresholds) {
-  if (thresholds == nullptr) return ZNA_ERR_ARGUMENT;
+int zna_support_thresholds_init(zna_support_thresholds* given, size_t size) {
+  zna_support_thresholds full{};
+  zna_support_thresholds* thresholds = &full;
   const support::Thresholds d;
   thresholds->size = sizeof *thresholds;
   thresholds->min_sites_eff = d.min_sites_eff;
   thresholds->min_rcond = d.min_rcond;
   thresholds->min_n_eff = d.min_n_eff;
-  return ZNA_OK;
+  return init_options(given, size, full);
 }
 
 int zna_site_index(const double* coords, int n_ind, int* site, int* n_sites, zna_error* error) {
