@@ -1,8 +1,15 @@
 // Encoding of the data into their compact forms (see compact.hpp).
 #include "blocks/compact.hpp"
 
+#include <cstring>
+#include <limits>
 
 #include "systemic/slot_of.hpp"
+
+#if defined(__SSE2__) && !defined(ZONARIS_PORTABLE_LANES)
+#include <emmintrin.h>
+#define ZONARIS_COMPACT_SSE2 1
+#endif
 
 namespace zonaris::blocks {
 
@@ -58,12 +65,82 @@ void list_carriers(const double* codes, Index n, Index first, Index n_slots,
   starts[0] = 0;
 }
 
+// Which of the four codes c[0 .. 3] equal x, as bits 0 .. 3 (== as the
+// summaries compare: -0.0 equals 0.0, NaN equals nothing).
+unsigned equal4(const double* c, double x) noexcept {
+#if ZONARIS_COMPACT_SSE2
+  const __m128d v = _mm_set1_pd(x);
+  const int low = _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(c), v));
+  const int high = _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(c + 2), v));
+  return static_cast<unsigned>(low | high << 2);
+#else
+  unsigned bits = 0;
+  for (unsigned j = 0; j < 4; ++j) bits |= (c[j] == x ? 1u : 0u) << j;
+  return bits;
+#endif
+}
+
+// For each mask of four bits, the positions of its set bits in ascending
+// order packed from the low end in 16-bit fields (the rest zero), and their
+// count.
+struct Packed {
+  std::uint64_t offsets[16];
+  std::uint32_t count[16];
+  constexpr Packed() : offsets(), count() {
+    for (unsigned mask = 0; mask < 16; ++mask) {
+      unsigned set = 0;
+      for (unsigned j = 0; j < 4; ++j) {
+        if ((mask >> j & 1u) != 0) offsets[mask] |= std::uint64_t{j} << (16 * set++);
+      }
+      count[mask] = set;
+    }
+  }
+};
+constexpr Packed kPacked{};
+
+// Appends to the list ending at carriers[at] the individuals k < n whose
+// code c[k] matches (match(c + k) gives the bits of four codes from k) and
+// returns the list's new end. Each step writes four entries and moves on
+// past its carriers only, so that no branch depends on the codes; two-byte
+// indices go as one 8-byte store of the packed offsets plus k in every
+// field (no field overflows: each holds k or a carrier's index). A write
+// past the list's end lands on entries the next list writes again, or on
+// the padding after the last list.
+template <class Carrier, class Match>
+std::uint32_t append(const double* c, Index n, std::uint32_t at, Carrier* carriers,
+                     const Match& match) noexcept {
+  for (Index k = 0; k < n; k += 4) {
+    unsigned mask = 0;
+    if (n - k >= 4) {
+      mask = match(c + k);
+    } else {
+      // The last few codes, padded with NaN, which matches nothing.
+      double rest[4];
+      for (Index j = 0; j < 4; ++j) {
+        rest[j] = k + j < n ? c[k + j] : std::numeric_limits<double>::quiet_NaN();
+      }
+      mask = match(rest);
+    }
+    if (sizeof(Carrier) == 2) {
+      const std::uint64_t packed =
+          kPacked.offsets[mask] + static_cast<std::uint64_t>(k) * 0x0001000100010001u;
+      std::memcpy(carriers + at, &packed, sizeof packed);
+      at += kPacked.count[mask];
+    } else {
+      for (unsigned j = 0; j < 4; ++j) {
+        carriers[at] = static_cast<Carrier>(k + j);
+        at += mask >> j & 1u;
+      }
+    }
+  }
+  return at;
+}
+
+// Entries past the last list that append may write.
+constexpr Index kPadding = 4;
+
 // The same for loci of up to three slots, whose codes are compared with each
-// slot's code: one pass per list, in the lists' order, that writes every
-// individual and moves on only past a carrier, so that no branch depends on
-// the codes. A write past a list's end lands on the next list's first entry,
-// which that list's pass writes again, or on the padding entry after the
-// last list.
+// slot's code: one append per list, in the lists' order.
 template <class Carrier>
 void list_few_carriers(const double* codes, Index n, Index first, Index n_slots,
                        std::uint32_t* starts, Carrier* carriers) noexcept {
@@ -72,15 +149,14 @@ void list_few_carriers(const double* codes, Index n, Index first, Index n_slots,
   std::uint32_t at = 0;
   starts[0] = 0;
   for (Index a = 0; a < n_slots; ++a) {
+    // A code equal to an earlier slot's code belongs to that slot.
+    const auto match = [&](const double* c) {
+      unsigned bits = equal4(c, code[a]);
+      for (Index b = 0; b < a; ++b) bits &= ~equal4(c, code[b]);
+      return bits;
+    };
     for (Index column = 0; column < 2; ++column) {
-      const double* c = codes + n * column;
-      for (Index k = 0; k < n; ++k) {
-        // A code equal to an earlier slot's code belongs to that slot.
-        bool carries = c[k] == code[a];
-        for (Index b = 0; b < a; ++b) carries &= !(c[k] == code[b]);
-        carriers[at] = static_cast<Carrier>(k);
-        at += carries ? 1u : 0u;
-      }
+      at = append(codes + n * column, n, at, carriers, match);
       starts[2 * a + column + 1] = at;
     }
   }
@@ -100,8 +176,8 @@ bool CompactTraits::make(const double* data, Index n, Index n_var) noexcept {
 bool CompactLists::allocate(Index n, Index count, Index columns, Index lists) noexcept {
   n_loci = count;
   const Index width = carrier_width(n);
-  // One padding entry after the last list (see list_few_carriers).
-  carriers.reset(allocate_array<std::uint8_t>((columns * n * n_loci + 1) * width));
+  // Padding after the last list (see append).
+  carriers.reset(allocate_array<std::uint8_t>((columns * n * n_loci + kPadding) * width));
   starts.reset(allocate_array<std::uint32_t>(lists + n_loci));
   loci.reset(allocate_array<LocusCodes>(n_loci));
   if (carriers && starts && loci) return true;
@@ -115,11 +191,11 @@ void CompactLists::release() noexcept {
   loci.reset();
 }
 
-void CompactLists::place(Index l, void* at, std::uint32_t* locus_starts, Index n_slots,
-                         int columns, int width, Index& row) noexcept {
+void CompactLists::place(Index l, void* at, std::uint32_t* locus_starts, Index n_slots, int columns,
+                         int width, Index& row) noexcept {
   if (row > 0 && row + n_slots > kRunRows) row = 0;
-  loci[static_cast<std::size_t>(l)] = {at, locus_starts, static_cast<int>(n_slots), columns,
-                                       width, static_cast<long>(row)};
+  loci[static_cast<std::size_t>(l)] = {at,      locus_starts, static_cast<int>(n_slots),
+                                       columns, width,        static_cast<long>(row)};
   row += n_slots;
   if (row > rows_needed) rows_needed = row;
 }
@@ -168,18 +244,14 @@ bool CompactLists::make_alleles(const double* data, Index n, Index count,
 
 namespace {
 
-// Band absent, then band present, of one locus's scores, written as
-// list_few_carriers writes its lists.
+// Band absent, then band present, of one locus's scores.
 template <class Carrier>
 void list_bands(const double* scores, Index n, std::uint32_t* starts, Carrier* carriers) noexcept {
   std::uint32_t at = 0;
   starts[0] = 0;
   const double states[2] = {0.0, 1.0};
   for (Index a = 0; a < 2; ++a) {
-    for (Index k = 0; k < n; ++k) {
-      carriers[at] = static_cast<Carrier>(k);
-      at += scores[k] == states[a] ? 1u : 0u;
-    }
+    at = append(scores, n, at, carriers, [&](const double* c) { return equal4(c, states[a]); });
     starts[a + 1] = at;
   }
 }
