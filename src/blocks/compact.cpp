@@ -191,11 +191,11 @@ void CompactLists::release() noexcept {
   loci.reset();
 }
 
-void CompactLists::place(Index l, void* at, std::uint32_t* locus_starts, Index n_slots, int columns,
-                         int width, Index& row) noexcept {
+void CompactLists::place(Index l, void* at, std::uint32_t* locus_starts, Index n_slots,
+                         int columns, int width, Index& row) noexcept {
   if (row > 0 && row + n_slots > kRunRows) row = 0;
-  loci[static_cast<std::size_t>(l)] = {at,      locus_starts, static_cast<int>(n_slots),
-                                       columns, width,        static_cast<long>(row)};
+  loci[static_cast<std::size_t>(l)] = {at, locus_starts, static_cast<int>(n_slots), columns,
+                                       width, static_cast<long>(row)};
   row += n_slots;
   if (row > rows_needed) rows_needed = row;
 }
