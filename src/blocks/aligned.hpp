@@ -1,0 +1,44 @@
+// Block memory on a 64-byte boundary. The kernels read operator rows and
+// accumulators as 16- and 32-byte vectors; one that straddles a cache line
+// costs two loads, and malloc's 16-byte alignment makes every other 32-byte
+// vector straddle one, which halves the kernels' speed.
+#ifndef ZONARIS_SRC_BLOCKS_ALIGNED_HPP
+#define ZONARIS_SRC_BLOCKS_ALIGNED_HPP
+
+#include <cstdint>
+
+#include "arrays.hpp"
+
+namespace zonaris::blocks {
+
+class AlignedDoubles {
+ public:
+  // false (and nothing held) when memory is short.
+  bool allocate(Index count) noexcept {
+    // malloc gives at least 8-byte alignment: seven doubles more reach the boundary.
+    memory_.reset(count >= 0 ? allocate_doubles(count + kSlack) : nullptr);
+    if (!memory_) {
+      data_ = nullptr;
+      return false;
+    }
+    const auto at = reinterpret_cast<std::uintptr_t>(memory_.get());
+    data_ = memory_.get() + (-at & (kBoundary - 1)) / sizeof(double);
+    return true;
+  }
+  void reset() noexcept {
+    memory_.reset();
+    data_ = nullptr;
+  }
+  double* get() const noexcept { return data_; }
+  explicit operator bool() const noexcept { return data_ != nullptr; }
+
+ private:
+  static constexpr std::uintptr_t kBoundary = 64;
+  static constexpr Index kSlack = 7;
+  Owned memory_;
+  double* data_ = nullptr;
+};
+
+}  // namespace zonaris::blocks
+
+#endif
