@@ -24,7 +24,9 @@
 
 namespace {
 
-constexpr long kChunk = 128;
+// 192 rows of 128 bytes (AVX2) fill three quarters of a 32 KB first-level
+// cache: larger chunks spill it, smaller ones pay each chunk's setup more often.
+constexpr long kChunk = 192;
 // Loci ahead whose carriers are fetched early.
 constexpr long kAhead = 4;
 
