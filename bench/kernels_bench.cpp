@@ -22,9 +22,10 @@ void lists(benchmark::State& state, const test::Scene& (*scene)(), bool offset) 
   const test::Scene& s = scene();
   const Index n = s.n_ind;
   blocks::CompactLists lists;
-  const bool made = s.kind == test::Kind::dominant
-                        ? lists.make_bands(s.scores.data(), n, s.n_var)
-                        : lists.make_alleles(s.genotypes.data(), n, s.n_col / 2, s.n_alleles.data());
+  const bool made =
+      s.kind == test::Kind::dominant
+          ? lists.make_bands(s.scores.data(), n, s.n_var)
+          : lists.make_alleles(s.genotypes.data(), n, s.n_col / 2, s.n_alleles.data());
   const blocks::Kernels& kernels = blocks::kernels();
   const Index row = 2 * kernels.cells;
   const Index shift = offset ? 2 : 0;  // doubles past the boundary
