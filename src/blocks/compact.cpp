@@ -98,69 +98,87 @@ struct Packed {
 };
 constexpr Packed kPacked{};
 
-// Appends to the list ending at carriers[at] the individuals k < n whose
-// code c[k] matches (match(c + k) gives the bits of four codes from k) and
-// returns the list's new end. Each step writes four entries and moves on
-// past its carriers only, so that no branch depends on the codes; two-byte
-// indices go as one 8-byte store of the packed offsets plus k in every
-// field (no field overflows: each holds k or a carrier's index). A write
-// past the list's end lands on entries the next list writes again, or on
-// the padding after the last list.
-template <class Carrier, class Match>
-std::uint32_t append(const double* c, Index n, std::uint32_t at, Carrier* carriers,
-                     const Match& match) noexcept {
+// Entries past a list's end that a step of split_column may write.
+constexpr Index kPadding = 4;
+
+// One column's codes c[0 .. n - 1] onto the lists of `Slots` slots (at most
+// three) in one pass: individual k goes onto the list of the first slot whose
+// code equals c[k] (a code equal to an earlier slot's code belongs to that
+// slot), onto none when no code does. lists[a] has room for n + kPadding
+// entries; lengths[a] receives its length. Each step takes four codes, writes
+// four entries to every list and moves each list on past its own carriers
+// only, so that no branch depends on the codes; two-byte indices go as one
+// 8-byte store of the packed offsets plus k in every field (no field
+// overflows: each holds k or a carrier's index).
+template <std::size_t Slots, class Carrier>
+void split_column(const double* c, Index n, const double* code, Carrier* const* lists,
+                  std::uint32_t* lengths) noexcept {
+  std::uint32_t at[Slots] = {};
   for (Index k = 0; k < n; k += 4) {
-    unsigned mask = 0;
-    if (n - k >= 4) {
-      mask = match(c + k);
-    } else {
-      // The last few codes, padded with NaN, which matches nothing.
-      double rest[4];
+    const double* four = c + k;
+    double rest[4];
+    if (n - k < 4) {
+      // The last few codes, padded with NaN, which equals nothing.
       for (Index j = 0; j < 4; ++j) {
         rest[j] = k + j < n ? c[k + j] : std::numeric_limits<double>::quiet_NaN();
       }
-      mask = match(rest);
+      four = rest;
     }
-    if (sizeof(Carrier) == 2) {
-      const std::uint64_t packed =
-          kPacked.offsets[mask] + static_cast<std::uint64_t>(k) * 0x0001000100010001u;
-      std::memcpy(carriers + at, &packed, sizeof packed);
-      at += kPacked.count[mask];
-    } else {
-      for (unsigned j = 0; j < 4; ++j) {
-        carriers[at] = static_cast<Carrier>(k + j);
-        at += mask >> j & 1u;
+    unsigned taken = 0;
+    for (std::size_t a = 0; a < Slots; ++a) {
+      const unsigned mask = equal4(four, code[a]) & ~taken;
+      taken |= mask;
+      if (sizeof(Carrier) == 2) {
+        const std::uint64_t packed =
+            kPacked.offsets[mask] + static_cast<std::uint64_t>(k) * 0x0001000100010001u;
+        std::memcpy(lists[a] + at[a], &packed, sizeof packed);
+        at[a] += kPacked.count[mask];
+      } else {
+        for (unsigned j = 0; j < 4; ++j) {
+          lists[a][at[a]] = static_cast<Carrier>(k + j);
+          at[a] += mask >> j & 1u;
+        }
       }
     }
   }
-  return at;
+  for (std::size_t a = 0; a < Slots; ++a) lengths[a] = at[a];
 }
 
-// Entries past the last list that append may write.
-constexpr Index kPadding = 4;
-
-// The same for loci of up to three slots, whose codes are compared with each
-// slot's code: one append per list, in the lists' order.
+// The lists of a locus of up to three slots, whose codes are compared with
+// each slot's code (see LocusCodes): each column split onto the slots' lists
+// in `scratch` (columns * n_slots lists of n + kPadding entries), which are
+// then copied into place in their order.
 template <class Carrier>
-void list_few_carriers(const double* codes, Index n, Index first, Index n_slots,
-                       std::uint32_t* starts, Carrier* carriers) noexcept {
-  double code[3];
-  for (Index a = 0; a < n_slots; ++a) code[a] = static_cast<double>(first + a);
+void list_few_carriers(const double* codes, Index n, const double* code, Index n_slots,
+                       Index columns, std::uint32_t* starts, Carrier* carriers,
+                       Carrier* scratch) noexcept {
+  Carrier* lists[2][3];
+  std::uint32_t lengths[2][3];
+  for (Index column = 0; column < columns; ++column) {
+    for (Index a = 0; a < n_slots; ++a) {
+      lists[column][a] = scratch + (n + kPadding) * (3 * column + a);
+    }
+    const double* c = codes + n * column;
+    switch (n_slots) {
+      case 0: break;
+      case 1: split_column<1>(c, n, code, lists[column], lengths[column]); break;
+      case 2: split_column<2>(c, n, code, lists[column], lengths[column]); break;
+      default: split_column<3>(c, n, code, lists[column], lengths[column]); break;
+    }
+  }
   std::uint32_t at = 0;
   starts[0] = 0;
   for (Index a = 0; a < n_slots; ++a) {
-    // A code equal to an earlier slot's code belongs to that slot.
-    const auto match = [&](const double* c) {
-      unsigned bits = equal4(c, code[a]);
-      for (Index b = 0; b < a; ++b) bits &= ~equal4(c, code[b]);
-      return bits;
-    };
-    for (Index column = 0; column < 2; ++column) {
-      at = append(codes + n * column, n, at, carriers, match);
-      starts[2 * a + column + 1] = at;
+    for (Index column = 0; column < columns; ++column) {
+      std::memcpy(carriers + at, lists[column][a], lengths[column][a] * sizeof(Carrier));
+      at += lengths[column][a];
+      starts[columns * a + column + 1] = at;
     }
   }
 }
+
+// Room for list_few_carriers's scratch lists, in bytes.
+Index few_scratch_bytes(Index n, int width) noexcept { return 6 * (n + kPadding) * width; }
 
 }  // namespace
 
@@ -176,8 +194,7 @@ bool CompactTraits::make(const double* data, Index n, Index n_var) noexcept {
 bool CompactLists::allocate(Index n, Index count, Index columns, Index lists) noexcept {
   n_loci = count;
   const Index width = carrier_width(n);
-  // Padding after the last list (see append).
-  carriers.reset(allocate_array<std::uint8_t>((columns * n * n_loci + kPadding) * width));
+  carriers.reset(allocate_array<std::uint8_t>(columns * n * n_loci * width));
   starts.reset(allocate_array<std::uint32_t>(lists + n_loci));
   loci.reset(allocate_array<LocusCodes>(n_loci));
   if (carriers && starts && loci) return true;
@@ -204,13 +221,15 @@ bool CompactLists::make_alleles(const double* data, Index n, Index count,
                                 const int* n_alleles) noexcept {
   Index lists = 0;
   for (Index l = 0; l < count; ++l) lists += 2 * widen(n_alleles[l]);
-  // Each code's list, one locus at a time.
+  // Each code's list, one locus at a time; the scratch lists of loci of
+  // few alleles.
+  const int width = carrier_width(n);
   const OwnedArray<Index> slots(allocate_array<Index>(2 * n));
-  if (!slots || !allocate(n, count, 2, lists)) {
+  const OwnedArray<std::uint8_t> scratch(allocate_array<std::uint8_t>(few_scratch_bytes(n, width)));
+  if (!slots || !scratch || !allocate(n, count, 2, lists)) {
     release();
     return false;
   }
-  const int width = carrier_width(n);
   Index first = 1;
   Index offset = 0;  // bytes of carriers so far
   Index start = 0;
@@ -221,12 +240,18 @@ bool CompactLists::make_alleles(const double* data, Index n, Index count,
     std::uint8_t* at = carriers.get() + offset;
     std::uint32_t* locus_starts = starts.get() + start;
     const double* codes = data + 2 * n * l;
-    if (n_slots <= 3 && width == 2) {
-      list_few_carriers(codes, n, first, n_slots, locus_starts,
-                        reinterpret_cast<std::uint16_t*>(at));
-    } else if (n_slots <= 3) {
-      list_few_carriers(codes, n, first, n_slots, locus_starts,
-                        reinterpret_cast<std::uint32_t*>(at));
+    if (n_slots <= 3) {
+      double code[3];
+      for (Index a = 0; a < n_slots; ++a) code[a] = static_cast<double>(first + a);
+      if (width == 2) {
+        list_few_carriers(codes, n, code, n_slots, 2, locus_starts,
+                          reinterpret_cast<std::uint16_t*>(at),
+                          reinterpret_cast<std::uint16_t*>(scratch.get()));
+      } else {
+        list_few_carriers(codes, n, code, n_slots, 2, locus_starts,
+                          reinterpret_cast<std::uint32_t*>(at),
+                          reinterpret_cast<std::uint32_t*>(scratch.get()));
+      }
     } else if (width == 2) {
       list_carriers(codes, n, first, n_slots, locus_starts, slots.get(),
                     reinterpret_cast<std::uint16_t*>(at));
@@ -242,25 +267,15 @@ bool CompactLists::make_alleles(const double* data, Index n, Index count,
   return true;
 }
 
-namespace {
-
-// Band absent, then band present, of one locus's scores.
-template <class Carrier>
-void list_bands(const double* scores, Index n, std::uint32_t* starts, Carrier* carriers) noexcept {
-  std::uint32_t at = 0;
-  starts[0] = 0;
-  const double states[2] = {0.0, 1.0};
-  for (Index a = 0; a < 2; ++a) {
-    at = append(scores, n, at, carriers, [&](const double* c) { return equal4(c, states[a]); });
-    starts[a + 1] = at;
-  }
-}
-
-}  // namespace
-
 bool CompactLists::make_bands(const double* data, Index n, Index count) noexcept {
-  if (!allocate(n, count, 1, 2 * count)) return false;
   const int width = carrier_width(n);
+  const OwnedArray<std::uint8_t> scratch(allocate_array<std::uint8_t>(few_scratch_bytes(n, width)));
+  if (!scratch || !allocate(n, count, 1, 2 * count)) {
+    release();
+    return false;
+  }
+  // Band absent, then band present.
+  const double states[2] = {0.0, 1.0};
   Index offset = 0;
   Index row = 0;
   rows_needed = 0;
@@ -268,9 +283,13 @@ bool CompactLists::make_bands(const double* data, Index n, Index count) noexcept
     std::uint8_t* at = carriers.get() + offset;
     std::uint32_t* locus_starts = starts.get() + 3 * l;
     if (width == 2) {
-      list_bands(data + n * l, n, locus_starts, reinterpret_cast<std::uint16_t*>(at));
+      list_few_carriers(data + n * l, n, states, 2, 1, locus_starts,
+                        reinterpret_cast<std::uint16_t*>(at),
+                        reinterpret_cast<std::uint16_t*>(scratch.get()));
     } else {
-      list_bands(data + n * l, n, locus_starts, reinterpret_cast<std::uint32_t*>(at));
+      list_few_carriers(data + n * l, n, states, 2, 1, locus_starts,
+                        reinterpret_cast<std::uint32_t*>(at),
+                        reinterpret_cast<std::uint32_t*>(scratch.get()));
     }
     place(l, at, locus_starts, 2, 1, width, row);
     offset += static_cast<Index>(locus_starts[2]) * width;
