@@ -17,26 +17,21 @@ class AlignedDoubles {
   bool allocate(Index count) noexcept {
     // malloc gives at least 8-byte alignment: seven doubles more reach the boundary.
     memory_.reset(count >= 0 ? allocate_doubles(count + kSlack) : nullptr);
-    if (!memory_) {
-      data_ = nullptr;
-      return false;
-    }
     const auto at = reinterpret_cast<std::uintptr_t>(memory_.get());
-    data_ = memory_.get() + (-at & (kBoundary - 1)) / sizeof(double);
-    return true;
+    offset_ = static_cast<Index>((-at & (kBoundary - 1)) / sizeof(double));
+    return static_cast<bool>(memory_);
   }
-  void reset() noexcept {
-    memory_.reset();
-    data_ = nullptr;
-  }
-  double* get() const noexcept { return data_; }
-  explicit operator bool() const noexcept { return data_ != nullptr; }
+  void reset() noexcept { memory_.reset(); }
+  // The first double on the boundary; nullptr when nothing is held (also
+  // after a move, which moves the memory).
+  double* get() const noexcept { return memory_ ? memory_.get() + offset_ : nullptr; }
+  explicit operator bool() const noexcept { return static_cast<bool>(memory_); }
 
  private:
   static constexpr std::uintptr_t kBoundary = 64;
   static constexpr Index kSlack = 7;
   Owned memory_;
-  double* data_ = nullptr;
+  Index offset_ = 0;
 };
 
 }  // namespace zonaris::blocks
