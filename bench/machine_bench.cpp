@@ -16,7 +16,10 @@ constexpr int kChains = 12;
 __attribute__((target("avx2"))) double add_loop_256(long iterations) {
   __m256d acc[kChains];
   for (int c = 0; c < kChains; ++c) acc[c] = _mm256_set1_pd(c);
-  const __m256d step = _mm256_set1_pd(1e-300);
+  __m256d step = _mm256_set1_pd(1e-300);
+  // Hidden from the compiler: it would otherwise see that c + 1e-300 == c
+  // for every c >= 1 and drop all but one chain from the loop.
+  __asm__("" : "+x"(step));
   for (long i = 0; i < iterations; ++i) {
     for (int c = 0; c < kChains; ++c) acc[c] = _mm256_add_pd(acc[c], step);
   }
@@ -30,7 +33,8 @@ __attribute__((target("avx2"))) double add_loop_256(long iterations) {
 double add_loop_128(long iterations) {
   __m128d acc[kChains];
   for (int c = 0; c < kChains; ++c) acc[c] = _mm_set1_pd(c);
-  const __m128d step = _mm_set1_pd(1e-300);
+  __m128d step = _mm_set1_pd(1e-300);
+  __asm__("" : "+x"(step));
   for (long i = 0; i < iterations; ++i) {
     for (int c = 0; c < kChains; ++c) acc[c] = _mm_add_pd(acc[c], step);
   }

@@ -60,6 +60,15 @@ def machine(path):
         per_cell = lib["per_cell"]
         print(f"| {name[: -len('/library')]} | {si(per_cell)} | {lib['min_adds']:.3g} "
               f"| {si(at_peak)} | {per_cell / at_peak:.2f}x |")
+    kernels = [(n, r) for n, r in median.items() if n.startswith("kernel_lists/")]
+    if kernels:
+        print()
+        print("| list kernels alone, one block | time | additions per second | peak / kernel |")
+        print("|---|---|---|---|")
+        for name, r in kernels:
+            t = r["real_time"] * SCALE[r["time_unit"]]
+            print(f"| {name.removesuffix('_median')} | {si(t)} | {r['adds_per_second'] / 1e9:.1f} G "
+                  f"| {peak / r['adds_per_second']:.2f}x |")
 
 
 def permutation(path):

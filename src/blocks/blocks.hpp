@@ -41,7 +41,9 @@ enum class Path { portable, sse2, avx2 };
 // The kernels of one instruction set, called directly (a switch, not a
 // pointer: no indirect call for a sanitizer to check the type of). `cells` is
 // the block size; rows of the operators and of every output hold 2 * cells
-// doubles. Outputs are written whole (no caller zeroing needed).
+// doubles. Outputs are written whole (no caller zeroing needed). Operators
+// and outputs on a 64-byte boundary (blocks/aligned.hpp) are read at twice
+// the speed of malloc's 16-byte one, with the same results.
 struct Kernels {
   Path path;
   int cells;

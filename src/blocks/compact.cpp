@@ -1,8 +1,15 @@
 // Encoding of the data into their compact forms (see compact.hpp).
 #include "blocks/compact.hpp"
 
+#include <cstring>
+#include <limits>
 
 #include "systemic/slot_of.hpp"
+
+#if defined(__SSE2__) && !defined(ZONARIS_PORTABLE_LANES)
+#include <emmintrin.h>
+#define ZONARIS_COMPACT_SSE2 1
+#endif
 
 namespace zonaris::blocks {
 
@@ -58,33 +65,120 @@ void list_carriers(const double* codes, Index n, Index first, Index n_slots,
   starts[0] = 0;
 }
 
-// The same for loci of up to three slots, whose codes are compared with each
-// slot's code: one pass per list, in the lists' order, that writes every
-// individual and moves on only past a carrier, so that no branch depends on
-// the codes. A write past a list's end lands on the next list's first entry,
-// which that list's pass writes again, or on the padding entry after the
-// last list.
+// Which of the four codes c[0 .. 3] equal x, as bits 0 .. 3 (== as the
+// summaries compare: -0.0 equals 0.0, NaN equals nothing).
+unsigned equal4(const double* c, double x) noexcept {
+#if ZONARIS_COMPACT_SSE2
+  const __m128d v = _mm_set1_pd(x);
+  const int low = _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(c), v));
+  const int high = _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(c + 2), v));
+  return static_cast<unsigned>(low | high << 2);
+#else
+  unsigned bits = 0;
+  for (unsigned j = 0; j < 4; ++j) bits |= (c[j] == x ? 1u : 0u) << j;
+  return bits;
+#endif
+}
+
+// For each mask of four bits, the positions of its set bits in ascending
+// order packed from the low end in 16-bit fields (the rest zero), and their
+// count.
+struct Packed {
+  std::uint64_t offsets[16];
+  std::uint32_t count[16];
+  constexpr Packed() : offsets(), count() {
+    for (unsigned mask = 0; mask < 16; ++mask) {
+      unsigned set = 0;
+      for (unsigned j = 0; j < 4; ++j) {
+        if ((mask >> j & 1u) != 0) offsets[mask] |= std::uint64_t{j} << (16 * set++);
+      }
+      count[mask] = set;
+    }
+  }
+};
+constexpr Packed kPacked{};
+
+// Entries past a list's end that a step of split_column may write.
+constexpr Index kPadding = 4;
+
+// One column's codes c[0 .. n - 1] onto the lists of `Slots` slots (at most
+// three) in one pass: individual k goes onto the list of the first slot whose
+// code equals c[k] (a code equal to an earlier slot's code belongs to that
+// slot), onto none when no code does. lists[a] has room for n + kPadding
+// entries; lengths[a] receives its length. Each step takes four codes, writes
+// four entries to every list and moves each list on past its own carriers
+// only, so that no branch depends on the codes; two-byte indices go as one
+// 8-byte store of the packed offsets plus k in every field (no field
+// overflows: each holds k or a carrier's index).
+template <std::size_t Slots, class Carrier>
+void split_column(const double* c, Index n, const double* code, Carrier* const* lists,
+                  std::uint32_t* lengths) noexcept {
+  std::uint32_t at[Slots] = {};
+  for (Index k = 0; k < n; k += 4) {
+    const double* four = c + k;
+    double rest[4];
+    if (n - k < 4) {
+      // The last few codes, padded with NaN, which equals nothing.
+      for (Index j = 0; j < 4; ++j) {
+        rest[j] = k + j < n ? c[k + j] : std::numeric_limits<double>::quiet_NaN();
+      }
+      four = rest;
+    }
+    unsigned taken = 0;
+    for (std::size_t a = 0; a < Slots; ++a) {
+      const unsigned mask = equal4(four, code[a]) & ~taken;
+      taken |= mask;
+      if (sizeof(Carrier) == 2) {
+        const std::uint64_t packed =
+            kPacked.offsets[mask] + static_cast<std::uint64_t>(k) * 0x0001000100010001u;
+        std::memcpy(lists[a] + at[a], &packed, sizeof packed);
+        at[a] += kPacked.count[mask];
+      } else {
+        for (unsigned j = 0; j < 4; ++j) {
+          lists[a][at[a]] = static_cast<Carrier>(k + j);
+          at[a] += mask >> j & 1u;
+        }
+      }
+    }
+  }
+  for (std::size_t a = 0; a < Slots; ++a) lengths[a] = at[a];
+}
+
+// The lists of a locus of up to three slots, whose codes are compared with
+// each slot's code (see LocusCodes): each column split onto the slots' lists
+// in `scratch` (columns * n_slots lists of n + kPadding entries), which are
+// then copied into place in their order.
 template <class Carrier>
-void list_few_carriers(const double* codes, Index n, Index first, Index n_slots,
-                       std::uint32_t* starts, Carrier* carriers) noexcept {
-  double code[3];
-  for (Index a = 0; a < n_slots; ++a) code[a] = static_cast<double>(first + a);
+void list_few_carriers(const double* codes, Index n, const double* code, Index n_slots,
+                       Index columns, std::uint32_t* starts, Carrier* carriers,
+                       Carrier* scratch) noexcept {
+  Carrier* lists[2][3];
+  std::uint32_t lengths[2][3];
+  for (Index column = 0; column < columns; ++column) {
+    for (Index a = 0; a < n_slots; ++a) {
+      lists[column][a] = scratch + (n + kPadding) * (3 * column + a);
+    }
+    const double* c = codes + n * column;
+    switch (n_slots) {
+      case 0: break;
+      case 1: split_column<1>(c, n, code, lists[column], lengths[column]); break;
+      case 2: split_column<2>(c, n, code, lists[column], lengths[column]); break;
+      default: split_column<3>(c, n, code, lists[column], lengths[column]); break;
+    }
+  }
   std::uint32_t at = 0;
   starts[0] = 0;
   for (Index a = 0; a < n_slots; ++a) {
-    for (Index column = 0; column < 2; ++column) {
-      const double* c = codes + n * column;
-      for (Index k = 0; k < n; ++k) {
-        // A code equal to an earlier slot's code belongs to that slot.
-        bool carries = c[k] == code[a];
-        for (Index b = 0; b < a; ++b) carries &= !(c[k] == code[b]);
-        carriers[at] = static_cast<Carrier>(k);
-        at += carries ? 1u : 0u;
-      }
-      starts[2 * a + column + 1] = at;
+    for (Index column = 0; column < columns; ++column) {
+      std::memcpy(carriers + at, lists[column][a], lengths[column][a] * sizeof(Carrier));
+      at += lengths[column][a];
+      starts[columns * a + column + 1] = at;
     }
   }
 }
+
+// Room for list_few_carriers's scratch lists, in bytes.
+Index few_scratch_bytes(Index n, int width) noexcept { return 6 * (n + kPadding) * width; }
 
 }  // namespace
 
@@ -100,8 +194,7 @@ bool CompactTraits::make(const double* data, Index n, Index n_var) noexcept {
 bool CompactLists::allocate(Index n, Index count, Index columns, Index lists) noexcept {
   n_loci = count;
   const Index width = carrier_width(n);
-  // One padding entry after the last list (see list_few_carriers).
-  carriers.reset(allocate_array<std::uint8_t>((columns * n * n_loci + 1) * width));
+  carriers.reset(allocate_array<std::uint8_t>(columns * n * n_loci * width));
   starts.reset(allocate_array<std::uint32_t>(lists + n_loci));
   loci.reset(allocate_array<LocusCodes>(n_loci));
   if (carriers && starts && loci) return true;
@@ -128,13 +221,15 @@ bool CompactLists::make_alleles(const double* data, Index n, Index count,
                                 const int* n_alleles) noexcept {
   Index lists = 0;
   for (Index l = 0; l < count; ++l) lists += 2 * widen(n_alleles[l]);
-  // Each code's list, one locus at a time.
+  // Each code's list, one locus at a time; the scratch lists of loci of
+  // few alleles.
+  const int width = carrier_width(n);
   const OwnedArray<Index> slots(allocate_array<Index>(2 * n));
-  if (!slots || !allocate(n, count, 2, lists)) {
+  const OwnedArray<std::uint8_t> scratch(allocate_array<std::uint8_t>(few_scratch_bytes(n, width)));
+  if (!slots || !scratch || !allocate(n, count, 2, lists)) {
     release();
     return false;
   }
-  const int width = carrier_width(n);
   Index first = 1;
   Index offset = 0;  // bytes of carriers so far
   Index start = 0;
@@ -145,12 +240,18 @@ bool CompactLists::make_alleles(const double* data, Index n, Index count,
     std::uint8_t* at = carriers.get() + offset;
     std::uint32_t* locus_starts = starts.get() + start;
     const double* codes = data + 2 * n * l;
-    if (n_slots <= 3 && width == 2) {
-      list_few_carriers(codes, n, first, n_slots, locus_starts,
-                        reinterpret_cast<std::uint16_t*>(at));
-    } else if (n_slots <= 3) {
-      list_few_carriers(codes, n, first, n_slots, locus_starts,
-                        reinterpret_cast<std::uint32_t*>(at));
+    if (n_slots <= 3) {
+      double code[3];
+      for (Index a = 0; a < n_slots; ++a) code[a] = static_cast<double>(first + a);
+      if (width == 2) {
+        list_few_carriers(codes, n, code, n_slots, 2, locus_starts,
+                          reinterpret_cast<std::uint16_t*>(at),
+                          reinterpret_cast<std::uint16_t*>(scratch.get()));
+      } else {
+        list_few_carriers(codes, n, code, n_slots, 2, locus_starts,
+                          reinterpret_cast<std::uint32_t*>(at),
+                          reinterpret_cast<std::uint32_t*>(scratch.get()));
+      }
     } else if (width == 2) {
       list_carriers(codes, n, first, n_slots, locus_starts, slots.get(),
                     reinterpret_cast<std::uint16_t*>(at));
@@ -166,29 +267,15 @@ bool CompactLists::make_alleles(const double* data, Index n, Index count,
   return true;
 }
 
-namespace {
-
-// Band absent, then band present, of one locus's scores, written as
-// list_few_carriers writes its lists.
-template <class Carrier>
-void list_bands(const double* scores, Index n, std::uint32_t* starts, Carrier* carriers) noexcept {
-  std::uint32_t at = 0;
-  starts[0] = 0;
-  const double states[2] = {0.0, 1.0};
-  for (Index a = 0; a < 2; ++a) {
-    for (Index k = 0; k < n; ++k) {
-      carriers[at] = static_cast<Carrier>(k);
-      at += scores[k] == states[a] ? 1u : 0u;
-    }
-    starts[a + 1] = at;
-  }
-}
-
-}  // namespace
-
 bool CompactLists::make_bands(const double* data, Index n, Index count) noexcept {
-  if (!allocate(n, count, 1, 2 * count)) return false;
   const int width = carrier_width(n);
+  const OwnedArray<std::uint8_t> scratch(allocate_array<std::uint8_t>(few_scratch_bytes(n, width)));
+  if (!scratch || !allocate(n, count, 1, 2 * count)) {
+    release();
+    return false;
+  }
+  // Band absent, then band present.
+  const double states[2] = {0.0, 1.0};
   Index offset = 0;
   Index row = 0;
   rows_needed = 0;
@@ -196,9 +283,13 @@ bool CompactLists::make_bands(const double* data, Index n, Index count) noexcept
     std::uint8_t* at = carriers.get() + offset;
     std::uint32_t* locus_starts = starts.get() + 3 * l;
     if (width == 2) {
-      list_bands(data + n * l, n, locus_starts, reinterpret_cast<std::uint16_t*>(at));
+      list_few_carriers(data + n * l, n, states, 2, 1, locus_starts,
+                        reinterpret_cast<std::uint16_t*>(at),
+                        reinterpret_cast<std::uint16_t*>(scratch.get()));
     } else {
-      list_bands(data + n * l, n, locus_starts, reinterpret_cast<std::uint32_t*>(at));
+      list_few_carriers(data + n * l, n, states, 2, 1, locus_starts,
+                        reinterpret_cast<std::uint32_t*>(at),
+                        reinterpret_cast<std::uint32_t*>(scratch.get()));
     }
     place(l, at, locus_starts, 2, 1, width, row);
     offset += static_cast<Index>(locus_starts[2]) * width;

@@ -24,7 +24,9 @@
 
 namespace {
 
-constexpr long kChunk = 128;
+// 192 rows of 128 bytes (AVX2) fill three quarters of a 32 KB first-level
+// cache: larger chunks spill it, smaller ones pay each chunk's setup more often.
+constexpr long kChunk = 192;
 // Loci ahead whose carriers are fetched early.
 constexpr long kAhead = 4;
 
@@ -45,7 +47,12 @@ struct Row {
   }
 };
 
-inline long chunk_end(long k0, long n) noexcept { return n - k0 > kChunk ? k0 + kChunk : n; }
+// The end of the chunk from k0: kChunk individuals, or all that are left
+// when they are at most a quarter more, rather than a short last chunk that
+// pays every list's setup for a few individuals.
+inline long chunk_end(long k0, long n) noexcept {
+  return n - k0 > kChunk + kChunk / 4 ? k0 + kChunk : n;
+}
 
 // Traits v .. v + Count - 1 over individuals k0 .. k1 - 1. Two traits at
 // once give each addition another's to overlap with: one trait's four sums

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "arrays.hpp"
+#include "blocks/aligned.hpp"
 #include "blocks/blocks.hpp"
 #include "blocks/compact.hpp"
 
@@ -35,7 +36,7 @@ class TraitBlocks {
   const blocks::Kernels* kernels_ = nullptr;
   blocks::CompactTraits traits_;
   const double* values_ = nullptr;  // traits_'s, or the shared summary's
-  Owned out_;
+  blocks::AlignedDoubles out_;
   Index n_ = 0;
   Index n_var_ = 0;
 };
@@ -64,7 +65,7 @@ class ListBlocks {
 
   const blocks::Kernels* kernels_ = nullptr;
   const blocks::CompactLists* data_ = nullptr;  // lists_, or the shared summary's
-  Owned out_;
+  blocks::AlignedDoubles out_;
   OwnedArray<std::uint32_t> cursors_;
   Index n_ = 0;
   bool bands_ = false;   // a dominant locus's two slots are its band states
