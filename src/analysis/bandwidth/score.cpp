@@ -34,6 +34,7 @@
 
 #include "analysis/bandwidth/bandwidth.hpp"
 #include "analysis/run/tiles.hpp"
+#include "blocks/aligned.hpp"
 #include "blocks/blocks.hpp"
 #include "matrix/matrix.hpp"
 #include "regression/regression.hpp"
@@ -297,32 +298,41 @@ Outcome evaluate(const Problem& p, const Kernel& kernel, const Run& run, Evaluat
   const Outcome outcome = run_tasks(n_tasks, run, [&](Index task) {
     const Index first = task * task_sites;
     const Index last = std::min(n_sites, first + task_sites);
-    std::vector<double> t(static_cast<std::size_t>(n * lanes), 0.0);
+    // The block operators and the kernels' output start on a cache line, as
+    // the kernels want them: vectors that straddle lines halve their loads.
+    blocks::AlignedDoubles operators;
+    blocks::AlignedDoubles fitted_rows;
+    if (!operators.allocate(n * lanes) ||
+        !fitted_rows.allocate(vars.blocked() ? vars.run_rows() * lanes : 0)) {
+      throw std::bad_alloc();
+    }
+    double* const t = operators.get();
+    double* const fitted = fitted_rows.get();
+    std::fill(t, t + n * lanes, 0.0);
     std::vector<double> pair(static_cast<std::size_t>(2 * n));
     std::vector<double> sums(static_cast<std::size_t>(std::max<Index>(vars.fit_width(), 2)));
-    std::vector<double> fitted(static_cast<std::size_t>(vars.blocked() ? vars.run_rows() * lanes : 0));
     std::vector<std::uint32_t> cursors(static_cast<std::size_t>(vars.blocked() ? vars.run_rows() : 0));
     Scratch scratch = fits.scratch();
     for (Index s0 = first; s0 < last; s0 += lanes) {
       const Index count = std::min(lanes, last - s0);
       for (Index q = 0; q < count; ++q) {
         SiteFit& fit = at(site_fits, s0 + q);
-        if (!fits.fit(s0 + q, fit, t.data() + q, lanes, scratch)) return false;
+        if (!fits.fit(s0 + q, fit, t + q, lanes, scratch)) return false;
         if (!fit.supported) refused.store(true);
       }
       if (refused.load()) continue;
       // Unused lanes get zero rows, whose sums are never read.
       for (Index k = 0; k < n; ++k) {
-        for (Index j = count; j < lanes; ++j) t[static_cast<std::size_t>(lanes * k + j)] = 0.0;
+        for (Index j = count; j < lanes; ++j) t[lanes * k + j] = 0.0;
       }
-      if (vars.blocked() && (!vars.needs_finite_rows() || finite(t.data(), n * lanes))) {
+      if (vars.blocked() && (!vars.needs_finite_rows() || finite(t, n * lanes))) {
         for (Index r = 0; r < vars.runs(); ++r) {
-          vars.fit_run(r, kernels, t.data(), fitted.data(), cursors.data());
+          vars.fit_run(r, kernels, t, fitted, cursors.data());
           for (Index q = 0; q < count; ++q) {
             const Index s = s0 + q;
             score_site(
                 p, s, at(site_fits, s), vars.run_begin(r), vars.run_end(r),
-                [&](Index v) { return fitted[static_cast<std::size_t>(lanes * vars.row(v) + q)]; },
+                [&](Index v) { return fitted[lanes * vars.row(v) + q]; },
                 at(site_cv, s), rss_of(s));
           }
         }
@@ -331,7 +341,7 @@ Outcome evaluate(const Problem& p, const Kernel& kernel, const Run& run, Evaluat
       for (Index b = 0; b < vars.blocks(); ++b) {
         for (Index q0 = 0; q0 < count; q0 += 2) {
           for (Index k = 0; k < n; ++k) {
-            for (Index e = 0; e < 2; ++e) at(pair, 2 * k + e) = at(t, lanes * k + q0 + e);
+            for (Index e = 0; e < 2; ++e) at(pair, 2 * k + e) = t[lanes * k + q0 + e];
           }
           if (!vars.fit(b, pair.data(), sums.data())) return false;
           for (Index lane = 0; lane < 2 && q0 + lane < count; ++lane) {
