@@ -501,6 +501,10 @@ typedef struct zna_permutation_outputs {
   double global_p;         /* written: family-wise p of "a boundary anywhere" */
   long long tested_cells;  /* written: cells with a value, the family tested */
   const char *generator;   /* written: the generator's name, a static string */
+  double *studentised;     /* optional (NULL): n_x*n_y, each tested cell's observed
+                              statistic studentised by its permutation mean and
+                              standard deviation (NaN if those are not finite),
+                              NaN where status != 0 */
 } zna_permutation_outputs;
 
 /* Fills `outputs` with the defaults (all NULL, scalars 0). */
@@ -523,6 +527,38 @@ ZNA_API int zna_permutation_test(const zna_samples *samples, const zna_grid *gri
                                  const zna_permutation_options *permutation,
                                  const zna_run_options *run, zna_surfaces *surfaces,
                                  zna_permutation_outputs *outputs, zna_error *error);
+
+/* The test of a grid run in parts: each part a set of its cells (bands of
+ * rows, say, each on another process) tested by zna_permutation_test on its
+ * own, with the samples, options, permutations, seed and strata of the whole
+ * grid. A cell's p and studentised statistic depend on that cell and the
+ * permutations alone, so every part gives its cells' values exactly; what
+ * spans the grid (p_fwer, global_p, q) follows from them and from each
+ * part's null_maxima. A part without tested cells has no maxima to give. */
+typedef struct zna_permutation_parts {
+  size_t size;               /* sizeof(zna_permutation_parts) */
+  long long permutations;    /* m >= 1, that of every part */
+  long long cells;           /* n_x*n_y of the whole grid, >= 1 */
+  const int32_t *status;     /* cells: the whole grid's statuses; the tested
+                                cells are those with ZNA_CELL_VALUE */
+  const double *p;           /* cells: each tested cell's p from its part */
+  const double *studentised; /* cells: each tested cell's `studentised` from its part */
+  long long n_parts;         /* parts whose maxima follow, >= 1 */
+  const double *maxima;      /* m*n_parts: part b's null_maxima at b*m */
+} zna_permutation_parts;
+
+/* Fills `parts` with the defaults (all NULL, counts 0). */
+ZNA_API int zna_permutation_parts_defaults(zna_permutation_parts *parts);
+
+/* Writes into `outputs` what zna_permutation_test would have written for the
+ * whole grid, the same bits: p (copied; `outputs->p` may be `parts->p`),
+ * p_fwer, q, the optional null_maxima and studentised, observed_maximum,
+ * global_p, tested_cells and generator. Returns ZNA_OK, ZNA_ERR_ARGUMENT
+ * (naming the field: also a tested cell whose p no test of m permutations
+ * gives, which a part that missed the cell leaves), ZNA_ERR_DATA when no cell
+ * is tested, or ZNA_ERR_NOMEM. */
+ZNA_API int zna_permutation_combine(const zna_permutation_parts *parts,
+                                    zna_permutation_outputs *outputs, zna_error *error);
 
 #ifdef __cplusplus
 }

@@ -41,6 +41,9 @@ int main(void) {
                           const zna_permutation_options *, const zna_run_options *,
                           zna_surfaces *, zna_permutation_outputs *, zna_error *) =
       zna_permutation_test;
+  int (*parts_defaults)(zna_permutation_parts *) = zna_permutation_parts_defaults;
+  int (*combine)(const zna_permutation_parts *, zna_permutation_outputs *, zna_error *) =
+      zna_permutation_combine;
 
   /* Four individuals on the corners of a unit square, one trait rising
    * with x; one cell at the centre. */
@@ -84,7 +87,8 @@ int main(void) {
        strcmp(message_of(ZNA_ERR_CANCELLED), "cancelled") == 0 && version_of()[0] != '\0' &&
        sites != NULL && support != NULL && bandwidth_defaults != NULL && capacity != NULL &&
        choose != NULL && neighbours != NULL && score != NULL && permutation_defaults != NULL &&
-       outputs_defaults != NULL && permutation_test != NULL;
+       outputs_defaults != NULL && permutation_test != NULL && parts_defaults != NULL &&
+       combine != NULL;
   puts(ok ? "1 passed, 0 failed" : "0 passed, 1 failed");
   return ok ? 0 : 1;
 }
