@@ -239,13 +239,10 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   NullDistribution null;
   if (test.permutations > 0) {
     note_few_permutations(test);
-    // On rank 0 alone for now: the other ranks wait. Spreading the test
-    // over the ranks needs each cell's studentised statistic from the
-    // library (see docs/architecture.md).
     ProgressBar bar(!o.quiet, "permutation passes");
-    surfaces = compute_with_test(
-        inputs, analysis, test, strata.empty() ? nullptr : &strata, o.tile_side, o.threads,
-        [&](std::size_t done, std::size_t total) { bar.update(done, total); }, null);
+    surfaces = test_on_all_ranks(
+        session, inputs, analysis, test, strata.empty() ? nullptr : &strata, o.tile_side,
+        o.threads, [&](std::size_t done, std::size_t total) { bar.update(done, total); }, null);
   } else {
     ProgressBar bar(!o.quiet);
     surfaces =
@@ -265,6 +262,9 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   if (test.permutations > 0) {
     write_null_distribution(folder, output, null);
     manifest.permutations = permutation_record(null);
+  }
+  for (const Session::Share& share : session.shares()) {
+    manifest.execution.units.emplace_back(share.job, share.units_by_rank);
   }
   announce(o.quiet, folder.commit(manifest));
   return 0;

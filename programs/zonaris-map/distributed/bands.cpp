@@ -54,22 +54,26 @@ std::vector<Band> plan_bands(const Grid& grid, int ranks) {
   return bands;
 }
 
-void compute_band(const AnalysisInputs& in, const Analysis& a, const Band& band, int tile_side,
-                  unsigned threads, Buffer& out) {
+BandInputs band_inputs(const AnalysisInputs& in, const Band& band) {
   const std::size_t first = first_cell(band, in.grid);
   const std::size_t count = cell_count(band, in.grid);
-  Grid grid;
-  grid.x = in.grid.x;
-  grid.y = slice(in.grid.y, static_cast<std::size_t>(band.j0),
-                 static_cast<std::size_t>(band.j1 - band.j0));
-  const std::vector<double> mask = slice(in.mask, first, count);
-  std::vector<double> dist;
-  if (in.dist != nullptr) {
+  BandInputs b;
+  b.grid.x = in.grid.x;
+  b.grid.y = slice(in.grid.y, static_cast<std::size_t>(band.j0),
+                   static_cast<std::size_t>(band.j1 - band.j0));
+  b.mask = slice(in.mask, first, count);
+  b.distance_based = in.dist != nullptr;
+  if (b.distance_based) {
     const auto n = static_cast<std::size_t>(in.samples.n_ind);
-    dist = slice(*in.dist, n * first, n * count);
+    b.dist = slice(*in.dist, n * first, n * count);
   }
-  const AnalysisInputs band_inputs{in.samples, grid, mask, in.dist != nullptr ? &dist : nullptr};
-  put_band(compute(band_inputs, a, tile_side, threads, [](std::size_t, std::size_t) {}), out);
+  return b;
+}
+
+void compute_band(const AnalysisInputs& in, const Analysis& a, const Band& band, int tile_side,
+                  unsigned threads, Buffer& out) {
+  const BandInputs b = band_inputs(in, band);
+  put_band(compute(b.of(in.samples), a, tile_side, threads, [](std::size_t, std::size_t) {}), out);
 }
 
 void put_band(const std::vector<Surface>& band_surfaces, Buffer& out) {
@@ -94,7 +98,10 @@ void place_band(Buffer& result, const Band& band, const Grid& grid, std::vector<
       result.take_array(cells.data() + first, count);
     });
   }
-  if (!result.exhausted()) throw std::logic_error("a band's result holds more than its surfaces");
+}
+
+void place_band_cells(Buffer& result, const Band& band, const Grid& grid, std::vector<double>& cells) {
+  result.take_array(cells.data() + first_cell(band, grid), cell_count(band, grid));
 }
 
 std::size_t admitted_cells(const Band& band, const Grid& grid, const std::vector<double>& mask) {

@@ -1,0 +1,114 @@
+#include "distributed/permutation_job.hpp"
+
+#include <limits>
+#include <stdexcept>
+
+#include "distributed/bands.hpp"
+#include "distributed/distributed_map.hpp"
+#include "distributed/launcher.hpp"
+
+namespace zmap {
+
+namespace {
+
+// A band's test: its surfaces, then its cells' p and studentised statistics,
+// then its maxima (none when no cell of the band has a value).
+void test_band(const AnalysisInputs& in, const Analysis& a, const PermutationOptions& test,
+               const std::vector<int>* strata, const Band& band, int tile_side, unsigned threads,
+               Buffer& out) {
+  const BandInputs b = band_inputs(in, band);
+  const TestedPart part = test_part(b.of(in.samples), a, test, strata, tile_side, threads);
+  put_band(part.surfaces, out);
+  out.put(part.surfaces.front().p);
+  out.put(part.studentised);
+  out.put(part.maxima);
+}
+
+}  // namespace
+
+void put_permutation_job(const AnalysisInputs& in, const Analysis& a,
+                         const PermutationOptions& test, const std::vector<int>* strata,
+                         int tile_side, unsigned threads, Buffer& out) {
+  put_map_job(in, a, tile_side, threads, out);
+  out.put(test.permutations);
+  out.put(test.seed);
+  out.put(strata != nullptr ? *strata : std::vector<int>());
+}
+
+PermutationJob take_permutation_job(Buffer& in) {
+  PermutationJob job;
+  job.map = take_map_job(in);
+  job.test.permutations = in.take<long long>();
+  job.test.seed = in.take<std::uint64_t>();
+  job.strata = in.take_vector<int>();
+  return job;
+}
+
+void serve_permutation(Session& session, Buffer& message) {
+  const PermutationJob job = take_permutation_job(message);
+  const AnalysisInputs in = job.map.inputs();
+  const std::vector<Band> bands = plan_bands(job.map.grid, session.size());
+  note_threads_beyond_cores(session.rank(), job.map.threads);
+  session.take_share([&](std::size_t unit, Buffer& result) {
+    test_band(in, job.map.analysis, job.test, job.strata_or_null(), bands[unit],
+              job.map.tile_side, job.map.threads, result);
+  });
+}
+
+std::vector<Surface> test_on_all_ranks(Session& session, const AnalysisInputs& in,
+                                       const Analysis& a, const PermutationOptions& test,
+                                       const std::vector<int>* strata, int tile_side,
+                                       unsigned threads, const ProgressSink& progress,
+                                       NullDistribution& null) {
+  if (session.alone()) {
+    return compute_with_test(in, a, test, strata, tile_side, threads, progress, null);
+  }
+  Buffer job;
+  job.put(JobKind::permutation);
+  put_permutation_job(in, a, test, strata, tile_side, threads, job);
+  session.send_job(job);
+
+  note_threads_beyond_cores(session.rank(), threads);
+  std::vector<Surface> out = prepare_surfaces(in, a);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  out.front().p.assign(in.grid.cells(), nan);
+  std::vector<double> studentised(in.grid.cells(), nan);
+  const std::vector<Band> bands = plan_bands(in.grid, session.size());
+  std::vector<std::vector<double>> maxima(bands.size());
+
+  // Progress in the permutation passes of a one-process run, by the share
+  // of admitted cells whose bands are done.
+  const auto passes = static_cast<std::size_t>(2 * test.permutations);
+  std::size_t total = 0;
+  for (const Band& b : bands) total += admitted_cells(b, in.grid, in.mask);
+  std::size_t done = 0;
+  const auto report = [&] {
+    const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+    progress(static_cast<std::size_t>(share * static_cast<double>(passes)), passes);
+  };
+  session.share_out(
+      "permutation", bands.size(),
+      [&](std::size_t unit, Buffer& result) {
+        test_band(in, a, test, strata, bands[unit], tile_side, threads, result);
+      },
+      [&](std::size_t unit, Buffer& result) {
+        place_band(result, bands[unit], in.grid, out);
+        place_band_cells(result, bands[unit], in.grid, out.front().p);
+        place_band_cells(result, bands[unit], in.grid, studentised);
+        maxima[unit] = result.take_vector<double>();
+        result.expect_end();
+        if (!maxima[unit].empty() && maxima[unit].size() != static_cast<std::size_t>(test.permutations)) {
+          throw std::logic_error("a band's test holds the wrong number of maxima");
+        }
+        done += admitted_cells(bands[unit], in.grid, in.mask);
+      },
+      report);
+  progress(passes, passes);
+
+  std::vector<double> all_maxima;
+  for (const std::vector<double>& band : maxima) all_maxima.insert(all_maxima.end(), band.begin(), band.end());
+  combine_parts(test, studentised, all_maxima, out, null);
+  return out;
+}
+
+}  // namespace zmap
