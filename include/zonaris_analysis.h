@@ -361,6 +361,15 @@ typedef enum zna_bandwidth_flag {
   ZNA_BANDWIDTH_NONE_SUPPORTED = 3 /* every point scored +Inf */
 } zna_bandwidth_flag;
 
+/* One evaluated point of a search. */
+typedef struct zna_bandwidth_evaluation {
+  double at;             /* the bandwidth, or the neighbour count */
+  double score;          /* the criterion; +Inf where `unsupported` > 0 */
+  long long unsupported; /* fits refused by the support rules (one per site, or per
+                            individual with ZNA_LEAVE_OUT_INDIVIDUAL) */
+  double trace;          /* tr(L) of the local intercept smoother */
+} zna_bandwidth_evaluation;
+
 typedef struct zna_bandwidth_options {
   size_t size;          /* sizeof(zna_bandwidth_options) */
   int criterion;        /* a zna_criterion; default ZNA_CRITERION_CV */
@@ -375,19 +384,15 @@ typedef struct zna_bandwidth_options {
   int min_neighbours;   /* neighbour range; 0 (default): 3 */
   int max_neighbours;   /*   and 0 (default): the largest count the sites allow */
   const zna_support_thresholds *support; /* NULL (default): the defaults */
+  const zna_bandwidth_evaluation *known; /* NULL (default), or n_known points
+                           already scored with these options by zna_bandwidth_score (on
+                           other processes, say): a point of the search found here, its
+                           `at` equal to the bit, is taken as it is instead of scored */
+  long long n_known;    /* rows of `known`; default 0 */
 } zna_bandwidth_options;
 
 /* Fills `options` with the defaults. */
 ZNA_API int zna_bandwidth_options_defaults(zna_bandwidth_options *options);
-
-/* One evaluated point of a search. */
-typedef struct zna_bandwidth_evaluation {
-  double at;             /* the bandwidth, or the neighbour count */
-  double score;          /* the criterion; +Inf where `unsupported` > 0 */
-  long long unsupported; /* fits refused by the support rules (one per site, or per
-                            individual with ZNA_LEAVE_OUT_INDIVIDUAL) */
-  double trace;          /* tr(L) of the local intercept smoother */
-} zna_bandwidth_evaluation;
 
 /* The outcome of a search. */
 typedef struct zna_bandwidth_choice {
@@ -429,6 +434,18 @@ ZNA_API int zna_choose_neighbours(const zna_samples *samples,
                                   const zna_run_options *run, zna_bandwidth_choice *choice,
                                   zna_bandwidth_evaluation *evaluations, long long capacity,
                                   zna_error *error);
+
+/* The points of the first scan of zna_choose_bandwidth (`neighbours` 0) or
+ * zna_choose_neighbours (`neighbours` non-zero) with these samples and
+ * options, ascending: independent of each other, unlike the refinement that
+ * follows, so they can be scored at once, anywhere. `points` holds `capacity`
+ * doubles (zna_bandwidth_capacity's count is enough); `*n_points` gets the
+ * count written. Scored by zna_bandwidth_score and handed to the search as
+ * `known`, they leave it only the refinement, with the same result. Returns
+ * the statuses of the search's own checks. */
+ZNA_API int zna_bandwidth_scan(const zna_samples *samples, const zna_bandwidth_options *options,
+                               int neighbours, double *points, long long capacity,
+                               long long *n_points, zna_error *error);
 
 /* The score of one kernel: the bandwidth `bandwidth` when `neighbours` is 0,
  * else the adaptive kernel of `neighbours` neighbours (at most the number of
