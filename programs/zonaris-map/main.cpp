@@ -98,7 +98,7 @@ std::vector<std::string> input_files(const Options& o) {
 // the samples (with a progress bar over the evaluations). A search whose
 // best point lies at an end of its range stops the run.
 std::optional<KernelChoice> settle_kernel(const Options& o, const Samples& samples,
-                                          Analysis& analysis) {
+                                          Analysis& analysis, Session& session) {
   const KernelRequest& kernel = *o.kernel;
   if (kernel.criterion == Criterion::given) {
     if (kernel.adaptive) require_neighbours_in_range(samples, kernel.neighbours);
@@ -108,8 +108,8 @@ std::optional<KernelChoice> settle_kernel(const Options& o, const Samples& sampl
   }
   ProgressBar bar(!o.quiet, "evaluations", 1000);
   KernelChoice choice =
-      choose_kernel(samples, analysis, kernel, o.threads,
-                    [&](std::size_t done, std::size_t total) { bar.update(done, total); });
+      choose_on_all_ranks(session, samples, analysis, kernel, o.threads,
+                          [&](std::size_t done, std::size_t total) { bar.update(done, total); });
   bar.finish();
   if (choice.outcome != ChoiceOutcome::optimum) {
     throw Failure(ExitCode::no_choice, no_choice_message(choice));
@@ -220,7 +220,7 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   analysis.distance_scale = o.distance_scale;
   note_missing_traits(o.samples, samples);
   const PermutationOptions& test = o.permutation;
-  const std::optional<KernelChoice> choice = settle_kernel(o, samples, analysis);
+  const std::optional<KernelChoice> choice = settle_kernel(o, samples, analysis, session);
   std::vector<double> dist;
   if (analysis.distance_based) {
     dist = read_distances(o.distances, grid, mask, samples.n_ind, o.separator);

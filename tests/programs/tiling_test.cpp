@@ -3,6 +3,7 @@
 // supported value bit for bit, for every driver the program uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "analysis/significance.hpp"
 #include "distributed/bands.hpp"
+#include "distributed/permutation_job.hpp"
 #include "grid/grid.hpp"
 #include "grid/mask.hpp"
 #include "input/csv_table.hpp"
@@ -185,6 +188,67 @@ TEST_P(TilingTest, BandsOfRowsPlacedTogetherEqualOneWholeGridCall) {
     expect_same(f, placed[0], w.magnitude, w.angle);
     if (c.kind == Kind::dominant && !c.systemic)
       expect_same(f, placed[1], w.magnitude_0, w.angle_0);
+  }
+}
+
+// The permutation test in bands of rows, as the ranks run it (a band with no
+// cell to test among them), put together by the leader: every byte of the
+// one-process test.
+TEST(TestedBandsTest, BandsTestedAloneAndCombinedEqualTheWholeGridsTest) {
+  const Case cases[] = {{"wombling_codo", Kind::codominant, true, false, 0, 0},
+                        {"allelic_dom_rg", Kind::dominant, false, true, 3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Fixture f(c.kind);
+    const Analysis a = analysis_of(c, f);
+    const AnalysisInputs in{f.samples, f.grid, f.mask, c.distance_based ? &f.dist : nullptr};
+    PermutationOptions test;
+    test.permutations = 19;
+    test.seed = 3;
+    std::vector<int> strata(static_cast<std::size_t>(f.samples.n_ind));
+    for (std::size_t k = 0; k < strata.size(); ++k) strata[k] = static_cast<int>(k % 2);
+    const std::vector<int>* by_strata = c.distance_based ? &strata : nullptr;
+    NullDistribution one;
+    const std::vector<Surface> whole =
+        compute_with_test(in, a, test, by_strata, 0, 2, [](std::size_t, std::size_t) {}, one);
+
+    for (const int ranks : {1, 3}) {
+      SCOPED_TRACE("ranks " + std::to_string(ranks));
+      TestedBands bands(in, a, test, plan_bands(f.grid, ranks));
+      // Placed last band first: the order results arrive in is any.
+      for (std::size_t unit = bands.bands().size(); unit-- > 0;) {
+        Buffer result;
+        test_band(in, a, test, by_strata, bands.bands()[unit], 4, 1, result);
+        bands.place(unit, result);
+      }
+      if (ranks > 1) {
+        const Band& first = bands.bands().front();
+        const auto row_end = whole[0].status.begin() + first.j1 * f.grid.n_x();
+        EXPECT_EQ(std::count(whole[0].status.begin(), row_end, status_ok), 0)
+            << "the first band should have no cell to test";
+      }
+      NullDistribution combined;
+      const std::vector<Surface> put_together = bands.combine(combined);
+      ASSERT_EQ(put_together.size(), whole.size());
+      for (std::size_t s = 0; s < whole.size(); ++s) {
+        EXPECT_EQ(put_together[s].status, whole[s].status);
+        for (const auto member : {&Surface::magnitude, &Surface::angle, &Surface::p,
+                                  &Surface::p_fwer, &Surface::q}) {
+          const std::vector<double>& expected = whole[s].*member;
+          const std::vector<double>& got = put_together[s].*member;
+          ASSERT_EQ(got.size(), expected.size());
+          EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(double)), 0);
+        }
+      }
+      EXPECT_EQ(combined.maxima.size(), one.maxima.size());
+      EXPECT_EQ(std::memcmp(combined.maxima.data(), one.maxima.data(),
+                            one.maxima.size() * sizeof(double)),
+                0);
+      EXPECT_EQ(bits(combined.global_p), bits(one.global_p));
+      EXPECT_EQ(bits(combined.observed_maximum), bits(one.observed_maximum));
+      EXPECT_EQ(combined.tested_cells, one.tested_cells);
+      EXPECT_EQ(combined.generator, one.generator);
+    }
   }
 }
 

@@ -30,12 +30,10 @@ std::string range_text(const KernelChoice& c) {
   return rounded(c.lower) + " to " + rounded(c.upper);
 }
 
-}  // namespace
-
-KernelChoice choose_kernel(const Samples& s, const Analysis& a, const KernelRequest& request,
-                           unsigned threads, const ProgressSink& progress) {
-  const zna_samples samples = library_samples(s);
-  const zna_support_thresholds thresholds = library_thresholds(a.support);
+// The search's options for an analysis and a request; they point into
+// `thresholds`.
+zna_bandwidth_options search_options(const Analysis& a, const KernelRequest& request,
+                                     const zna_support_thresholds& thresholds) {
   zna_bandwidth_options options;
   zna_bandwidth_options_defaults(&options);
   options.criterion = request.criterion == Criterion::aicc ? ZNA_CRITERION_AICC : ZNA_CRITERION_CV;
@@ -45,6 +43,56 @@ KernelChoice choose_kernel(const Samples& s, const Analysis& a, const KernelRequ
   options.variable = a.variable;
   options.allele = a.allele_code;
   options.support = &thresholds;
+  return options;
+}
+
+}  // namespace
+
+std::vector<double> kernel_scan(const Samples& s, const Analysis& a, const KernelRequest& request) {
+  const zna_samples samples = library_samples(s);
+  const zna_support_thresholds thresholds = library_thresholds(a.support);
+  const zna_bandwidth_options options = search_options(a, request, thresholds);
+  zna_error error{};
+  long long capacity = 0;
+  int status = zna_bandwidth_capacity(&options, s.n_ind, request.adaptive ? 1 : 0, &capacity);
+  if (status != ZNA_OK) library_failure(status, error);
+  std::vector<double> points(static_cast<std::size_t>(capacity));
+  long long n = 0;
+  status = zna_bandwidth_scan(&samples, &options, request.adaptive ? 1 : 0, points.data(), capacity,
+                              &n, &error);
+  if (status != ZNA_OK) library_failure(status, error);
+  points.resize(static_cast<std::size_t>(n));
+  return points;
+}
+
+KernelEvaluation score_kernel(const Samples& s, const Analysis& a, const KernelRequest& request,
+                              double at, unsigned threads) {
+  const zna_samples samples = library_samples(s);
+  const zna_support_thresholds thresholds = library_thresholds(a.support);
+  const zna_bandwidth_options options = search_options(a, request, thresholds);
+  const ProgressSink quiet = [](std::size_t, std::size_t) {};
+  const zna_run_options run = library_run(threads, 0, quiet);
+  zna_bandwidth_evaluation e{};
+  zna_error error{};
+  const int status =
+      zna_bandwidth_score(&samples, &options, request.adaptive ? 0.0 : at,
+                          request.adaptive ? static_cast<int>(at) : 0, &run, &e, &error);
+  if (status != ZNA_OK) library_failure(status, error);
+  return {at, e.score, e.unsupported, e.trace};
+}
+
+KernelChoice choose_kernel(const Samples& s, const Analysis& a, const KernelRequest& request,
+                           unsigned threads, const ProgressSink& progress,
+                           const std::vector<KernelEvaluation>& known) {
+  const zna_samples samples = library_samples(s);
+  const zna_support_thresholds thresholds = library_thresholds(a.support);
+  zna_bandwidth_options options = search_options(a, request, thresholds);
+  std::vector<zna_bandwidth_evaluation> known_rows;
+  for (const KernelEvaluation& k : known) {
+    known_rows.push_back({k.at, k.score, k.unsupported, k.trace});
+  }
+  options.known = known_rows.data();
+  options.n_known = static_cast<long long>(known_rows.size());
   const zna_run_options run = library_run(threads, 0, progress);
 
   zna_error error{};
@@ -72,7 +120,7 @@ KernelChoice choose_kernel(const Samples& s, const Analysis& a, const KernelRequ
   c.individuals = s.n_ind;
   for (long long e = 0; e < found.n_evaluated; ++e) {
     const zna_bandwidth_evaluation& row = rows[static_cast<std::size_t>(e)];
-    c.evaluations.push_back({row.at, row.score, row.unsupported});
+    c.evaluations.push_back({row.at, row.score, row.unsupported, row.trace});
   }
   return c;
 }

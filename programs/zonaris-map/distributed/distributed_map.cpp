@@ -4,6 +4,7 @@
 
 #include "distributed/bands.hpp"
 #include "distributed/launcher.hpp"
+#include "distributed/kernel_job.hpp"
 #include "distributed/map_job.hpp"
 #include "distributed/permutation_job.hpp"
 #include "errors.hpp"
@@ -61,6 +62,7 @@ int serve(Session& session) {
       switch (job->take<JobKind>()) {
         case JobKind::map: serve_map(session, *job); break;
         case JobKind::permutation: serve_permutation(session, *job); break;
+        case JobKind::kernel: serve_kernel(session, *job); break;
       }
     }
     return 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "analysis/kernel_choice.hpp"
 #include "analysis/significance.hpp"
 #include "distributed/session.hpp"
 
@@ -16,6 +17,7 @@ namespace zmap {
 enum class JobKind : int {
   map = 1,          // bands of the grid (distributed/bands.hpp)
   permutation = 2,  // bands of the grid, tested (distributed/permutation_job.hpp)
+  kernel = 3,       // points of the kernel search's scan (distributed/kernel_job.hpp)
 };
 
 // Leader: the surfaces of compute() (same arguments, same bits), computed in
@@ -23,6 +25,13 @@ enum class JobKind : int {
 std::vector<Surface> compute_on_all_ranks(
     Session& session, const AnalysisInputs& in, const Analysis& a, int tile_side, unsigned threads,
     const std::function<void(std::size_t, std::size_t)>& progress);
+
+// Leader: the kernel choose_kernel() chooses (same arguments, same bits),
+// the points of its first scan scored on every rank; alone, that function
+// itself.
+KernelChoice choose_on_all_ranks(Session& session, const Samples& samples, const Analysis& a,
+                                 const KernelRequest& request, unsigned threads,
+                                 const ProgressSink& progress);
 
 // Leader: the surfaces and the test of compute_with_test() (same arguments,
 // same bits), the grid tested in bands on every rank; alone, that function

@@ -2,14 +2,12 @@
 
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
-#include "distributed/bands.hpp"
 #include "distributed/distributed_map.hpp"
 #include "distributed/launcher.hpp"
 
 namespace zmap {
-
-namespace {
 
 // A band's test: its surfaces, then its cells' p and studentised statistics,
 // then its maxima (none when no cell of the band has a value).
@@ -24,7 +22,34 @@ void test_band(const AnalysisInputs& in, const Analysis& a, const PermutationOpt
   out.put(part.maxima);
 }
 
-}  // namespace
+TestedBands::TestedBands(const AnalysisInputs& in, const Analysis& a,
+                         const PermutationOptions& test, std::vector<Band> bands)
+    : grid_(in.grid), test_(test), bands_(std::move(bands)), surfaces_(prepare_surfaces(in, a)),
+      studentised_(in.grid.cells(), std::numeric_limits<double>::quiet_NaN()),
+      maxima_(bands_.size()) {
+  surfaces_.front().p.assign(in.grid.cells(), std::numeric_limits<double>::quiet_NaN());
+}
+
+void TestedBands::place(std::size_t unit, Buffer& result) {
+  const Band& band = bands_[unit];
+  place_band(result, band, grid_, surfaces_);
+  place_band_cells(result, band, grid_, surfaces_.front().p);
+  place_band_cells(result, band, grid_, studentised_);
+  maxima_[unit] = result.take_vector<double>();
+  result.expect_end();
+  const auto m = static_cast<std::size_t>(test_.permutations);
+  if (!maxima_[unit].empty() && maxima_[unit].size() != m) {
+    throw std::logic_error("a band's test holds the wrong number of maxima");
+  }
+}
+
+std::vector<Surface> TestedBands::combine(NullDistribution& null) {
+  std::vector<double> maxima;
+  for (const std::vector<double>& band : maxima_) maxima.insert(maxima.end(), band.begin(), band.end());
+  combine_parts(test_, studentised_, maxima, surfaces_, null);
+  return std::move(surfaces_);
+}
+
 
 void put_permutation_job(const AnalysisInputs& in, const Analysis& a,
                          const PermutationOptions& test, const std::vector<int>* strata,
@@ -69,12 +94,8 @@ std::vector<Surface> test_on_all_ranks(Session& session, const AnalysisInputs& i
   session.send_job(job);
 
   note_threads_beyond_cores(session.rank(), threads);
-  std::vector<Surface> out = prepare_surfaces(in, a);
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  out.front().p.assign(in.grid.cells(), nan);
-  std::vector<double> studentised(in.grid.cells(), nan);
-  const std::vector<Band> bands = plan_bands(in.grid, session.size());
-  std::vector<std::vector<double>> maxima(bands.size());
+  TestedBands whole(in, a, test, plan_bands(in.grid, session.size()));
+  const std::vector<Band>& bands = whole.bands();
 
   // Progress in the permutation passes of a one-process run, by the share
   // of admitted cells whose bands are done.
@@ -92,23 +113,12 @@ std::vector<Surface> test_on_all_ranks(Session& session, const AnalysisInputs& i
         test_band(in, a, test, strata, bands[unit], tile_side, threads, result);
       },
       [&](std::size_t unit, Buffer& result) {
-        place_band(result, bands[unit], in.grid, out);
-        place_band_cells(result, bands[unit], in.grid, out.front().p);
-        place_band_cells(result, bands[unit], in.grid, studentised);
-        maxima[unit] = result.take_vector<double>();
-        result.expect_end();
-        if (!maxima[unit].empty() && maxima[unit].size() != static_cast<std::size_t>(test.permutations)) {
-          throw std::logic_error("a band's test holds the wrong number of maxima");
-        }
+        whole.place(unit, result);
         done += admitted_cells(bands[unit], in.grid, in.mask);
       },
       report);
   progress(passes, passes);
-
-  std::vector<double> all_maxima;
-  for (const std::vector<double>& band : maxima) all_maxima.insert(all_maxima.end(), band.begin(), band.end());
-  combine_parts(test, studentised, all_maxima, out, null);
-  return out;
+  return whole.combine(null);
 }
 
 }  // namespace zmap
