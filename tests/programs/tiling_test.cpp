@@ -212,20 +212,24 @@ TEST(TestedBandsTest, BandsTestedAloneAndCombinedEqualTheWholeGridsTest) {
     const std::vector<Surface> whole =
         compute_with_test(in, a, test, by_strata, 0, 2, [](std::size_t, std::size_t) {}, one);
 
-    for (const int ranks : {1, 3}) {
-      SCOPED_TRACE("ranks " + std::to_string(ranks));
-      TestedBands bands(in, a, test, plan_bands(f.grid, ranks));
+    // Rows one by one (the first holds no cell to test), and the leader's
+    // own cut.
+    const std::vector<Band> by_row = plan_bands(f.grid, 3);
+    ASSERT_EQ(by_row.size(), static_cast<std::size_t>(f.grid.n_y()));
+    for (const std::vector<Band>& split :
+         {plan_bands(f.grid, 1), by_row, plan_test_bands(f.grid, f.mask, 2, 1)}) {
+      SCOPED_TRACE(std::to_string(split.size()) + " bands");
+      TestedBands bands(in, a, test, split);
       // Placed last band first: the order results arrive in is any.
       for (std::size_t unit = bands.bands().size(); unit-- > 0;) {
         Buffer result;
         test_band(in, a, test, by_strata, bands.bands()[unit], 4, 1, result);
         bands.place(unit, result);
       }
-      if (ranks > 1) {
-        const Band& first = bands.bands().front();
-        const auto row_end = whole[0].status.begin() + first.j1 * f.grid.n_x();
+      if (split.size() == by_row.size()) {
+        const auto row_end = whole[0].status.begin() + f.grid.n_x();
         EXPECT_EQ(std::count(whole[0].status.begin(), row_end, status_ok), 0)
-            << "the first band should have no cell to test";
+            << "the first row should hold no cell to test";
       }
       NullDistribution combined;
       const std::vector<Surface> put_together = bands.combine(combined);
@@ -249,6 +253,45 @@ TEST(TestedBandsTest, BandsTestedAloneAndCombinedEqualTheWholeGridsTest) {
       EXPECT_EQ(combined.tested_cells, one.tested_cells);
       EXPECT_EQ(combined.generator, one.generator);
     }
+  }
+}
+
+// The test's bands cover the grid in order, one at least for every rank, 16
+// per rank at most, and share the admitted cells out evenly.
+TEST(TestedBandsTest, TestBandsCoverTheGridAndShareItsCells) {
+  const auto grid_of = [](int n) {
+    Grid g;
+    for (int i = 0; i < n; ++i) g.x.push_back(i);
+    g.y = g.x;
+    return g;
+  };
+  struct Shape {
+    int side, ranks;
+    unsigned threads;
+    std::size_t bands;
+  };
+  // 40 x 40 with 960 cells admitted: 7 bands of 128 cells for 4 threads, no
+  // fewer than one per rank for 16 threads, 16 per rank at most for one.
+  for (const Shape c : {Shape{40, 3, 4, 7}, Shape{40, 2, 16, 2}, Shape{40, 1, 1, 16}}) {
+    SCOPED_TRACE(std::to_string(c.side) + " rows, " + std::to_string(c.ranks) + " ranks");
+    const Grid g = grid_of(c.side);
+    std::vector<double> mask(g.cells(), 1.0);
+    for (std::size_t cell = 0; cell < mask.size(); ++cell) {
+      if (cell % 5 == 0 || cell < g.cells() / 4) mask[cell] = 0.0;  // a sparse top quarter
+    }
+    const std::vector<Band> bands = plan_test_bands(g, mask, c.ranks, c.threads);
+    ASSERT_EQ(bands.size(), c.bands);
+    int next = 0;
+    std::size_t fewest = g.cells(), most = 0;
+    for (const Band& b : bands) {
+      EXPECT_EQ(b.j0, next);
+      EXPECT_GT(b.j1, b.j0);
+      next = b.j1;
+      fewest = std::min(fewest, admitted_cells(b, g, mask));
+      most = std::max(most, admitted_cells(b, g, mask));
+    }
+    EXPECT_EQ(next, g.n_y());
+    EXPECT_LE(most - fewest, 2 * static_cast<std::size_t>(c.side)) << "rows cut unevenly";
   }
 }
 

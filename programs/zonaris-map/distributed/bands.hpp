@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 #include "analysis/analysis.hpp"
@@ -16,10 +17,20 @@ namespace zmap {
 struct Band {
   int j0, j1;  // y indices [j0, j1)
 };
+static_assert(std::is_trivially_copyable<Band>::value, "bands travel between ranks as bytes");
 
 // Bands covering the grid, enough of them for every rank to take several
 // (which evens out bands that cost more than others) but never empty.
 std::vector<Band> plan_bands(const Grid& grid, int ranks);
+
+// Bands for the permutation test, cut at equal shares of the admitted cells:
+// as many as plan_bands gives where the grid is large, but fewer (never
+// fewer than the ranks) where that would leave each of a rank's `threads`
+// threads only a few cells of a band. A band's test regenerates the
+// permuted data of every permutation for each of its tiles (one per thread),
+// which a small tile pays for few cells.
+std::vector<Band> plan_test_bands(const Grid& grid, const std::vector<double>& mask, int ranks,
+                                  unsigned threads);
 
 // The grid, mask and distances of a band's cells alone: a grid of its own,
 // whose cells are the band's in the same order.

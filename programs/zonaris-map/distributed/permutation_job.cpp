@@ -53,11 +53,13 @@ std::vector<Surface> TestedBands::combine(NullDistribution& null) {
 
 void put_permutation_job(const AnalysisInputs& in, const Analysis& a,
                          const PermutationOptions& test, const std::vector<int>* strata,
-                         int tile_side, unsigned threads, Buffer& out) {
+                         int tile_side, unsigned threads, const std::vector<Band>& bands,
+                         Buffer& out) {
   put_map_job(in, a, tile_side, threads, out);
   out.put(test.permutations);
   out.put(test.seed);
   out.put(strata != nullptr ? *strata : std::vector<int>());
+  out.put(bands);
 }
 
 PermutationJob take_permutation_job(Buffer& in) {
@@ -66,16 +68,16 @@ PermutationJob take_permutation_job(Buffer& in) {
   job.test.permutations = in.take<long long>();
   job.test.seed = in.take<std::uint64_t>();
   job.strata = in.take_vector<int>();
+  job.bands = in.take_vector<Band>();
   return job;
 }
 
 void serve_permutation(Session& session, Buffer& message) {
   const PermutationJob job = take_permutation_job(message);
   const AnalysisInputs in = job.map.inputs();
-  const std::vector<Band> bands = plan_bands(job.map.grid, session.size());
   note_threads_beyond_cores(session.rank(), job.map.threads);
   session.take_share([&](std::size_t unit, Buffer& result) {
-    test_band(in, job.map.analysis, job.test, job.strata_or_null(), bands[unit],
+    test_band(in, job.map.analysis, job.test, job.strata_or_null(), job.bands.at(unit),
               job.map.tile_side, job.map.threads, result);
   });
 }
@@ -88,14 +90,13 @@ std::vector<Surface> test_on_all_ranks(Session& session, const AnalysisInputs& i
   if (session.alone()) {
     return compute_with_test(in, a, test, strata, tile_side, threads, progress, null);
   }
+  TestedBands whole(in, a, test, plan_test_bands(in.grid, in.mask, session.size(), threads));
+  const std::vector<Band>& bands = whole.bands();
   Buffer job;
   job.put(JobKind::permutation);
-  put_permutation_job(in, a, test, strata, tile_side, threads, job);
+  put_permutation_job(in, a, test, strata, tile_side, threads, bands, job);
   session.send_job(job);
-
   note_threads_beyond_cores(session.rank(), threads);
-  TestedBands whole(in, a, test, plan_bands(in.grid, session.size()));
-  const std::vector<Band>& bands = whole.bands();
 
   // Progress in the permutation passes of a one-process run, by the share
   // of admitted cells whose bands are done.

@@ -21,13 +21,15 @@ struct PermutationJob {
   MapJob map;
   PermutationOptions test;  // permutations and seed; the rest stays with the leader
   std::vector<int> strata;  // empty: free permutation
+  std::vector<Band> bands;  // the units, as the leader cut them
 
   const std::vector<int>* strata_or_null() const { return strata.empty() ? nullptr : &strata; }
 };
 
 void put_permutation_job(const AnalysisInputs& in, const Analysis& a,
                          const PermutationOptions& test, const std::vector<int>* strata,
-                         int tile_side, unsigned threads, Buffer& out);
+                         int tile_side, unsigned threads, const std::vector<Band>& bands,
+                         Buffer& out);
 PermutationJob take_permutation_job(Buffer& in);
 
 // A unit's work: the band's test (analysis/significance.hpp: test_part),
