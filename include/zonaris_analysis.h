@@ -447,6 +447,18 @@ ZNA_API int zna_bandwidth_scan(const zna_samples *samples, const zna_bandwidth_o
                                int neighbours, double *points, long long capacity,
                                long long *n_points, zna_error *error);
 
+/* The next point the search of zna_choose_bandwidth (`neighbours` 0) or
+ * zna_choose_neighbours (non-zero) would score with these options: the first
+ * it asks for that `options->known` does not hold goes to `*point`, with
+ * `*needed` 1; `*needed` is 0 (and `*point` NaN) when `known` holds every
+ * point the search asks for. Nothing is scored. The refinement compares
+ * scores only, so with made-up scores in `known` (lower, or higher, than the
+ * best so far) a caller learns which points it asks for after each outcome,
+ * and can score them at once, ahead of the search. Returns the statuses of
+ * the search's own checks. */
+ZNA_API int zna_bandwidth_next(const zna_samples *samples, const zna_bandwidth_options *options,
+                               int neighbours, double *point, int *needed, zna_error *error);
+
 /* The score of one kernel: the bandwidth `bandwidth` when `neighbours` is 0,
  * else the adaptive kernel of `neighbours` neighbours (at most the number of
  * distinct sites; one less for CV). Returns the statuses of

@@ -1,6 +1,7 @@
 // zonaris-map: reads a table of georeferenced samples, computes a wombling
 // surface over a grid with the zonaris library and writes tables, rasters
 // and a map picture. Every input is checked before anything is written.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -170,6 +171,24 @@ void note_few_permutations(const PermutationOptions& test) {
                test.permutations, rounded(smallest).c_str(), format_number(test.alpha).c_str());
 }
 
+// The units each rank computed, per job; a job shared out in several rounds
+// (the kernel search) counts once.
+std::vector<std::pair<std::string, std::vector<long long>>> units_by_job(const Session& session) {
+  std::vector<std::pair<std::string, std::vector<long long>>> units;
+  for (const Session::Share& share : session.shares()) {
+    auto same = std::find_if(units.begin(), units.end(),
+                             [&](const auto& entry) { return entry.first == share.job; });
+    if (same == units.end()) {
+      units.emplace_back(share.job, share.units_by_rank);
+      continue;
+    }
+    for (std::size_t r = 0; r < share.units_by_rank.size(); ++r) {
+      same->second[r] += share.units_by_rank[r];
+    }
+  }
+  return units;
+}
+
 PermutationRecord permutation_record(const NullDistribution& null) {
   PermutationRecord r;
   r.m = null.permutations;
@@ -263,9 +282,7 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
     write_null_distribution(folder, output, null);
     manifest.permutations = permutation_record(null);
   }
-  for (const Session::Share& share : session.shares()) {
-    manifest.execution.units.emplace_back(share.job, share.units_by_rank);
-  }
+  manifest.execution.units = units_by_job(session);
   announce(o.quiet, folder.commit(manifest));
   return 0;
 }

@@ -43,6 +43,8 @@ int main(void) {
       zna_permutation_test;
   int (*scan)(const zna_samples *, const zna_bandwidth_options *, int, double *, long long,
               long long *, zna_error *) = zna_bandwidth_scan;
+  int (*next)(const zna_samples *, const zna_bandwidth_options *, int, double *, int *,
+              zna_error *) = zna_bandwidth_next;
   int (*parts_defaults)(zna_permutation_parts *) = zna_permutation_parts_defaults;
   int (*combine)(const zna_permutation_parts *, zna_permutation_outputs *, zna_error *) =
       zna_permutation_combine;
@@ -90,7 +92,7 @@ int main(void) {
        sites != NULL && support != NULL && bandwidth_defaults != NULL && capacity != NULL &&
        choose != NULL && neighbours != NULL && score != NULL && permutation_defaults != NULL &&
        outputs_defaults != NULL && permutation_test != NULL && parts_defaults != NULL &&
-       combine != NULL && scan != NULL;
+       combine != NULL && scan != NULL && next != NULL;
   puts(ok ? "1 passed, 0 failed" : "0 passed, 1 failed");
   return ok ? 0 : 1;
 }

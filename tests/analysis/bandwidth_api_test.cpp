@@ -3,6 +3,7 @@
 // the calling thread and cancellation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -254,8 +255,55 @@ TEST(BandwidthApi, ScanPointsScoredElsewhereLeaveTheSearchTheSameBits) {
                           alone.rows.size() * sizeof(zna_bandwidth_evaluation)),
               0);
 
+    // The refinement point by point, each asked for by zna_bandwidth_next
+    // and scored alone: every point of the search once, and the same bits.
+    // After each, the points made-up outcomes (better, worse) lead to hold
+    // the one the real score leads to: what scoring ahead relies on.
+    std::vector<zna_bandwidth_evaluation> stepwise = known;
+    const auto next = [&](const std::vector<zna_bandwidth_evaluation>& rows, double& point) {
+      zna_bandwidth_options with = o;
+      with.known = rows.data();
+      with.n_known = static_cast<long long>(rows.size());
+      int needed = -1;
+      EXPECT_EQ(zna_bandwidth_next(&s, &with, neighbours, &point, &needed, nullptr), ZNA_OK);
+      return needed == 1;
+    };
+    double point = 0.0;
+    while (next(stepwise, point)) {
+      ASSERT_LT(stepwise.size(), alone.rows.size()) << "asked for a point the search never scores";
+      std::vector<double> after;
+      for (const double made_up : {-std::numeric_limits<double>::max(),
+                                   std::numeric_limits<double>::infinity()}) {
+        std::vector<zna_bandwidth_evaluation> guess = stepwise;
+        guess.push_back({point, made_up, 0, 0.0});
+        double then = 0.0;
+        if (next(guess, then)) after.push_back(then);
+      }
+      zna_bandwidth_evaluation e;
+      ASSERT_EQ(zna_bandwidth_score(&s, &o, neighbours ? 0.0 : point,
+                                    neighbours ? static_cast<int>(point) : 0, &three, &e, nullptr),
+                ZNA_OK);
+      e.at = point;
+      stepwise.push_back(e);
+      double then = 0.0;
+      if (next(stepwise, then)) {
+        EXPECT_NE(std::find(after.begin(), after.end(), then), after.end());
+      }
+    }
+    EXPECT_EQ(stepwise.size(), alone.rows.size());
+    o.known = stepwise.data();
+    o.n_known = static_cast<long long>(stepwise.size());
+    const Search stepped = choose(s, &o, &one_thread, neighbours);
+    ASSERT_EQ(stepped.status, ZNA_OK) << stepped.error.message;
+    EXPECT_EQ(std::memcmp(&stepped.choice.value, &alone.choice.value, sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(stepped.rows.data(), alone.rows.data(),
+                          alone.rows.size() * sizeof(zna_bandwidth_evaluation)),
+              0);
+
     // Known scores are taken as given: scan points all refused leave
     // nothing to refine.
+    o.known = known.data();
+    o.n_known = n_points;
     for (zna_bandwidth_evaluation& e : known) {
       e.score = std::numeric_limits<double>::infinity();
       e.unsupported = 1;

@@ -191,6 +191,11 @@ TEST_P(TilingTest, BandsOfRowsPlacedTogetherEqualOneWholeGridCall) {
   }
 }
 
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](double x, double y) { return bits(x) == bits(y); });
+}
+
 // The permutation test in bands of rows, as the ranks run it (a band with no
 // cell to test among them), put together by the leader: every byte of the
 // one-process test.
@@ -240,14 +245,10 @@ TEST(TestedBandsTest, BandsTestedAloneAndCombinedEqualTheWholeGridsTest) {
                                   &Surface::p_fwer, &Surface::q}) {
           const std::vector<double>& expected = whole[s].*member;
           const std::vector<double>& got = put_together[s].*member;
-          ASSERT_EQ(got.size(), expected.size());
-          EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(double)), 0);
+          EXPECT_TRUE(same_bits(got, expected));
         }
       }
-      EXPECT_EQ(combined.maxima.size(), one.maxima.size());
-      EXPECT_EQ(std::memcmp(combined.maxima.data(), one.maxima.data(),
-                            one.maxima.size() * sizeof(double)),
-                0);
+      EXPECT_TRUE(same_bits(combined.maxima, one.maxima));
       EXPECT_EQ(bits(combined.global_p), bits(one.global_p));
       EXPECT_EQ(bits(combined.observed_maximum), bits(one.observed_maximum));
       EXPECT_EQ(combined.tested_cells, one.tested_cells);

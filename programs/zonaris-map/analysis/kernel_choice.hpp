@@ -49,6 +49,15 @@ KernelChoice choose_kernel(const Samples& samples, const Analysis& analysis,
 std::vector<double> kernel_scan(const Samples& samples, const Analysis& analysis,
                                 const KernelRequest& request);
 
+// The points the search asks for next, given the scores `known`, and after
+// them, whatever their scores, the points it asks for then: `depth` steps
+// ahead, up to 2^depth - 1 points, independent of each other. Scored at once
+// and added to `known`, they take the refinement `depth` steps on. Empty
+// when the search needs no more.
+std::vector<double> next_kernel_points(const Samples& samples, const Analysis& analysis,
+                                       const KernelRequest& request,
+                                       const std::vector<KernelEvaluation>& known, int depth);
+
 // The score of one point of the search (a bandwidth, or a neighbour count),
 // the bits the search itself would give it.
 KernelEvaluation score_kernel(const Samples& samples, const Analysis& analysis,

@@ -1,5 +1,7 @@
 #include "distributed/kernel_job.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <type_traits>
 
 #include "distributed/distributed_map.hpp"
@@ -40,34 +42,68 @@ void serve_kernel(Session& session, Buffer& message) {
   });
 }
 
-KernelChoice choose_on_all_ranks(Session& session, const Samples& samples, const Analysis& a,
-                                 const KernelRequest& request, unsigned threads,
-                                 const ProgressSink& progress) {
-  if (session.alone()) return choose_kernel(samples, a, request, threads, progress);
-  const std::vector<double> points = kernel_scan(samples, a, request);
+namespace {
+
+// Scores `points` on every rank, each point whole on one rank, into `known`.
+void score_on_all_ranks(Session& session, const Samples& samples, const Analysis& a,
+                        const KernelRequest& request, unsigned threads,
+                        const std::vector<double>& points, std::vector<KernelEvaluation>& known,
+                        const std::function<void()>& scored_one, const std::function<void()>& tick) {
   Buffer job;
   job.put(JobKind::kernel);
   put_kernel_job(samples, a, request, threads, points, job);
   session.send_job(job);
-
-  note_threads_beyond_cores(session.rank(), threads);
-  std::vector<KernelEvaluation> known(points.size());
-  // Progress as the search counts it: 1000 units per evaluation, with room
-  // for about fifteen refinements after the scan.
-  constexpr std::size_t per_evaluation = 1000;
-  const std::size_t planned = (points.size() + 15) * per_evaluation;
-  std::size_t done = 0;
+  std::vector<KernelEvaluation> scores(points.size());
   session.share_out(
       "kernel", points.size(),
       [&](std::size_t unit, Buffer& result) {
         result.put(score_kernel(samples, a, request, points[unit], threads));
       },
       [&](std::size_t unit, Buffer& result) {
-        known[unit] = result.take<KernelEvaluation>();
+        scores[unit] = result.take<KernelEvaluation>();
         result.expect_end();
-        done += per_evaluation;
+        scored_one();
       },
-      [&] { progress(done, planned); });
+      tick);
+  known.insert(known.end(), scores.begin(), scores.end());
+}
+
+// Steps of the refinement scored ahead at once: as many as the ranks can
+// take, every outcome of each step (2^depth - 1 points), and at least one.
+int steps_ahead(int ranks) {
+  int depth = 1;
+  while (depth < 3 && (1 << (depth + 1)) - 1 <= ranks) ++depth;
+  return depth;
+}
+
+}  // namespace
+
+KernelChoice choose_on_all_ranks(Session& session, const Samples& samples, const Analysis& a,
+                                 const KernelRequest& request, unsigned threads,
+                                 const ProgressSink& progress) {
+  if (session.alone()) return choose_kernel(samples, a, request, threads, progress);
+  note_threads_beyond_cores(session.rank(), threads);
+  // Progress as the search counts it: 1000 units per evaluation, with room
+  // for about fifteen refinements after the scan.
+  constexpr std::size_t per_evaluation = 1000;
+  std::vector<KernelEvaluation> known;
+  const std::vector<double> scan = kernel_scan(samples, a, request);
+  std::size_t done = 0;
+  const std::size_t planned = (scan.size() + 15) * per_evaluation;
+  const auto scored_one = [&] { done += per_evaluation; };
+  const auto tick = [&] { progress(std::min(done, planned), planned); };
+  // The scan's points at once; then the refinement, whose next point
+  // depends on the last score, a few steps ahead at a time: the points of
+  // every outcome of those steps, scored together, the ones the search
+  // turns out not to ask for left unused.
+  score_on_all_ranks(session, samples, a, request, threads, scan, known, scored_one, tick);
+  const int depth = steps_ahead(session.size());
+  for (;;) {
+    const std::vector<double> ahead = next_kernel_points(samples, a, request, known, depth);
+    if (ahead.empty()) break;
+    score_on_all_ranks(session, samples, a, request, threads, ahead, known, scored_one, tick);
+  }
+  // Every point the search asks for is known now: it scores none itself.
   return choose_kernel(samples, a, request, threads, progress, known);
 }
 

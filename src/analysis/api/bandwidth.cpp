@@ -214,14 +214,19 @@ const zna_bandwidth_evaluation* known_at(const zna_bandwidth_options& o, double 
   return nullptr;
 }
 
+bw::Evaluation evaluation_of(const zna_bandwidth_evaluation& known, double at) {
+  bw::Evaluation e;
+  e.at = at;
+  e.score = known.score;
+  e.unsupported = known.unsupported;
+  e.trace = known.trace;
+  return e;
+}
+
 bw::Score scorer(const Prepared& p, Progress& progress, bool neighbours) {
   return [&p, &progress, neighbours](double at, bw::Evaluation& e) {
     if (const zna_bandwidth_evaluation* known = known_at(p.options, at)) {
-      e = bw::Evaluation{};
-      e.at = at;
-      e.score = known->score;
-      e.unsupported = known->unsupported;
-      e.trace = known->trace;
+      e = evaluation_of(*known, at);
       progress.finished_one();
       return bw::Outcome::done;
     }
@@ -355,6 +360,38 @@ int zna_bandwidth_scan(const zna_samples* samples, const zna_bandwidth_options* 
     }
     std::copy(scan.begin(), scan.end(), points);
     *n_points = needed;
+  });
+}
+
+int zna_bandwidth_next(const zna_samples* samples, const zna_bandwidth_options* options,
+                       int neighbours, double* point, int* needed, zna_error* error) {
+  return firewall(error, [&] {
+    Prepared p;
+    prepare(samples, options, nullptr, p);
+    require(point != nullptr, "point", "NULL");
+    require(needed != nullptr, "needed", "NULL");
+    // The search, run on the known scores alone: it stops at the first
+    // point it would have to score.
+    bool missing = false;
+    double wanted = std::numeric_limits<double>::quiet_NaN();
+    const bw::Score known_only = [&](double at, bw::Evaluation& e) {
+      if (const zna_bandwidth_evaluation* known = known_at(p.options, at)) {
+        e = evaluation_of(*known, at);
+        return bw::Outcome::done;
+      }
+      missing = true;
+      wanted = at;
+      return bw::Outcome::cancelled;
+    };
+    bw::Choice c;
+    if (neighbours != 0) {
+      const NeighbourPlan plan = neighbour_plan(p);
+      bw::search_neighbours(plan.lower, plan.upper, p.options.scan, plan.every, known_only, c);
+    } else {
+      bw::search_bandwidth(bandwidth_plan(p), known_only, c);
+    }
+    *point = wanted;
+    *needed = missing ? 1 : 0;
   });
 }
 
