@@ -12,7 +12,7 @@
 #   permutations  the test alone: --bandwidth 8 --permutations 199
 #           --cells 60, a 60 x 38 grid, 1,726 cells tested;
 #   tested  the same with the bandwidth chosen by cross-validation
-#           (--bandwidth cv), which chooses 8.35.
+#           (--bandwidth cv), which chooses 21.7: 38 scores, 24 of the scan.
 # The rounds interleave the rank counts so that a busy spell of the machine
 # falls on all of them.
 set -euo pipefail
