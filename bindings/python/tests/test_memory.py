@@ -110,3 +110,17 @@ def test_sizes_beyond_32_bit_offsets_are_refused_before_any_copy():
     data = np.broadcast_to(np.float64(1.0), (2**16, 2**15))
     with pytest.raises(ValueError, match=r"^data: .*32-bit offsets"):
         zonaris.wombling_quantit(coords, data, [0.0], [0.0], 1.0)
+
+
+def test_option_structs_are_the_size_the_library_writes():
+    """Each defaults initialiser writes the library's whole struct: a field list
+    out of step with the header would let it write past the Python struct."""
+    from zonaris import _analysis
+
+    for cls in _analysis._SIZED:
+        if not cls._defaults:
+            continue
+        room = ctypes.create_string_buffer(4096)
+        getattr(_analysis.analysis(), cls._defaults)(ctypes.cast(room, ctypes.POINTER(cls)))
+        written = ctypes.c_size_t.from_buffer(room).value
+        assert written == ctypes.sizeof(cls), cls.__name__
