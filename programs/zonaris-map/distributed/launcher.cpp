@@ -54,8 +54,11 @@ unsigned cores_per_process() {
 }
 
 void note_threads_beyond_cores(int rank, unsigned threads) {
+  // Once per process, however many jobs the run shares out.
+  static bool noted = false;
   const unsigned allowed = cores_allowed();
-  if (threads <= allowed) return;
+  if (threads <= allowed || noted) return;
+  noted = true;
   std::fprintf(stderr,
                "zonaris-map: note: rank %d computes on %u threads but may run on %u core%s; "
                "mpirun binds ranks to cores: pass it --bind-to none, or --map-by slot:PE=%u\n",

@@ -24,7 +24,7 @@ bool launched_first();
 
 // Says on stderr when rank `rank` is to compute on more threads than it has
 // cores: mpirun binds each rank to a single core when it starts two ranks or
-// fewer, and the rank's threads then take turns on that core.
+// fewer, and the rank's threads then take turns on that core. Said once.
 void note_threads_beyond_cores(int rank, unsigned threads);
 
 }  // namespace zmap
