@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Strong scaling of zonaris-map under mpirun: one map, on 1, 2, 4 and 8
+# Strong scaling of zonaris-map under mpirun: one run, on 1, 2, 4 and 8
 # ranks, each rank with floor(CORES / ranks) threads, timed from start to the
-# committed output folder (reading, the broadcast, the map, the writing).
+# committed output folder (reading, the broadcast, the work, the writing).
 # Every run's files are checked against the one-process run's. mpirun is
 # told --bind-to none: it would bind each of two ranks to a single core.
-#   bench/strong_scaling.sh PROGRAM [ROUNDS]    (default 5 rounds)
+#   bench/strong_scaling.sh PROGRAM [ROUNDS] [WORK]   (default 5 rounds, map)
 # The sample: 4,000 individuals, 60 codominant loci of 10 alleles, two
-# populations; --cells 700 gives a 700 x 445 grid, 237,871 cells inside the
-# samples' hull. The rounds interleave the rank counts so that a busy spell
-# of the machine falls on all of them.
+# populations. WORK is
+#   map     the map alone: --bandwidth 8 --cells 700, a 700 x 445 grid,
+#           237,871 cells inside the samples' hull;
+#   permutations  the test alone: --bandwidth 8 --permutations 199
+#           --cells 60, a 60 x 38 grid, 1,726 cells tested;
+#   tested  the same with the bandwidth chosen by cross-validation
+#           (--bandwidth cv), which chooses 21.7: 38 scores, 24 of the scan.
+# The rounds interleave the rank counts so that a busy spell of the machine
+# falls on all of them.
 set -euo pipefail
 program="$(realpath "$1")"
 rounds="${2:-5}"
+scene="${3:-map}"
 cores="${ZONARIS_BENCH_CORES:-15}"
 work="$(mktemp -d /tmp/zonaris-scaling.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
@@ -32,8 +39,13 @@ with open(sys.argv[1], "w") as f:
             genotypes.append(f"{a}/{b}")
         f.write(f"I{i},{x:.3f},{y:.3f}," + ",".join(genotypes) + "\n")
 PY
-args=("$work/sample.csv" --kind codominant --ignore id --bandwidth 8 --cells 700 --picture png
-  --quiet)
+case "$scene" in
+map) work_args=(--bandwidth 8 --cells 700) ;;
+permutations) work_args=(--bandwidth 8 --permutations 199 --cells 60) ;;
+tested) work_args=(--bandwidth cv --permutations 199 --cells 60) ;;
+*) echo "unknown work $scene: map, permutations or tested" >&2; exit 2 ;;
+esac
+args=("$work/sample.csv" --kind codominant --ignore id "${work_args[@]}" --picture png --quiet)
 
 # Wall-clock and CPU seconds (user + system, every rank included: mpirun
 # waits for its ranks) of each run. On a shared machine the wall clock moves

@@ -371,6 +371,15 @@ typedef enum zna_bandwidth_flag {
   ZNA_BANDWIDTH_NONE_SUPPORTED = 3 /* every point scored +Inf */
 } zna_bandwidth_flag;
 
+/* One evaluated point of a search. */
+typedef struct zna_bandwidth_evaluation {
+  double at;             /* the bandwidth, or the neighbour count */
+  double score;          /* the criterion; +Inf where `unsupported` > 0 */
+  long long unsupported; /* fits refused by the support rules (one per site, or per
+                            individual with ZNA_LEAVE_OUT_INDIVIDUAL) */
+  double trace;          /* tr(L) of the local intercept smoother */
+} zna_bandwidth_evaluation;
+
 typedef struct zna_bandwidth_options {
   size_t size;          /* sizeof(zna_bandwidth_options) */
   int criterion;        /* a zna_criterion; default ZNA_CRITERION_CV */
@@ -385,21 +394,17 @@ typedef struct zna_bandwidth_options {
   int min_neighbours;   /* neighbour range; 0 (default): 3 */
   int max_neighbours;   /*   and 0 (default): the largest count the sites allow */
   const zna_support_thresholds *support; /* NULL (default): the defaults */
+  const zna_bandwidth_evaluation *known; /* NULL (default), or n_known points
+                           already scored with these options by zna_bandwidth_score (on
+                           other processes, say): a point of the search found here, its
+                           `at` equal to the bit, is taken as it is instead of scored */
+  long long n_known;    /* rows of `known`; default 0 */
 } zna_bandwidth_options;
 
 /* Fills `options` with the defaults. */
 #define zna_bandwidth_options_defaults(options) \
   zna_bandwidth_options_init((options), sizeof *(options))
 ZNA_API int zna_bandwidth_options_init(zna_bandwidth_options *options, size_t size);
-
-/* One evaluated point of a search. */
-typedef struct zna_bandwidth_evaluation {
-  double at;             /* the bandwidth, or the neighbour count */
-  double score;          /* the criterion; +Inf where `unsupported` > 0 */
-  long long unsupported; /* fits refused by the support rules (one per site, or per
-                            individual with ZNA_LEAVE_OUT_INDIVIDUAL) */
-  double trace;          /* tr(L) of the local intercept smoother */
-} zna_bandwidth_evaluation;
 
 /* The outcome of a search. */
 typedef struct zna_bandwidth_choice {
@@ -441,6 +446,30 @@ ZNA_API int zna_choose_neighbours(const zna_samples *samples,
                                   const zna_run_options *run, zna_bandwidth_choice *choice,
                                   zna_bandwidth_evaluation *evaluations, long long capacity,
                                   zna_error *error);
+
+/* The points of the first scan of zna_choose_bandwidth (`neighbours` 0) or
+ * zna_choose_neighbours (`neighbours` non-zero) with these samples and
+ * options, ascending: independent of each other, unlike the refinement that
+ * follows, so they can be scored at once, anywhere. `points` holds `capacity`
+ * doubles (zna_bandwidth_capacity's count is enough); `*n_points` gets the
+ * count written. Scored by zna_bandwidth_score and handed to the search as
+ * `known`, they leave it only the refinement, with the same result. Returns
+ * the statuses of the search's own checks. */
+ZNA_API int zna_bandwidth_scan(const zna_samples *samples, const zna_bandwidth_options *options,
+                               int neighbours, double *points, long long capacity,
+                               long long *n_points, zna_error *error);
+
+/* The next point the search of zna_choose_bandwidth (`neighbours` 0) or
+ * zna_choose_neighbours (non-zero) would score with these options: the first
+ * it asks for that `options->known` does not hold goes to `*point`, with
+ * `*needed` 1; `*needed` is 0 (and `*point` NaN) when `known` holds every
+ * point the search asks for. Nothing is scored. The refinement compares
+ * scores only, so with made-up scores in `known` (lower, or higher, than the
+ * best so far) a caller learns which points it asks for after each outcome,
+ * and can score them at once, ahead of the search. Returns the statuses of
+ * the search's own checks. */
+ZNA_API int zna_bandwidth_next(const zna_samples *samples, const zna_bandwidth_options *options,
+                               int neighbours, double *point, int *needed, zna_error *error);
 
 /* The score of one kernel: the bandwidth `bandwidth` when `neighbours` is 0,
  * else the adaptive kernel of `neighbours` neighbours (at most the number of
@@ -515,6 +544,10 @@ typedef struct zna_permutation_outputs {
   double global_p;         /* written: family-wise p of "a boundary anywhere" */
   long long tested_cells;  /* written: cells with a value, the family tested */
   const char *generator;   /* written: the generator's name, a static string */
+  double *studentised;     /* optional (NULL): n_x*n_y, each tested cell's observed
+                              statistic studentised by its permutation mean and
+                              standard deviation (NaN if those are not finite),
+                              NaN where status != 0 */
 } zna_permutation_outputs;
 
 /* Fills `outputs` with the defaults (all NULL, scalars 0). */
@@ -539,6 +572,39 @@ ZNA_API int zna_permutation_test(const zna_samples *samples, const zna_grid *gri
                                  const zna_permutation_options *permutation,
                                  const zna_run_options *run, zna_surfaces *surfaces,
                                  zna_permutation_outputs *outputs, zna_error *error);
+
+/* The test of a grid run in parts: each part a set of its cells (bands of
+ * rows, say, each on another process) tested by zna_permutation_test on its
+ * own, with the samples, options, permutations, seed and strata of the whole
+ * grid. A cell's p and studentised statistic depend on that cell and the
+ * permutations alone, so every part gives its cells' values exactly; what
+ * spans the grid (p_fwer, global_p, q) follows from them and from each
+ * part's null_maxima. A part without tested cells has no maxima to give. */
+typedef struct zna_permutation_parts {
+  size_t size;               /* sizeof(zna_permutation_parts) */
+  long long permutations;    /* m >= 1, that of every part */
+  long long cells;           /* n_x*n_y of the whole grid, >= 1 */
+  const int32_t *status;     /* cells: the whole grid's statuses; the tested
+                                cells are those with ZNA_CELL_VALUE */
+  const double *p;           /* cells: each tested cell's p from its part */
+  const double *studentised; /* cells: each tested cell's `studentised` from its part */
+  long long n_parts;         /* parts whose maxima follow, >= 1 */
+  const double *maxima;      /* m*n_parts: part b's null_maxima at b*m */
+} zna_permutation_parts;
+
+/* Fills `parts` with the defaults (all NULL, counts 0). */
+#define zna_permutation_parts_defaults(parts) zna_permutation_parts_init((parts), sizeof *(parts))
+ZNA_API int zna_permutation_parts_init(zna_permutation_parts *parts, size_t size);
+
+/* Writes into `outputs` what zna_permutation_test would have written for the
+ * whole grid, the same bits: p (copied; `outputs->p` may be `parts->p`),
+ * p_fwer, q, the optional null_maxima and studentised, observed_maximum,
+ * global_p, tested_cells and generator. Returns ZNA_OK, ZNA_ERR_ARGUMENT
+ * (naming the field: also a tested cell whose p no test of m permutations
+ * gives, which a part that missed the cell leaves), ZNA_ERR_DATA when no cell
+ * is tested, or ZNA_ERR_NOMEM. */
+ZNA_API int zna_permutation_combine(const zna_permutation_parts *parts,
+                                    zna_permutation_outputs *outputs, zna_error *error);
 
 #ifdef __cplusplus
 }

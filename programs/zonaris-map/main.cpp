@@ -1,6 +1,7 @@
 // zonaris-map: reads a table of georeferenced samples, computes a wombling
 // surface over a grid with the zonaris library and writes tables, rasters
 // and a map picture. Every input is checked before anything is written.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -98,7 +99,7 @@ std::vector<std::string> input_files(const Options& o) {
 // the samples (with a progress bar over the evaluations). A search whose
 // best point lies at an end of its range stops the run.
 std::optional<KernelChoice> settle_kernel(const Options& o, const Samples& samples,
-                                          Analysis& analysis) {
+                                          Analysis& analysis, Session& session) {
   const KernelRequest& kernel = *o.kernel;
   if (kernel.criterion == Criterion::given) {
     if (kernel.adaptive) require_neighbours_in_range(samples, kernel.neighbours);
@@ -108,8 +109,8 @@ std::optional<KernelChoice> settle_kernel(const Options& o, const Samples& sampl
   }
   ProgressBar bar(!o.quiet, "evaluations", 1000);
   KernelChoice choice =
-      choose_kernel(samples, analysis, kernel, o.threads,
-                    [&](std::size_t done, std::size_t total) { bar.update(done, total); });
+      choose_on_all_ranks(session, samples, analysis, kernel, o.threads,
+                          [&](std::size_t done, std::size_t total) { bar.update(done, total); });
   bar.finish();
   if (choice.outcome != ChoiceOutcome::optimum) {
     throw Failure(ExitCode::no_choice, no_choice_message(choice));
@@ -170,6 +171,24 @@ void note_few_permutations(const PermutationOptions& test) {
                test.permutations, rounded(smallest).c_str(), format_number(test.alpha).c_str());
 }
 
+// The units each rank computed, per job; a job shared out in several rounds
+// (the kernel search) counts once.
+std::vector<std::pair<std::string, std::vector<long long>>> units_by_job(const Session& session) {
+  std::vector<std::pair<std::string, std::vector<long long>>> units;
+  for (const Session::Share& share : session.shares()) {
+    auto same = std::find_if(units.begin(), units.end(),
+                             [&](const auto& entry) { return entry.first == share.job; });
+    if (same == units.end()) {
+      units.emplace_back(share.job, share.units_by_rank);
+      continue;
+    }
+    for (std::size_t r = 0; r < share.units_by_rank.size(); ++r) {
+      same->second[r] += share.units_by_rank[r];
+    }
+  }
+  return units;
+}
+
 PermutationRecord permutation_record(const NullDistribution& null) {
   PermutationRecord r;
   r.m = null.permutations;
@@ -220,7 +239,7 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   analysis.distance_scale = o.distance_scale;
   note_missing_traits(o.samples, samples);
   const PermutationOptions& test = o.permutation;
-  const std::optional<KernelChoice> choice = settle_kernel(o, samples, analysis);
+  const std::optional<KernelChoice> choice = settle_kernel(o, samples, analysis, session);
   std::vector<double> dist;
   if (analysis.distance_based) {
     dist = read_distances(o.distances, grid, mask, samples.n_ind, o.separator);
@@ -239,13 +258,10 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   NullDistribution null;
   if (test.permutations > 0) {
     note_few_permutations(test);
-    // On rank 0 alone for now: the other ranks wait. Spreading the test
-    // over the ranks needs each cell's studentised statistic from the
-    // library (see docs/architecture.md).
     ProgressBar bar(!o.quiet, "permutation passes");
-    surfaces = compute_with_test(
-        inputs, analysis, test, strata.empty() ? nullptr : &strata, o.tile_side, o.threads,
-        [&](std::size_t done, std::size_t total) { bar.update(done, total); }, null);
+    surfaces = test_on_all_ranks(
+        session, inputs, analysis, test, strata.empty() ? nullptr : &strata, o.tile_side,
+        o.threads, [&](std::size_t done, std::size_t total) { bar.update(done, total); }, null);
   } else {
     ProgressBar bar(!o.quiet);
     surfaces =
@@ -266,6 +282,7 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
     write_null_distribution(folder, output, null);
     manifest.permutations = permutation_record(null);
   }
+  manifest.execution.units = units_by_job(session);
   announce(o.quiet, folder.commit(manifest));
   return 0;
 }

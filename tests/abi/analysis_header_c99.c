@@ -39,6 +39,13 @@ int main(void) {
                           const zna_permutation_options *, const zna_run_options *,
                           zna_surfaces *, zna_permutation_outputs *, zna_error *) =
       zna_permutation_test;
+  int (*scan)(const zna_samples *, const zna_bandwidth_options *, int, double *, long long,
+              long long *, zna_error *) = zna_bandwidth_scan;
+  int (*next)(const zna_samples *, const zna_bandwidth_options *, int, double *, int *,
+              zna_error *) = zna_bandwidth_next;
+  int (*parts_init)(zna_permutation_parts *, size_t) = zna_permutation_parts_init;
+  int (*combine)(const zna_permutation_parts *, zna_permutation_outputs *, zna_error *) =
+      zna_permutation_combine;
 
   /* Four individuals on the corners of a unit square, one trait rising
    * with x; one cell at the centre. */
@@ -84,7 +91,8 @@ int main(void) {
        choose != NULL && neighbours != NULL && score != NULL && permutation_init != NULL &&
        outputs_init != NULL && permutation_test != NULL && run_init != NULL &&
        threshold_init != NULL && sample_init != NULL && option_init != NULL && grid_init != NULL &&
-       surface_init != NULL;
+       surface_init != NULL && parts_init != NULL && combine != NULL && scan != NULL &&
+       next != NULL;
   puts(ok ? "1 passed, 0 failed" : "0 passed, 1 failed");
   return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 // the calling thread and cancellation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -166,6 +167,10 @@ TEST(BandwidthApi, RefusalsNameTheirArgument) {
          o.variable = 3;
        },
        ZNA_ERR_ARGUMENT, "variable"},
+      {"negative known count", [](zna_samples&, zna_bandwidth_options& o) { o.n_known = -1; },
+       ZNA_ERR_ARGUMENT, "n_known"},
+      {"known scores missing", [](zna_samples&, zna_bandwidth_options& o) { o.n_known = 2; },
+       ZNA_ERR_ARGUMENT, "known"},
       {"-1 in data",
        [](zna_samples& s, zna_bandwidth_options&) { const_cast<double*>(s.data)[0] = -1.0; },
        ZNA_ERR_DATA, "data"},
@@ -199,6 +204,115 @@ TEST(BandwidthApi, RefusalsNameTheirArgument) {
   EXPECT_EQ(zna_choose_bandwidth(&s, nullptr, nullptr, &choice, rows, 10, &error),
             ZNA_ERR_ARGUMENT);
   EXPECT_STREQ(error.argument, "capacity");
+  double points[10];
+  long long n_points = 0;
+  EXPECT_EQ(zna_bandwidth_scan(&s, nullptr, 0, points, 10, &n_points, &error), ZNA_ERR_ARGUMENT);
+  EXPECT_STREQ(error.argument, "capacity");
+}
+
+// The first scan's points scored one by one elsewhere (zna_bandwidth_score,
+// on other threads) and handed back as `known` leave the search only its
+// refinement, with every bit of the search that scored them itself.
+TEST(BandwidthApi, ScanPointsScoredElsewhereLeaveTheSearchTheSameBits) {
+  const Traits traits;
+  const zna_samples s = traits.samples();
+  zna_run_options one_thread;
+  zna_run_options_defaults(&one_thread);
+  one_thread.threads = 1;
+  zna_run_options three;
+  zna_run_options_defaults(&three);
+  three.threads = 3;
+  for (const bool neighbours : {false, true}) {
+    SCOPED_TRACE(neighbours ? "neighbours" : "bandwidth");
+    zna_bandwidth_options o;
+    zna_bandwidth_options_defaults(&o);
+    const Search alone = choose(s, &o, &one_thread, neighbours);
+    ASSERT_EQ(alone.status, ZNA_OK) << alone.error.message;
+
+    long long capacity = 0;
+    ASSERT_EQ(zna_bandwidth_capacity(&o, s.n_ind, neighbours, &capacity), ZNA_OK);
+    std::vector<double> points(static_cast<std::size_t>(capacity));
+    long long n_points = 0;
+    ASSERT_EQ(zna_bandwidth_scan(&s, &o, neighbours, points.data(), capacity, &n_points, nullptr),
+              ZNA_OK);
+    ASSERT_EQ(n_points, neighbours ? 57 : 24);
+    std::vector<zna_bandwidth_evaluation> known(static_cast<std::size_t>(n_points));
+    for (std::size_t e = 0; e < known.size(); ++e) {
+      ASSERT_EQ(zna_bandwidth_score(&s, &o, neighbours ? 0.0 : points[e],
+                                    neighbours ? static_cast<int>(points[e]) : 0, &three,
+                                    &known[e], nullptr),
+                ZNA_OK);
+      known[e].at = points[e];
+    }
+    o.known = known.data();
+    o.n_known = n_points;
+    const Search handed = choose(s, &o, &one_thread, neighbours);
+    ASSERT_EQ(handed.status, ZNA_OK) << handed.error.message;
+    EXPECT_EQ(handed.choice.flag, alone.choice.flag);
+    EXPECT_EQ(std::memcmp(&handed.choice.value, &alone.choice.value, sizeof(double)), 0);
+    ASSERT_EQ(handed.rows.size(), alone.rows.size());
+    EXPECT_EQ(std::memcmp(handed.rows.data(), alone.rows.data(),
+                          alone.rows.size() * sizeof(zna_bandwidth_evaluation)),
+              0);
+
+    // The refinement point by point, each asked for by zna_bandwidth_next
+    // and scored alone: every point of the search once, and the same bits.
+    // After each, the points made-up outcomes (better, worse) lead to hold
+    // the one the real score leads to: what scoring ahead relies on.
+    std::vector<zna_bandwidth_evaluation> stepwise = known;
+    const auto next = [&](const std::vector<zna_bandwidth_evaluation>& rows, double& point) {
+      zna_bandwidth_options with = o;
+      with.known = rows.data();
+      with.n_known = static_cast<long long>(rows.size());
+      int needed = -1;
+      EXPECT_EQ(zna_bandwidth_next(&s, &with, neighbours, &point, &needed, nullptr), ZNA_OK);
+      return needed == 1;
+    };
+    double point = 0.0;
+    while (next(stepwise, point)) {
+      ASSERT_LT(stepwise.size(), alone.rows.size()) << "asked for a point the search never scores";
+      std::vector<double> after;
+      for (const double made_up : {-std::numeric_limits<double>::max(),
+                                   std::numeric_limits<double>::infinity()}) {
+        std::vector<zna_bandwidth_evaluation> guess = stepwise;
+        guess.push_back({point, made_up, 0, 0.0});
+        double then = 0.0;
+        if (next(guess, then)) after.push_back(then);
+      }
+      zna_bandwidth_evaluation e;
+      ASSERT_EQ(zna_bandwidth_score(&s, &o, neighbours ? 0.0 : point,
+                                    neighbours ? static_cast<int>(point) : 0, &three, &e, nullptr),
+                ZNA_OK);
+      e.at = point;
+      stepwise.push_back(e);
+      double then = 0.0;
+      if (next(stepwise, then)) {
+        EXPECT_NE(std::find(after.begin(), after.end(), then), after.end());
+      }
+    }
+    EXPECT_EQ(stepwise.size(), alone.rows.size());
+    o.known = stepwise.data();
+    o.n_known = static_cast<long long>(stepwise.size());
+    const Search stepped = choose(s, &o, &one_thread, neighbours);
+    ASSERT_EQ(stepped.status, ZNA_OK) << stepped.error.message;
+    EXPECT_EQ(std::memcmp(&stepped.choice.value, &alone.choice.value, sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(stepped.rows.data(), alone.rows.data(),
+                          alone.rows.size() * sizeof(zna_bandwidth_evaluation)),
+              0);
+
+    // Known scores are taken as given: scan points all refused leave
+    // nothing to refine.
+    o.known = known.data();
+    o.n_known = n_points;
+    for (zna_bandwidth_evaluation& e : known) {
+      e.score = std::numeric_limits<double>::infinity();
+      e.unsupported = 1;
+    }
+    const Search refused = choose(s, &o, &one_thread, neighbours);
+    ASSERT_EQ(refused.status, ZNA_OK) << refused.error.message;
+    EXPECT_EQ(refused.choice.flag, ZNA_BANDWIDTH_NONE_SUPPORTED);
+    EXPECT_EQ(refused.choice.n_evaluated, n_points);
+  }
 }
 
 struct Calls {

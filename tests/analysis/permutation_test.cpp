@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -53,9 +55,11 @@ struct PermutationCall {
   zna_run_options run_options;
   zna_error error;
 
-  std::vector<double> m, a, p, p_fwer, q, maxima;
+  std::vector<double> mask;  // empty: every cell admitted
+  std::vector<double> m, a, p, p_fwer, q, maxima, studentised;
   std::vector<std::int32_t> status;
   zna_permutation_outputs outputs;
+  std::size_t outputs_size = sizeof(zna_permutation_outputs);  // as the caller compiled it
 
   PermutationCall(Scene s, int grid_size, long long permutations) : sample(std::move(s)), n(grid_size) {
     for (int i = 0; i < n; ++i) grid.push_back(10.0 * (i + 0.5) / n);
@@ -72,9 +76,10 @@ struct PermutationCall {
     samples = zna_samples_of(sample, Kind::codominant);
     g.n_x = g.n_y = n;
     g.grid_x = g.grid_y = grid.data();
+    g.mask = mask.empty() ? nullptr : mask.data();
     options.bandwidth = bandwidth;
     const auto cells = static_cast<std::size_t>(n * n);
-    for (auto* v : {&m, &a, &p, &p_fwer, &q}) v->assign(cells, 7.0);
+    for (auto* v : {&m, &a, &p, &p_fwer, &q, &studentised}) v->assign(cells, 7.0);
     status.assign(cells, 99);
     maxima.assign(static_cast<std::size_t>(permutation.permutations), 7.0);
     zna_surfaces out;
@@ -83,10 +88,12 @@ struct PermutationCall {
     out.angle = a.data();
     out.status = status.data();
     zna_permutation_outputs_defaults(&outputs);
+    outputs.size = outputs_size;
     outputs.p = p.data();
     outputs.p_fwer = p_fwer.data();
     outputs.q = q.data();
     outputs.null_maxima = maxima.data();
+    outputs.studentised = studentised.data();
     return zna_permutation_test(&samples, &g, &options, &permutation, &run_options, &out, &outputs, &error);
   }
 
@@ -255,7 +262,8 @@ TEST(PermutationTest, GivesTheSameBitsForAnyThreadCountAndTileSize) {
       again.run_options.tile_cells = tile;
       ASSERT_EQ(again.run(), ZNA_OK) << again.error.message;
       for (const auto member : {&PermutationCall::p, &PermutationCall::p_fwer, &PermutationCall::q,
-                                &PermutationCall::maxima, &PermutationCall::m}) {
+                                &PermutationCall::maxima, &PermutationCall::m,
+                                &PermutationCall::studentised}) {
         EXPECT_TRUE(same_bits((first.*member).data(), (again.*member).data(), (first.*member).size()));
       }
       EXPECT_TRUE(same_bits(first.outputs.global_p, again.outputs.global_p));
@@ -336,6 +344,203 @@ TEST(PermutationTest, KeepsTheMapsBitsForEveryKernelAndAnalysis) {
       EXPECT_GT(call.outputs.tested_cells, 0);
     }
   }
+}
+
+// The test of the rows [j0, j1) of `whole`'s grid alone, as one process of
+// a run in parts computes it.
+struct RowsTested {
+  int status = ZNA_OK;
+  std::vector<double> m, a, p, p_fwer, q, studentised, maxima;
+  std::vector<std::int32_t> cell_status;
+};
+
+RowsTested test_rows(PermutationCall& whole, int j0, int j1) {
+  RowsTested r;
+  const auto cells = static_cast<std::size_t>(whole.n * (j1 - j0));
+  for (auto* v : {&r.m, &r.a, &r.p, &r.p_fwer, &r.q, &r.studentised}) v->assign(cells, 7.0);
+  r.cell_status.assign(cells, 99);
+  r.maxima.assign(static_cast<std::size_t>(whole.permutation.permutations), 7.0);
+  zna_grid rows = whole.g;
+  rows.n_y = j1 - j0;
+  rows.grid_y = whole.grid.data() + j0;
+  if (!whole.mask.empty()) rows.mask = whole.mask.data() + static_cast<std::ptrdiff_t>(whole.n * j0);
+  zna_surfaces out;
+  zna_surfaces_defaults(&out);
+  out.magnitude = r.m.data();
+  out.angle = r.a.data();
+  out.status = r.cell_status.data();
+  zna_permutation_outputs outputs;
+  zna_permutation_outputs_defaults(&outputs);
+  outputs.p = r.p.data();
+  outputs.p_fwer = r.p_fwer.data();
+  outputs.q = r.q.data();
+  outputs.null_maxima = r.maxima.data();
+  outputs.studentised = r.studentised.data();
+  r.status = zna_permutation_test(&whole.samples, &rows, &whole.options, &whole.permutation,
+                                  &whole.run_options, &out, &outputs, nullptr);
+  return r;
+}
+
+// A grid with a masked first row, masked cells elsewhere, unsupported cells
+// (a narrow kernel on sparse samples) and tied p-values (few permutations).
+PermutationCall grid_of_every_kind_of_cell() {
+  PermutationCall call(two_populations(45, 21), 9, 19);
+  call.bandwidth = 0.9;
+  call.permutation.seed = 5;
+  call.mask.assign(81, 1.0);
+  for (std::size_t c = 0; c < call.mask.size(); ++c) {
+    if (c < 9 || c % 7 == 3) call.mask[c] = 0.0;
+  }
+  return call;
+}
+
+// Bands of rows of any split, each tested alone and then combined, give the
+// whole grid's bytes: the per-cell values of every band and the family-wise
+// and false-discovery values over the whole family.
+TEST(PermutationParts, CombineBandsOfAnySplitIntoTheWholeGridsBits) {
+  PermutationCall whole = grid_of_every_kind_of_cell();
+  ASSERT_EQ(whole.run(), ZNA_OK) << whole.error.message;
+  const auto has = [&](std::int32_t status) {
+    return std::count(whole.status.begin(), whole.status.end(), status) > 0;
+  };
+  ASSERT_TRUE(has(ZNA_CELL_VALUE) && has(ZNA_CELL_MASKED) && has(ZNA_CELL_UNSUPPORTED));
+  std::vector<double> tested_p;
+  for (std::size_t c = 0; c < whole.p.size(); ++c) {
+    if (whole.status[c] == ZNA_CELL_VALUE) tested_p.push_back(whole.p[c]);
+  }
+  std::sort(tested_p.begin(), tested_p.end());
+  ASSERT_NE(std::adjacent_find(tested_p.begin(), tested_p.end()), tested_p.end()) << "no tied p";
+
+  const std::vector<std::vector<int>> splits = {
+      {0, 9}, {0, 1, 9}, {0, 4, 5, 9}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
+  for (const std::vector<int>& bounds : splits) {
+    SCOPED_TRACE(::testing::PrintToString(bounds));
+    std::vector<double> m, p, studentised, maxima;
+    std::vector<std::int32_t> status;
+    long long parts = 0;
+    for (std::size_t b = 0; b + 1 < bounds.size(); ++b) {
+      RowsTested r = test_rows(whole, bounds[b], bounds[b + 1]);
+      // A band without a tested cell is refused and gives no maxima; its
+      // cells are the map's.
+      ASSERT_TRUE(r.status == ZNA_OK || (r.status == ZNA_ERR_DATA && bounds[b] == 0 && bounds[b + 1] == 1));
+      if (r.status != ZNA_OK) {
+        p.insert(p.end(), r.m.size(), std::numeric_limits<double>::quiet_NaN());
+        studentised.insert(studentised.end(), r.m.size(), std::numeric_limits<double>::quiet_NaN());
+        status.insert(status.end(), r.m.size(), ZNA_CELL_MASKED);
+        m.insert(m.end(), r.m.size(), std::numeric_limits<double>::quiet_NaN());
+        continue;
+      }
+      m.insert(m.end(), r.m.begin(), r.m.end());
+      p.insert(p.end(), r.p.begin(), r.p.end());
+      studentised.insert(studentised.end(), r.studentised.begin(), r.studentised.end());
+      status.insert(status.end(), r.cell_status.begin(), r.cell_status.end());
+      maxima.insert(maxima.end(), r.maxima.begin(), r.maxima.end());
+      ++parts;
+    }
+    ASSERT_EQ(status, whole.status);
+    EXPECT_TRUE(same_bits(whole.m, m));
+    EXPECT_TRUE(same_bits(whole.studentised, studentised));
+
+    zna_permutation_parts in;
+    zna_permutation_parts_defaults(&in);
+    in.permutations = whole.permutation.permutations;
+    in.cells = static_cast<long long>(status.size());
+    in.status = status.data();
+    in.p = p.data();
+    in.studentised = studentised.data();
+    in.n_parts = parts;
+    in.maxima = maxima.data();
+    std::vector<double> p_fwer(p.size(), 7.0), q(p.size(), 7.0), null_maxima(whole.maxima.size(), 7.0);
+    zna_permutation_outputs out;
+    zna_permutation_outputs_defaults(&out);
+    out.p = p.data();  // in place
+    out.p_fwer = p_fwer.data();
+    out.q = q.data();
+    out.null_maxima = null_maxima.data();
+    zna_error error{};
+    ASSERT_EQ(zna_permutation_combine(&in, &out, &error), ZNA_OK) << error.message;
+    EXPECT_TRUE(same_bits(whole.p, p));
+    EXPECT_TRUE(same_bits(whole.p_fwer, p_fwer));
+    EXPECT_TRUE(same_bits(whole.q, q));
+    EXPECT_TRUE(same_bits(whole.maxima, null_maxima));
+    EXPECT_TRUE(same_bits(whole.outputs.global_p, out.global_p));
+    EXPECT_TRUE(same_bits(whole.outputs.observed_maximum, out.observed_maximum));
+    EXPECT_EQ(whole.outputs.tested_cells, out.tested_cells);
+    EXPECT_STREQ(whole.outputs.generator, out.generator);
+  }
+}
+
+TEST(PermutationParts, RefusesPartsThatDoNotMakeAWholeTest) {
+  PermutationCall whole = grid_of_every_kind_of_cell();
+  ASSERT_EQ(whole.run(), ZNA_OK) << whole.error.message;
+  struct Inputs {
+    zna_permutation_parts parts;
+    zna_permutation_outputs out;
+    std::vector<double> p, p_fwer, q;
+    std::vector<std::int32_t> status;
+  };
+  struct Case {
+    const char* name;
+    void (*change)(Inputs&);
+    int status;
+    const char* argument;
+  };
+  const Case cases[] = {
+      {"no permutations", [](Inputs& in) { in.parts.permutations = 0; }, ZNA_ERR_ARGUMENT, "permutations"},
+      {"no parts", [](Inputs& in) { in.parts.n_parts = 0; }, ZNA_ERR_ARGUMENT, "n_parts"},
+      {"no maxima", [](Inputs& in) { in.parts.maxima = nullptr; }, ZNA_ERR_ARGUMENT, "maxima"},
+      {"no studentised", [](Inputs& in) { in.parts.studentised = nullptr; }, ZNA_ERR_ARGUMENT,
+       "studentised"},
+      {"no q output", [](Inputs& in) { in.out.q = nullptr; }, ZNA_ERR_ARGUMENT, "q"},
+      {"a tested cell no part tested",
+       [](Inputs& in) {
+         const auto c = std::find(in.status.begin(), in.status.end(), ZNA_CELL_VALUE) - in.status.begin();
+         in.p[static_cast<std::size_t>(c)] = std::numeric_limits<double>::quiet_NaN();
+       },
+       ZNA_ERR_ARGUMENT, "p"},
+      {"no tested cell", [](Inputs& in) { std::fill(in.status.begin(), in.status.end(), ZNA_CELL_MASKED); },
+       ZNA_ERR_DATA, "status"},
+      {"an outputs struct too small for its size",
+       [](Inputs& in) { in.out.size = 1; }, ZNA_ERR_ARGUMENT, "outputs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Inputs in;
+    in.p = whole.p;
+    in.status = whole.status;
+    in.p_fwer.assign(in.p.size(), 7.0);
+    in.q.assign(in.p.size(), 7.0);
+    zna_permutation_parts_defaults(&in.parts);
+    in.parts.permutations = whole.permutation.permutations;
+    in.parts.cells = static_cast<long long>(in.p.size());
+    in.parts.studentised = whole.studentised.data();
+    in.parts.n_parts = 1;
+    in.parts.maxima = whole.maxima.data();
+    zna_permutation_outputs_defaults(&in.out);
+    in.out.p_fwer = in.p_fwer.data();
+    in.out.q = in.q.data();
+    in.out.p = in.p_fwer.data();
+    c.change(in);
+    in.parts.status = in.status.data();
+    in.parts.p = in.p.data();
+    zna_error error{};
+    EXPECT_EQ(zna_permutation_combine(&in.parts, &in.out, &error), c.status);
+    EXPECT_STREQ(error.argument, c.argument) << error.message;
+  }
+}
+
+// A caller compiled before `studentised` existed passes a smaller struct:
+// the test writes nothing beyond it.
+TEST(PermutationParts, OutputsOfAnOlderSizeKeepWorking) {
+  PermutationCall call(two_populations(30, 5), 4, 9);
+  ASSERT_EQ(call.run(), ZNA_OK) << call.error.message;
+  PermutationCall older(two_populations(30, 5), 4, 9);
+  older.outputs_size = offsetof(zna_permutation_outputs, studentised);
+  ASSERT_EQ(older.run(), ZNA_OK) << older.error.message;
+  EXPECT_TRUE(same_bits(call.p, older.p));
+  EXPECT_TRUE(same_bits(call.p_fwer, older.p_fwer));
+  EXPECT_TRUE(std::all_of(older.studentised.begin(), older.studentised.end(),
+                          [](double t) { return t == 7.0; }));
 }
 
 int cancel_at_once(void*, long long, long long) { return 0; }

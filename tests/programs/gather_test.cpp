@@ -108,7 +108,7 @@ TEST(Gather, NegativeAndNanValuesSurviveTheGather) {
   std::vector<int> computed_by;
   start(Scene::special_values);
   session->share_out(
-      bands.size(), work_of(Scene::special_values),
+      "special values", bands.size(), work_of(Scene::special_values),
       [&](std::size_t unit, Buffer& result) {
         computed_by.push_back(result.take<int>());
         place_band(result, bands[unit], grid, whole);
@@ -136,7 +136,7 @@ TEST(Gather, AFailedUnitStopsTheHandoutAndItsErrorReachesTheLeader) {
   std::size_t accepted = 0;
   try {
     session->share_out(
-        40, work_of(Scene::failing_unit), [&](std::size_t, Buffer&) { ++accepted; }, [] {});
+        "failing", 40, work_of(Scene::failing_unit), [&](std::size_t, Buffer&) { ++accepted; }, [] {});
     FAIL() << "the failed unit was not reported";
   } catch (const Failure& f) {
     EXPECT_EQ(f.code(), ExitCode::input);
@@ -146,7 +146,7 @@ TEST(Gather, AFailedUnitStopsTheHandoutAndItsErrorReachesTheLeader) {
   // Every rank is idle again: the next job runs as if nothing had failed.
   start(Scene::failing_unit);
   session->share_out(
-      3, work_of(Scene::failing_unit), [&](std::size_t, Buffer&) {}, [] {});
+      "after a failure", 3, work_of(Scene::failing_unit), [&](std::size_t, Buffer&) {}, [] {});
 }
 
 }  // namespace

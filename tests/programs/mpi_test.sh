@@ -66,6 +66,20 @@ compare() {
   done
 }
 
+# spread NAME-RANKS JOB...: in the run.json of that run of compare, each JOB's
+# units were computed on ranks other than 0 too, so the job really was
+# shared out and not computed by the leader alone.
+spread() {
+  local name="$1" job others; shift
+  local manifest="$work/$name/map/run.json"
+  for job in "$@"; do
+    others="$(awk -v job="\"$job\": [" 'index($0, job) { inside = 1; rank = 0; next }
+                 inside && /\]/ { exit } inside { if (rank++ > 0) sum += $1 } END { print sum + 0 }' \
+                "$manifest")"
+    ((others > 0)) || fail "$name: no rank but 0 computed a unit of the $job job: $(cat "$manifest")"
+  done
+}
+
 descendants() {
   local child
   for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
@@ -76,6 +90,35 @@ descendants() {
 
 codo=(--kind codominant --ignore id --bandwidth 10)
 
+# killed_rank NAME ARGS...: rank 2 of four, killed while the run is under
+# way, ends the job with an error that names it and leaves no output.
+killed_rank() {
+  local name="$1"; shift
+  local out="$work/killed-$name" job victim="" child code
+  ranks 4 "$@" --threads 1 --quiet --out "$out" >"$out.out" 2>&1 &
+  job=$!
+  for _ in $(seq 200); do
+    for child in $(descendants "$job"); do
+      if tr '\0' '\n' <"/proc/$child/environ" 2>/dev/null | grep -qx 'OMPI_COMM_WORLD_RANK=2'; then
+        victim="$child"
+      fi
+    done
+    [[ -n $victim ]] && break
+    sleep 0.05
+  done
+  if [[ -z $victim ]]; then
+    fail "killed rank in the $name job: rank 2 never started"
+  else
+    sleep 0.5
+    kill -9 "$victim"
+  fi
+  wait "$job"
+  code=$?
+  ((code != 0)) || fail "killed rank in the $name job: the job succeeded"
+  grep -q 'rank 2' "$out.out" || fail "killed rank in the $name job: no error names it: $(cat "$out.out")"
+  if [[ -e $out ]] && [[ -n "$(ls -A "$out")" ]]; then fail "killed rank in the $name job: left output in $out"; fi
+}
+
 case "$group" in
 same-bytes)
   compare codominant "4 2,3 1,2 3" "$examples/codominant.csv" "${codo[@]}" --support \
@@ -84,6 +127,14 @@ same-bytes)
   # the charts of both.
   compare chosen-and-tested "4 2" "$examples/codominant.csv" --kind codominant --ignore id \
     --bandwidth cv --permutations 99 --picture png,pdf
+  spread chosen-and-tested-4 kernel permutation
+  # The adaptive kernel's count chosen over the ranks, and the test within
+  # strata (which travel to every rank).
+  awk -F, -v OFS=, 'NR == 1 { print $0, "region"; next } { print $0, ($2 < 50 ? "west" : "east") }' \
+    "$examples/codominant.csv" >"$work/regions.csv"
+  compare neighbours-in-strata "3 1" "$work/regions.csv" --kind codominant --ignore id \
+    --neighbours cv --permutations 19 --strata region --picture png
+  spread neighbours-in-strata-3 kernel permutation
   compare dominant-locus "3 2" "$examples/dominant.csv" --kind dominant --ignore id --locus M3 \
     --bandwidth 10 --cells 40 --picture png
   # Each rank receives the distance columns of its cells only.
@@ -105,32 +156,10 @@ faults)
   ((count == 1)) || fail "missing table: said $count times, expected once: $(cat "$work/missing.out")"
   [[ ! -e "$work/missing" ]] || fail "missing table: left $work/missing"
 
-  # A run long enough to be under way when one of its ranks is killed.
-  out="$work/killed"
-  ranks 4 "$examples/codominant.csv" "${codo[@]}" --cells 1200 --threads 1 --quiet \
-    --out "$out" >"$work/killed.out" 2>&1 &
-  job=$!
-  victim=""
-  for _ in $(seq 200); do
-    for child in $(descendants "$job"); do
-      if tr '\0' '\n' <"/proc/$child/environ" 2>/dev/null | grep -qx 'OMPI_COMM_WORLD_RANK=2'; then
-        victim="$child"
-      fi
-    done
-    [[ -n $victim ]] && break
-    sleep 0.05
-  done
-  if [[ -z $victim ]]; then
-    fail "killed rank: rank 2 never started"
-  else
-    sleep 0.5
-    kill -9 "$victim"
-  fi
-  wait "$job"
-  code=$?
-  ((code != 0)) || fail "killed rank: the job succeeded"
-  grep -q 'rank 2' "$work/killed.out" || fail "killed rank: no error names it: $(cat "$work/killed.out")"
-  if [[ -e $out ]] && [[ -n "$(ls -A "$out")" ]]; then fail "killed rank: left output in $out"; fi
+  # Runs long enough to be under way when one of their ranks is killed: in
+  # the map's job and in the permutation test's.
+  killed_rank map "$examples/codominant.csv" "${codo[@]}" --cells 1200
+  killed_rank permutation "$examples/codominant.csv" "${codo[@]}" --cells 150 --permutations 999
   ;;
 without-mpi)
   for rank in 0 1; do

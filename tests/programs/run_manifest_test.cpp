@@ -63,7 +63,7 @@ RunManifest sample_manifest() {
   m.bandwidth->value = 0.1;
   m.files = {"systemic.csv", "systemic.png"};
   m.status_counts = {{"systemic", {{0, 9000}, {1, 1000}, {-4, 2}}}};
-  m.execution = {8, 1, "2026-12-22T19:00:00Z", "2026-12-22T19:00:05Z"};
+  m.execution = {8, 4, "2026-12-22T19:00:00Z", "2026-12-22T19:00:05Z", {{"map", {20, 14, 15, 15}}}};
   return m;
 }
 
@@ -96,6 +96,10 @@ TEST(RunManifest, HoldsEveryMemberInAFixedOrder) {
   EXPECT_EQ(counts->find("failed_stage_4")->number, 2);
   EXPECT_EQ(counts->find("unsupported")->number, 0);
   EXPECT_EQ(v->find("execution")->find("threads")->number, 8);
+  const JsonValue* map_units = v->find("execution")->find("units")->find("map");
+  ASSERT_TRUE(map_units);
+  EXPECT_EQ(map_units->items.size(), 4u);
+  EXPECT_EQ(map_units->items[1].number, 14);
 
   const PreviousRun back = read_previous_run(text);
   EXPECT_TRUE(back.ours);

@@ -3,6 +3,7 @@
 // supported value bit for bit, for every driver the program uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "analysis/significance.hpp"
 #include "distributed/bands.hpp"
+#include "distributed/permutation_job.hpp"
 #include "grid/grid.hpp"
 #include "grid/mask.hpp"
 #include "input/csv_table.hpp"
@@ -185,6 +188,111 @@ TEST_P(TilingTest, BandsOfRowsPlacedTogetherEqualOneWholeGridCall) {
     expect_same(f, placed[0], w.magnitude, w.angle);
     if (c.kind == Kind::dominant && !c.systemic)
       expect_same(f, placed[1], w.magnitude_0, w.angle_0);
+  }
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](double x, double y) { return bits(x) == bits(y); });
+}
+
+// The permutation test in bands of rows, as the ranks run it (a band with no
+// cell to test among them), put together by the leader: every byte of the
+// one-process test.
+TEST(TestedBandsTest, BandsTestedAloneAndCombinedEqualTheWholeGridsTest) {
+  const Case cases[] = {{"wombling_codo", Kind::codominant, true, false, 0, 0},
+                        {"allelic_dom_rg", Kind::dominant, false, true, 3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Fixture f(c.kind);
+    const Analysis a = analysis_of(c, f);
+    const AnalysisInputs in{f.samples, f.grid, f.mask, c.distance_based ? &f.dist : nullptr};
+    PermutationOptions test;
+    test.permutations = 19;
+    test.seed = 3;
+    std::vector<int> strata(static_cast<std::size_t>(f.samples.n_ind));
+    for (std::size_t k = 0; k < strata.size(); ++k) strata[k] = static_cast<int>(k % 2);
+    const std::vector<int>* by_strata = c.distance_based ? &strata : nullptr;
+    NullDistribution one;
+    const std::vector<Surface> whole =
+        compute_with_test(in, a, test, by_strata, 0, 2, [](std::size_t, std::size_t) {}, one);
+
+    // Rows one by one (the first holds no cell to test), and the leader's
+    // own cut.
+    const std::vector<Band> by_row = plan_bands(f.grid, 3);
+    ASSERT_EQ(by_row.size(), static_cast<std::size_t>(f.grid.n_y()));
+    for (const std::vector<Band>& split :
+         {plan_bands(f.grid, 1), by_row, plan_test_bands(f.grid, f.mask, 2, 1)}) {
+      SCOPED_TRACE(std::to_string(split.size()) + " bands");
+      TestedBands bands(in, a, test, split);
+      // Placed last band first: the order results arrive in is any.
+      for (std::size_t unit = bands.bands().size(); unit-- > 0;) {
+        Buffer result;
+        test_band(in, a, test, by_strata, bands.bands()[unit], 4, 1, result);
+        bands.place(unit, result);
+      }
+      if (split.size() == by_row.size()) {
+        const auto row_end = whole[0].status.begin() + f.grid.n_x();
+        EXPECT_EQ(std::count(whole[0].status.begin(), row_end, status_ok), 0)
+            << "the first row should hold no cell to test";
+      }
+      NullDistribution combined;
+      const std::vector<Surface> put_together = bands.combine(combined);
+      ASSERT_EQ(put_together.size(), whole.size());
+      for (std::size_t s = 0; s < whole.size(); ++s) {
+        EXPECT_EQ(put_together[s].status, whole[s].status);
+        for (const auto member : {&Surface::magnitude, &Surface::angle, &Surface::p,
+                                  &Surface::p_fwer, &Surface::q}) {
+          const std::vector<double>& expected = whole[s].*member;
+          const std::vector<double>& got = put_together[s].*member;
+          EXPECT_TRUE(same_bits(got, expected));
+        }
+      }
+      EXPECT_TRUE(same_bits(combined.maxima, one.maxima));
+      EXPECT_EQ(bits(combined.global_p), bits(one.global_p));
+      EXPECT_EQ(bits(combined.observed_maximum), bits(one.observed_maximum));
+      EXPECT_EQ(combined.tested_cells, one.tested_cells);
+      EXPECT_EQ(combined.generator, one.generator);
+    }
+  }
+}
+
+// The test's bands cover the grid in order, one at least for every rank, 16
+// per rank at most, and share the admitted cells out evenly.
+TEST(TestedBandsTest, TestBandsCoverTheGridAndShareItsCells) {
+  const auto grid_of = [](int n) {
+    Grid g;
+    for (int i = 0; i < n; ++i) g.x.push_back(i);
+    g.y = g.x;
+    return g;
+  };
+  struct Shape {
+    int side, ranks;
+    unsigned threads;
+    std::size_t bands;
+  };
+  // 40 x 40 with 960 cells admitted: 7 bands of 128 cells for 4 threads, no
+  // fewer than one per rank for 16 threads, 16 per rank at most for one.
+  for (const Shape c : {Shape{40, 3, 4, 7}, Shape{40, 2, 16, 2}, Shape{40, 1, 1, 16}}) {
+    SCOPED_TRACE(std::to_string(c.side) + " rows, " + std::to_string(c.ranks) + " ranks");
+    const Grid g = grid_of(c.side);
+    std::vector<double> mask(g.cells(), 1.0);
+    for (std::size_t cell = 0; cell < mask.size(); ++cell) {
+      if (cell % 5 == 0 || cell < g.cells() / 4) mask[cell] = 0.0;  // a sparse top quarter
+    }
+    const std::vector<Band> bands = plan_test_bands(g, mask, c.ranks, c.threads);
+    ASSERT_EQ(bands.size(), c.bands);
+    int next = 0;
+    std::size_t fewest = g.cells(), most = 0;
+    for (const Band& b : bands) {
+      EXPECT_EQ(b.j0, next);
+      EXPECT_GT(b.j1, b.j0);
+      next = b.j1;
+      fewest = std::min(fewest, admitted_cells(b, g, mask));
+      most = std::max(most, admitted_cells(b, g, mask));
+    }
+    EXPECT_EQ(next, g.n_y());
+    EXPECT_LE(most - fewest, 2 * static_cast<std::size_t>(c.side)) << "rows cut unevenly";
   }
 }
 

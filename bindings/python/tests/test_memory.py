@@ -110,3 +110,18 @@ def test_sizes_beyond_32_bit_offsets_are_refused_before_any_copy():
     data = np.broadcast_to(np.float64(1.0), (2**16, 2**15))
     with pytest.raises(ValueError, match=r"^data: .*32-bit offsets"):
         zonaris.wombling_quantit(coords, data, [0.0], [0.0], 1.0)
+
+
+def test_initialisers_write_no_byte_past_the_declared_structs():
+    """The package declares each option struct up to the fields it sets; the
+    library's initialiser, given that size, fills that much and no more."""
+    from zonaris import _analysis
+
+    for cls in _analysis._SIZED:
+        if not cls._initialiser:
+            continue
+        room = (ctypes.c_ubyte * 4096)(*([0xA5] * 4096))
+        init = getattr(_analysis.analysis(), cls._initialiser)
+        assert init(ctypes.cast(room, ctypes.POINTER(cls)), ctypes.sizeof(cls)) == 0
+        assert ctypes.c_size_t.from_buffer(room).value == ctypes.sizeof(cls), cls.__name__
+        assert all(b == 0xA5 for b in room[ctypes.sizeof(cls):]), cls.__name__

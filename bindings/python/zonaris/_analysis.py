@@ -69,7 +69,7 @@ class MapOptions(_Sized):
     _fields_ = [("size", ctypes.c_size_t), ("analysis", ctypes.c_int), ("variable", ctypes.c_int),
                 ("allele", ctypes.c_int), ("bandwidth", ctypes.c_double), ("dist", _D),
                 ("distance_scale", ctypes.c_double),
-                ("support", ctypes.POINTER(Thresholds))]
+                ("support", ctypes.POINTER(Thresholds)), ("neighbours", ctypes.c_int)]
 
 
 class Grid(_Sized):
@@ -85,18 +85,19 @@ class Surfaces(_Sized):
                 ("n_eff", _D), ("sites_eff", _D), ("rcond", _D)]
 
 
+class BandwidthEvaluation(ctypes.Structure):
+    _fields_ = [("at", ctypes.c_double), ("score", ctypes.c_double),
+                ("unsupported", ctypes.c_longlong), ("trace", ctypes.c_double)]
+
+
 class BandwidthOptions(_Sized):
     _initialiser = "zna_bandwidth_options_init"
     _fields_ = [("size", ctypes.c_size_t), ("criterion", ctypes.c_int), ("leave_out", ctypes.c_int),
                 ("analysis", ctypes.c_int), ("variable", ctypes.c_int), ("allele", ctypes.c_int),
                 ("scan", ctypes.c_int), ("tolerance", ctypes.c_double), ("lower", ctypes.c_double),
                 ("upper", ctypes.c_double), ("min_neighbours", ctypes.c_int),
-                ("max_neighbours", ctypes.c_int), ("support", ctypes.POINTER(Thresholds))]
-
-
-class BandwidthEvaluation(ctypes.Structure):
-    _fields_ = [("at", ctypes.c_double), ("score", ctypes.c_double),
-                ("unsupported", ctypes.c_longlong), ("trace", ctypes.c_double)]
+                ("max_neighbours", ctypes.c_int), ("support", ctypes.POINTER(Thresholds)),
+                ("known", ctypes.POINTER(BandwidthEvaluation)), ("n_known", ctypes.c_longlong)]
 
 
 class BandwidthChoice(_Sized):
@@ -118,7 +119,7 @@ class PermutationOutputs(_Sized):
     _fields_ = [("size", ctypes.c_size_t), ("p", _D), ("p_fwer", _D), ("q", _D),
                 ("null_maxima", _D), ("observed_maximum", ctypes.c_double),
                 ("global_p", ctypes.c_double), ("tested_cells", ctypes.c_longlong),
-                ("generator", ctypes.c_char_p)]
+                ("generator", ctypes.c_char_p), ("studentised", _D)]
 
 
 _SIZED = [RunOptions, Thresholds, Samples, MapOptions, Grid, Surfaces, BandwidthOptions,

@@ -1,5 +1,8 @@
 #include "analysis/kernel_choice.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include "analysis/library_call.hpp"
 #include "analysis/site_spacing.hpp"
 #include "errors.hpp"
@@ -30,12 +33,10 @@ std::string range_text(const KernelChoice& c) {
   return rounded(c.lower) + " to " + rounded(c.upper);
 }
 
-}  // namespace
-
-KernelChoice choose_kernel(const Samples& s, const Analysis& a, const KernelRequest& request,
-                           unsigned threads, const ProgressSink& progress) {
-  const zna_samples samples = library_samples(s);
-  const zna_support_thresholds thresholds = library_thresholds(a.support);
+// The search's options for an analysis and a request; they point into
+// `thresholds`.
+zna_bandwidth_options search_options(const Analysis& a, const KernelRequest& request,
+                                     const zna_support_thresholds& thresholds) {
   zna_bandwidth_options options;
   zna_bandwidth_options_defaults(&options);
   options.criterion = request.criterion == Criterion::aicc ? ZNA_CRITERION_AICC : ZNA_CRITERION_CV;
@@ -45,6 +46,112 @@ KernelChoice choose_kernel(const Samples& s, const Analysis& a, const KernelRequ
   options.variable = a.variable;
   options.allele = a.allele_code;
   options.support = &thresholds;
+  return options;
+}
+
+std::vector<zna_bandwidth_evaluation> library_rows(const std::vector<KernelEvaluation>& known) {
+  std::vector<zna_bandwidth_evaluation> rows;
+  for (const KernelEvaluation& k : known) rows.push_back({k.at, k.score, k.unsupported, k.trace});
+  return rows;
+}
+
+// Made-up scores for a point scored ahead, `step` steps into the future:
+// each better than any real score and than the made-up better scores of
+// the steps before it (the search compares scores only), or worse than all.
+double better_than_all(int step) {
+  constexpr double better[] = {-1e307, -1e308, -std::numeric_limits<double>::infinity()};
+  return better[std::min(step, 2)];
+}
+
+class NextPoints {
+ public:
+  NextPoints(const Samples& s, const Analysis& a, const KernelRequest& request)
+      : samples_(library_samples(s)), thresholds_(library_thresholds(a.support)),
+        options_(search_options(a, request, thresholds_)), neighbours_(request.adaptive ? 1 : 0) {}
+  NextPoints(const NextPoints&) = delete;  // options_ points into thresholds_
+  NextPoints& operator=(const NextPoints&) = delete;
+
+  // Every point the search asks for within `depth` steps after `rows`.
+  void collect(std::vector<zna_bandwidth_evaluation>& rows, int step, int depth,
+               std::vector<double>& out) {
+    if (step == depth) return;
+    zna_bandwidth_options options = options_;
+    options.known = rows.data();
+    options.n_known = static_cast<long long>(rows.size());
+    double point = 0.0;
+    int needed = 0;
+    zna_error error{};
+    const int status = zna_bandwidth_next(&samples_, &options, neighbours_, &point, &needed, &error);
+    if (status != ZNA_OK) library_failure(status, error);
+    if (!needed) return;
+    if (std::find(out.begin(), out.end(), point) == out.end()) out.push_back(point);
+    for (const double made_up : {better_than_all(step), std::numeric_limits<double>::infinity()}) {
+      rows.push_back({point, made_up, 0, 0.0});
+      collect(rows, step + 1, depth, out);
+      rows.pop_back();
+    }
+  }
+
+ private:
+  zna_samples samples_;
+  zna_support_thresholds thresholds_;
+  zna_bandwidth_options options_;
+  int neighbours_;
+};
+
+}  // namespace
+
+std::vector<double> next_kernel_points(const Samples& s, const Analysis& a,
+                                       const KernelRequest& request,
+                                       const std::vector<KernelEvaluation>& known, int depth) {
+  std::vector<zna_bandwidth_evaluation> rows = library_rows(known);
+  std::vector<double> points;
+  NextPoints(s, a, request).collect(rows, 0, depth, points);
+  return points;
+}
+
+std::vector<double> kernel_scan(const Samples& s, const Analysis& a, const KernelRequest& request) {
+  const zna_samples samples = library_samples(s);
+  const zna_support_thresholds thresholds = library_thresholds(a.support);
+  const zna_bandwidth_options options = search_options(a, request, thresholds);
+  zna_error error{};
+  long long capacity = 0;
+  int status = zna_bandwidth_capacity(&options, s.n_ind, request.adaptive ? 1 : 0, &capacity);
+  if (status != ZNA_OK) library_failure(status, error);
+  std::vector<double> points(static_cast<std::size_t>(capacity));
+  long long n = 0;
+  status = zna_bandwidth_scan(&samples, &options, request.adaptive ? 1 : 0, points.data(), capacity,
+                              &n, &error);
+  if (status != ZNA_OK) library_failure(status, error);
+  points.resize(static_cast<std::size_t>(n));
+  return points;
+}
+
+KernelEvaluation score_kernel(const Samples& s, const Analysis& a, const KernelRequest& request,
+                              double at, unsigned threads) {
+  const zna_samples samples = library_samples(s);
+  const zna_support_thresholds thresholds = library_thresholds(a.support);
+  const zna_bandwidth_options options = search_options(a, request, thresholds);
+  const ProgressSink quiet = [](std::size_t, std::size_t) {};
+  const zna_run_options run = library_run(threads, 0, quiet);
+  zna_bandwidth_evaluation e{};
+  zna_error error{};
+  const int status =
+      zna_bandwidth_score(&samples, &options, request.adaptive ? 0.0 : at,
+                          request.adaptive ? static_cast<int>(at) : 0, &run, &e, &error);
+  if (status != ZNA_OK) library_failure(status, error);
+  return {at, e.score, e.unsupported, e.trace};
+}
+
+KernelChoice choose_kernel(const Samples& s, const Analysis& a, const KernelRequest& request,
+                           unsigned threads, const ProgressSink& progress,
+                           const std::vector<KernelEvaluation>& known) {
+  const zna_samples samples = library_samples(s);
+  const zna_support_thresholds thresholds = library_thresholds(a.support);
+  zna_bandwidth_options options = search_options(a, request, thresholds);
+  const std::vector<zna_bandwidth_evaluation> known_rows = library_rows(known);
+  options.known = known_rows.data();
+  options.n_known = static_cast<long long>(known_rows.size());
   const zna_run_options run = library_run(threads, 0, progress);
 
   zna_error error{};
@@ -72,7 +179,7 @@ KernelChoice choose_kernel(const Samples& s, const Analysis& a, const KernelRequ
   c.individuals = s.n_ind;
   for (long long e = 0; e < found.n_evaluated; ++e) {
     const zna_bandwidth_evaluation& row = rows[static_cast<std::size_t>(e)];
-    c.evaluations.push_back({row.at, row.score, row.unsupported});
+    c.evaluations.push_back({row.at, row.score, row.unsupported, row.trace});
   }
   return c;
 }

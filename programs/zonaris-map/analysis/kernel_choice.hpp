@@ -19,6 +19,7 @@ struct KernelEvaluation {
   double at = 0.0;     // the bandwidth, or the neighbour count
   double score = 0.0;  // +Inf where some fit was unsupported
   long long unsupported = 0;
+  double trace = 0.0;  // tr(L) of the local intercept smoother
 };
 
 struct KernelChoice {
@@ -36,10 +37,31 @@ struct KernelChoice {
 
 // Searches the kernel `request` asks to choose (its criterion is not
 // `given`), with the analysis's variables and support thresholds, on
-// `threads` threads; `progress` counts 1000 units per evaluation.
+// `threads` threads; `progress` counts 1000 units per evaluation. Points
+// scored before (`known`, from score_kernel) are taken as they are.
 KernelChoice choose_kernel(const Samples& samples, const Analysis& analysis,
                            const KernelRequest& request, unsigned threads,
-                           const ProgressSink& progress);
+                           const ProgressSink& progress,
+                           const std::vector<KernelEvaluation>& known = {});
+
+// The points of the search's first scan, which do not depend on each other's
+// scores: they may be scored anywhere, at once, and handed to choose_kernel.
+std::vector<double> kernel_scan(const Samples& samples, const Analysis& analysis,
+                                const KernelRequest& request);
+
+// The points the search asks for next, given the scores `known`, and after
+// them, whatever their scores, the points it asks for then: `depth` steps
+// ahead, up to 2^depth - 1 points, independent of each other. Scored at once
+// and added to `known`, they take the refinement `depth` steps on. Empty
+// when the search needs no more.
+std::vector<double> next_kernel_points(const Samples& samples, const Analysis& analysis,
+                                       const KernelRequest& request,
+                                       const std::vector<KernelEvaluation>& known, int depth);
+
+// The score of one point of the search (a bandwidth, or a neighbour count),
+// the bits the search itself would give it.
+KernelEvaluation score_kernel(const Samples& samples, const Analysis& analysis,
+                              const KernelRequest& request, double at, unsigned threads);
 
 // "bandwidth 8.25, chosen by cv (leave-one-site-out) over 0.5 to 141 in 38
 // evaluations", for the user.

@@ -1,16 +1,40 @@
 #include "analysis/significance.hpp"
 
+#include <limits>
+#include <string>
+
 #include "analysis/library_call.hpp"
 #include "errors.hpp"
 
 namespace zmap {
 
-std::vector<Surface> compute_with_test(const AnalysisInputs& in, const Analysis& a,
-                                       const PermutationOptions& test,
-                                       const std::vector<int>* strata, int tile_side,
-                                       unsigned threads, const ProgressSink& progress,
-                                       NullDistribution& null) {
-  std::vector<Surface> out = prepare_surfaces(in, a);
+namespace {
+
+[[noreturn]] void nothing_to_test() {
+  grid_error("no cell has a value to test with --permutations: every admitted cell is "
+             "unsupported or has failed");
+}
+
+// What the test wrote into `result` (for the whole grid), with the options.
+void record(const PermutationOptions& test, const zna_permutation_outputs& result,
+            NullDistribution& null) {
+  null.permutations = test.permutations;
+  null.seed = test.seed;
+  null.strata = test.strata;
+  null.generator = result.generator ? result.generator : "";
+  null.alpha = test.alpha;
+  null.tested_cells = result.tested_cells;
+  null.observed_maximum = result.observed_maximum;
+  null.global_p = result.global_p;
+}
+
+// The library's test of the cells of `in`, writing into `out` (from
+// prepare_surfaces). False when no cell has a value to test.
+bool run_test(const AnalysisInputs& in, const Analysis& a, const PermutationOptions& test,
+              const std::vector<int>* strata, int tile_side, unsigned threads,
+              const ProgressSink& progress, std::vector<Surface>& out,
+              std::vector<double>* studentised, std::vector<double>& maxima,
+              zna_permutation_outputs& result) {
   LibraryCall call(in, a, tile_side, threads, progress, out);
   // The library's tiles of the test count tested cells, not grid cells; its
   // default (one tile per thread) keeps the bytes the same for any --tile.
@@ -27,32 +51,92 @@ std::vector<Surface> compute_with_test(const AnalysisInputs& in, const Analysis&
   tested.p.resize(cells);
   tested.p_fwer.resize(cells);
   tested.q.resize(cells);
-  null.maxima.resize(static_cast<std::size_t>(test.permutations));
+  maxima.resize(static_cast<std::size_t>(test.permutations));
+  zna_permutation_outputs_defaults(&result);
+  result.p = tested.p.data();
+  result.p_fwer = tested.p_fwer.data();
+  result.q = tested.q.data();
+  result.null_maxima = maxima.data();
+  if (studentised != nullptr) {
+    studentised->resize(cells);
+    result.studentised = studentised->data();
+  }
+
+  zna_error error{};
+  const int status = zna_permutation_test(&call.samples, &call.grid, &call.options, &options,
+                                          &call.run, &call.outputs, &result, &error);
+  if (status == ZNA_ERR_DATA && std::string(error.argument) == "grid") return false;
+  if (status != ZNA_OK) library_failure(status, error);
+  call.finish();
+  return true;
+}
+
+}  // namespace
+
+std::vector<Surface> compute_with_test(const AnalysisInputs& in, const Analysis& a,
+                                       const PermutationOptions& test,
+                                       const std::vector<int>* strata, int tile_side,
+                                       unsigned threads, const ProgressSink& progress,
+                                       NullDistribution& null) {
+  std::vector<Surface> out = prepare_surfaces(in, a);
+  zna_permutation_outputs result;
+  if (!run_test(in, a, test, strata, tile_side, threads, progress, out, nullptr, null.maxima,
+                result)) {
+    nothing_to_test();
+  }
+  record(test, result, null);
+  return out;
+}
+
+TestedPart test_part(const AnalysisInputs& in, const Analysis& a, const PermutationOptions& test,
+                     const std::vector<int>* strata, int tile_side, unsigned threads) {
+  const ProgressSink quiet = [](std::size_t, std::size_t) {};
+  TestedPart part;
+  part.surfaces = prepare_surfaces(in, a);
+  zna_permutation_outputs result;
+  part.tested = run_test(in, a, test, strata, tile_side, threads, quiet, part.surfaces,
+                         &part.studentised, part.maxima, result);
+  if (!part.tested) {
+    // A refused test leaves no surfaces behind; a part without a cell to
+    // test is no error while another part has one.
+    part.surfaces = compute(in, a, tile_side, threads, quiet);
+    part.surfaces.front().p.assign(in.grid.cells(), std::numeric_limits<double>::quiet_NaN());
+    part.studentised.assign(in.grid.cells(), std::numeric_limits<double>::quiet_NaN());
+    part.maxima.clear();
+  }
+  return part;
+}
+
+void combine_parts(const PermutationOptions& test, const std::vector<double>& studentised,
+                   const std::vector<double>& maxima, std::vector<Surface>& whole,
+                   NullDistribution& null) {
+  const auto m = static_cast<std::size_t>(test.permutations);
+  if (maxima.empty()) nothing_to_test();
+  Surface& tested = whole.front();
+  const std::size_t cells = tested.status.size();
+  tested.p_fwer.resize(cells);
+  tested.q.resize(cells);
+  null.maxima.resize(m);
+
+  zna_permutation_parts parts;
+  zna_permutation_parts_defaults(&parts);
+  parts.permutations = test.permutations;
+  parts.cells = static_cast<long long>(cells);
+  parts.status = tested.status.data();
+  parts.p = tested.p.data();
+  parts.studentised = studentised.data();
+  parts.n_parts = static_cast<long long>(maxima.size() / m);
+  parts.maxima = maxima.data();
   zna_permutation_outputs result;
   zna_permutation_outputs_defaults(&result);
   result.p = tested.p.data();
   result.p_fwer = tested.p_fwer.data();
   result.q = tested.q.data();
   result.null_maxima = null.maxima.data();
-
   zna_error error{};
-  const int status = zna_permutation_test(&call.samples, &call.grid, &call.options, &options,
-                                          &call.run, &call.outputs, &result, &error);
-  if (status == ZNA_ERR_DATA && std::string(error.argument) == "grid") {
-    grid_error("no cell has a value to test with --permutations: every admitted cell is "
-               "unsupported or has failed");
-  }
+  const int status = zna_permutation_combine(&parts, &result, &error);
   if (status != ZNA_OK) library_failure(status, error);
-  call.finish();
-  null.permutations = test.permutations;
-  null.seed = test.seed;
-  null.strata = test.strata;
-  null.generator = result.generator ? result.generator : "";
-  null.alpha = test.alpha;
-  null.tested_cells = result.tested_cells;
-  null.observed_maximum = result.observed_maximum;
-  null.global_p = result.global_p;
-  return out;
+  record(test, result, null);
 }
 
 }  // namespace zmap

@@ -42,4 +42,23 @@ std::vector<Surface> compute_with_test(const AnalysisInputs& in, const Analysis&
                                        unsigned threads, const ProgressSink& progress,
                                        NullDistribution& null);
 
+// The test of part of a grid (a band of rows, say, on another rank): what
+// its cells give alone, for combine_parts. The surfaces' first holds p.
+struct TestedPart {
+  std::vector<Surface> surfaces;
+  bool tested = false;              // false: no cell of the part has a value
+  std::vector<double> studentised;  // per cell: the observed studentised statistic
+  std::vector<double> maxima;       // per permutation, over the part's cells
+};
+TestedPart test_part(const AnalysisInputs& in, const Analysis& a, const PermutationOptions& test,
+                     const std::vector<int>* strata, int tile_side, unsigned threads);
+
+// What compute_with_test gives for a whole grid, from its parts: `whole`
+// holds the grid's surfaces with the first's p from the parts, `studentised`
+// each cell's statistic, `maxima` the maxima of each tested part, one part's
+// m after another. Fills the first surface's p_fwer and q, and `null`.
+void combine_parts(const PermutationOptions& test, const std::vector<double>& studentised,
+                   const std::vector<double>& maxima, std::vector<Surface>& whole,
+                   NullDistribution& null);
+
 }  // namespace zmap

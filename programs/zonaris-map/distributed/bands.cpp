@@ -1,6 +1,7 @@
 #include "distributed/bands.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <limits>
 #include <stdexcept>
 
@@ -11,6 +12,9 @@ namespace {
 // Bands per rank: a rank that finishes early takes another band, so a few
 // slow bands do not hold up the run.
 constexpr int bands_per_rank = 16;
+
+// Admitted cells per thread that make a band worth its own test.
+constexpr std::size_t test_cells_per_thread = 32;
 
 std::size_t first_cell(const Band& band, const Grid& grid) {
   return static_cast<std::size_t>(band.j0) * static_cast<std::size_t>(grid.n_x());
@@ -54,22 +58,59 @@ std::vector<Band> plan_bands(const Grid& grid, int ranks) {
   return bands;
 }
 
-void compute_band(const AnalysisInputs& in, const Analysis& a, const Band& band, int tile_side,
-                  unsigned threads, Buffer& out) {
+std::vector<Band> plan_test_bands(const Grid& grid, const std::vector<double>& mask, int ranks,
+                                  unsigned threads) {
+  const int n_y = grid.n_y();
+  if (n_y == 0) return {};
+  std::vector<std::size_t> row_cells;
+  std::size_t total = 0;
+  for (int j = 0; j < n_y; ++j) {
+    row_cells.push_back(admitted_cells({j, j + 1}, grid, mask));
+    total += row_cells.back();
+  }
+  const int at_least = std::max(1, ranks);
+  const std::size_t worth = total / (test_cells_per_thread * std::max(1u, threads));
+  const int wanted = std::max(
+      1, std::min({n_y, bands_per_rank * at_least,
+                   std::max(at_least, static_cast<int>(std::min<std::size_t>(worth, INT_MAX)))}));
+  std::vector<Band> bands;
+  int j = 0;
+  std::size_t so_far = 0;
+  for (int b = 0; b < wanted; ++b) {
+    const int first = j;
+    // Rows up to this band's share of the cells, leaving a row for each band
+    // after it; the last band takes every row left.
+    const std::size_t share = total * static_cast<std::size_t>(b + 1) / static_cast<std::size_t>(wanted);
+    const int room = b + 1 == wanted ? n_y : n_y - (wanted - 1 - b);
+    do {
+      so_far += row_cells[static_cast<std::size_t>(j)];
+      ++j;
+    } while (j < room && (so_far < share || b + 1 == wanted));
+    bands.push_back({first, j});
+  }
+  return bands;
+}
+
+BandInputs band_inputs(const AnalysisInputs& in, const Band& band) {
   const std::size_t first = first_cell(band, in.grid);
   const std::size_t count = cell_count(band, in.grid);
-  Grid grid;
-  grid.x = in.grid.x;
-  grid.y = slice(in.grid.y, static_cast<std::size_t>(band.j0),
-                 static_cast<std::size_t>(band.j1 - band.j0));
-  const std::vector<double> mask = slice(in.mask, first, count);
-  std::vector<double> dist;
-  if (in.dist != nullptr) {
+  BandInputs b;
+  b.grid.x = in.grid.x;
+  b.grid.y = slice(in.grid.y, static_cast<std::size_t>(band.j0),
+                   static_cast<std::size_t>(band.j1 - band.j0));
+  b.mask = slice(in.mask, first, count);
+  b.distance_based = in.dist != nullptr;
+  if (b.distance_based) {
     const auto n = static_cast<std::size_t>(in.samples.n_ind);
-    dist = slice(*in.dist, n * first, n * count);
+    b.dist = slice(*in.dist, n * first, n * count);
   }
-  const AnalysisInputs band_inputs{in.samples, grid, mask, in.dist != nullptr ? &dist : nullptr};
-  put_band(compute(band_inputs, a, tile_side, threads, [](std::size_t, std::size_t) {}), out);
+  return b;
+}
+
+void compute_band(const AnalysisInputs& in, const Analysis& a, const Band& band, int tile_side,
+                  unsigned threads, Buffer& out) {
+  const BandInputs b = band_inputs(in, band);
+  put_band(compute(b.of(in.samples), a, tile_side, threads, [](std::size_t, std::size_t) {}), out);
 }
 
 void put_band(const std::vector<Surface>& band_surfaces, Buffer& out) {
@@ -94,7 +135,10 @@ void place_band(Buffer& result, const Band& band, const Grid& grid, std::vector<
       result.take_array(cells.data() + first, count);
     });
   }
-  if (!result.exhausted()) throw std::logic_error("a band's result holds more than its surfaces");
+}
+
+void place_band_cells(Buffer& result, const Band& band, const Grid& grid, std::vector<double>& cells) {
+  result.take_array(cells.data() + first_cell(band, grid), cell_count(band, grid));
 }
 
 std::size_t admitted_cells(const Band& band, const Grid& grid, const std::vector<double>& mask) {

@@ -28,6 +28,10 @@ std::size_t Buffer::peek_count() const {
   return static_cast<std::size_t>(n);
 }
 
+void Buffer::expect_end() const {
+  if (!exhausted()) throw_malformed();
+}
+
 void Buffer::put_bytes(const void* from, std::size_t n) {
   if (n == 0) return;
   const auto* p = static_cast<const unsigned char*>(from);

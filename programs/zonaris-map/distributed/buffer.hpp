@@ -64,6 +64,9 @@ class Buffer {
   std::vector<unsigned char>& bytes() { return bytes_; }
   const std::vector<unsigned char>& bytes() const { return bytes_; }
   bool exhausted() const { return read_ == bytes_.size(); }
+  // Throws unless every byte has been read: a message that holds more than
+  // its reader expects.
+  void expect_end() const;
 
  private:
   void put_bytes(const void* from, std::size_t n);

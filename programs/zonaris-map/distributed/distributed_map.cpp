@@ -1,33 +1,23 @@
 #include "distributed/distributed_map.hpp"
 
-#include <cstdio>
 #include <new>
 
 #include "distributed/bands.hpp"
 #include "distributed/launcher.hpp"
+#include "distributed/kernel_job.hpp"
 #include "distributed/map_job.hpp"
+#include "distributed/permutation_job.hpp"
 #include "errors.hpp"
 
 namespace zmap {
 
 namespace {
 
-// mpirun binds each rank to a single core when it starts two ranks or fewer:
-// the rank's threads then take turns on that core.
-void note_threads_beyond_cores(const Session& session, unsigned threads) {
-  const unsigned allowed = cores_allowed();
-  if (threads <= allowed) return;
-  std::fprintf(stderr,
-               "zonaris-map: note: rank %d computes on %u threads but may run on %u core%s; "
-               "mpirun binds ranks to cores: pass it --bind-to none, or --map-by slot:PE=%u\n",
-               session.rank(), threads, allowed, allowed == 1 ? "" : "s", threads);
-}
-
 void serve_map(Session& session, Buffer& message) {
   const MapJob job = take_map_job(message);
   const AnalysisInputs in = job.inputs();
   const std::vector<Band> bands = plan_bands(job.grid, session.size());
-  note_threads_beyond_cores(session, job.threads);
+  note_threads_beyond_cores(session.rank(), job.threads);
   session.take_share([&](std::size_t unit, Buffer& result) {
     compute_band(in, job.analysis, bands[unit], job.tile_side, job.threads, result);
   });
@@ -45,19 +35,20 @@ std::vector<Surface> compute_on_all_ranks(
   put_map_job(in, a, tile_side, threads, job);
   session.send_job(job);
 
-  note_threads_beyond_cores(session, threads);
+  note_threads_beyond_cores(session.rank(), threads);
   std::vector<Surface> out = prepare_surfaces(in, a);
   const std::vector<Band> bands = plan_bands(in.grid, session.size());
   std::size_t total = 0;
   for (const Band& b : bands) total += admitted_cells(b, in.grid, in.mask);
   std::size_t done = 0;
   session.share_out(
-      bands.size(),
+      "map", bands.size(),
       [&](std::size_t unit, Buffer& result) {
         compute_band(in, a, bands[unit], tile_side, threads, result);
       },
       [&](std::size_t unit, Buffer& result) {
         place_band(result, bands[unit], in.grid, out);
+        result.expect_end();
         done += admitted_cells(bands[unit], in.grid, in.mask);
       },
       [&] { progress(done, total); });
@@ -70,6 +61,8 @@ int serve(Session& session) {
     while (std::optional<Buffer> job = session.next_job()) {
       switch (job->take<JobKind>()) {
         case JobKind::map: serve_map(session, *job); break;
+        case JobKind::permutation: serve_permutation(session, *job); break;
+        case JobKind::kernel: serve_kernel(session, *job); break;
       }
     }
     return 0;

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -50,6 +51,18 @@ unsigned cores_per_process() {
       processes > 1 ? std::max(1u, cores / static_cast<unsigned>(processes)) : cores;
   // A launcher that binds each process to some cores has already shared them.
   return std::min(share, cores_allowed());
+}
+
+void note_threads_beyond_cores(int rank, unsigned threads) {
+  // Once per process, however many jobs the run shares out.
+  static bool noted = false;
+  const unsigned allowed = cores_allowed();
+  if (threads <= allowed || noted) return;
+  noted = true;
+  std::fprintf(stderr,
+               "zonaris-map: note: rank %d computes on %u threads but may run on %u core%s; "
+               "mpirun binds ranks to cores: pass it --bind-to none, or --map-by slot:PE=%u\n",
+               rank, threads, allowed, allowed == 1 ? "" : "s", threads);
 }
 
 bool launched_first() {

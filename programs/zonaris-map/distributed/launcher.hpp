@@ -22,4 +22,9 @@ unsigned cores_per_process();
 // True unless the launcher gave this process a rank other than 0.
 bool launched_first();
 
+// Says on stderr when rank `rank` is to compute on more threads than it has
+// cores: mpirun binds each rank to a single core when it starts two ranks or
+// fewer, and the rank's threads then take turns on that core. Said once.
+void note_threads_beyond_cores(int rank, unsigned threads);
+
 }  // namespace zmap

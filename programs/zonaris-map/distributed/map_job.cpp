@@ -8,8 +8,6 @@ namespace zmap {
 static_assert(std::is_trivially_copyable<Analysis>::value,
               "Analysis must stay plain data to travel between ranks");
 
-namespace {
-
 // Every field of the samples, in declaration order: a field added there
 // belongs here as well.
 void put_samples(const Samples& s, Buffer& out) {
@@ -51,8 +49,6 @@ Samples take_samples(Buffer& in) {
   s.missing_values = in.take_vector<int>();
   return s;
 }
-
-}  // namespace
 
 void put_map_job(const AnalysisInputs& in, const Analysis& a, int tile_side, unsigned threads,
                  Buffer& out) {

@@ -25,6 +25,10 @@ struct MapJob {
   }
 };
 
+// The samples bit for bit: every job sends them.
+void put_samples(const Samples& samples, Buffer& out);
+Samples take_samples(Buffer& in);
+
 void put_map_job(const AnalysisInputs& in, const Analysis& a, int tile_side, unsigned threads,
                  Buffer& out);
 MapJob take_map_job(Buffer& in);

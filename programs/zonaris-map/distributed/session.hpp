@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "distributed/buffer.hpp"
 
@@ -43,9 +44,17 @@ class Session {
   // result) and tick() run on the calling thread, accept once per unit in
   // the order results arrive. A unit that fails on any rank stops the
   // handout; once every rank is idle its error is rethrown here, the rank
-  // named.
-  void share_out(std::size_t units, const Work& work, const Accept& accept,
+  // named. `job` names the job in shares().
+  void share_out(const char* job, std::size_t units, const Work& work, const Accept& accept,
                  const std::function<void()>& tick);
+
+  // How many units each rank computed, per job shared out so far (for
+  // run.json's execution section: proof that the work was spread).
+  struct Share {
+    std::string job;
+    std::vector<long long> units_by_rank;
+  };
+  const std::vector<Share>& shares() const { return shares_; }
   // Other ranks: computes the units the leader hands out until it has none
   // left; a failure is reported to the leader, not thrown.
   void take_share(const Work& work);
@@ -59,6 +68,7 @@ class Session {
   int size_ = 1;
   bool ended_ = false;
   bool initialised_ = false;
+  std::vector<Share> shares_;
 };
 
 }  // namespace zmap

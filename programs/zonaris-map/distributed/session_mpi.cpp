@@ -148,8 +148,10 @@ std::optional<Buffer> Session::next_job() {
   return Buffer(std::move(bytes));
 }
 
-void Session::share_out(std::size_t units, const Work& work, const Accept& accept,
-                        const std::function<void()>& tick) {
+void Session::share_out(const char* job, std::size_t units, const Work& work,
+                        const Accept& accept, const std::function<void()>& tick) {
+  shares_.push_back({job, std::vector<long long>(static_cast<std::size_t>(size_), 0)});
+  std::vector<long long>& by_rank = shares_.back().units_by_rank;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
   std::mutex mutex;
@@ -190,7 +192,10 @@ void Session::share_out(std::size_t units, const Work& work, const Accept& accep
         arrived.swap(own_results);
         done = own_done;
       }
-      for (auto& r : arrived) accept(r.first, r.second);
+      for (auto& r : arrived) {
+        accept(r.first, r.second);
+        ++by_rank[0];
+      }
       if (done && working == 0) break;
 
       int waiting = 0;
@@ -218,6 +223,7 @@ void Session::share_out(std::size_t units, const Work& work, const Accept& accep
         stop.store(true);
       } else if (unit != ready) {
         accept(static_cast<std::size_t>(unit), message);
+        ++by_rank[static_cast<std::size_t>(status.MPI_SOURCE)];
       }
       long long answer = no_more_units;
       if (!stop.load()) {

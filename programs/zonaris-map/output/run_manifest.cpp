@@ -176,6 +176,15 @@ std::string manifest_json(const RunManifest& m) {
   w.value(m.execution.start);
   w.key("end");
   w.value(m.execution.end);
+  w.key("units");
+  w.begin_object();
+  for (const auto& [job, by_rank] : m.execution.units) {
+    w.key(job);
+    w.begin_array();
+    for (const long long n : by_rank) w.value(static_cast<std::int64_t>(n));
+    w.end_array();
+  }
+  w.end_object();
   w.end_object();
   w.end_object();
   return w.finish();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zmap {
@@ -65,6 +66,9 @@ struct ExecutionRecord {
   int processes = 1;
   std::string start;  // UTC, ISO 8601 to the second
   std::string end;
+  // Under mpirun: per job spread over the ranks ("map", "kernel",
+  // "permutation"), the units of work each rank computed.
+  std::vector<std::pair<std::string, std::vector<long long>>> units;
 };
 
 struct RunManifest {

@@ -48,6 +48,8 @@ void check_options(const zna_bandwidth_options& o) {
           "must be 0 (the default, 3) or at least 3");
   require(o.max_neighbours == 0 || o.max_neighbours >= 3, "max_neighbours",
           "must be 0 (the default) or at least 3");
+  require(o.n_known >= 0, "n_known", "must be 0 or more");
+  require(o.n_known == 0 || o.known != nullptr, "known", "NULL while n_known is not 0");
 }
 
 // Everything a search needs, checked.
@@ -205,8 +207,30 @@ int most_neighbours(const Prepared& p) {
   return p.problem.criterion == bw::Criterion::cv ? n_sites - 1 : n_sites;
 }
 
+// The caller's score of a point, if it gave one.
+const zna_bandwidth_evaluation* known_at(const zna_bandwidth_options& o, double at) {
+  for (long long r = 0; r < o.n_known; ++r) {
+    if (o.known[r].at == at) return &o.known[r];
+  }
+  return nullptr;
+}
+
+bw::Evaluation evaluation_of(const zna_bandwidth_evaluation& known, double at) {
+  bw::Evaluation e;
+  e.at = at;
+  e.score = known.score;
+  e.unsupported = known.unsupported;
+  e.trace = known.trace;
+  return e;
+}
+
 bw::Score scorer(const Prepared& p, Progress& progress, bool neighbours) {
   return [&p, &progress, neighbours](double at, bw::Evaluation& e) {
+    if (const zna_bandwidth_evaluation* known = known_at(p.options, at)) {
+      e = evaluation_of(*known, at);
+      progress.finished_one();
+      return bw::Outcome::done;
+    }
     bw::Kernel kernel;
     if (neighbours) {
       kernel.neighbours = static_cast<int>(at);
@@ -217,6 +241,42 @@ bw::Score scorer(const Prepared& p, Progress& progress, bool neighbours) {
     progress.finished_one();
     return outcome;
   };
+}
+
+bw::SearchPlan bandwidth_plan(const Prepared& p) {
+  bw::SearchPlan plan;
+  plan.scan = p.options.scan;
+  plan.tolerance = p.options.tolerance;
+  if (p.options.lower > 0.0) {
+    plan.lower = p.options.lower;
+    plan.upper = p.options.upper;
+  } else {
+    bw::bandwidth_range(*p.sites, plan.lower, plan.upper);
+  }
+  return plan;
+}
+
+// The neighbour counts a search runs over, and whether it scores every one.
+struct NeighbourPlan {
+  int lower = 3;
+  int upper = 3;
+  bool every = true;
+};
+
+NeighbourPlan neighbour_plan(const Prepared& p) {
+  const int n_sites = static_cast<int>(p.sites->count());
+  const int most = most_neighbours(p);
+  NeighbourPlan plan;
+  plan.lower = std::max(3, p.options.min_neighbours);
+  plan.upper = p.options.max_neighbours > 0 ? std::min(most, p.options.max_neighbours) : most;
+  if (plan.upper < plan.lower) {
+    throw Refusal(ZNA_ERR_DATA, "coords",
+                  "coords: " + std::to_string(n_sites) +
+                      " distinct sites allow no neighbour count in " + std::to_string(plan.lower) +
+                      ".." + std::to_string(plan.upper));
+  }
+  plan.every = n_sites <= kEveryCountUpTo;
+  return plan;
 }
 
 }  // namespace
@@ -251,15 +311,7 @@ int zna_choose_bandwidth(const zna_samples* samples, const zna_bandwidth_options
   return firewall(error, [&] {
     Prepared p;
     prepare_search(samples, options, run, choice, evaluations, capacity, false, p);
-    bw::SearchPlan plan;
-    plan.scan = p.options.scan;
-    plan.tolerance = p.options.tolerance;
-    if (p.options.lower > 0.0) {
-      plan.lower = p.options.lower;
-      plan.upper = p.options.upper;
-    } else {
-      bw::bandwidth_range(*p.sites, plan.lower, plan.upper);
-    }
+    const bw::SearchPlan plan = bandwidth_plan(p);
     // About fifteen refinements follow a scan of 24 over a few decades.
     Progress progress(p.settings, plan.scan + 15);
     bw::Choice c;
@@ -275,25 +327,72 @@ int zna_choose_neighbours(const zna_samples* samples, const zna_bandwidth_option
   return firewall(error, [&] {
     Prepared p;
     prepare_search(samples, options, run, choice, evaluations, capacity, true, p);
-    const int n_sites = static_cast<int>(p.sites->count());
-    const int most = most_neighbours(p);
-    const int lower = std::max(3, p.options.min_neighbours);
-    const int upper =
-        p.options.max_neighbours > 0 ? std::min(most, p.options.max_neighbours) : most;
-    if (upper < lower) {
-      throw Refusal(ZNA_ERR_DATA, "coords",
-                    "coords: " + std::to_string(n_sites) +
-                        " distinct sites allow no neighbour count in " + std::to_string(lower) +
-                        ".." + std::to_string(upper));
-    }
-    const bool every = n_sites <= kEveryCountUpTo;
-    Progress progress(p.settings, every ? upper - lower + 1 : p.options.scan + 10);
+    const NeighbourPlan plan = neighbour_plan(p);
+    Progress progress(p.settings,
+                      plan.every ? plan.upper - plan.lower + 1 : p.options.scan + 10);
     bw::Choice c;
-    if (bw::search_neighbours(lower, upper, p.options.scan, every, scorer(p, progress, true), c) !=
-        bw::Outcome::done) {
+    if (bw::search_neighbours(plan.lower, plan.upper, p.options.scan, plan.every,
+                              scorer(p, progress, true), c) != bw::Outcome::done) {
       cancelled();
     }
-    write_choice(p, c, lower, upper, choice, evaluations);
+    write_choice(p, c, plan.lower, plan.upper, choice, evaluations);
+  });
+}
+
+int zna_bandwidth_scan(const zna_samples* samples, const zna_bandwidth_options* options,
+                       int neighbours, double* points, long long capacity, long long* n_points,
+                       zna_error* error) {
+  return firewall(error, [&] {
+    Prepared p;
+    prepare(samples, options, nullptr, p);
+    require(points != nullptr, "points", "NULL");
+    require(n_points != nullptr, "n_points", "NULL");
+    std::vector<double> scan;
+    if (neighbours != 0) {
+      const NeighbourPlan plan = neighbour_plan(p);
+      scan = bw::neighbour_scan(plan.lower, plan.upper, p.options.scan, plan.every);
+    } else {
+      scan = bw::bandwidth_scan(bandwidth_plan(p));
+    }
+    const auto needed = static_cast<long long>(scan.size());
+    if (capacity < needed) {
+      throw Refusal(ZNA_ERR_ARGUMENT, "capacity",
+                    "capacity: the scan has " + std::to_string(needed) + " points", needed);
+    }
+    std::copy(scan.begin(), scan.end(), points);
+    *n_points = needed;
+  });
+}
+
+int zna_bandwidth_next(const zna_samples* samples, const zna_bandwidth_options* options,
+                       int neighbours, double* point, int* needed, zna_error* error) {
+  return firewall(error, [&] {
+    Prepared p;
+    prepare(samples, options, nullptr, p);
+    require(point != nullptr, "point", "NULL");
+    require(needed != nullptr, "needed", "NULL");
+    // The search, run on the known scores alone: it stops at the first
+    // point it would have to score.
+    bool missing = false;
+    double wanted = std::numeric_limits<double>::quiet_NaN();
+    const bw::Score known_only = [&](double at, bw::Evaluation& e) {
+      if (const zna_bandwidth_evaluation* known = known_at(p.options, at)) {
+        e = evaluation_of(*known, at);
+        return bw::Outcome::done;
+      }
+      missing = true;
+      wanted = at;
+      return bw::Outcome::cancelled;
+    };
+    bw::Choice c;
+    if (neighbours != 0) {
+      const NeighbourPlan plan = neighbour_plan(p);
+      bw::search_neighbours(plan.lower, plan.upper, p.options.scan, plan.every, known_only, c);
+    } else {
+      bw::search_bandwidth(bandwidth_plan(p), known_only, c);
+    }
+    *point = wanted;
+    *needed = missing ? 1 : 0;
   });
 }
 

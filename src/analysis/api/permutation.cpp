@@ -119,6 +119,7 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     fill_nan(out.p, cells);
     fill_nan(out.p_fwer, cells);
     fill_nan(out.q, cells);
+    if (out.studentised != nullptr) fill_nan(out.studentised, cells);
     const std::vector<permutation::Cell> family = family_of(g, maps.status);
     if (family.empty()) throw Refusal(ZNA_ERR_DATA, "grid", "no cell has a value to test");
 
@@ -166,6 +167,7 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
       out.p[c] = outcome.p[e];
       out.p_fwer[c] = outcome.p_fwer[e];
       out.q[c] = outcome.q[e];
+      if (out.studentised != nullptr) out.studentised[c] = outcome.studentised[e];
     }
     if (out.null_maxima != nullptr) {
       std::memcpy(out.null_maxima, outcome.maxima.data(), outcome.maxima.size() * sizeof(double));

@@ -226,6 +226,11 @@ Outcome search_bandwidth(const SearchPlan& plan, const Score& score, Choice& out
 Outcome search_neighbours(int lower, int upper, int scan, bool every, const Score& score,
                           Choice& out);
 
+// The points of the searches' first scans, ascending, each independent of
+// the others (to be scored elsewhere and handed back).
+std::vector<double> bandwidth_scan(const SearchPlan& plan);
+std::vector<double> neighbour_scan(int lower, int upper, int scan, bool every);
+
 // Evaluations a search can make at most (to size callers' arrays).
 int max_bandwidth_evaluations(int scan) noexcept;
 

@@ -101,25 +101,61 @@ Outcome refine(double& a, double& b, double& c, double fb, Evaluations& evaluati
   return Outcome::done;
 }
 
+// The scan's points as logs of bandwidths, both ends included.
+std::vector<double> scan_logs(const SearchPlan& plan) {
+  const int count = std::max(plan.scan, 2);
+  const double from = std::log(plan.lower);
+  const double to = std::log(plan.upper);
+  std::vector<double> u(static_cast<std::size_t>(count));
+  for (int j = 0; j < count; ++j) {
+    u[static_cast<std::size_t>(j)] =
+        j == count - 1 ? to : from + (to - from) * (static_cast<double>(j) / (count - 1));
+  }
+  return u;
+}
+
+// The bandwidth of a log: the ends exactly, whatever log and exp round to.
+double bandwidth_of(const SearchPlan& plan, double x) {
+  return x == std::log(plan.lower) ? plan.lower : x == std::log(plan.upper) ? plan.upper : std::exp(x);
+}
+
 }  // namespace
+
+std::vector<double> bandwidth_scan(const SearchPlan& plan) {
+  std::vector<double> points;
+  for (const double x : scan_logs(plan)) points.push_back(bandwidth_of(plan, x));
+  return points;
+}
+
+std::vector<double> neighbour_scan(int lower, int upper, int scan, bool every) {
+  std::vector<double> k;
+  if (every || upper - lower + 1 <= scan) {
+    for (int v = lower; v <= upper; ++v) k.push_back(v);
+    return k;
+  }
+  // Log-spaced counts, each at least one above the last and leaving room
+  // for the rest below `upper`.
+  const int count = std::max(scan, 2);
+  const double from = std::log(static_cast<double>(lower));
+  const double to = std::log(static_cast<double>(upper));
+  for (int j = 0; j < count; ++j) {
+    double v = std::round(std::exp(from + (to - from) * (static_cast<double>(j) / (count - 1))));
+    if (!k.empty()) v = std::max(v, k.back() + 1.0);
+    v = std::min(v, static_cast<double>(upper - (count - 1 - j)));
+    k.push_back(j == 0 ? lower : j == count - 1 ? upper : v);
+  }
+  return k;
+}
 
 int max_bandwidth_evaluations(int scan) noexcept { return std::max(scan, 2) + kMaxRefinements; }
 
 Outcome search_bandwidth(const SearchPlan& plan, const Score& score, Choice& out) {
   out = Choice{};
   Evaluations evaluations(score);
-  const int count = std::max(plan.scan, 2);
-  const double from = std::log(plan.lower);
-  const double to = std::log(plan.upper);
-  std::vector<double> u(static_cast<std::size_t>(count));
+  const std::vector<double> u = scan_logs(plan);
   std::vector<double> scores(u.size());
-  const auto point = [&](double x) {
-    // The ends exactly, whatever log and exp round to.
-    return x == from ? plan.lower : x == to ? plan.upper : std::exp(x);
-  };
-  for (int j = 0; j < count; ++j) {
-    const std::size_t e = static_cast<std::size_t>(j);
-    u[e] = j == count - 1 ? to : from + (to - from) * (static_cast<double>(j) / (count - 1));
+  const auto point = [&](double x) { return bandwidth_of(plan, x); };
+  for (std::size_t e = 0; e < u.size(); ++e) {
     const Outcome outcome = evaluations.at(point(u[e]), scores[e]);
     if (outcome != Outcome::done) return outcome;
   }
@@ -146,22 +182,7 @@ Outcome search_neighbours(int lower, int upper, int scan, bool every, const Scor
                           Choice& out) {
   out = Choice{};
   Evaluations evaluations(score);
-  std::vector<double> k;
-  if (every || upper - lower + 1 <= scan) {
-    for (int v = lower; v <= upper; ++v) k.push_back(v);
-  } else {
-    // Log-spaced counts, each at least one above the last and leaving room
-    // for the rest below `upper`.
-    const int count = std::max(scan, 2);
-    const double from = std::log(static_cast<double>(lower));
-    const double to = std::log(static_cast<double>(upper));
-    for (int j = 0; j < count; ++j) {
-      double v = std::round(std::exp(from + (to - from) * (static_cast<double>(j) / (count - 1))));
-      if (!k.empty()) v = std::max(v, k.back() + 1.0);
-      v = std::min(v, static_cast<double>(upper - (count - 1 - j)));
-      k.push_back(j == 0 ? lower : j == count - 1 ? upper : v);
-    }
-  }
+  const std::vector<double> k = neighbour_scan(lower, upper, scan, every);
   std::vector<double> scores(k.size());
   for (std::size_t j = 0; j < k.size(); ++j) {
     const Outcome outcome = evaluations.at(k[j], scores[j]);

@@ -12,6 +12,7 @@
 #include <numeric>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "analysis/permutation/evaluator.hpp"
 #include "analysis/permutation/kernels.hpp"
@@ -225,24 +226,21 @@ Status Run::execute(Outcome& outcome) {
   if (status_ != Status::ok) return status_;
   if (settings_.progress != nullptr) settings_.progress(settings_.progress_user, total, total);
 
-  // Maxima: exact in any order, so the workers' shares merge into the same bits.
   outcome.maxima.assign(static_cast<std::size_t>(m), kNegativeInfinity);
-  for (const std::vector<double>& share : maxima) {
-    for (std::size_t k = 0; k < share.size(); ++k) outcome.maxima[k] = std::max(outcome.maxima[k], share[k]);
-  }
+  for (const std::vector<double>& share : maxima) merge_maxima(outcome.maxima, share);
   const std::size_t n = family_.size();
   outcome.observed = cells_.observed;
   outcome.p.resize(n);
-  std::vector<double> observed_t(n);
-  outcome.observed_maximum = kNegativeInfinity;
+  outcome.studentised.resize(n);
   for (std::size_t e = 0; e < n; ++e) {
     outcome.p[e] = permutation_p(cells_.exceedances[e], m);
-    observed_t[e] = studentise(cells_.observed[e], cells_.mean[e], cells_.sd[e]);
-    if (observed_t[e] > outcome.observed_maximum) outcome.observed_maximum = observed_t[e];
+    outcome.studentised[e] = studentise(cells_.observed[e], cells_.mean[e], cells_.sd[e]);
   }
-  outcome.p_fwer = maximum_adjusted(observed_t, outcome.maxima);
-  outcome.global_p = maximum_adjusted({outcome.observed_maximum}, outcome.maxima)[0];
-  outcome.q = false_discovery_q(outcome.p);
+  FamilyAdjustment adjusted = adjust_family(outcome.p, outcome.studentised, outcome.maxima);
+  outcome.p_fwer = std::move(adjusted.p_fwer);
+  outcome.q = std::move(adjusted.q);
+  outcome.observed_maximum = adjusted.observed_maximum;
+  outcome.global_p = adjusted.global_p;
   return Status::ok;
 }
 

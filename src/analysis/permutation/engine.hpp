@@ -49,6 +49,7 @@ struct Settings {
 struct Outcome {
   std::vector<double> observed;    // the statistic, bit for bit the driver's value
   std::vector<double> p;           // (b + 1) / (m + 1)
+  std::vector<double> studentised; // the observed statistic studentised by its permutation moments
   std::vector<double> p_fwer;      // single-step max-T adjusted
   std::vector<double> q;           // Benjamini-Hochberg
   std::vector<double> maxima;      // m: the maximum studentised statistic of permutation k = 1..m

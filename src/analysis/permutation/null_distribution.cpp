@@ -91,4 +91,21 @@ std::vector<double> false_discovery_q(const std::vector<double>& p) {
   return q;
 }
 
+void merge_maxima(std::vector<double>& into, const std::vector<double>& share) {
+  for (std::size_t k = 0; k < share.size(); ++k) into[k] = std::max(into[k], share[k]);
+}
+
+FamilyAdjustment adjust_family(const std::vector<double>& p, const std::vector<double>& studentised,
+                               const std::vector<double>& maxima) {
+  FamilyAdjustment out;
+  out.observed_maximum = -std::numeric_limits<double>::infinity();
+  for (const double t : studentised) {
+    if (t > out.observed_maximum) out.observed_maximum = t;  // NaN never wins
+  }
+  out.p_fwer = maximum_adjusted(studentised, maxima);
+  out.global_p = maximum_adjusted({out.observed_maximum}, maxima)[0];
+  out.q = false_discovery_q(p);
+  return out;
+}
+
 }  // namespace zonaris::analysis::permutation

@@ -51,6 +51,25 @@ std::vector<double> maximum_adjusted(const std::vector<double>& observed_t,
 // and capped at 1; nothing is rounded.
 std::vector<double> false_discovery_q(const std::vector<double>& p);
 
+// Takes in the maxima of another share of the cells, permutation by
+// permutation. The maximum is exact in any order and NaN never wins, so
+// shares of a family (threads, tiles, bands of the grid on other processes)
+// merge into the same bits whatever their order.
+void merge_maxima(std::vector<double>& into, const std::vector<double>& share);
+
+// What follows for the whole family from each cell's p and observed
+// studentised statistic (in the family's order) and the maxima of every
+// permutation: the one-process test and the combination of parts of a grid
+// both come here, so their bits cannot differ.
+struct FamilyAdjustment {
+  std::vector<double> p_fwer;
+  std::vector<double> q;
+  double observed_maximum = 0.0;  // the largest observed studentised statistic
+  double global_p = 0.0;          // its p_fwer: "a boundary anywhere"
+};
+FamilyAdjustment adjust_family(const std::vector<double>& p, const std::vector<double>& studentised,
+                               const std::vector<double>& maxima);
+
 }  // namespace zonaris::analysis::permutation
 
 #endif

@@ -1,0 +1,125 @@
+#include "distributed/permutation_job.hpp"
+
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "distributed/distributed_map.hpp"
+#include "distributed/launcher.hpp"
+
+namespace zmap {
+
+// A band's test: its surfaces, then its cells' p and studentised statistics,
+// then its maxima (none when no cell of the band has a value).
+void test_band(const AnalysisInputs& in, const Analysis& a, const PermutationOptions& test,
+               const std::vector<int>* strata, const Band& band, int tile_side, unsigned threads,
+               Buffer& out) {
+  const BandInputs b = band_inputs(in, band);
+  const TestedPart part = test_part(b.of(in.samples), a, test, strata, tile_side, threads);
+  put_band(part.surfaces, out);
+  out.put(part.surfaces.front().p);
+  out.put(part.studentised);
+  out.put(part.maxima);
+}
+
+TestedBands::TestedBands(const AnalysisInputs& in, const Analysis& a,
+                         const PermutationOptions& test, std::vector<Band> bands)
+    : grid_(in.grid), test_(test), bands_(std::move(bands)), surfaces_(prepare_surfaces(in, a)),
+      studentised_(in.grid.cells(), std::numeric_limits<double>::quiet_NaN()),
+      maxima_(bands_.size()) {
+  surfaces_.front().p.assign(in.grid.cells(), std::numeric_limits<double>::quiet_NaN());
+}
+
+void TestedBands::place(std::size_t unit, Buffer& result) {
+  const Band& band = bands_[unit];
+  place_band(result, band, grid_, surfaces_);
+  place_band_cells(result, band, grid_, surfaces_.front().p);
+  place_band_cells(result, band, grid_, studentised_);
+  maxima_[unit] = result.take_vector<double>();
+  result.expect_end();
+  const auto m = static_cast<std::size_t>(test_.permutations);
+  if (!maxima_[unit].empty() && maxima_[unit].size() != m) {
+    throw std::logic_error("a band's test holds the wrong number of maxima");
+  }
+}
+
+std::vector<Surface> TestedBands::combine(NullDistribution& null) {
+  std::vector<double> maxima;
+  for (const std::vector<double>& band : maxima_) maxima.insert(maxima.end(), band.begin(), band.end());
+  combine_parts(test_, studentised_, maxima, surfaces_, null);
+  return std::move(surfaces_);
+}
+
+
+void put_permutation_job(const AnalysisInputs& in, const Analysis& a,
+                         const PermutationOptions& test, const std::vector<int>* strata,
+                         int tile_side, unsigned threads, const std::vector<Band>& bands,
+                         Buffer& out) {
+  put_map_job(in, a, tile_side, threads, out);
+  out.put(test.permutations);
+  out.put(test.seed);
+  out.put(strata != nullptr ? *strata : std::vector<int>());
+  out.put(bands);
+}
+
+PermutationJob take_permutation_job(Buffer& in) {
+  PermutationJob job;
+  job.map = take_map_job(in);
+  job.test.permutations = in.take<long long>();
+  job.test.seed = in.take<std::uint64_t>();
+  job.strata = in.take_vector<int>();
+  job.bands = in.take_vector<Band>();
+  return job;
+}
+
+void serve_permutation(Session& session, Buffer& message) {
+  const PermutationJob job = take_permutation_job(message);
+  const AnalysisInputs in = job.map.inputs();
+  note_threads_beyond_cores(session.rank(), job.map.threads);
+  session.take_share([&](std::size_t unit, Buffer& result) {
+    test_band(in, job.map.analysis, job.test, job.strata_or_null(), job.bands.at(unit),
+              job.map.tile_side, job.map.threads, result);
+  });
+}
+
+std::vector<Surface> test_on_all_ranks(Session& session, const AnalysisInputs& in,
+                                       const Analysis& a, const PermutationOptions& test,
+                                       const std::vector<int>* strata, int tile_side,
+                                       unsigned threads, const ProgressSink& progress,
+                                       NullDistribution& null) {
+  if (session.alone()) {
+    return compute_with_test(in, a, test, strata, tile_side, threads, progress, null);
+  }
+  TestedBands whole(in, a, test, plan_test_bands(in.grid, in.mask, session.size(), threads));
+  const std::vector<Band>& bands = whole.bands();
+  Buffer job;
+  job.put(JobKind::permutation);
+  put_permutation_job(in, a, test, strata, tile_side, threads, bands, job);
+  session.send_job(job);
+  note_threads_beyond_cores(session.rank(), threads);
+
+  // Progress in the permutation passes of a one-process run, by the share
+  // of admitted cells whose bands are done.
+  const auto passes = static_cast<std::size_t>(2 * test.permutations);
+  std::size_t total = 0;
+  for (const Band& b : bands) total += admitted_cells(b, in.grid, in.mask);
+  std::size_t done = 0;
+  const auto report = [&] {
+    const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+    progress(static_cast<std::size_t>(share * static_cast<double>(passes)), passes);
+  };
+  session.share_out(
+      "permutation", bands.size(),
+      [&](std::size_t unit, Buffer& result) {
+        test_band(in, a, test, strata, bands[unit], tile_side, threads, result);
+      },
+      [&](std::size_t unit, Buffer& result) {
+        whole.place(unit, result);
+        done += admitted_cells(bands[unit], in.grid, in.mask);
+      },
+      report);
+  progress(passes, passes);
+  return whole.combine(null);
+}
+
+}  // namespace zmap

@@ -1,0 +1,109 @@
+// Shim of the test run in parts: the parts' per-cell results gathered in cell
+// order (the whole grid's family order) and adjusted by the one-process
+// test's own code.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "analysis/api/boundary.hpp"
+#include "analysis/permutation/generator.hpp"
+#include "analysis/permutation/null_distribution.hpp"
+
+namespace {
+
+namespace permutation = zonaris::analysis::permutation;
+using zonaris::analysis::Refusal;
+using zonaris::analysis::api::firewall;
+using zonaris::analysis::api::init_options;
+using zonaris::analysis::api::read_options;
+using zonaris::analysis::api::require;
+
+void parts_defaults(zna_permutation_parts* p) { zna_permutation_parts_defaults(p); }
+void outputs_defaults(zna_permutation_outputs* o) { zna_permutation_outputs_defaults(o); }
+
+// A p of m permutations lies in [1 / (m + 1), 1]; anything else (NaN above
+// all) means no part tested the cell.
+bool possible_p(double p, long long m) {
+  return p >= 1.0 / (static_cast<double>(m) + 1.0) && p <= 1.0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int zna_permutation_parts_init(zna_permutation_parts* given, size_t size) {
+  zna_permutation_parts full{};
+  full.size = sizeof full;
+  return init_options(given, size, full);
+}
+
+int zna_permutation_combine(const zna_permutation_parts* parts, zna_permutation_outputs* outputs,
+                            zna_error* error) {
+  return firewall(error, [&] {
+    require(parts != nullptr, "parts", "NULL");
+    require(outputs != nullptr, "outputs", "NULL");
+    const zna_permutation_parts in = read_options(parts, parts_defaults, "parts");
+    zna_permutation_outputs out = read_options(outputs, outputs_defaults, "outputs");
+    require(in.permutations >= 1, "permutations", "must be 1 or more");
+    require(in.cells >= 1, "cells", "must be 1 or more");
+    require(in.status != nullptr, "status", "NULL");
+    require(in.p != nullptr, "p", "NULL");
+    require(in.studentised != nullptr, "studentised", "NULL");
+    require(in.n_parts >= 1, "n_parts", "must be 1 or more");
+    require(in.maxima != nullptr, "maxima", "NULL");
+    require(out.p != nullptr, "p", "NULL (outputs)");
+    require(out.p_fwer != nullptr, "p_fwer", "NULL");
+    require(out.q != nullptr, "q", "NULL");
+
+    // Everything is read before anything is written: outputs->p may be parts->p.
+    std::vector<long long> family;
+    std::vector<double> p, studentised;
+    for (long long c = 0; c < in.cells; ++c) {
+      if (in.status[c] != ZNA_CELL_VALUE) continue;
+      if (!possible_p(in.p[c], in.permutations)) {
+        throw Refusal(ZNA_ERR_ARGUMENT, "p",
+                      "p: tested cell " + std::to_string(c) + " holds no p of " +
+                          std::to_string(in.permutations) + " permutations; did a part miss it?",
+                      c);
+      }
+      family.push_back(c);
+      p.push_back(in.p[c]);
+      studentised.push_back(in.studentised[c]);
+    }
+    if (family.empty()) throw Refusal(ZNA_ERR_DATA, "status", "status: no cell was tested");
+    const auto m = static_cast<std::size_t>(in.permutations);
+    std::vector<double> maxima(m, -std::numeric_limits<double>::infinity());
+    for (long long b = 0; b < in.n_parts; ++b) {
+      const double* share = in.maxima + static_cast<std::size_t>(b) * m;
+      permutation::merge_maxima(maxima, std::vector<double>(share, share + m));
+    }
+    const permutation::FamilyAdjustment adjusted =
+        permutation::adjust_family(p, studentised, maxima);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double* v : {out.p, out.p_fwer, out.q, out.studentised}) {
+      if (v != nullptr) std::fill(v, v + in.cells, nan);
+    }
+    for (std::size_t e = 0; e < family.size(); ++e) {
+      const long long c = family[e];
+      out.p[c] = p[e];
+      out.p_fwer[c] = adjusted.p_fwer[e];
+      out.q[c] = adjusted.q[e];
+      if (out.studentised != nullptr) out.studentised[c] = studentised[e];
+    }
+    if (out.null_maxima != nullptr) std::memcpy(out.null_maxima, maxima.data(), m * sizeof(double));
+    out.observed_maximum = adjusted.observed_maximum;
+    out.global_p = adjusted.global_p;
+    out.tested_cells = static_cast<long long>(family.size());
+    out.generator = permutation::kGeneratorName;
+    // Only the fields that fit in the caller's struct are written back.
+    const std::size_t caller_size = outputs->size;
+    out.size = caller_size;
+    std::memcpy(outputs, &out, std::min(caller_size, sizeof out));
+  });
+}
+
+}  // extern "C"
