@@ -2,7 +2,7 @@
 // exported driver's value on the permuted sample, for every kind of
 // statistic, on random samples salted with the special values (missing codes,
 // -0.0, NaN, codes of no allele, cells whose weights all underflow), with the
-// variables in one chunk or in many.
+// variables in one chunk or in many, on every kernel path.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,8 +14,10 @@
 #include "analysis/permutation/generator.hpp"
 #include "analysis/permutation/operators.hpp"
 #include "analysis/permutation/terms.hpp"
+#include "blocks/blocks.hpp"
 #include "support/bits.hpp"
 #include "support/drivers.hpp"
+#include "support/kernel_paths.hpp"
 #include "support/scenes.hpp"
 
 namespace zonaris::analysis::permutation {
@@ -123,37 +125,45 @@ TEST(PermutedSums, AreTheDriversValuesOnThePermutedSample) {
       const GaussianOperators gaussian(s.coords.data(), s.n_ind, s.grid_x.data(), s.grid_y.data(), s.bandwidth);
       const DistanceOperators distance(s.dist.data(), s.coords.data(), s.n_ind, s.grid_x.data(),
                                        s.grid_y.data(), s.n_x, s.bandwidth, !d.systemic);
-      TileOperators tile;
-      ASSERT_EQ(tile.build(d.distance ? static_cast<const OperatorSource&>(distance) : gaussian,
-                           cells.data(), cells.size()), 0);
+      const OperatorSource& operators = d.distance ? static_cast<const OperatorSource&>(distance) : gaussian;
       const bool bands = d.kind == test::Kind::dominant && !d.systemic;
       for (const Band band : {Band::present, Band::absent}) {
         if (band == Band::absent && !bands) continue;
         test::Inputs in = s.inputs(d);
         const Statistic st = statistic_of(d, s, seed, band, in);
-        // Budget 1: every locus or trait in a chunk of its own; SSE2 as well
-        // as the 256-bit kernels where the processor has them.
-        for (const std::size_t budget : {std::size_t{1}, std::size_t{1} << 21}) {
-          const Terms terms(st, budget);
-          Evaluator evaluator(terms, budget == 1);
-          for (const std::uint64_t k : {0ULL, 1ULL, 2ULL, 7ULL}) {
-            SCOPED_TRACE(std::string(d.name) + (band == Band::absent ? " band 0" : "") + ", seed " +
-                         std::to_string(seed) + ", k " + std::to_string(k) + ", budget " +
-                         std::to_string(budget));
-            std::vector<int> order(static_cast<std::size_t>(s.n_ind));
-            shuffler.permutation(seed, k, order.data());
-            const std::vector<double> data = permuted(s.data(d.kind), s.n_ind, order);
-            in.data = data.data();
-            test::Surfaces out(s.cells(), d.outputs);
-            d.library(in, out.outputs());
-            const std::vector<double>& expected = out[band == Band::absent ? 2 : 0];
-            std::vector<double> actual(cells.size());
-            evaluator.evaluate(tile, order.data(), actual.data());
-            for (std::size_t e = 0; e < cells.size(); ++e) {
-              ASSERT_TRUE(test::same_bits(expected[index[e]], actual[e])) << "cell " << index[e];
+        const std::uint64_t ks[] = {0, 1, 2, 7};
+        std::vector<std::vector<int>> orders;
+        std::vector<std::vector<double>> expected;
+        for (const std::uint64_t k : ks) {
+          std::vector<int> order(static_cast<std::size_t>(s.n_ind));
+          shuffler.permutation(seed, k, order.data());
+          const std::vector<double> data = permuted(s.data(d.kind), s.n_ind, order);
+          in.data = data.data();
+          test::Surfaces out(s.cells(), d.outputs);
+          d.library(in, out.outputs());
+          orders.push_back(order);
+          expected.push_back(out[band == Band::absent ? 2 : 0]);
+        }
+        // Every kernel path, now and then with short blocks; budget 1 puts
+        // every locus or trait in a chunk of its own.
+        test::on_every_kernel_path(seed % 3 == 0 ? 3 : 0, [&](const char* path) {
+          TileOperators tile;
+          ASSERT_EQ(tile.build(operators, cells.data(), cells.size(), blocks::kernels()), 0);
+          for (const std::size_t budget : {std::size_t{1}, std::size_t{1} << 21}) {
+            const Terms terms(st, budget);
+            Evaluator evaluator(terms, blocks::kernels());
+            for (std::size_t e = 0; e < orders.size(); ++e) {
+              SCOPED_TRACE(std::string(d.name) + (band == Band::absent ? " band 0" : "") + ", seed " +
+                           std::to_string(seed) + ", k " + std::to_string(ks[e]) + ", budget " +
+                           std::to_string(budget) + ", " + path);
+              std::vector<double> actual(cells.size());
+              evaluator.evaluate(tile, orders[e].data(), actual.data());
+              for (std::size_t c = 0; c < cells.size(); ++c) {
+                ASSERT_TRUE(test::same_bits(expected[e][index[c]], actual[c])) << "cell " << index[c];
+              }
             }
           }
-        }
+        });
       }
     }
   }

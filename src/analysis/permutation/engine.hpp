@@ -38,7 +38,7 @@ struct Settings {
   long long permutations = 0;  // m >= 1
   int threads = 1;             // >= 1 (the shims turn 0 into the core count)
   int tile_cells = 0;          // 0: from the memory budget and the thread count
-  std::size_t term_budget = std::size_t{2} << 20;  // bytes
+  std::size_t term_budget = std::size_t{1} << 17;  // bytes
   std::size_t operator_bytes = std::size_t{8} << 20;
   std::size_t statistic_bytes = std::size_t{16} << 20;
   int (*progress)(void* user, long long done, long long total) = nullptr;
