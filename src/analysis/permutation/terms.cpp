@@ -18,27 +18,28 @@ constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
 // drivers' runs of loci take, so that the rows stay in the second-level cache.
 constexpr std::size_t kChunkRows = 1024;
 
+// Loci of up to this many slots are listed one pass per list (list_one);
+// beyond, passes over every location for each slot would cost more than a
+// cursor per slot.
+constexpr std::size_t kFewSlots = 3;
+
 std::uint32_t carrier_at(const blocks::LocusCodes& locus, std::uint32_t e) noexcept {
   return locus.width == 2 ? static_cast<const std::uint16_t*>(locus.carriers)[e]
                           : static_cast<const std::uint32_t*>(locus.carriers)[e];
 }
 
-// One column of a locus of at most two slots: every location, in ascending
-// order, goes onto the list of its individual's slot, or to `spare` when on
-// neither. Slots 0 and 1 follow each other at random, so the target is chosen
-// with masks rather than a branch that would be mispredicted every other
-// location.
+// One list of a locus of few slots: every location, in ascending order, is
+// written, and the list moves on only past a location whose individual
+// carries the slot, so that no branch depends on the codes (slots follow
+// each other at random). A write past the list's end lands on the next
+// list's first entry, which that list's pass writes again, or on the spare
+// entry after the chunk's lists.
 template <class Code, class Carrier>
-void list_two(const Code* codes, const int* source, std::size_t n, Carrier* carriers,
-              std::size_t first, std::size_t second, std::size_t spare) noexcept {
+void list_one(const Code* codes, const int* source, std::size_t n, Code slot,
+              Carrier* list) noexcept {
   for (std::size_t k = 0; k < n; ++k) {
-    const Code a = codes[source[k]];
-    const std::size_t is_first = 0 - static_cast<std::size_t>(a == 0);
-    const std::size_t is_second = 0 - static_cast<std::size_t>(a == 1);
-    const std::size_t at = (first & is_first) | (second & is_second) | (spare & ~(is_first | is_second));
-    carriers[at] = static_cast<Carrier>(k);
-    first -= is_first;
-    second -= is_second;
+    *list = static_cast<Carrier>(k);
+    list += codes[source[k]] == slot ? 1 : 0;
   }
 }
 
@@ -229,7 +230,7 @@ void Terms::build_lists(const Code* table, std::size_t q, const int* source, Chu
   const std::size_t end = chunk_groups_[q + 1];
   std::size_t entries = 0;
   for (std::size_t g = begin; g < end; ++g) entries += group_bytes(groups_[g]) / sizeof(Carrier);
-  // One spare entry after the lists takes the locations on none.
+  // One spare entry after the lists takes the last list's writes past its end.
   const std::size_t bytes = (entries + 1) * sizeof(Carrier);
   if (out.carrier_bytes < bytes) {
     out.carrier_bytes = 0;
@@ -238,7 +239,6 @@ void Terms::build_lists(const Code* table, std::size_t q, const int* source, Chu
     out.carrier_bytes = bytes;
   }
   auto* carriers = reinterpret_cast<Carrier*>(out.carriers.get());
-  const Carrier* end_of_lists = carriers + entries;
   out.loci.clear();
   long row = 0;
   for (std::size_t g = begin; g < end; ++g) {
@@ -247,16 +247,20 @@ void Terms::build_lists(const Code* table, std::size_t q, const int* source, Chu
     const auto columns = static_cast<std::size_t>(group.columns);
     const std::size_t slots = group.variables;
     out.loci.push_back({carriers, starts, static_cast<int>(slots), group.columns, width_, row});
-    for (std::size_t c = 0; c < columns && slots > 0; ++c) {
-      const Code* codes = table + group.codes + c * n;
-      if (slots <= 2) {
-        const auto spare = static_cast<std::size_t>(end_of_lists - carriers);
-        list_two(codes, source, n, carriers, starts[c], slots == 2 ? starts[columns + c] : spare, spare);
-        continue;
+    if (slots <= kFewSlots) {
+      // The lists in the order they lie in, so that each pass writes over
+      // what the one before wrote past its end.
+      for (std::size_t a = 0; a < slots; ++a) {
+        for (std::size_t c = 0; c < columns; ++c) {
+          list_one(table + group.codes + c * n, source, n, static_cast<Code>(a), carriers + starts[columns * a + c]);
+        }
       }
-      out.cursors.resize(slots);
-      for (std::size_t a = 0; a < slots; ++a) out.cursors[a] = starts[columns * a + c];
-      list_many(codes, source, n, slots, carriers, out.cursors.data());
+    } else {
+      for (std::size_t c = 0; c < columns; ++c) {
+        out.cursors.resize(slots);
+        for (std::size_t a = 0; a < slots; ++a) out.cursors[a] = starts[columns * a + c];
+        list_many(table + group.codes + c * n, source, n, slots, carriers, out.cursors.data());
+      }
     }
     carriers += starts[columns * slots];
     row += static_cast<long>(slots);
