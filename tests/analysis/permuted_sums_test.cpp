@@ -190,12 +190,12 @@ TEST(PermutedSums, WideCodesAndLocationsAreTheDriversValues) {
   s.n_alleles[0] = 300;
   s.n_alleles_total += added;
   expect_drivers_bits(s, 4, false);
-  // Two loci are enough for the long lists.
-  s.n_col = 4;
-  s.n_var = 2;
-  s.n_alleles.resize(2);
-  s.n_alleles_total = s.n_alleles[0] + s.n_alleles[1];
-  s.genotypes.resize(4 * n);
+  // One locus is enough for the long lists.
+  s.n_col = 2;
+  s.n_var = 1;
+  s.n_alleles.resize(1);
+  s.n_alleles_total = s.n_alleles[0];
+  s.genotypes.resize(2 * n);
   expect_drivers_bits(widened(s, 330), 5, false);
 }
 

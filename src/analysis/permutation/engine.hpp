@@ -14,12 +14,14 @@
 // and tile size.
 //
 // Memory per worker: the tile's operators (tile cells x 2 n_ind doubles, at
-// most about `operator_bytes` unless a single block of kBlockCells cells is
-// larger), one chunk of permuted terms (at most `term_budget` entries, or one
-// locus or trait if that is larger), m doubles of maxima, n_ind ints, and the
-// kept statistics (tile cells x m doubles, at most `statistic_bytes`).
-// Shared: the class codes (n_ind ints per genotype or score column used) and
-// seven numbers per cell of the family.
+// most about `operator_bytes` unless a single block of cells is larger), one
+// chunk of permuted observations (at most `term_budget` bytes, or one locus or
+// trait if that is larger) with the kernels' output rows of its variables, m
+// doubles of maxima, n_ind ints, and the kept statistics (tile cells x m
+// doubles, at most `statistic_bytes`). Shared: the class codes (a byte per
+// individual and genotype or score column used, four bytes for loci of 255
+// slots or more, or the traits' values once more) and seven numbers per cell
+// of the family.
 #ifndef ZONARIS_SRC_ANALYSIS_PERMUTATION_ENGINE_HPP
 #define ZONARIS_SRC_ANALYSIS_PERMUTATION_ENGINE_HPP
 
