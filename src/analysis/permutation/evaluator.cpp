@@ -3,6 +3,8 @@
 // them.
 #include "analysis/permutation/evaluator.hpp"
 
+#include <new>
+
 #include "regression/regression.hpp"
 
 namespace zonaris::analysis::permutation {
@@ -10,8 +12,11 @@ namespace zonaris::analysis::permutation {
 Evaluator::Evaluator(const Terms& terms, const blocks::Kernels& kernels)
     : terms_(terms),
       kernels_(kernels),
-      out_(terms.rows_needed() * 2 * static_cast<std::size_t>(kernels.cells)),
-      cursors_(terms.rows_needed()) {}
+      cursors_(terms.rows_needed()) {
+  if (!out_.allocate(static_cast<Index>(terms.rows_needed() * 2 * static_cast<std::size_t>(kernels.cells)))) {
+    throw std::bad_alloc();
+  }
+}
 
 void Evaluator::skipping_missing(const double* block, std::size_t lanes, std::size_t first,
                                  const int* source, double* sum) const noexcept {
@@ -36,8 +41,9 @@ void Evaluator::evaluate(const TileOperators& tile, const int* source, double* s
   const std::size_t lanes = tile.lanes();
   const std::size_t row = 2 * lanes;
   const std::size_t n = terms_.n_ind();
+  const double* out = out_.get();
   const auto magnitude = [&](std::size_t v, std::size_t c) {
-    return regression::magnitude(out_[row * v + 2 * c], out_[row * v + 2 * c + 1]);
+    return regression::magnitude(out[row * v + 2 * c], out[row * v + 2 * c + 1]);
   };
   // Every statistic starts at +0.0, as the summaries' pair does.
   sums_.assign(tile.blocks() * lanes, 0.0);
@@ -53,10 +59,10 @@ void Evaluator::evaluate(const TileOperators& tile, const int* source, double* s
           continue;
         }
         kernels_.traits(block, static_cast<long>(n), chunk_.values.data(),
-                        static_cast<long>(variables), out_.data());
+                        static_cast<long>(variables), out_.get());
       } else {
         kernels_.alleles(block, static_cast<long>(n), chunk_.loci.data(),
-                         static_cast<long>(chunk_.loci.size()), out_.data(), cursors_.data());
+                         static_cast<long>(chunk_.loci.size()), out_.get(), cursors_.data());
       }
       // Variable v of the chunk is row v of the kernels' output.
       if (terms_.combine() == Combine::sum) {

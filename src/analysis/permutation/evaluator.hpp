@@ -10,6 +10,7 @@
 
 #include "analysis/permutation/operators.hpp"
 #include "analysis/permutation/terms.hpp"
+#include "blocks/aligned.hpp"
 #include "blocks/blocks.hpp"
 
 namespace zonaris::analysis::permutation {
@@ -33,7 +34,7 @@ class Evaluator {
   const Terms& terms_;
   const blocks::Kernels& kernels_;
   Chunk chunk_;
-  std::vector<double> out_;  // the kernels' rows, one per variable of a chunk
+  blocks::AlignedDoubles out_;  // the kernels' rows, one per variable of a chunk
   std::vector<std::uint32_t> cursors_;
   std::vector<double> sums_;
 };

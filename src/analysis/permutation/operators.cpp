@@ -62,7 +62,13 @@ int TileOperators::build(const OperatorSource& source, const Cell* cells, std::s
   cells_ = count;
   block_size_ = 2 * lanes_ * n;
   const std::size_t blocks = (count + per_block_ - 1) / per_block_;
-  values_.assign(blocks * block_size_, 0.0);
+  const std::size_t doubles = blocks * block_size_;
+  if (capacity_ < doubles) {
+    capacity_ = 0;
+    if (!values_.allocate(static_cast<Index>(doubles))) throw std::bad_alloc();
+    capacity_ = doubles;
+  }
+  std::fill(values_.get(), values_.get() + doubles, 0.0);
   finite_.assign(blocks, 1);
   scratch_.resize(2 * n);
   for (std::size_t e = 0; e < count; ++e) {
@@ -70,7 +76,7 @@ int TileOperators::build(const OperatorSource& source, const Cell* cells, std::s
     if (failed != 0) return failed;
     const std::size_t b = e / per_block_;
     const std::size_t lane = e % per_block_;
-    double* block = values_.data() + b * block_size_;
+    double* block = values_.get() + b * block_size_;
     for (std::size_t k = 0; k < n; ++k) {
       const double sx = scratch_[2 * k];
       const double sy = scratch_[2 * k + 1];

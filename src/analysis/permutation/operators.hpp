@@ -8,6 +8,7 @@
 
 #include "analysis/surfaces/adaptive.hpp"
 #include "arrays.hpp"
+#include "blocks/aligned.hpp"
 #include "blocks/blocks.hpp"
 
 namespace zonaris::analysis::permutation {
@@ -92,7 +93,7 @@ class TileOperators {
   // Lanes of a block, and the cells put in each.
   std::size_t lanes() const noexcept { return lanes_; }
   std::size_t per_block() const noexcept { return per_block_; }
-  const double* block(std::size_t b) const noexcept { return values_.data() + b * block_size_; }
+  const double* block(std::size_t b) const noexcept { return values_.get() + b * block_size_; }
   // Every entry of the block is finite.
   bool finite(std::size_t b) const noexcept { return finite_[b] != 0; }
 
@@ -100,8 +101,9 @@ class TileOperators {
   std::size_t cells_ = 0;
   std::size_t lanes_ = 0;
   std::size_t per_block_ = 0;
-  std::size_t block_size_ = 0;
-  std::vector<double> values_;
+  std::size_t block_size_ = 0;  // doubles, a whole number of 64-byte lines
+  blocks::AlignedDoubles values_;
+  std::size_t capacity_ = 0;  // doubles held by values_
   std::vector<unsigned char> finite_;
   std::vector<double> scratch_;
 };
