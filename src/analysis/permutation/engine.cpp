@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "analysis/permutation/evaluator.hpp"
-#include "analysis/permutation/kernels.hpp"
 #include "analysis/permutation/null_distribution.hpp"
 #include "analysis/permutation/terms.hpp"
+#include "blocks/blocks.hpp"
 
 namespace zonaris::analysis::permutation {
 
@@ -25,10 +25,14 @@ namespace {
 
 constexpr double kNegativeInfinity = -std::numeric_limits<double>::infinity();
 
+// Tiles are whole numbers of the widest blocks of cells the kernels take, on
+// every path alike, so that the tiling does not depend on the processor.
+constexpr std::size_t kTileStep = 8;
+
 // The fewest cells a tile is cut down to so that its statistics can be kept:
 // below that, rebuilding each permutation's terms for many small tiles would
 // cost more than the second evaluation it saves.
-constexpr std::size_t kKeptCells = 8 * kBlockCells;
+constexpr std::size_t kKeptCells = 8 * kTileStep;
 
 struct PerCell {
   std::vector<double> observed, mean, sd;
@@ -40,7 +44,8 @@ class Run {
  public:
   Run(const Statistic& statistic, const Shuffler& shuffler, const OperatorSource& operators,
       const std::vector<Cell>& family, const Settings& settings)
-      : shuffler_(shuffler),
+      : kernels_(blocks::kernels()),
+        shuffler_(shuffler),
         operators_(operators),
         family_(family),
         settings_(settings),
@@ -68,6 +73,8 @@ class Run {
   bool stopped() const noexcept { return stop_.load(std::memory_order_relaxed); }
   void fail(Status status) noexcept;
 
+  // One set of kernels for the whole run, chosen once.
+  const blocks::Kernels& kernels_;
   const Shuffler& shuffler_;
   const OperatorSource& operators_;
   const std::vector<Cell>& family_;
@@ -91,7 +98,7 @@ class Run {
 };
 
 std::size_t Run::tile_size() const noexcept {
-  constexpr std::size_t C = kBlockCells;
+  constexpr std::size_t C = kTileStep;
   if (settings_.tile_cells > 0) return static_cast<std::size_t>(settings_.tile_cells);
   const std::size_t per_cell = 2 * sizeof(double) * std::max<std::size_t>(terms_.n_ind(), 1);
   const std::size_t by_memory = std::max(C, settings_.operator_bytes / per_cell / C * C);
@@ -117,7 +124,7 @@ void Run::tile(std::size_t index, TileOperators& operators, Evaluator& evaluator
                std::vector<double>& kept, std::vector<double>& maxima) {
   const std::size_t first = index * tile_;
   const std::size_t count = std::min(tile_, family_.size() - first);
-  if (operators.build(operators_, family_.data() + first, count) != 0) throw std::bad_alloc();
+  if (operators.build(operators_, family_.data() + first, count, kernels_) != 0) throw std::bad_alloc();
 
   // The observed statistic: the same sums on the unpermuted sample.
   std::iota(source.begin(), source.end(), 0);
@@ -171,7 +178,7 @@ void Run::tile(std::size_t index, TileOperators& operators, Evaluator& evaluator
 void Run::work(std::vector<double>& maxima) noexcept {
   try {
     TileOperators operators;
-    Evaluator evaluator(terms_);
+    Evaluator evaluator(terms_, kernels_);
     std::vector<int> source(terms_.n_ind());
     std::vector<double> statistic(tile_);
     std::vector<double> kept(keeps_ ? kept_bytes(tile_) / sizeof(double) : 0);

@@ -14,12 +14,14 @@
 // and tile size.
 //
 // Memory per worker: the tile's operators (tile cells x 2 n_ind doubles, at
-// most about `operator_bytes` unless a single block of kBlockCells cells is
-// larger), one chunk of permuted terms (at most `term_budget` entries, or one
-// locus or trait if that is larger), m doubles of maxima, n_ind ints, and the
-// kept statistics (tile cells x m doubles, at most `statistic_bytes`).
-// Shared: the class codes (n_ind ints per genotype or score column used) and
-// seven numbers per cell of the family.
+// most about `operator_bytes` unless a single block of cells is larger), one
+// chunk of permuted observations (at most `term_budget` bytes, or one locus or
+// trait if that is larger) with the kernels' output rows of its variables, m
+// doubles of maxima, n_ind ints, and the kept statistics (tile cells x m
+// doubles, at most `statistic_bytes`). Shared: the class codes (a byte per
+// individual and genotype or score column used, four bytes for loci of 255
+// slots or more, or the traits' values once more) and seven numbers per cell
+// of the family.
 #ifndef ZONARIS_SRC_ANALYSIS_PERMUTATION_ENGINE_HPP
 #define ZONARIS_SRC_ANALYSIS_PERMUTATION_ENGINE_HPP
 
@@ -38,7 +40,7 @@ struct Settings {
   long long permutations = 0;  // m >= 1
   int threads = 1;             // >= 1 (the shims turn 0 into the core count)
   int tile_cells = 0;          // 0: from the memory budget and the thread count
-  std::size_t term_budget = std::size_t{2} << 20;  // bytes
+  std::size_t term_budget = std::size_t{1} << 17;  // bytes
   std::size_t operator_bytes = std::size_t{8} << 20;
   std::size_t statistic_bytes = std::size_t{16} << 20;
   int (*progress)(void* user, long long done, long long total) = nullptr;

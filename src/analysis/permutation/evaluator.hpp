@@ -1,33 +1,42 @@
 // The statistic of every cell of a tile under one permutation: the permuted
-// terms of each chunk of variables, applied to each block of operators, the
-// magnitudes added up in the grid drivers' order.
+// observations of each chunk of variables summed by the core's block kernels
+// over each block of operators, the magnitudes added up in the grid drivers'
+// order.
 #ifndef ZONARIS_SRC_ANALYSIS_PERMUTATION_EVALUATOR_HPP
 #define ZONARIS_SRC_ANALYSIS_PERMUTATION_EVALUATOR_HPP
 
+#include <cstdint>
 #include <vector>
 
-#include "analysis/permutation/kernels.hpp"
 #include "analysis/permutation/operators.hpp"
 #include "analysis/permutation/terms.hpp"
+#include "blocks/aligned.hpp"
+#include "blocks/blocks.hpp"
 
 namespace zonaris::analysis::permutation {
 
 class Evaluator {
  public:
-  // allow_wide: use 256-bit kernels where the processor has them.
-  explicit Evaluator(const Terms& terms, bool allow_wide = true) noexcept
-      : terms_(terms), kernels_(kernels(allow_wide)) {}
+  // `kernels` must be those the tiles are built for.
+  Evaluator(const Terms& terms, const blocks::Kernels& kernels);
 
   // statistic[e] for the tile's cells e = 0 .. tile.cells() - 1 under the
   // permutation `source` (source[location] = individual).
   void evaluate(const TileOperators& tile, const int* source, double* statistic);
 
  private:
+  // Traits over a block with a non-finite operator entry, which the kernels
+  // cannot take: each cell's sums skip the missing values, as the drivers'
+  // cell-by-cell summary does.
+  void skipping_missing(const double* block, std::size_t lanes, std::size_t first,
+                        const int* source, double* sum) const noexcept;
+
   const Terms& terms_;
-  Kernels kernels_;
+  const blocks::Kernels& kernels_;
   Chunk chunk_;
+  blocks::AlignedDoubles out_;  // the kernels' rows, one per variable of a chunk
+  std::vector<std::uint32_t> cursors_;
   std::vector<double> sums_;
-  std::vector<BlockSlopes> slopes_;  // per variable of the chunk: its running sums
 };
 
 }  // namespace zonaris::analysis::permutation

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "analysis/permutation/kernels.hpp"
 #include "regression/regression.hpp"
 
 namespace zonaris::analysis::permutation {
@@ -54,26 +53,35 @@ int DistanceOperators::slopes(const Cell& cell, double* out) const noexcept {
   return copy_chain(x.get(), w.get(), n_ind_, out);
 }
 
-int TileOperators::build(const OperatorSource& source, const Cell* cells, std::size_t count) {
-  constexpr std::size_t C = kBlockCells;
+int TileOperators::build(const OperatorSource& source, const Cell* cells, std::size_t count,
+                         const blocks::Kernels& kernels) {
   const auto n = static_cast<std::size_t>(std::max(source.n_ind(), 0));
+  const int limit = blocks::block_cells_limit();
+  lanes_ = static_cast<std::size_t>(kernels.cells);
+  per_block_ = limit > 0 && limit < kernels.cells ? static_cast<std::size_t>(limit) : lanes_;
   cells_ = count;
-  block_size_ = 2 * C * n;
-  const std::size_t blocks = (count + C - 1) / C;
-  values_.assign(blocks * block_size_, 0.0);
+  block_size_ = 2 * lanes_ * n;
+  const std::size_t blocks = (count + per_block_ - 1) / per_block_;
+  const std::size_t doubles = blocks * block_size_;
+  if (capacity_ < doubles) {
+    capacity_ = 0;
+    if (!values_.allocate(static_cast<Index>(doubles))) throw std::bad_alloc();
+    capacity_ = doubles;
+  }
+  std::fill(values_.get(), values_.get() + doubles, 0.0);
   finite_.assign(blocks, 1);
   scratch_.resize(2 * n);
   for (std::size_t e = 0; e < count; ++e) {
     const int failed = source.slopes(cells[e], scratch_.data());
     if (failed != 0) return failed;
-    const std::size_t b = e / C;
-    const std::size_t c = e % C;
-    double* block = values_.data() + b * block_size_;
+    const std::size_t b = e / per_block_;
+    const std::size_t lane = e % per_block_;
+    double* block = values_.get() + b * block_size_;
     for (std::size_t k = 0; k < n; ++k) {
       const double sx = scratch_[2 * k];
       const double sy = scratch_[2 * k + 1];
-      block[2 * (C * k + c)] = sx;
-      block[2 * (C * k + c) + 1] = sy;
+      block[2 * (lanes_ * k + lane)] = sx;
+      block[2 * (lanes_ * k + lane) + 1] = sy;
       if (!std::isfinite(sx) || !std::isfinite(sy)) finite_[b] = 0;
     }
   }

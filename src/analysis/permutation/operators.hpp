@@ -8,6 +8,8 @@
 
 #include "analysis/surfaces/adaptive.hpp"
 #include "arrays.hpp"
+#include "blocks/aligned.hpp"
+#include "blocks/blocks.hpp"
 
 namespace zonaris::analysis::permutation {
 
@@ -76,23 +78,32 @@ class DistanceOperators final : public OperatorSource {
   bool centred_;
 };
 
-// Operators of consecutive cells, interleaved kBlockCells at a time (see
-// kernels.hpp); a short last block is padded with zero operators.
+// Operators of consecutive cells in the block layout of the core's kernels
+// (blocks/blocks.hpp: row k of a block holds every cell's pair for location
+// k), `kernels.cells` lanes per block; a short last block, and the lanes
+// beyond a test's limit of cells per block, hold zero operators.
 class TileOperators {
  public:
   // Returns 0, or the failed stage of the first cell whose chain failed.
-  int build(const OperatorSource& source, const Cell* cells, std::size_t count);
+  int build(const OperatorSource& source, const Cell* cells, std::size_t count,
+            const blocks::Kernels& kernels);
 
   std::size_t cells() const noexcept { return cells_; }
   std::size_t blocks() const noexcept { return finite_.size(); }
-  const double* block(std::size_t b) const noexcept { return values_.data() + b * block_size_; }
+  // Lanes of a block, and the cells put in each.
+  std::size_t lanes() const noexcept { return lanes_; }
+  std::size_t per_block() const noexcept { return per_block_; }
+  const double* block(std::size_t b) const noexcept { return values_.get() + b * block_size_; }
   // Every entry of the block is finite.
   bool finite(std::size_t b) const noexcept { return finite_[b] != 0; }
 
  private:
   std::size_t cells_ = 0;
-  std::size_t block_size_ = 0;
-  std::vector<double> values_;
+  std::size_t lanes_ = 0;
+  std::size_t per_block_ = 0;
+  std::size_t block_size_ = 0;  // doubles, a whole number of 64-byte lines
+  blocks::AlignedDoubles values_;
+  std::size_t capacity_ = 0;  // doubles held by values_
   std::vector<unsigned char> finite_;
   std::vector<double> scratch_;
 };

@@ -1,40 +1,112 @@
-// Class codes of every individual, fixed once, and the permuted terms of a
-// chunk of variables.
+// Class codes of every individual, fixed once, and the permuted observations
+// of a chunk of variables.
 #include "analysis/permutation/terms.hpp"
 
 #include <algorithm>
+#include <initializer_list>
+#include <new>
 
 namespace zonaris::analysis::permutation {
 
 namespace {
 
-// The slot of a genotype code, as the codominant summary assigns it: the
-// difference from the locus's first code must be a whole number in
-// [0, n_slots); every other code (missing 0.0, another locus's code, a
-// fraction, NaN) counts for no allele.
-std::int32_t slot_of(double code, double first, int n_slots) {
-  const double offset = code - first;
-  if (!(offset >= 0.0 && offset < static_cast<double>(n_slots))) return -1;
-  const auto slot = static_cast<std::int32_t>(offset);
-  return static_cast<double>(slot) == offset ? slot : -1;
+// The code of an individual that is on no list of a column: a missing value,
+// or a code with no slot.
+constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+
+// Most kernel output rows (variables) of one chunk: as many as the grid
+// drivers' runs of loci take, so that the rows stay in the second-level cache.
+constexpr std::size_t kChunkRows = 1024;
+
+// Loci of up to this many slots are listed one pass per list (list_one);
+// beyond, passes over every location for each slot would cost more than a
+// cursor per slot.
+constexpr std::size_t kFewSlots = 3;
+
+std::uint32_t carrier_at(const blocks::LocusCodes& locus, std::uint32_t e) noexcept {
+  return locus.width == 2 ? static_cast<const std::uint16_t*>(locus.carriers)[e]
+                          : static_cast<const std::uint32_t*>(locus.carriers)[e];
+}
+
+// One list of a locus of few slots: every location, in ascending order, is
+// written, and the list moves on only past a location whose individual
+// carries the slot, so that no branch depends on the codes (slots follow
+// each other at random). A write past the list's end lands on the next
+// list's first entry, which that list's pass writes again, or on the spare
+// entry after the chunk's lists.
+template <class Code, class Carrier>
+void list_one(const Code* codes, const int* source, std::size_t n, Code slot,
+              Carrier* list) noexcept {
+  for (std::size_t k = 0; k < n; ++k) {
+    *list = static_cast<Carrier>(k);
+    list += codes[source[k]] == slot ? 1 : 0;
+  }
+}
+
+// The same for any number of slots, a cursor per slot.
+template <class Code, class Carrier>
+void list_many(const Code* codes, const int* source, std::size_t n, std::size_t slots,
+               Carrier* carriers, std::uint32_t* cursors) noexcept {
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t a = codes[source[k]];
+    if (a < slots) carriers[cursors[a]++] = static_cast<Carrier>(k);
+  }
 }
 
 }  // namespace
 
-void Terms::add_group(std::size_t columns, std::size_t variables) {
-  const std::size_t first_column = groups_.empty() ? 0 : groups_.back().first_column + groups_.back().columns;
-  const std::size_t first_variable =
-      groups_.empty() ? 0 : groups_.back().first_variable + groups_.back().variables;
-  groups_.push_back({first_column, columns, first_variable, variables});
+void Terms::add_list_group(std::size_t slots, int columns) {
+  const std::size_t first_variable = groups_.empty() ? 0 : groups_.back().first_variable + groups_.back().variables;
+  groups_.push_back({first_variable, slots, columns, codes_.size(), starts_.size()});
+  codes_.resize(codes_.size() + static_cast<std::size_t>(columns) * n_, kNoSlot);
+  starts_.resize(starts_.size() + static_cast<std::size_t>(columns) * slots + 1, 0);
 }
 
 Terms::Terms(const Statistic& s, std::size_t budget)
-    : n_(static_cast<std::size_t>(std::max(s.n_ind, 0))) {
+    : n_(static_cast<std::size_t>(std::max(s.n_ind, 0))), width_(s.n_ind <= 0x10000 ? 2 : 4) {
   const std::size_t n = n_;
   const auto column = [&](std::size_t c) { return s.data + n * c; };
-  // codes_ gets one block of n per column in group order.
-  const auto add_column = [&](const double* values, auto&& variable_of) {
-    for (std::size_t k = 0; k < n; ++k) codes_.push_back(variable_of(values[k]));
+  // The last group's lists, counted from its codes: list (a, c) at
+  // columns * a + c, each column's locations in ascending order.
+  const auto count_lists = [&] {
+    const Group& g = groups_.back();
+    std::uint32_t* starts = starts_.data() + g.starts;
+    const auto columns = static_cast<std::size_t>(g.columns);
+    for (std::size_t c = 0; c < columns; ++c) {
+      const std::uint32_t* codes = codes_.data() + g.codes + c * n;
+      for (std::size_t k = 0; k < n; ++k) {
+        if (codes[k] != kNoSlot) ++starts[columns * codes[k] + c + 1];
+      }
+    }
+    for (std::size_t e = 0; e < columns * g.variables; ++e) starts[e + 1] += starts[e];
+  };
+  // A single variable: an individual is on the list where its value is `code`.
+  const auto add_single = [&](std::initializer_list<const double*> columns, double code) {
+    add_list_group(1, static_cast<int>(columns.size()));
+    std::uint32_t* codes = codes_.data() + groups_.back().codes;
+    for (const double* values : columns) {
+      for (std::size_t k = 0; k < n; ++k) codes[k] = values[k] == code ? 0 : kNoSlot;
+      codes += n;
+    }
+    count_lists();
+  };
+  // Every locus of the core's compact lists, its codes read back from them,
+  // so that a code belongs to the slot the drivers give it.
+  const auto add_lists = [&](const blocks::CompactLists& lists) {
+    for (Index l = 0; l < lists.n_loci; ++l) {
+      const blocks::LocusCodes& locus = lists.loci[static_cast<std::size_t>(l)];
+      add_list_group(static_cast<std::size_t>(locus.n_slots), locus.columns);
+      std::uint32_t* codes = codes_.data() + groups_.back().codes;
+      for (int a = 0; a < locus.n_slots; ++a) {
+        for (int c = 0; c < locus.columns; ++c) {
+          const std::size_t list = static_cast<std::size_t>(locus.columns) * static_cast<std::size_t>(a) + static_cast<std::size_t>(c);
+          for (std::uint32_t e = locus.starts[list]; e < locus.starts[list + 1]; ++e) {
+            codes[static_cast<std::size_t>(c) * n + carrier_at(locus, e)] = static_cast<std::uint32_t>(a);
+          }
+        }
+      }
+      count_lists();
+    }
   };
 
   switch (s.kind) {
@@ -44,87 +116,78 @@ Terms::Terms(const Statistic& s, std::size_t budget)
       const std::size_t count = s.single ? 1 : static_cast<std::size_t>(std::max(s.n_var, 0));
       for (std::size_t t = first; t < first + count; ++t) {
         dense_columns_.push_back(column(t));
-        add_group(1, 1);
+        groups_.push_back({t - first, 1, 1, 0, 0});
+      }
+      if (count > 0 && !dense_values_.make(column(first), static_cast<Index>(n), static_cast<Index>(count))) {
+        throw std::bad_alloc();
       }
       break;
     }
     case Kind::dominant: {
       if (s.single) {
-        const double band = s.band == Band::present ? 1.0 : 0.0;
-        add_column(column(static_cast<std::size_t>(s.variable)),
-                   [band](double v) { return v == band ? 0 : -1; });
-        add_group(1, 1);
-      } else {
-        combine_ = Combine::pairs;
-        for (std::size_t l = 0; l < static_cast<std::size_t>(std::max(s.n_var, 0)); ++l) {
-          // -0.0 compares equal to 0.0, as the summary's test does.
-          add_column(column(l), [](double v) { return v == 0.0 ? 0 : v == 1.0 ? 1 : -1; });
-          add_group(1, 2);
-        }
+        // -0.0 compares equal to 0.0, as the drivers' test does.
+        add_single({column(static_cast<std::size_t>(s.variable))}, s.band == Band::present ? 1.0 : 0.0);
+        break;
+      }
+      combine_ = Combine::pairs;
+      blocks::CompactLists lists;
+      if (n > 0 && s.n_var > 0) {
+        if (!lists.make_bands(s.data, static_cast<Index>(n), s.n_var)) throw std::bad_alloc();
+        add_lists(lists);
       }
       break;
     }
     case Kind::codominant: {
       if (s.single) {
-        const auto allele = static_cast<double>(s.allele);
-        const auto matches = [allele](double v) { return v == allele ? 0 : -1; };
-        add_column(column(2 * static_cast<std::size_t>(s.variable)), matches);
-        add_column(column(2 * static_cast<std::size_t>(s.variable) + 1), matches);
-        add_group(2, 1);
-      } else {
-        const std::size_t loci = s.n_col >= 2 ? static_cast<std::size_t>(s.n_col / 2) : 0;
-        long long first = 1;
-        for (std::size_t l = 0; l < loci; ++l) {
-          const int slots = s.n_alleles[l];
-          const auto first_code = static_cast<double>(first);
-          const auto slot = [first_code, slots](double v) { return slot_of(v, first_code, slots); };
-          add_column(column(2 * l), slot);
-          add_column(column(2 * l + 1), slot);
-          add_group(2, static_cast<std::size_t>(slots));
-          first += slots;
-        }
+        const std::size_t locus = static_cast<std::size_t>(s.variable);
+        add_single({column(2 * locus), column(2 * locus + 1)}, static_cast<double>(s.allele));
+        break;
+      }
+      // A slot nobody carries adds a zero magnitude, which leaves a sum
+      // started at +0.0 as it was: with no individuals no locus need be listed.
+      const int loci = s.n_col >= 2 ? s.n_col / 2 : 0;
+      blocks::CompactLists lists;
+      if (n > 0 && loci > 0) {
+        if (!lists.make_alleles(s.data, static_cast<Index>(n), loci, s.n_alleles)) throw std::bad_alloc();
+        add_lists(lists);
       }
       break;
     }
   }
-
-  if (!dense_) {
-    // Codes are relative to their group; make them absolute variables.
-    for (const Group& g : groups_) {
-      for (std::size_t c = g.first_column; c < g.first_column + g.columns; ++c) {
-        for (std::size_t k = 0; k < n; ++k) {
-          std::int32_t& code = codes_[c * n + k];
-          if (code >= 0) code += static_cast<std::int32_t>(g.first_variable);
-        }
-      }
+  // Codes of a byte each where every locus has fewer than 255 slots: a
+  // quarter of the bytes to read for each permuted location.
+  const bool narrow = std::all_of(groups_.begin(), groups_.end(), [](const Group& g) { return g.variables < 0xFF; });
+  if (!dense_ && narrow) {
+    narrow_codes_.resize(codes_.size());
+    for (std::size_t e = 0; e < codes_.size(); ++e) {
+      narrow_codes_[e] = codes_[e] == kNoSlot ? std::uint8_t{0xFF} : static_cast<std::uint8_t>(codes_[e]);
     }
-    passes_ = groups_.empty() ? 1 : groups_.front().columns;
-    // Individual by individual: a permuted location reads its individual's
-    // codes of every column of a chunk in one run.
-    columns_ = groups_.empty() ? 0 : groups_.back().first_column + groups_.back().columns;
-    std::vector<std::int32_t> by_individual(codes_.size());
-    for (std::size_t c = 0; c < columns_; ++c) {
-      for (std::size_t k = 0; k < n; ++k) by_individual[k * columns_ + c] = codes_[c * n + k];
-    }
-    codes_.swap(by_individual);
+    codes_ = {};
   }
-  segments_ = (n + kSegment - 1) / kSegment;
   make_chunks(budget);
+}
+
+std::size_t Terms::group_bytes(const Group& g) const noexcept {
+  if (dense_) return n_ * sizeof(double);
+  const std::size_t entries = starts_[g.starts + static_cast<std::size_t>(g.columns) * g.variables];
+  return entries * static_cast<std::size_t>(width_);
 }
 
 void Terms::make_chunks(std::size_t budget) {
   chunk_groups_ = {0};
   std::size_t held = 0;
+  std::size_t rows = 0;
   for (std::size_t g = 0; g < groups_.size(); ++g) {
-    const Group& group = groups_[g];
-    const std::size_t padded = segments_ * kSegment;
-    const std::size_t terms = dense_ ? padded * (2 * sizeof(double) + 1)
-                                     : passes_ * padded * group.variables;
-    if (held > 0 && held + terms > budget) {
+    const std::size_t bytes = group_bytes(groups_[g]);
+    const std::size_t variables = groups_[g].variables;
+    if (g > chunk_groups_.back() && (held + bytes > budget || rows + variables > kChunkRows)) {
       chunk_groups_.push_back(g);
       held = 0;
+      rows = 0;
     }
-    held += terms;
+    held += bytes;
+    rows += variables;
+    rows_needed_ = std::max(rows_needed_, rows);
   }
   if (!groups_.empty()) chunk_groups_.push_back(groups_.size());
 }
@@ -140,52 +203,67 @@ void Terms::build(std::size_t q, const int* source, Chunk& out) const {
   const std::size_t first = first_variable(q);
   out.variables = first_variable(q + 1) - first;
   if (dense_) {
-    out.pairs.resize(segments_ * out.variables * 2 * kSegment);
-    out.missing.resize(segments_ * out.variables * kSegment);
-    for (std::size_t s = 0; s < segments_; ++s) {
-      const std::size_t begin = s * kSegment;
-      const std::size_t end = std::min(n, begin + kSegment);
-      for (std::size_t v = 0; v < out.variables; ++v) {
-        const double* values = dense_columns_[first + v];
-        const std::size_t at = slot(out, 0, s, v);
-        double* pairs = out.pairs.data() + 2 * kSegment * at;
-        std::uint8_t* missing = out.missing.data() + kSegment * at;
-        for (std::size_t k = begin; k < end; ++k) {
-          const double z = values[source[k]];
-          const bool absent = z == -1.0;
-          pairs[2 * (k - begin)] = pairs[2 * (k - begin) + 1] = absent ? 0.0 : z;
-          missing[k - begin] = absent ? 1 : 0;
-        }
-      }
+    out.values.resize(out.variables * n);
+    for (std::size_t v = 0; v < out.variables; ++v) {
+      const double* values = dense_values_.values.get() + (first + v) * n;
+      double* to = out.values.data() + v * n;
+      for (std::size_t k = 0; k < n; ++k) to[k] = values[source[k]];
     }
     return;
   }
-  const std::size_t slots = passes_ * segments_ * out.variables;
-  out.offsets.resize(slots * kSegment);
-  out.counts.assign(slots, 0);
-  if (out.variables == 0) return;
-  const std::size_t first_column = groups_[chunk_groups_[q]].first_column;
-  const std::size_t end_column = groups_[chunk_groups_[q + 1] - 1].first_column + passes_;
-  // Locations outermost, ascending, so every slot receives its locations in
-  // order; the columns of one pass innermost, so that consecutive entries go
-  // to different slots and their counts do not wait on each other.
-  for (std::size_t p = 0; p < passes_; ++p) {
-    for (std::size_t s = 0; s < segments_; ++s) {
-      const std::size_t begin = s * kSegment;
-      const std::size_t end = std::min(n, begin + kSegment);
-      std::uint8_t* counts = out.counts.data() + slot(out, p, s, 0);
-      std::uint8_t* offsets = out.offsets.data() + kSegment * slot(out, p, s, 0);
-      for (std::size_t k = begin; k < end; ++k) {
-        const std::int32_t* row = codes_.data() + static_cast<std::size_t>(source[k]) * columns_;
-        const auto offset = static_cast<std::uint8_t>(k - begin);
-        for (std::size_t c = first_column + p; c < end_column; c += passes_) {
-          const std::int32_t v = row[c];
-          if (v < 0) continue;
-          const std::size_t at = static_cast<std::size_t>(v) - first;
-          offsets[kSegment * at + counts[at]++] = offset;
+  const bool narrow = codes_.empty();
+  if (width_ == 2 && narrow) {
+    build_lists<std::uint16_t>(narrow_codes_.data(), q, source, out);
+  } else if (width_ == 2) {
+    build_lists<std::uint16_t>(codes_.data(), q, source, out);
+  } else if (narrow) {
+    build_lists<std::uint32_t>(narrow_codes_.data(), q, source, out);
+  } else {
+    build_lists<std::uint32_t>(codes_.data(), q, source, out);
+  }
+}
+
+template <class Carrier, class Code>
+void Terms::build_lists(const Code* table, std::size_t q, const int* source, Chunk& out) const {
+  const std::size_t n = n_;
+  const std::size_t begin = chunk_groups_[q];
+  const std::size_t end = chunk_groups_[q + 1];
+  std::size_t entries = 0;
+  for (std::size_t g = begin; g < end; ++g) entries += group_bytes(groups_[g]) / sizeof(Carrier);
+  // One spare entry after the lists takes the last list's writes past its end.
+  const std::size_t bytes = (entries + 1) * sizeof(Carrier);
+  if (out.carrier_bytes < bytes) {
+    out.carrier_bytes = 0;
+    out.carriers.reset(allocate_array<std::uint8_t>(static_cast<Index>(bytes)));
+    if (!out.carriers) throw std::bad_alloc();
+    out.carrier_bytes = bytes;
+  }
+  auto* carriers = reinterpret_cast<Carrier*>(out.carriers.get());
+  out.loci.clear();
+  long row = 0;
+  for (std::size_t g = begin; g < end; ++g) {
+    const Group& group = groups_[g];
+    const std::uint32_t* starts = starts_.data() + group.starts;
+    const auto columns = static_cast<std::size_t>(group.columns);
+    const std::size_t slots = group.variables;
+    out.loci.push_back({carriers, starts, static_cast<int>(slots), group.columns, width_, row});
+    if (slots <= kFewSlots) {
+      // The lists in the order they lie in, so that each pass writes over
+      // what the one before wrote past its end.
+      for (std::size_t a = 0; a < slots; ++a) {
+        for (std::size_t c = 0; c < columns; ++c) {
+          list_one(table + group.codes + c * n, source, n, static_cast<Code>(a), carriers + starts[columns * a + c]);
         }
       }
+    } else {
+      for (std::size_t c = 0; c < columns; ++c) {
+        out.cursors.resize(slots);
+        for (std::size_t a = 0; a < slots; ++a) out.cursors[a] = starts[columns * a + c];
+        list_many(table + group.codes + c * n, source, n, slots, carriers, out.cursors.data());
+      }
     }
+    carriers += starts[columns * slots];
+    row += static_cast<long>(slots);
   }
 }
 

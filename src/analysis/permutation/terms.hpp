@@ -1,21 +1,22 @@
-// The observations of one permutation in the form the slope sums need.
+// The observations of one permutation in the compact forms the core's block
+// kernels read (blocks/blocks.hpp), so that a permuted sample is summed by the
+// same kernels as the grid drivers' samples:
+//  - a trait as its n values, location by location, a missing value as 0.0
+//    (exact against finite operators, see blocks/compact.hpp);
+//  - a band state or an allele as, for each genotype or score column, the
+//    ascending list of the locations whose permuted individual carries it.
 //
-// A statistic is a sequence of variables (traits, band indicators, allele
-// counts) whose magnitudes are added up in a fixed order. An indicator
-// variable (a dominant band, an allele count) is held as the locations whose
-// permuted individual carries its class, in the order in which the grid
-// drivers add operator columns: locations ascending, for genotypes the first
-// column's pass before the second's. A term that does not apply adds +0.0
-// there, which leaves a sum started at +0.0 unchanged, so leaving it out gives
-// the same bits. Traits are held densely as (z, z) pairs, a missing value as
-// 0.0 (see kernels.hpp for why that is exact).
+// A permutation only relabels the individuals, so each list keeps its length:
+// the lists' starts are fixed once per test, and a permutation rewrites only
+// their contents, one sweep over the locations in ascending order per locus
+// and column, reading each individual's class from a table of class codes
+// (also fixed once per test).
 //
-// Everything is laid out segment by segment of kSegment locations, pass by
-// pass: the kernels then read the terms of a chunk strictly in order while a
-// block's operators for one segment stay in cache. An indicator's locations in
-// a segment are stored as one byte each, their offset in the segment.
-//
-// Variables are taken in chunks whose terms fit a fixed budget of bytes.
+// A statistic is a sequence of variables (traits, band states, alleles) whose
+// magnitudes are added up in a fixed order. Variables are taken in chunks of
+// whole loci or traits whose permuted observations fit a budget of bytes, so
+// that a chunk stays in the second-level cache while every block of cells of
+// a tile passes over it.
 #ifndef ZONARIS_SRC_ANALYSIS_PERMUTATION_TERMS_HPP
 #define ZONARIS_SRC_ANALYSIS_PERMUTATION_TERMS_HPP
 
@@ -23,8 +24,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/permutation/kernels.hpp"
 #include "analysis/permutation/statistic.hpp"
+#include "arrays.hpp"
+#include "blocks/blocks.hpp"
+#include "blocks/compact.hpp"
 
 namespace zonaris::analysis::permutation {
 
@@ -34,63 +37,76 @@ enum class Combine {
   pairs,  // statistic = (m0 + m1) + statistic, the two bands of a dominant locus
 };
 
-// One chunk's permuted terms: the buffers a worker thread fills.
+// One chunk's permuted observations: the buffers a worker thread fills.
 struct Chunk {
   std::size_t variables = 0;
-  std::vector<std::uint8_t> offsets;  // indicator: kSegment bytes per (pass, segment, variable)
-  std::vector<std::uint8_t> counts;   // indicator: entries used of each
-  std::vector<double> pairs;          // dense: kSegment (z, z) pairs per (segment, variable)
-  std::vector<std::uint8_t> missing;  // dense: kSegment flags per (segment, variable)
+  // Traits: n values per trait of the chunk.
+  std::vector<double> values;
+  // Lists: the chunk's loci, their carriers (locations) and out rows counted
+  // from the chunk's first slot.
+  std::vector<blocks::LocusCodes> loci;
+  OwnedArray<std::uint8_t> carriers;
+  std::size_t carrier_bytes = 0;  // allocated
+  std::vector<std::uint32_t> cursors;  // one per slot of a locus, while it is listed
 };
 
-// The class codes and chunking of a run, shared read-only by every worker.
+// The class codes and chunking of a test, shared read-only by every worker.
 class Terms {
  public:
-  // budget: the most bytes of terms held at once; a chunk always takes at
-  // least one locus or trait.
+  // budget: the most bytes of permuted observations held at once; a chunk
+  // always takes at least one locus or trait.
   Terms(const Statistic& statistic, std::size_t budget);
 
   std::size_t n_ind() const noexcept { return n_; }
   bool dense() const noexcept { return dense_; }
   Combine combine() const noexcept { return combine_; }
-  // Passes over the locations: two for genotypes (one per column), else one.
-  std::size_t passes() const noexcept { return passes_; }
-  std::size_t segments() const noexcept { return segments_; }
   std::size_t chunks() const noexcept { return chunk_groups_.size() - 1; }
   // Variables of chunk q: [first_variable(q), first_variable(q + 1)).
   std::size_t first_variable(std::size_t q) const noexcept;
+  // Kernel output rows the largest chunk needs (one per variable).
+  std::size_t rows_needed() const noexcept { return rows_needed_; }
 
-  // Fills `out` with the terms of chunk q for the permutation `source`
-  // (source[location] = individual).
+  // Fills `out` with the observations of chunk q under the permutation
+  // `source` (source[location] = individual).
   void build(std::size_t q, const int* source, Chunk& out) const;
 
-  // Slot of variable v (counted within the chunk) in pass p and segment s.
-  std::size_t slot(const Chunk& chunk, std::size_t p, std::size_t s, std::size_t v) const noexcept {
-    return (p * segments_ + s) * chunk.variables + v;
-  }
+  // Traits: trait v's value of individual k as the caller gave it (-1.0
+  // missing), for blocks whose operators the kernels cannot take.
+  double raw(std::size_t v, std::size_t k) const noexcept { return dense_columns_[v][k]; }
 
  private:
-  struct Group {  // the columns that feed a run of variables (one locus or trait)
-    std::size_t first_column;
-    std::size_t columns;
+  // The variables fed by one locus or trait.
+  struct Group {
     std::size_t first_variable;
-    std::size_t variables;
+    std::size_t variables;  // slots of a locus, 1 for a trait
+    int columns;            // lists: genotype or score columns
+    std::size_t codes;      // lists: offset of column 0's codes (n per column)
+    std::size_t starts;     // lists: offset of the columns * slots + 1 list starts
   };
 
-  void add_group(std::size_t columns, std::size_t variables);
+  void add_list_group(std::size_t slots, int columns);
   void make_chunks(std::size_t budget);
+  std::size_t group_bytes(const Group& g) const noexcept;
+  template <class Carrier, class Code>
+  void build_lists(const Code* codes, std::size_t q, const int* source, Chunk& out) const;
 
   std::size_t n_ = 0;
-  std::size_t segments_ = 0;
-  std::size_t passes_ = 1;
   bool dense_ = false;
   Combine combine_ = Combine::sum;
-  std::vector<const double*> dense_columns_;  // per trait (dense statistics)
+  std::vector<const double*> dense_columns_;  // per trait
+  blocks::CompactTraits dense_values_;        // per trait n values, missing as 0.0
 
-  std::size_t columns_ = 0;
-  std::vector<std::int32_t> codes_;  // indicator: variable of each (individual, column), or -1
+  // Class codes: the slot of each individual in each column of a locus, or
+  // kNoSlot (narrow: a byte each, 0xFF for none; then codes_ is empty); and
+  // each list's start within the locus's carriers.
+  std::vector<std::uint32_t> codes_;
+  std::vector<std::uint8_t> narrow_codes_;
+  std::vector<std::uint32_t> starts_;
+  int width_ = 2;  // bytes of a location on a list
+
   std::vector<Group> groups_;
   std::vector<std::size_t> chunk_groups_;  // chunk q: groups [chunk_groups_[q], chunk_groups_[q + 1])
+  std::size_t rows_needed_ = 0;
 };
 
 }  // namespace zonaris::analysis::permutation
