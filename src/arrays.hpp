@@ -44,6 +44,40 @@ struct FreeDeleter {
 // One array of a cell's working set: released on every path out of the cell.
 using Owned = std::unique_ptr<double, FreeDeleter>;
 
+// An array of doubles that starts on a 64-byte cache line, for the rows of a
+// block's operators and sums (2 x 8 doubles: two whole lines) that the
+// kernels gather. malloc promises 16 bytes only: a row starting mid-line
+// spans three lines and splits half of its vector loads, and threads whose
+// block memory fell that way took a sixth longer over the same cells.
+// Allocated from malloc with a line's worth of spare doubles.
+class LineDoubles {
+ public:
+  // False (and nothing held) when the memory cannot be had.
+  bool allocate(Index count) noexcept {
+    constexpr Index kSpare = kLine / static_cast<Index>(sizeof(double));
+    line_ = nullptr;
+    raw_.reset(allocate_doubles(count < 0 ? -1 : count + kSpare));
+    if (!raw_) return false;
+    void* start = raw_.get();
+    std::size_t space = static_cast<std::size_t>(count + kSpare) * sizeof(double);
+    line_ = static_cast<double*>(
+        std::align(kLine, static_cast<std::size_t>(count) * sizeof(double), start, space));
+    if (line_ == nullptr) raw_.reset();
+    return line_ != nullptr;
+  }
+  void reset() noexcept {
+    raw_.reset();
+    line_ = nullptr;
+  }
+  double* get() const noexcept { return line_; }
+  explicit operator bool() const noexcept { return line_ != nullptr; }
+
+ private:
+  static constexpr std::size_t kLine = 64;
+  Owned raw_;
+  double* line_ = nullptr;
+};
+
 // A new array of `count` elements of a trivial type from malloc, with the
 // same rules as allocate_doubles.
 template <class T>

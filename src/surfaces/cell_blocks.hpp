@@ -29,7 +29,7 @@ class CellBlocks {
     const int limit = blocks::block_cells_limit();
     capacity_ = limit > 0 && limit < cells_ ? limit : cells_;
     if (!made) return;
-    operators_.reset(allocate_doubles(n_ * 2 * cells_));
+    operators_.allocate(n_ * 2 * cells_);
     pairs_.reset(allocate_doubles(BlockSummary::kValues * cells_));
     if (!operators_ || !pairs_) {
       operators_.reset();
@@ -77,7 +77,7 @@ class CellBlocks {
   int cells_;
   int capacity_;
   Index n_;
-  Owned operators_;  // n_ind rows of 2 * cells_
+  LineDoubles operators_;  // n_ind rows of 2 * cells_
   Owned pairs_;
   Index queued_[kMaxCells] = {};
   int used_ = 0;

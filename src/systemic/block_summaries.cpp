@@ -31,7 +31,7 @@ bool TraitBlocks::make(const double* data, int n_ind, int n_var,
   kernels_ = &kernels;
   n_ = widen(n_ind);
   n_var_ = widen(n_var);
-  out_.reset(allocate_doubles(kRun * 2 * kernels.cells));
+  out_.allocate(kRun * 2 * kernels.cells);
   if (!out_ || !traits_.make(data, n_, n_var_)) {
     out_.reset();
     return false;
@@ -42,7 +42,7 @@ bool TraitBlocks::make(const double* data, int n_ind, int n_var,
 
 bool TraitBlocks::share(const TraitBlocks& made) noexcept {
   if (made.values_ == nullptr) return false;
-  out_.reset(allocate_doubles(kRun * 2 * made.kernels_->cells));
+  out_.allocate(kRun * 2 * made.kernels_->cells);
   if (!out_) return false;
   kernels_ = made.kernels_;
   n_ = made.n_;
@@ -113,7 +113,7 @@ bool ListBlocks::share(const ListBlocks& made) noexcept {
 }
 
 bool ListBlocks::scratch(const blocks::CompactLists& lists) noexcept {
-  out_.reset(allocate_doubles(lists.rows_needed * 2 * kernels_->cells));
+  out_.allocate(lists.rows_needed * 2 * kernels_->cells);
   cursors_.reset(allocate_array<std::uint32_t>(lists.rows_needed));
   if (out_ && cursors_) return true;
   out_.reset();

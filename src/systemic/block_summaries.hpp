@@ -35,7 +35,7 @@ class TraitBlocks {
   const blocks::Kernels* kernels_ = nullptr;
   blocks::CompactTraits traits_;
   const double* values_ = nullptr;  // traits_'s, or the shared summary's
-  Owned out_;
+  LineDoubles out_;
   Index n_ = 0;
   Index n_var_ = 0;
 };
@@ -64,7 +64,7 @@ class ListBlocks {
 
   const blocks::Kernels* kernels_ = nullptr;
   const blocks::CompactLists* data_ = nullptr;  // lists_, or the shared summary's
-  Owned out_;
+  LineDoubles out_;
   OwnedArray<std::uint32_t> cursors_;
   Index n_ = 0;
   bool bands_ = false;   // a dominant locus's two slots are its band states
