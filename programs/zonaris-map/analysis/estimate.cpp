@@ -51,8 +51,16 @@ std::vector<double> calibration_mask(const std::vector<double>& mask,
   const std::size_t run_length = (count + runs - 1) / runs;
   chosen_cells = 0;
   for (std::size_t r = 0; r < runs; ++r) {
-    const std::size_t first = r * admitted.size() / runs;
-    const std::size_t end = std::min((r + 1) * admitted.size() / runs, first + run_length);
+    const std::size_t stretch_end = (r + 1) * admitted.size() / runs;
+    // Each run starts a block as the library's tiles cut the grid (they hold
+    // whole blocks of cells): a run that began mid-block would be cut into
+    // part-filled blocks, each costing a whole pass, where a full run's
+    // cells fill theirs.
+    std::size_t first = r * admitted.size() / runs;
+    std::size_t aligned = first;
+    while (aligned < stretch_end && admitted[aligned] % kBlockCells != 0) ++aligned;
+    if (aligned + run_length <= stretch_end) first = aligned;
+    const std::size_t end = std::min(stretch_end, first + run_length);
     for (std::size_t t = first; t < end; ++t) {
       chosen[admitted[t]] = mask[admitted[t]];
       ++chosen_cells;
@@ -118,7 +126,12 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
   // that the run's threads get their cores to themselves.
   const std::size_t runs = kRunsPerThread * std::max(1u, threads);
   std::size_t count = std::min(admitted.size(), std::max<std::size_t>(16, runs * kBlockCells));
-  const std::size_t most = std::max(count, admitted.size() / kCalibrationShare);
+  // At most a tenth of the admitted cells, or two sizes' worth. The sizes
+  // double and stop short of passing it, so that the last two always differ
+  // by half the last one's cells (a last size capped just above the one
+  // before would leave too few between them to time).
+  const std::size_t most =
+      std::min(admitted.size(), std::max(2 * count, admitted.size() / kCalibrationShare));
   double seconds = 0.0, previous_seconds = 0.0, cpu = 0.0, previous_cpu = 0.0;
   std::size_t timed = 0, previous_timed = 0;
   for (int round = 0; count > 0; ++round) {
@@ -132,8 +145,10 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
     compute(sample, a, tile_side, threads, [](std::size_t, std::size_t) {});
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpu = process_cpu_seconds() - cpu_start;
-    if (count >= most || (round > 0 && seconds - previous_seconds >= kCalibrationSeconds)) break;
-    count = std::min(most, 2 * count);
+    if (2 * count > most || (round > 0 && seconds - previous_seconds >= kCalibrationSeconds)) {
+      break;
+    }
+    count *= 2;
   }
   e.calibration_cells = timed;
   // No more threads compute side by side than there are blocks of cells.
