@@ -26,14 +26,21 @@ std::size_t peak_resident_bytes() {
   return static_cast<std::size_t>(usage.ru_maxrss) * 1024u;  // kilobytes on Linux
 }
 
-// The time every thread of the process has spent computing so far.
-double process_cpu_seconds() {
+// The time every thread of the process has spent so far: in its own code
+// (user), and in all, with the kernel's work for it (page faults of new
+// memory, mostly, which each call pays for its own allocations).
+struct ProcessTimes {
+  double user = 0.0;
+  double total = 0.0;
+};
+
+ProcessTimes process_times() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const auto seconds = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
   };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  return {seconds(usage.ru_utime), seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 // About `count` admitted cells in `runs` runs of consecutive admitted cells,
@@ -132,7 +139,8 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
   // before would leave too few between them to time).
   const std::size_t most =
       std::min(admitted.size(), std::max(2 * count, admitted.size() / kCalibrationShare));
-  double seconds = 0.0, previous_seconds = 0.0, cpu = 0.0, previous_cpu = 0.0;
+  double seconds = 0.0, previous_seconds = 0.0;
+  ProcessTimes cpu, previous_cpu;
   std::size_t timed = 0, previous_timed = 0;
   for (int round = 0; count > 0; ++round) {
     previous_seconds = seconds;
@@ -140,11 +148,12 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
     previous_timed = timed;
     const std::vector<double> mask = calibration_mask(in.mask, admitted, count, runs, timed);
     const AnalysisInputs sample{in.samples, in.grid, mask, in.dist};
-    const double cpu_start = process_cpu_seconds();
+    const ProcessTimes cpu_start = process_times();
     const auto start = std::chrono::steady_clock::now();
     compute(sample, a, tile_side, threads, [](std::size_t, std::size_t) {});
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cpu = process_cpu_seconds() - cpu_start;
+    const ProcessTimes cpu_end = process_times();
+    cpu = {cpu_end.user - cpu_start.user, cpu_end.total - cpu_start.total};
     if (2 * count > most || (round > 0 && seconds - previous_seconds >= kCalibrationSeconds)) {
       break;
     }
@@ -155,16 +164,20 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
   const auto blocks = std::max<std::size_t>(1, (e.admitted + kBlockCells - 1) / kBlockCells);
   const double workers = static_cast<double>(std::min<std::size_t>(std::max(1u, threads), blocks));
   double call_seconds = 0.0;
-  if (timed > previous_timed && previous_timed > 0 && cpu > previous_cpu) {
-    e.thread_seconds_per_cell = (cpu - previous_cpu) / static_cast<double>(timed - previous_timed);
+  // The cells' cost is the user time: the kernel's time for page faults
+  // belongs to the call's allocations and varies from call to call.
+  if (timed > previous_timed && previous_timed > 0 && cpu.user > previous_cpu.user) {
+    e.thread_seconds_per_cell =
+        (cpu.user - previous_cpu.user) / static_cast<double>(timed - previous_timed);
     e.seconds_per_cell = e.thread_seconds_per_cell / workers;
     // The call's own cost runs on one thread, so its time is the CPU time
     // its cells leave over.
-    call_seconds = std::max(0.0, cpu - e.thread_seconds_per_cell * static_cast<double>(timed));
+    call_seconds =
+        std::max(0.0, cpu.total - e.thread_seconds_per_cell * static_cast<double>(timed));
   } else if (timed > 0) {
     // One size only (a small grid): its wall clock, the call's own cost in it.
     e.seconds_per_cell = seconds / static_cast<double>(timed);
-    e.thread_seconds_per_cell = cpu / static_cast<double>(timed);
+    e.thread_seconds_per_cell = cpu.total / static_cast<double>(timed);
   }
   e.mapping_seconds = (call_seconds + e.seconds_per_cell * static_cast<double>(e.admitted)) *
                       static_cast<double>(e.permutations + 1);
