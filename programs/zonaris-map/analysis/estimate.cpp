@@ -123,7 +123,7 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
 
   // A calibration on many threads cannot be timed by its wall clock: its few
   // cells leave threads idle at its start and end, which a full run's do
-  // not. So it measures what the cells cost the threads (the process's CPU
+  // not. So it measures what the cells cost the threads (the process's user
   // time, all threads) while they compute side by side, which also holds
   // what they slow each other down by (shared caches and memory), and the
   // run's mapping is that cost spread over its threads. Each call also pays

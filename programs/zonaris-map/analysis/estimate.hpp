@@ -32,10 +32,10 @@ struct Estimate {
 // (same analysis, threads and surfaces), and scales what they cost the
 // threads to every admitted cell, spread over the threads. The calibration
 // doubles its cells until the last doubling took a quarter of a second more
-// or it covers a tenth of the admitted cells. The time assumes that the
-// threads have their cores to themselves. The peak is
-// the process's own peak resident memory after the calibration, which has
-// made the run's allocations: the table, the samples and the surfaces.
+// or another would pass a tenth of the admitted cells. The time assumes that
+// the threads have their cores to themselves. The peak is the process's own
+// peak resident memory after the calibration, which has made the run's
+// allocations: the table, the samples and the surfaces.
 // `reading_seconds` is the time the run spent before mapping.
 Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side, unsigned threads,
                       double reading_seconds);
