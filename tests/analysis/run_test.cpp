@@ -87,32 +87,39 @@ TEST(Run, ReturningZeroCancelsOnAnyThreadCount) {
   }
 }
 
-// The automatic tiles: every unit exactly once, no tile over 256 units, and
-// the tail in tiles of at most 8 so that no worker waits on a big last one.
+// The automatic tiles: every unit exactly once, no tile over 256 units, the
+// tail in tiles of at most 8 so that no worker waits on a big last one, and
+// with an alignment every tile starting on a multiple of it, so that none
+// cuts a group of units (a block of cells) in two.
 TEST(Run, AutomaticTilesOnThreadsCoverEveryUnitOnceAndShrink) {
   for (const std::int64_t total : {1, 7, 9, 1000, 10000, 40000}) {
     for (const int threads : {1, 4, 15}) {
-      SCOPED_TRACE(testing::Message() << total << " units, " << threads << " threads");
-      std::mutex mutex;
-      std::vector<std::pair<std::int64_t, std::int64_t>> tiles;
-      zonaris::analysis::run::Settings settings;
-      settings.threads = threads;
-      ASSERT_TRUE(zonaris::analysis::run::run_tiles(total, settings,
-                                                    [&](std::int64_t first, std::int64_t last) {
-                                                      std::lock_guard<std::mutex> lock(mutex);
-                                                      tiles.emplace_back(first, last);
-                                                    }));
-      std::sort(tiles.begin(), tiles.end());
-      std::int64_t next = 0;
-      for (const auto& [first, last] : tiles) {
-        EXPECT_EQ(first, next);
-        EXPECT_GT(last, first);
-        EXPECT_LE(last - first, 256);
-        next = last;
-      }
-      EXPECT_EQ(next, total);
-      if (threads > 1 && total >= 1000) {
-        EXPECT_LE(tiles.back().second - tiles.back().first, 8);
+      for (const std::int64_t align : {1, 8}) {
+        SCOPED_TRACE(testing::Message() << total << " units, " << threads << " threads, align "
+                                        << align);
+        std::mutex mutex;
+        std::vector<std::pair<std::int64_t, std::int64_t>> tiles;
+        zonaris::analysis::run::Settings settings;
+        settings.threads = threads;
+        settings.align = align;
+        ASSERT_TRUE(zonaris::analysis::run::run_tiles(total, settings,
+                                                      [&](std::int64_t first, std::int64_t last) {
+                                                        std::lock_guard<std::mutex> lock(mutex);
+                                                        tiles.emplace_back(first, last);
+                                                      }));
+        std::sort(tiles.begin(), tiles.end());
+        std::int64_t next = 0;
+        for (const auto& [first, last] : tiles) {
+          EXPECT_EQ(first, next);
+          EXPECT_EQ(first % align, 0);
+          EXPECT_GT(last, first);
+          EXPECT_LE(last - first, 256);
+          next = last;
+        }
+        EXPECT_EQ(next, total);
+        if (threads > 1 && total >= 1000) {
+          EXPECT_LE(tiles.back().second - tiles.back().first, 8);
+        }
       }
     }
   }

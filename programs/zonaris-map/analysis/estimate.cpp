@@ -11,11 +11,14 @@ namespace zmap {
 
 namespace {
 
-// Stop calibrating after this long, or after this share of the cells.
+// Stop calibrating once the cells of the last size took this much longer
+// than those of the one before, or after this share of the cells.
 constexpr double kCalibrationSeconds = 0.25;
 constexpr std::size_t kCalibrationShare = 10;
-// Calibrate on this many runs of neighbouring cells.
-constexpr std::size_t kCalibrationRuns = 2;
+// The library's blocks of cells (a pass over the data serves this many), and
+// the runs of neighbouring cells given to each thread in the calibration.
+constexpr std::size_t kBlockCells = 8;
+constexpr std::size_t kRunsPerThread = 2;
 
 std::size_t peak_resident_bytes() {
   rusage usage{};
@@ -23,21 +26,48 @@ std::size_t peak_resident_bytes() {
   return static_cast<std::size_t>(usage.ru_maxrss) * 1024u;  // kilobytes on Linux
 }
 
-// About `count` admitted cells in a few runs of consecutive admitted cells,
+// The time every thread of the process has spent so far: in its own code
+// (user), and in all, with the kernel's work for it (page faults of new
+// memory, mostly, which each call pays for its own allocations).
+struct ProcessTimes {
+  double user = 0.0;
+  double total = 0.0;
+};
+
+ProcessTimes process_times() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+  };
+  return {seconds(usage.ru_utime), seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+// About `count` admitted cells in `runs` runs of consecutive admitted cells,
 // the runs spread evenly over the grid's order. Neighbouring cells share the
 // block kernels' passes as in a full run, so they cost what a full run pays
 // per cell; isolated cells each pay a whole pass and would inflate the time.
-// Spreading the runs still samples masked areas and the grid's edges.
+// Runs far apart fall into different tiles, so that every thread gets some
+// and they compute side by side as in the run. Spreading the runs still
+// samples masked areas and the grid's edges.
 std::vector<double> calibration_mask(const std::vector<double>& mask,
                                      const std::vector<std::size_t>& admitted, std::size_t count,
-                                     std::size_t& chosen_cells) {
+                                     std::size_t runs, std::size_t& chosen_cells) {
   std::vector<double> chosen(mask.size(), 0.0);
-  const std::size_t runs = std::min(kCalibrationRuns, count);
+  runs = std::max<std::size_t>(1, std::min(runs, count));
   const std::size_t run_length = (count + runs - 1) / runs;
   chosen_cells = 0;
   for (std::size_t r = 0; r < runs; ++r) {
-    const std::size_t first = r * admitted.size() / runs;
-    const std::size_t end = std::min((r + 1) * admitted.size() / runs, first + run_length);
+    const std::size_t stretch_end = (r + 1) * admitted.size() / runs;
+    // Each run starts a block as the library's tiles cut the grid (they hold
+    // whole blocks of cells): a run that began mid-block would be cut into
+    // part-filled blocks, each costing a whole pass, where a full run's
+    // cells fill theirs.
+    std::size_t first = r * admitted.size() / runs;
+    std::size_t aligned = first;
+    while (aligned < stretch_end && admitted[aligned] % kBlockCells != 0) ++aligned;
+    if (aligned + run_length <= stretch_end) first = aligned;
+    const std::size_t end = std::min(stretch_end, first + run_length);
     for (std::size_t t = first; t < end; ++t) {
       chosen[admitted[t]] = mask[admitted[t]];
       ++chosen_cells;
@@ -91,32 +121,63 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
   }
   e.admitted = admitted.size();
 
-  // Enough cells to give every thread a few; more while they run too fast
-  // to time.
-  std::size_t count = std::min(admitted.size(), std::max<std::size_t>(16, 4u * threads));
-  const std::size_t most = std::max(count, admitted.size() / kCalibrationShare);
-  // Each call also pays a cost of its own, whatever its cells (preparing the
-  // samples for the library); timing two sizes and taking the difference keeps
-  // it out of the cost per cell, and it is added once to the run's time.
+  // A calibration on many threads cannot be timed by its wall clock: its few
+  // cells leave threads idle at its start and end, which a full run's do
+  // not. So it measures what the cells cost the threads (the process's user
+  // time, all threads) while they compute side by side, which also holds
+  // what they slow each other down by (shared caches and memory), and the
+  // run's mapping is that cost spread over its threads. Each call also pays
+  // a cost of its own, whatever its cells (preparing the samples for the
+  // library): timing two sizes and taking the difference keeps it out of the
+  // cost per cell, and it is added once to the run's time. The time assumes
+  // that the run's threads get their cores to themselves.
+  const std::size_t runs = kRunsPerThread * std::max(1u, threads);
+  std::size_t count = std::min(admitted.size(), std::max<std::size_t>(16, runs * kBlockCells));
+  // At most a tenth of the admitted cells, or two sizes' worth. The sizes
+  // double and stop short of passing it, so that the last two always differ
+  // by half the last one's cells (a last size capped just above the one
+  // before would leave too few between them to time).
+  const std::size_t most =
+      std::min(admitted.size(), std::max(2 * count, admitted.size() / kCalibrationShare));
   double seconds = 0.0, previous_seconds = 0.0;
+  ProcessTimes cpu, previous_cpu;
   std::size_t timed = 0, previous_timed = 0;
   for (int round = 0; count > 0; ++round) {
     previous_seconds = seconds;
+    previous_cpu = cpu;
     previous_timed = timed;
-    const std::vector<double> mask = calibration_mask(in.mask, admitted, count, timed);
+    const std::vector<double> mask = calibration_mask(in.mask, admitted, count, runs, timed);
     const AnalysisInputs sample{in.samples, in.grid, mask, in.dist};
+    const ProcessTimes cpu_start = process_times();
     const auto start = std::chrono::steady_clock::now();
     compute(sample, a, tile_side, threads, [](std::size_t, std::size_t) {});
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (count >= most || (round > 0 && seconds >= kCalibrationSeconds)) break;
-    count = std::min(most, 2 * count);
+    const ProcessTimes cpu_end = process_times();
+    cpu = {cpu_end.user - cpu_start.user, cpu_end.total - cpu_start.total};
+    if (2 * count > most || (round > 0 && seconds - previous_seconds >= kCalibrationSeconds)) {
+      break;
+    }
+    count *= 2;
   }
   e.calibration_cells = timed;
-  e.seconds_per_cell = timed > 0 ? seconds / static_cast<double>(timed) : 0.0;
+  // No more threads compute side by side than there are blocks of cells.
+  const auto blocks = std::max<std::size_t>(1, (e.admitted + kBlockCells - 1) / kBlockCells);
+  const double workers = static_cast<double>(std::min<std::size_t>(std::max(1u, threads), blocks));
   double call_seconds = 0.0;
-  if (timed > previous_timed && previous_timed > 0 && seconds > previous_seconds) {
-    e.seconds_per_cell = (seconds - previous_seconds) / static_cast<double>(timed - previous_timed);
-    call_seconds = std::max(0.0, seconds - e.seconds_per_cell * static_cast<double>(timed));
+  // The cells' cost is the user time: the kernel's time for page faults
+  // belongs to the call's allocations and varies from call to call.
+  if (timed > previous_timed && previous_timed > 0 && cpu.user > previous_cpu.user) {
+    e.thread_seconds_per_cell =
+        (cpu.user - previous_cpu.user) / static_cast<double>(timed - previous_timed);
+    e.seconds_per_cell = e.thread_seconds_per_cell / workers;
+    // The call's own cost runs on one thread, so its time is the CPU time
+    // its cells leave over.
+    call_seconds =
+        std::max(0.0, cpu.total - e.thread_seconds_per_cell * static_cast<double>(timed));
+  } else if (timed > 0) {
+    // One size only (a small grid): its wall clock, the call's own cost in it.
+    e.seconds_per_cell = seconds / static_cast<double>(timed);
+    e.thread_seconds_per_cell = cpu.total / static_cast<double>(timed);
   }
   e.mapping_seconds = (call_seconds + e.seconds_per_cell * static_cast<double>(e.admitted)) *
                       static_cast<double>(e.permutations + 1);
@@ -146,8 +207,9 @@ std::string describe(const Estimate& e, const Analysis& a) {
   line("time", seconds_text(e.total_seconds()) + " (reading " + seconds_text(e.reading_seconds) +
                    ", mapping " + seconds_text(e.mapping_seconds) + ": " +
                    seconds_text(e.seconds_per_cell) + " per cell from " +
-                   std::to_string(e.calibration_cells) +
-                   " calibration cells; writing not included)");
+                   std::to_string(e.calibration_cells) + " calibration cells, " +
+                   seconds_text(e.thread_seconds_per_cell) +
+                   " of a thread's time each; writing not included)");
   return out;
 }
 

@@ -22,17 +22,20 @@ struct Estimate {
   std::size_t peak_bytes = 0;  // the process's peak resident memory
   double reading_seconds = 0.0;
   std::size_t calibration_cells = 0;
-  double seconds_per_cell = 0.0;  // wall time per admitted cell on `threads`
+  double seconds_per_cell = 0.0;         // wall time per admitted cell on `threads`
+  double thread_seconds_per_cell = 0.0;  // what a cell costs the thread computing it
   double mapping_seconds = 0.0;
   double total_seconds() const { return reading_seconds + mapping_seconds; }
 };
 
 // Maps a few admitted cells spread over the grid, exactly as the run would
-// (same analysis, threads and surfaces), and scales their time to every
-// admitted cell. The calibration doubles its cells until it has taken a
-// quarter of a second or covered a tenth of the admitted cells. The peak is
-// the process's own peak resident memory after the calibration, which has
-// made the run's allocations: the table, the samples and the surfaces.
+// (same analysis, threads and surfaces), and scales what they cost the
+// threads to every admitted cell, spread over the threads. The calibration
+// doubles its cells until the last doubling took a quarter of a second more
+// or another would pass a tenth of the admitted cells. The time assumes that
+// the threads have their cores to themselves. The peak is the process's own
+// peak resident memory after the calibration, which has made the run's
+// allocations: the table, the samples and the surfaces.
 // `reading_seconds` is the time the run spent before mapping.
 Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side, unsigned threads,
                       double reading_seconds);

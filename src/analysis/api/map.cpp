@@ -7,6 +7,7 @@
 #include "analysis/checks/checks.hpp"
 #include "analysis/run/tiles.hpp"
 #include "analysis/surfaces/map.hpp"
+#include "blocks/blocks.hpp"
 
 namespace {
 
@@ -153,7 +154,10 @@ int zna_map(const zna_samples* samples, const zna_grid* grid, const zna_map_opti
     const zna_surfaces out = read_options(surfaces, surfaces_defaults, "surfaces");
     const zna_support_thresholds t =
         read_options(r.options.support, thresholds_defaults, "support");
-    const analysis::run::Settings settings = analysis::run::read_settings(run);
+    analysis::run::Settings settings = analysis::run::read_settings(run);
+    // Tiles of whole blocks: the cells of a tile are summarised a block at a
+    // time, and a tile ending inside a block would pay its pass twice.
+    settings.align = zonaris::blocks::kernels().cells;
 
     analysis::checks::check_samples(r.samples, &r.options);
     check_options(r.samples, r.options);

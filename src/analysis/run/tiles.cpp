@@ -53,30 +53,37 @@ struct Shared {
 };
 
 // The size of the next tile when `left` units are left: the fixed size, or
-// the automatic share.
-std::int64_t tile_size(std::int64_t fixed, std::int64_t left, int workers) noexcept {
-  if (fixed > 0) return fixed;
+// the automatic share. A block of cells costs a whole pass however few of its
+// cells are used, so an automatic tile ending inside one would pay that pass
+// twice: the share is rounded up to whole groups of s.align units.
+std::int64_t aligned(const Settings& s, std::int64_t size) noexcept {
+  const std::int64_t align = std::max<std::int64_t>(1, s.align);
+  return (size + align - 1) / align * align;
+}
+
+std::int64_t tile_size(const Settings& s, std::int64_t left, int workers) noexcept {
+  if (s.tile > 0) return s.tile;
   const std::int64_t share = (left + kShare * workers - 1) / (kShare * workers);
-  return std::min(kLargestTile, std::max(kSmallestTile, share));
+  return aligned(s, std::min(kLargestTile, std::max(kSmallestTile, share)));
 }
 
 // Claims the next tile [first, last); false when none is left.
-bool claim(std::atomic<std::int64_t>& next, std::int64_t total, std::int64_t fixed, int workers,
+bool claim(std::atomic<std::int64_t>& next, std::int64_t total, const Settings& s, int workers,
            std::int64_t& first, std::int64_t& last) noexcept {
   first = next.load();
   do {
     if (first >= total) return false;
-    last = std::min(total, first + tile_size(fixed, total - first, workers));
+    last = std::min(total, first + tile_size(s, total - first, workers));
   } while (!next.compare_exchange_weak(first, last));
   return true;
 }
 
-void worker(Shared& shared, std::int64_t total, std::int64_t tile, int workers,
+void worker(Shared& shared, std::int64_t total, const Settings& s, int workers,
             const std::function<void(std::int64_t, std::int64_t)>& work) {
   try {
     std::int64_t first = 0;
     std::int64_t last = 0;
-    while (!shared.stop.load() && claim(shared.next, total, tile, workers, first, last)) {
+    while (!shared.stop.load() && claim(shared.next, total, s, workers, first, last)) {
       work(first, last);
       std::lock_guard<std::mutex> lock(shared.mutex);
       shared.done += last - first;
@@ -94,7 +101,7 @@ void worker(Shared& shared, std::int64_t total, std::int64_t tile, int workers,
 
 bool run_inline(std::int64_t total, const Settings& s,
                 const std::function<void(std::int64_t, std::int64_t)>& work) {
-  const std::int64_t tile = s.tile > 0 ? s.tile : kLargestTile;
+  const std::int64_t tile = s.tile > 0 ? s.tile : aligned(s, kLargestTile);
   for (std::int64_t first = 0; first < total; first += tile) {
     const std::int64_t last = std::min(total, first + tile);
     work(first, last);
@@ -143,7 +150,7 @@ bool run_tiles(std::int64_t total, const Settings& s,
       ++shared.running;
     }
     try {
-      pool.emplace_back(worker, std::ref(shared), total, s.tile, workers, std::cref(work));
+      pool.emplace_back(worker, std::ref(shared), total, std::cref(s), workers, std::cref(work));
     } catch (const std::system_error&) {
       std::lock_guard<std::mutex> lock(shared.mutex);
       --shared.running;
