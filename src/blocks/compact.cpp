@@ -65,32 +65,37 @@ void list_carriers(const double* codes, Index n, Index first, Index n_slots,
   starts[0] = 0;
 }
 
-// Which of the four codes c[0 .. 3] equal x, as bits 0 .. 3 (== as the
+// Codes taken a step of split_column.
+constexpr Index kStep = 8;
+
+// Which of the eight codes c[0 .. 7] equal x, as bits 0 .. 7 (== as the
 // summaries compare: -0.0 equals 0.0, NaN equals nothing).
-unsigned equal4(const double* c, double x) noexcept {
+unsigned equal8(const double* c, double x) noexcept {
 #if ZONARIS_COMPACT_SSE2
   const __m128d v = _mm_set1_pd(x);
-  const int low = _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(c), v));
-  const int high = _mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(c + 2), v));
-  return static_cast<unsigned>(low | high << 2);
+  unsigned bits = 0;
+  for (unsigned j = 0; j < 4; ++j) {
+    bits |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpeq_pd(_mm_loadu_pd(c + 2 * j), v)))
+            << (2 * j);
+  }
+  return bits;
 #else
   unsigned bits = 0;
-  for (unsigned j = 0; j < 4; ++j) bits |= (c[j] == x ? 1u : 0u) << j;
+  for (unsigned j = 0; j < kStep; ++j) bits |= (c[j] == x ? 1u : 0u) << j;
   return bits;
 #endif
 }
 
-// For each mask of four bits, the positions of its set bits in ascending
-// order packed from the low end in 16-bit fields (the rest zero), and their
-// count.
+// For each mask of eight bits, the positions of its set bits in ascending
+// order from the first field on (the rest zero), and their count.
 struct Packed {
-  std::uint64_t offsets[16];
-  std::uint32_t count[16];
+  std::uint16_t offsets[256][kStep];
+  std::uint32_t count[256];
   constexpr Packed() : offsets(), count() {
-    for (unsigned mask = 0; mask < 16; ++mask) {
+    for (unsigned mask = 0; mask < 256; ++mask) {
       unsigned set = 0;
-      for (unsigned j = 0; j < 4; ++j) {
-        if ((mask >> j & 1u) != 0) offsets[mask] |= std::uint64_t{j} << (16 * set++);
+      for (unsigned j = 0; j < kStep; ++j) {
+        if ((mask >> j & 1u) != 0) offsets[mask][set++] = static_cast<std::uint16_t>(j);
       }
       count[mask] = set;
     }
@@ -99,42 +104,51 @@ struct Packed {
 constexpr Packed kPacked{};
 
 // Entries past a list's end that a step of split_column may write.
-constexpr Index kPadding = 4;
+constexpr Index kPadding = kStep;
+
+// Writes the eight two-byte carriers k + offsets[mask][j] at `to` (no field
+// overflows: each holds k or a carrier's index, both below 65,536).
+void store_packed(std::uint16_t* to, unsigned mask, Index k) noexcept {
+#if ZONARIS_COMPACT_SSE2
+  const __m128i fields = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPacked.offsets[mask]));
+  const __m128i carriers = _mm_add_epi16(fields, _mm_set1_epi16(static_cast<short>(k)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), carriers);
+#else
+  for (Index j = 0; j < kStep; ++j) to[j] = static_cast<std::uint16_t>(kPacked.offsets[mask][j] + k);
+#endif
+}
 
 // One column's codes c[0 .. n - 1] onto the lists of `Slots` slots (at most
 // three) in one pass: individual k goes onto the list of the first slot whose
 // code equals c[k] (a code equal to an earlier slot's code belongs to that
 // slot), onto none when no code does. lists[a] has room for n + kPadding
-// entries; lengths[a] receives its length. Each step takes four codes, writes
-// four entries to every list and moves each list on past its own carriers
-// only, so that no branch depends on the codes; two-byte indices go as one
-// 8-byte store of the packed offsets plus k in every field (no field
-// overflows: each holds k or a carrier's index).
+// entries; lengths[a] receives its length. Each step takes eight codes,
+// writes eight entries to every list and moves each list on past its own
+// carriers only, so that no branch depends on the codes; two-byte indices go
+// as one 16-byte store.
 template <std::size_t Slots, class Carrier>
 void split_column(const double* c, Index n, const double* code, Carrier* const* lists,
                   std::uint32_t* lengths) noexcept {
   std::uint32_t at[Slots] = {};
-  for (Index k = 0; k < n; k += 4) {
-    const double* four = c + k;
-    double rest[4];
-    if (n - k < 4) {
+  for (Index k = 0; k < n; k += kStep) {
+    const double* eight = c + k;
+    double rest[kStep];
+    if (n - k < kStep) {
       // The last few codes, padded with NaN, which equals nothing.
-      for (Index j = 0; j < 4; ++j) {
+      for (Index j = 0; j < kStep; ++j) {
         rest[j] = k + j < n ? c[k + j] : std::numeric_limits<double>::quiet_NaN();
       }
-      four = rest;
+      eight = rest;
     }
     unsigned taken = 0;
     for (std::size_t a = 0; a < Slots; ++a) {
-      const unsigned mask = equal4(four, code[a]) & ~taken;
+      const unsigned mask = equal8(eight, code[a]) & ~taken;
       taken |= mask;
-      if (sizeof(Carrier) == 2) {
-        const std::uint64_t packed =
-            kPacked.offsets[mask] + static_cast<std::uint64_t>(k) * 0x0001000100010001u;
-        std::memcpy(lists[a] + at[a], &packed, sizeof packed);
+      if constexpr (sizeof(Carrier) == 2) {
+        store_packed(lists[a] + at[a], mask, k);
         at[a] += kPacked.count[mask];
       } else {
-        for (unsigned j = 0; j < 4; ++j) {
+        for (unsigned j = 0; j < kStep; ++j) {
           lists[a][at[a]] = static_cast<Carrier>(k + j);
           at[a] += mask >> j & 1u;
         }
