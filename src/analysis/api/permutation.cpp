@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/api/boundary.hpp"
+#include "analysis/api/permutation_outputs.hpp"
 #include "analysis/permutation/engine.hpp"
 #include "analysis/surfaces/map.hpp"
 
@@ -157,6 +158,7 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
       case permutation::Status::no_threads:
         throw Refusal(ZNA_ERR_THREADS, "threads", "worker threads could not be started");
     }
+    std::vector<long long> tested(family.size());
     for (std::size_t e = 0; e < family.size(); ++e) {
       const long long c = family[e].i + static_cast<long long>(g.n_x) * family[e].j;
       // The engine's own observed value must be the map's, bit for bit: the
@@ -164,22 +166,9 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
       if (std::memcmp(&outcome.observed[e], &maps.magnitude[c], sizeof(double)) != 0) {
         throw Refusal(ZNA_ERR_INTERNAL, "", "the permutation statistic differs from the map", c);
       }
-      out.p[c] = outcome.p[e];
-      out.p_fwer[c] = outcome.p_fwer[e];
-      out.q[c] = outcome.q[e];
-      if (out.studentised != nullptr) out.studentised[c] = outcome.studentised[e];
+      tested[e] = c;
     }
-    if (out.null_maxima != nullptr) {
-      std::memcpy(out.null_maxima, outcome.maxima.data(), outcome.maxima.size() * sizeof(double));
-    }
-    out.observed_maximum = outcome.observed_maximum;
-    out.global_p = outcome.global_p;
-    out.tested_cells = static_cast<long long>(family.size());
-    out.generator = permutation::kGeneratorName;
-    // Only the fields that fit in the caller's struct are written back.
-    const std::size_t caller_size = outputs->size;
-    out.size = caller_size;
-    std::memcpy(outputs, &out, std::min(caller_size, sizeof out));
+    analysis::api::write_outcome(outcome, tested, out, outputs);
   });
 }
 

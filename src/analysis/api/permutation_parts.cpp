@@ -3,13 +3,13 @@
 // test's own code.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/api/boundary.hpp"
-#include "analysis/permutation/generator.hpp"
+#include "analysis/api/permutation_outputs.hpp"
 #include "analysis/permutation/null_distribution.hpp"
 
 namespace {
@@ -80,29 +80,21 @@ int zna_permutation_combine(const zna_permutation_parts* parts, zna_permutation_
       const double* share = in.maxima + static_cast<std::size_t>(b) * m;
       permutation::merge_maxima(maxima, std::vector<double>(share, share + m));
     }
-    const permutation::FamilyAdjustment adjusted =
-        permutation::adjust_family(p, studentised, maxima);
+    permutation::FamilyAdjustment adjusted = permutation::adjust_family(p, studentised, maxima);
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (double* v : {out.p, out.p_fwer, out.q, out.studentised}) {
       if (v != nullptr) std::fill(v, v + in.cells, nan);
     }
-    for (std::size_t e = 0; e < family.size(); ++e) {
-      const long long c = family[e];
-      out.p[c] = p[e];
-      out.p_fwer[c] = adjusted.p_fwer[e];
-      out.q[c] = adjusted.q[e];
-      if (out.studentised != nullptr) out.studentised[c] = studentised[e];
-    }
-    if (out.null_maxima != nullptr) std::memcpy(out.null_maxima, maxima.data(), m * sizeof(double));
-    out.observed_maximum = adjusted.observed_maximum;
-    out.global_p = adjusted.global_p;
-    out.tested_cells = static_cast<long long>(family.size());
-    out.generator = permutation::kGeneratorName;
-    // Only the fields that fit in the caller's struct are written back.
-    const std::size_t caller_size = outputs->size;
-    out.size = caller_size;
-    std::memcpy(outputs, &out, std::min(caller_size, sizeof out));
+    permutation::Outcome outcome;
+    outcome.p = std::move(p);
+    outcome.studentised = std::move(studentised);
+    outcome.p_fwer = std::move(adjusted.p_fwer);
+    outcome.q = std::move(adjusted.q);
+    outcome.maxima = std::move(maxima);
+    outcome.observed_maximum = adjusted.observed_maximum;
+    outcome.global_p = adjusted.global_p;
+    zonaris::analysis::api::write_outcome(outcome, family, out, outputs);
   });
 }
 

@@ -1,0 +1,23 @@
+// What the permutation test and the combination of its parts both write
+// back: one copy, so the two cannot lay out their results differently.
+#ifndef ZONARIS_SRC_ANALYSIS_API_PERMUTATION_OUTPUTS_HPP
+#define ZONARIS_SRC_ANALYSIS_API_PERMUTATION_OUTPUTS_HPP
+
+#include <vector>
+
+#include "analysis/permutation/engine.hpp"
+#include "zonaris_analysis.h"
+
+namespace zonaris::analysis::api {
+
+// Writes each tested cell's p, p_fwer, q (and studentised statistic, if
+// asked for) at its grid index cells[e], the maxima (if asked for) and the
+// family's scalars into `out`, then the fields of `out` that fit in the
+// caller's struct into `caller`. The outcome's `observed` is not read; cells
+// not tested keep what `out`'s arrays hold.
+void write_outcome(const permutation::Outcome& outcome, const std::vector<long long>& cells,
+                   zna_permutation_outputs& out, zna_permutation_outputs* caller);
+
+}  // namespace zonaris::analysis::api
+
+#endif
