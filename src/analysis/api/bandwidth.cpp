@@ -29,10 +29,6 @@ constexpr int kEveryCountUpTo = 200;
 // Each evaluation is this many units of progress.
 constexpr long long kUnitsPerEvaluation = 1000;
 
-void samples_defaults(zna_samples* s) { zna_samples_defaults(s); }
-void options_defaults(zna_bandwidth_options* o) { zna_bandwidth_options_defaults(o); }
-void thresholds_defaults(zna_support_thresholds* t) { zna_support_thresholds_defaults(t); }
-
 void check_options(const zna_bandwidth_options& o) {
   require(o.criterion == ZNA_CRITERION_CV || o.criterion == ZNA_CRITERION_AICC, "criterion",
           "not ZNA_CRITERION_CV or ZNA_CRITERION_AICC");
@@ -65,8 +61,8 @@ struct Prepared {
 void prepare(const zna_samples* samples, const zna_bandwidth_options* options,
              const zna_run_options* run, Prepared& p) {
   require(samples != nullptr, "samples", "NULL");
-  const zna_samples s = read_options(samples, samples_defaults, "samples");
-  p.options = read_options(options, options_defaults, "options");
+  const zna_samples s = read_options(samples, "samples");
+  p.options = read_options(options, "options");
   check_options(p.options);
   zna_map_options selection;
   zna_map_options_defaults(&selection);
@@ -74,7 +70,7 @@ void prepare(const zna_samples* samples, const zna_bandwidth_options* options,
   selection.variable = p.options.variable;
   selection.allele = p.options.allele;
   analysis::checks::check_samples(s, &selection);
-  const zna_support_thresholds t = read_options(p.options.support, thresholds_defaults, "support");
+  const zna_support_thresholds t = read_options(p.options.support, "support");
   p.problem.thresholds = {t.min_sites_eff, t.min_rcond, t.min_n_eff};
   require(analysis::support::valid(p.problem.thresholds), "support",
           "thresholds must be numbers >= 0");
@@ -299,7 +295,7 @@ int zna_bandwidth_capacity(const zna_bandwidth_options* options, int n_ind, int 
                            long long* capacity) {
   if (capacity == nullptr) return ZNA_ERR_ARGUMENT;
   return firewall(nullptr, [&] {
-    const zna_bandwidth_options o = read_options(options, options_defaults, "options");
+    const zna_bandwidth_options o = read_options(options, "options");
     *capacity = capacity_for(o, n_ind, neighbours != 0);
   });
 }

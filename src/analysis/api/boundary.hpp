@@ -40,13 +40,25 @@ inline void require(bool ok, const char* argument, const char* message) {
   if (!ok) throw Refusal(ZNA_ERR_ARGUMENT, argument, std::string(argument) + ": " + message);
 }
 
+// Each struct's defaults, by type, for read_options.
+inline void fill_defaults(zna_run_options* o) { zna_run_options_defaults(o); }
+inline void fill_defaults(zna_support_thresholds* o) { zna_support_thresholds_defaults(o); }
+inline void fill_defaults(zna_samples* o) { zna_samples_defaults(o); }
+inline void fill_defaults(zna_map_options* o) { zna_map_options_defaults(o); }
+inline void fill_defaults(zna_grid* o) { zna_grid_defaults(o); }
+inline void fill_defaults(zna_surfaces* o) { zna_surfaces_defaults(o); }
+inline void fill_defaults(zna_bandwidth_options* o) { zna_bandwidth_options_defaults(o); }
+inline void fill_defaults(zna_permutation_options* o) { zna_permutation_options_defaults(o); }
+inline void fill_defaults(zna_permutation_outputs* o) { zna_permutation_outputs_defaults(o); }
+inline void fill_defaults(zna_permutation_parts* o) { zna_permutation_parts_defaults(o); }
+
 // The caller's options as this library knows them: the fields that fit in the
 // caller's `size`, defaults for the rest. NULL means all defaults. A size
 // smaller than the size field itself is refused.
 template <class Options>
-Options read_options(const Options* given, void (*defaults)(Options*), const char* name) {
+Options read_options(const Options* given, const char* name) {
   Options options;
-  defaults(&options);
+  fill_defaults(&options);
   if (given == nullptr) return options;
   if (given->size < sizeof(size_t)) {
     throw Refusal(ZNA_ERR_ARGUMENT, name, "the size field must hold sizeof the struct");

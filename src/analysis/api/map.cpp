@@ -19,11 +19,6 @@ using analysis::api::read_options;
 using analysis::api::require;
 
 // Each default initialiser through one signature, for read_options.
-void samples_defaults(zna_samples* s) { zna_samples_defaults(s); }
-void options_defaults(zna_map_options* o) { zna_map_options_defaults(o); }
-void grid_defaults(zna_grid* g) { zna_grid_defaults(g); }
-void surfaces_defaults(zna_surfaces* s) { zna_surfaces_defaults(s); }
-void thresholds_defaults(zna_support_thresholds* t) { zna_support_thresholds_defaults(t); }
 
 bool finite_all(const double* v, long long n) {
   for (long long k = 0; k < n; ++k) {
@@ -131,12 +126,12 @@ int zna_check_samples(const zna_samples* samples, const zna_map_options* options
                       zna_error* error) {
   return firewall(error, [&] {
     require(samples != nullptr, "samples", "NULL");
-    const zna_samples s = read_options(samples, samples_defaults, "samples");
+    const zna_samples s = read_options(samples, "samples");
     if (options == nullptr) {
       analysis::checks::check_samples(s, nullptr);
       return;
     }
-    const zna_map_options o = read_options(options, options_defaults, "options");
+    const zna_map_options o = read_options(options, "options");
     analysis::checks::check_samples(s, &o);
   });
 }
@@ -148,12 +143,12 @@ int zna_map(const zna_samples* samples, const zna_grid* grid, const zna_map_opti
     require(grid != nullptr, "grid", "NULL");
     require(surfaces != nullptr, "surfaces", "NULL");
     analysis::surfaces::Request r;
-    r.samples = read_options(samples, samples_defaults, "samples");
-    r.options = read_options(options, options_defaults, "options");
-    r.grid = read_options(grid, grid_defaults, "grid");
-    const zna_surfaces out = read_options(surfaces, surfaces_defaults, "surfaces");
+    r.samples = read_options(samples, "samples");
+    r.options = read_options(options, "options");
+    r.grid = read_options(grid, "grid");
+    const zna_surfaces out = read_options(surfaces, "surfaces");
     const zna_support_thresholds t =
-        read_options(r.options.support, thresholds_defaults, "support");
+        read_options(r.options.support, "support");
     analysis::run::Settings settings = analysis::run::read_settings(run);
     // Tiles of whole blocks: the cells of a tile are summarised a block at a
     // time, and a tile ending inside a block would pay its pass twice.

@@ -22,14 +22,6 @@ using analysis::api::init_options;
 using analysis::api::read_options;
 using analysis::api::require;
 
-void permutation_defaults(zna_permutation_options* o) { zna_permutation_options_defaults(o); }
-void outputs_defaults(zna_permutation_outputs* o) { zna_permutation_outputs_defaults(o); }
-void samples_defaults(zna_samples* s) { zna_samples_defaults(s); }
-void options_defaults(zna_map_options* o) { zna_map_options_defaults(o); }
-void grid_defaults(zna_grid* g) { zna_grid_defaults(g); }
-void surfaces_defaults(zna_surfaces* s) { zna_surfaces_defaults(s); }
-void run_defaults(zna_run_options* r) { zna_run_options_defaults(r); }
-
 permutation::Statistic statistic_of(const zna_samples& s, const zna_map_options& o, const double* data) {
   permutation::Statistic st;
   st.kind = s.kind == ZNA_QUANTITATIVE ? permutation::Kind::quantitative
@@ -92,8 +84,8 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     require(grid != nullptr, "grid", "NULL");
     require(surfaces != nullptr, "surfaces", "NULL");
     require(outputs != nullptr, "outputs", "NULL");
-    const zna_permutation_options po = read_options(permutation, permutation_defaults, "permutation");
-    zna_permutation_outputs out = read_options(outputs, outputs_defaults, "outputs");
+    const zna_permutation_options po = read_options(permutation, "permutation");
+    zna_permutation_outputs out = read_options(outputs, "outputs");
     require(po.permutations >= 1, "permutations", "must be 1 or more");
     require(out.p != nullptr, "p", "NULL");
     require(out.p_fwer != nullptr, "p_fwer", "NULL");
@@ -101,7 +93,7 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
 
     // The surfaces, checked and mapped as zna_map does; its progress would
     // count cells, so only the permutations report.
-    zna_run_options quiet = read_options(run, run_defaults, "run");
+    zna_run_options quiet = read_options(run, "run");
     quiet.progress = nullptr;
     const int mapped = zna_map(samples, grid, options, &quiet, surfaces, error);
     if (mapped != ZNA_OK) {
@@ -110,11 +102,11 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
                     error != nullptr ? error->index : -1, error != nullptr ? error->row : -1,
                     error != nullptr ? error->column : -1);
     }
-    const zna_samples s = read_options(samples, samples_defaults, "samples");
-    const zna_map_options o = read_options(options, options_defaults, "options");
-    const zna_grid g = read_options(grid, grid_defaults, "grid");
-    const zna_surfaces maps = read_options(surfaces, surfaces_defaults, "surfaces");
-    const zna_run_options r = read_options(run, run_defaults, "run");
+    const zna_samples s = read_options(samples, "samples");
+    const zna_map_options o = read_options(options, "options");
+    const zna_grid g = read_options(grid, "grid");
+    const zna_surfaces maps = read_options(surfaces, "surfaces");
+    const zna_run_options r = read_options(run, "run");
 
     const long long cells = static_cast<long long>(g.n_x) * g.n_y;
     fill_nan(out.p, cells);

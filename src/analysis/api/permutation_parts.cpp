@@ -21,9 +21,6 @@ using zonaris::analysis::api::init_options;
 using zonaris::analysis::api::read_options;
 using zonaris::analysis::api::require;
 
-void parts_defaults(zna_permutation_parts* p) { zna_permutation_parts_defaults(p); }
-void outputs_defaults(zna_permutation_outputs* o) { zna_permutation_outputs_defaults(o); }
-
 // A p of m permutations lies in [1 / (m + 1), 1]; anything else (NaN above
 // all) means no part tested the cell.
 bool possible_p(double p, long long m) {
@@ -45,8 +42,8 @@ int zna_permutation_combine(const zna_permutation_parts* parts, zna_permutation_
   return firewall(error, [&] {
     require(parts != nullptr, "parts", "NULL");
     require(outputs != nullptr, "outputs", "NULL");
-    const zna_permutation_parts in = read_options(parts, parts_defaults, "parts");
-    zna_permutation_outputs out = read_options(outputs, outputs_defaults, "outputs");
+    const zna_permutation_parts in = read_options(parts, "parts");
+    zna_permutation_outputs out = read_options(outputs, "outputs");
     require(in.permutations >= 1, "permutations", "must be 1 or more");
     require(in.cells >= 1, "cells", "must be 1 or more");
     require(in.status != nullptr, "status", "NULL");

@@ -35,8 +35,6 @@ constexpr std::int64_t kShare = 2;
 // How often the calling thread wakes to report while workers run.
 constexpr auto kReportInterval = std::chrono::milliseconds(50);
 
-void defaults(zna_run_options* o) { zna_run_options_defaults(o); }
-
 bool report(const Settings& s, std::int64_t done, std::int64_t total) {
   return s.progress == nullptr || s.progress(s.progress_user, done, total) != 0;
 }
@@ -113,7 +111,7 @@ bool run_inline(std::int64_t total, const Settings& s,
 }  // namespace
 
 Settings read_settings(const zna_run_options* options) {
-  const zna_run_options o = api::read_options(options, defaults, "run");
+  const zna_run_options o = api::read_options(options, "run");
   if (o.threads < 0)
     throw Refusal(ZNA_ERR_ARGUMENT, "threads", "threads: must be 0 (all cores) or more");
   if (o.tile_cells < 0)
