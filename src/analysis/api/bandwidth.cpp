@@ -281,13 +281,11 @@ extern "C" {
 
 int zna_bandwidth_options_init(zna_bandwidth_options* given, size_t size) {
   zna_bandwidth_options full{};
-  zna_bandwidth_options* options = &full;
-  options->size = sizeof *options;
-  options->criterion = ZNA_CRITERION_CV;
-  options->leave_out = ZNA_LEAVE_OUT_SITE;
-  options->analysis = ZNA_SYSTEMIC;
-  options->scan = 24;
-  options->tolerance = 1e-3;
+  full.criterion = ZNA_CRITERION_CV;
+  full.leave_out = ZNA_LEAVE_OUT_SITE;
+  full.analysis = ZNA_SYSTEMIC;
+  full.scan = 24;
+  full.tolerance = 1e-3;
   return init_options(given, size, full);
 }
 

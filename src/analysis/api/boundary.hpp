@@ -69,7 +69,8 @@ Options read_options(const Options* given, const char* name) {
 }
 
 // What the zna_*_init entry points do: the defaults `full` go into the first
-// `size` bytes of the caller's struct, sizeof it as the caller compiled it.
+// `size` bytes of the caller's struct, sizeof it as the caller compiled it,
+// and its size field says how many that is.
 // A caller built against an older, shorter struct gets no byte written past
 // its end, and its size says how much it holds.
 template <class Options>

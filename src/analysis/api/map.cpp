@@ -93,32 +93,24 @@ extern "C" {
 
 int zna_samples_init(zna_samples* given, size_t size) {
   zna_samples full{};
-  zna_samples* samples = &full;
-  samples->size = sizeof *samples;
-  samples->kind = ZNA_QUANTITATIVE;
+  full.kind = ZNA_QUANTITATIVE;
   return init_options(given, size, full);
 }
 
 int zna_map_options_init(zna_map_options* given, size_t size) {
   zna_map_options full{};
-  zna_map_options* options = &full;
-  options->size = sizeof *options;
-  options->analysis = ZNA_SYSTEMIC;
-  options->bandwidth = 1.0;
+  full.analysis = ZNA_SYSTEMIC;
+  full.bandwidth = 1.0;
   return init_options(given, size, full);
 }
 
 int zna_grid_init(zna_grid* given, size_t size) {
   zna_grid full{};
-  zna_grid* grid = &full;
-  grid->size = sizeof *grid;
   return init_options(given, size, full);
 }
 
 int zna_surfaces_init(zna_surfaces* given, size_t size) {
   zna_surfaces full{};
-  zna_surfaces* surfaces = &full;
-  surfaces->size = sizeof *surfaces;
   return init_options(given, size, full);
 }
 

@@ -61,17 +61,13 @@ extern "C" {
 
 int zna_permutation_options_init(zna_permutation_options* given, size_t size) {
   zna_permutation_options full{};
-  zna_permutation_options* options = &full;
-  options->size = sizeof *options;
-  options->permutations = 999;
-  options->seed = 1;
+  full.permutations = 999;
+  full.seed = 1;
   return init_options(given, size, full);
 }
 
 int zna_permutation_outputs_init(zna_permutation_outputs* given, size_t size) {
   zna_permutation_outputs full{};
-  zna_permutation_outputs* outputs = &full;
-  outputs->size = sizeof *outputs;
   return init_options(given, size, full);
 }
 

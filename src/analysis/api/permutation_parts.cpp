@@ -33,7 +33,6 @@ extern "C" {
 
 int zna_permutation_parts_init(zna_permutation_parts* given, size_t size) {
   zna_permutation_parts full{};
-  full.size = sizeof full;
   return init_options(given, size, full);
 }
 

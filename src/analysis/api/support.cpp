@@ -21,13 +21,11 @@ void require(bool ok, const char* argument, const char* message) {
 extern "C" {
 
 int zna_support_thresholds_init(zna_support_thresholds* given, size_t size) {
-  zna_support_thresholds full{};
-  zna_support_thresholds* thresholds = &full;
   const support::Thresholds d;
-  thresholds->size = sizeof *thresholds;
-  thresholds->min_sites_eff = d.min_sites_eff;
-  thresholds->min_rcond = d.min_rcond;
-  thresholds->min_n_eff = d.min_n_eff;
+  zna_support_thresholds full{};
+  full.min_sites_eff = d.min_sites_eff;
+  full.min_rcond = d.min_rcond;
+  full.min_n_eff = d.min_n_eff;
   return init_options(given, size, full);
 }
 
