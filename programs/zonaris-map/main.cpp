@@ -204,6 +204,14 @@ PermutationRecord permutation_record(const NullDistribution& null) {
 
 int run(const Options& o, InterruptGuard& guard, Session& session) {
   const auto start = std::chrono::steady_clock::now();
+  // Seconds since the last call (since the start at the first).
+  auto lap_from = start;
+  const auto lap = [&lap_from] {
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - lap_from).count();
+    lap_from = now;
+    return seconds;
+  };
   RunManifest manifest;
   manifest.program_version = ZONARIS_VERSION_STRING;
   manifest.parameters = o.given;
@@ -239,18 +247,21 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   analysis.distance_scale = o.distance_scale;
   note_missing_traits(o.samples, samples);
   const PermutationOptions& test = o.permutation;
+  double reading = lap();
   const std::optional<KernelChoice> choice = settle_kernel(o, samples, analysis, session);
+  const double kernel_search = lap();
   std::vector<double> dist;
   if (analysis.distance_based) {
     dist = read_distances(o.distances, grid, mask, samples.n_ind, o.separator);
   }
+  reading += lap();
 
   const AnalysisInputs inputs{samples, grid, mask, analysis.distance_based ? &dist : nullptr};
   if (o.estimate) {
-    const double reading =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fputs(
-        describe(estimate_run(inputs, analysis, o.tile_side, o.threads, reading), analysis).c_str(),
+        describe(estimate_run(inputs, analysis, o.tile_side, o.threads, reading + kernel_search),
+                 analysis)
+            .c_str(),
         stdout);
     return 0;
   }
@@ -268,6 +279,7 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
         compute_on_all_ranks(session, inputs, analysis, o.tile_side, o.threads,
                              [&](std::size_t done, std::size_t total) { bar.update(done, total); });
   }
+  const double computing = lap();
   note_cells_without_value(surfaces.front(), analysis.support);
   apply_slope_unit(surfaces, geo);
 
@@ -283,6 +295,10 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
     manifest.permutations = permutation_record(null);
   }
   manifest.execution.units = units_by_job(session);
+  manifest.execution.seconds = {{"reading", reading},
+                                {"kernel_search", kernel_search},
+                                {"computing", computing},
+                                {"writing", lap()}};
   announce(o.quiet, folder.commit(manifest));
   return 0;
 }

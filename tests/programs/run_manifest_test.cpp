@@ -63,7 +63,8 @@ RunManifest sample_manifest() {
   m.bandwidth->value = 0.1;
   m.files = {"systemic.csv", "systemic.png"};
   m.status_counts = {{"systemic", {{0, 9000}, {1, 1000}, {-4, 2}}}};
-  m.execution = {8, 4, "2026-12-22T19:00:00Z", "2026-12-22T19:00:05Z", {{"map", {20, 14, 15, 15}}}};
+  m.execution = {8, 4, "2026-12-22T19:00:00Z", "2026-12-22T19:00:05Z", {{"map", {20, 14, 15, 15}}},
+                 {{"reading", 0.5}, {"computing", 4.12345}}};
   return m;
 }
 
@@ -100,6 +101,12 @@ TEST(RunManifest, HoldsEveryMemberInAFixedOrder) {
   ASSERT_TRUE(map_units);
   EXPECT_EQ(map_units->items.size(), 4u);
   EXPECT_EQ(map_units->items[1].number, 14);
+  // Stage times to the millisecond, in the order recorded.
+  const JsonValue* seconds = v->find("execution")->find("seconds");
+  ASSERT_TRUE(seconds);
+  ASSERT_EQ(seconds->members.size(), 2u);
+  EXPECT_EQ(seconds->members[0].first, "reading");
+  EXPECT_EQ(seconds->find("computing")->number, 4.123);
 
   const PreviousRun back = read_previous_run(text);
   EXPECT_TRUE(back.ours);

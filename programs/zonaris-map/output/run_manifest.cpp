@@ -1,5 +1,6 @@
 #include "output/run_manifest.hpp"
 
+#include <cmath>
 #include <algorithm>
 #include <ctime>
 #include <iterator>
@@ -183,6 +184,13 @@ std::string manifest_json(const RunManifest& m) {
     w.begin_array();
     for (const long long n : by_rank) w.value(static_cast<std::int64_t>(n));
     w.end_array();
+  }
+  w.end_object();
+  w.key("seconds");
+  w.begin_object();
+  for (const auto& [stage, seconds] : m.execution.seconds) {
+    w.key(stage);
+    w.value(std::round(seconds * 1000.0) / 1000.0);
   }
   w.end_object();
   w.end_object();

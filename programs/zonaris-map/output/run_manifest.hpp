@@ -69,6 +69,11 @@ struct ExecutionRecord {
   // Under mpirun: per job spread over the ranks ("map", "kernel",
   // "permutation"), the units of work each rank computed.
   std::vector<std::pair<std::string, std::vector<long long>>> units;
+  // Wall-clock seconds of each stage of the run, to the millisecond:
+  // "reading" (the inputs, grid and mask), "kernel_search" (0 when the
+  // kernel was given), "computing" (the surfaces or the permutation test) and
+  // "writing" (every file but run.json).
+  std::vector<std::pair<std::string, double>> seconds;
 };
 
 struct RunManifest {
