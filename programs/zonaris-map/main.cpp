@@ -68,7 +68,7 @@ void note_missing_traits(const SampleOptions& o, const Samples& s) {
 // (the coordinates table for a genotype file).
 Samples read_sample_file(const Options& o, std::vector<int>& strata) {
   if (o.format == InputFormat::table) {
-    const CsvTable table = read_csv(o.table, o.separator);
+    const CsvTable table = read_csv(o.table, o.separator, o.threads);
     if (!o.permutation.strata.empty()) strata = read_strata(table, o.permutation.strata);
     return read_samples(table, o.samples);
   }

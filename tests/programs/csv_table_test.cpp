@@ -23,6 +23,39 @@ TEST(CsvTable, ReadsQuotesCrlfBomAndSkipsBlankLines) {
   EXPECT_EQ(t.rows[2].fields[2], "");
 }
 
+// A table past the size that is parsed on several threads, with line ends
+// of every kind and blank lines spread through it, reads as on one thread;
+// a row with a field too many deep inside is the error one thread reports.
+TEST(CsvTable, ParsesALargeTableOnSeveralThreadsAsOnOne) {
+  std::string text = "x,y,t\n";
+  for (int k = 0; text.size() < (std::size_t{3} << 20); ++k) {
+    const char* ends[] = {"\n", "\r\n", "\r", "\n\n", " \r\n\r\n"};
+    text += std::to_string(k) + ", " + std::to_string(k % 7) + " ,1.5" + ends[k % 5];
+  }
+  const CsvTable one = parse_csv(text, "t.csv", ',', 1);
+  for (const unsigned threads : {2u, 7u, 64u}) {
+    SCOPED_TRACE(threads);
+    const CsvTable many = parse_csv(text, "t.csv", ',', threads);
+    ASSERT_EQ(many.rows.size(), one.rows.size());
+    for (std::size_t r = 0; r < one.rows.size(); ++r) {
+      ASSERT_EQ(many.rows[r].line, one.rows[r].line) << r;
+      ASSERT_EQ(many.rows[r].fields, one.rows[r].fields) << r;
+    }
+  }
+  text.insert(text.find('\n', text.size() * 2 / 3) + 1, "1,2,3,4\n");
+  std::string messages[2];
+  for (const unsigned threads : {1u, 8u}) {
+    try {
+      parse_csv(text, "t.csv", ',', threads);
+      ADD_FAILURE() << "accepted";
+    } catch (const Failure& f) {
+      messages[threads == 1 ? 0 : 1] = f.what();
+    }
+  }
+  EXPECT_NE(messages[0].find("4 fields where the header has 3"), std::string::npos) << messages[0];
+  EXPECT_EQ(messages[1], messages[0]);
+}
+
 struct Bad {
   const char* text;
   Kind kind;
@@ -65,7 +98,7 @@ TEST(CsvTable, MinusOneIsMissingOnlyWhenAskedAndMissingCodesMapToTheLibrarys) {
   o.kind = Kind::quantitative;
   o.minus_one_as_missing = true;
   const Samples s = read_samples(parse_csv("x,y,t\n0,0,-1.0\n1,0,NA\n0,1,\n1,1,-1.5\n", "t.csv", ','), o);
-  EXPECT_EQ(s.data, (std::vector<double>{-1.0, -1.0, -1.0, -1.5}));
+  EXPECT_EQ(s.data, (Observations{-1.0, -1.0, -1.0, -1.5}));
   EXPECT_EQ(s.missing_values, (std::vector<int>{3}));
 }
 

@@ -1,8 +1,11 @@
 #include "input/csv_table.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "errors.hpp"
 
@@ -35,18 +38,25 @@ std::string take_trimmed(std::string& s) {
 
 class Parser {
  public:
-  Parser(const std::string& text, const std::string& path, char separator)
-      : text_(text), path_(path), sep_(separator) {
-    if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
+  // Reads text[begin, end), whose first line is numbered `line`; a byte
+  // order mark is skipped at the start of the text.
+  Parser(const std::string& text, const std::string& path, char separator, std::size_t begin = 0,
+         std::size_t end = std::string::npos, std::size_t line = 1)
+      : text_(text), path_(path), sep_(separator), end_(std::min(end, text.size())), pos_(begin),
+        line_(line) {
+    if (begin == 0 && text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
     for (const char c : {sep_, '"', '\n', '\r'}) special_[static_cast<unsigned char>(c)] = true;
   }
+
+  std::size_t position() const { return pos_; }
+  std::size_t line() const { return line_; }
 
   // Fields to expect per record, so that a row is allocated once.
   void expect_fields(std::size_t count) { expected_ = count; }
 
   // The next non-blank record, or false at the end of the text.
   bool next(CsvRow& row) {
-    while (pos_ < text_.size()) {
+    while (pos_ < end_) {
       row.line = line_;
       row.fields.clear();
       row.fields.reserve(expected_);
@@ -63,15 +73,15 @@ class Parser {
     bool quoted = false;
     bool any_content = false;
     const std::size_t start_line = line_;
-    while (pos_ < text_.size()) {
+    while (pos_ < end_) {
       if (!quoted) {
         // Ordinary characters in one piece: most fields hold nothing else.
         std::size_t end = pos_;
-        while (end < text_.size() && !special_[static_cast<unsigned char>(text_[end])]) {
+        while (end < end_ && !special_[static_cast<unsigned char>(text_[end])]) {
           any_content = any_content || !is_blank(text_[end]);
           ++end;
         }
-        if (field.empty() && end < text_.size() && text_[end] == sep_) {
+        if (field.empty() && end < end_ && text_[end] == sep_) {
           // A whole unquoted field: kept straight from the text, trimmed.
           std::size_t b = pos_;
           std::size_t e = end;
@@ -84,7 +94,7 @@ class Parser {
         }
         field.append(text_, pos_, end - pos_);
         pos_ = end;
-        if (pos_ == text_.size()) break;
+        if (pos_ == end_) break;
       }
       const char c = text_[pos_];
       if (c == '"' && trimmed(field).empty() && !quoted) {
@@ -103,7 +113,7 @@ class Parser {
         continue;
       }
       if (c == '\n' || c == '\r') {
-        if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+        if (c == '\r' && pos_ < end_ && text_[pos_] == '\n') ++pos_;
         ++line_;
         break;
       }
@@ -125,10 +135,10 @@ class Parser {
   // Reads a quoted field starting at the opening quote; it may span lines.
   void read_quoted(std::string& field, std::size_t start_line) {
     ++pos_;
-    while (pos_ < text_.size()) {
+    while (pos_ < end_) {
       const char c = text_[pos_++];
       if (c == '"') {
-        if (pos_ < text_.size() && text_[pos_] == '"') {
+        if (pos_ < end_ && text_[pos_] == '"') {
           field.push_back('"');
           ++pos_;
           continue;
@@ -146,9 +156,66 @@ class Parser {
   char sep_;
   bool special_[256] = {};  // the separator, the quote and the line ends
   std::size_t expected_ = 0;
-  std::size_t pos_ = 0;
-  std::size_t line_ = 1;
+  std::size_t end_;
+  std::size_t pos_;
+  std::size_t line_;
 };
+
+// The records of text[begin, end) on up to `threads` threads, each taking a
+// piece that ends after a line feed; in order, with the pieces' line numbers
+// counted from 0 and the line ends of each piece. Only for text without
+// quotes, where every line feed ends a record: nothing in it can then fail
+// to parse.
+struct Pieces {
+  std::vector<std::vector<CsvRow>> rows;
+  std::vector<std::size_t> lines;
+};
+
+Pieces parse_pieces(const std::string& text, const std::string& path, char separator,
+                    std::size_t fields, std::size_t begin, std::size_t end, unsigned threads) {
+  std::vector<std::size_t> cuts{begin};
+  const std::size_t size = (end - begin) / threads;
+  for (unsigned p = 1; p < threads; ++p) {
+    const std::size_t feed = text.find('\n', std::max(cuts.back(), begin + p * size));
+    if (feed == std::string::npos || feed + 1 >= end) break;
+    cuts.push_back(feed + 1);
+  }
+  cuts.push_back(end);
+  const std::size_t count = cuts.size() - 1;
+  Pieces pieces{std::vector<std::vector<CsvRow>>(count), std::vector<std::size_t>(count)};
+  std::vector<std::exception_ptr> failures(count);  // out of memory, say
+  auto parse = [&](std::size_t p) {
+    try {
+      Parser parser(text, path, separator, cuts[p], cuts[p + 1], 0);
+      parser.expect_fields(fields);
+      CsvRow row;
+      while (parser.next(row)) pieces.rows[p].push_back(std::move(row));
+      pieces.lines[p] = parser.line();
+    } catch (...) {
+      failures[p] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> pool;
+  std::size_t next = 1;
+  for (; next < count; ++next) {
+    try {
+      pool.emplace_back(parse, next);
+    } catch (const std::system_error&) {
+      break;  // fewer threads; this one parses the rest
+    }
+  }
+  parse(0);
+  for (std::size_t p = next; p < count; ++p) parse(p);
+  for (std::thread& t : pool) t.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  return pieces;
+}
+
+// Text below this size is parsed on one thread: starting threads would cost
+// more than they save.
+constexpr std::size_t kParallelBytes = 1 << 20;
 
 // A table that holds one column is most often separated by another
 // character than the one given; say which one it seems to be.
@@ -197,7 +264,8 @@ std::string CsvTable::where(const CsvRow& row, std::size_t c) const {
          std::to_string(c + 1) + ")";
 }
 
-CsvTable parse_csv(const std::string& text, const std::string& path, char separator) {
+CsvTable parse_csv(const std::string& text, const std::string& path, char separator,
+                   unsigned threads) {
   refuse_nul_bytes(text, path);
   CsvTable table;
   table.path = path;
@@ -218,19 +286,35 @@ CsvTable parse_csv(const std::string& text, const std::string& path, char separa
                   "' twice");
     }
   }
-  parser.expect_fields(table.header.size());
-  while (parser.next(row)) {
-    if (row.fields.size() != table.header.size()) {
-      input_error(path + ":" + std::to_string(row.line) + ": " + std::to_string(row.fields.size()) +
-                  " fields where the header has " + std::to_string(table.header.size()) +
-                  separator_hint(table.header, separator));
+  const auto add = [&](CsvRow& record) {
+    if (record.fields.size() != table.header.size()) {
+      input_error(path + ":" + std::to_string(record.line) + ": " +
+                  std::to_string(record.fields.size()) + " fields where the header has " +
+                  std::to_string(table.header.size()) + separator_hint(table.header, separator));
     }
-    table.rows.push_back(std::move(row));
+    table.rows.push_back(std::move(record));
+  };
+  const std::size_t body = parser.position();
+  if (threads > 1 && text.size() - body >= kParallelBytes &&
+      text.find('"', body) == std::string::npos) {
+    Pieces pieces = parse_pieces(text, path, separator, table.header.size(), body, text.size(),
+                                 threads);
+    std::size_t line = parser.line();
+    for (std::size_t p = 0; p < pieces.rows.size(); ++p) {
+      for (CsvRow& record : pieces.rows[p]) {
+        record.line += line;
+        add(record);
+      }
+      line += pieces.lines[p];
+    }
+    return table;
   }
+  parser.expect_fields(table.header.size());
+  while (parser.next(row)) add(row);
   return table;
 }
 
-CsvTable read_csv(const std::string& path, char separator) {
+CsvTable read_csv(const std::string& path, char separator, unsigned threads) {
   std::ifstream in(path, std::ios::binary);
   if (!in) input_error(path + ": cannot open the file for reading");
   // In pieces into one string sized for the file when its size is known: no
@@ -246,7 +330,7 @@ CsvTable read_csv(const std::string& path, char separator) {
     text.append(piece, static_cast<std::size_t>(in.gcount()));
   }
   if (in.bad()) input_error(path + ": read error");
-  return parse_csv(text, path, separator);
+  return parse_csv(text, path, separator, threads);
 }
 
 }  // namespace zmap

@@ -34,10 +34,12 @@ struct CsvTable {
 // trimmed of blanks; blank lines are skipped. Every row must have as many
 // fields as the header; header names must be unique and non-empty. A NUL
 // byte is an error; errors about a one-column table suggest --separator
-// when the column holds ';', a tab or '|'.
-CsvTable read_csv(const std::string& path, char separator);
+// when the column holds ';', a tab or '|'. A large table without quotes is
+// parsed on up to `threads` threads, with the same result and errors.
+CsvTable read_csv(const std::string& path, char separator, unsigned threads = 1);
 
 // The same, from text already in memory (`path` only names it in messages).
-CsvTable parse_csv(const std::string& text, const std::string& path, char separator);
+CsvTable parse_csv(const std::string& text, const std::string& path, char separator,
+                   unsigned threads = 1);
 
 }  // namespace zmap
