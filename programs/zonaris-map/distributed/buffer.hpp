@@ -22,8 +22,8 @@ class Buffer {
     static_assert(std::is_trivially_copyable<T>::value, "only raw bytes travel");
     put_bytes(&value, sizeof(T));
   }
-  template <class T>
-  void put(const std::vector<T>& values) {
+  template <class T, class A>
+  void put(const std::vector<T, A>& values) {
     put_array(values.data(), values.size());
   }
   void put(const std::string& text) { put_array(text.data(), text.size()); }
@@ -44,9 +44,9 @@ class Buffer {
     take_bytes(&value, sizeof(T));
     return value;
   }
-  template <class T>
-  std::vector<T> take_vector() {
-    std::vector<T> values(take_count(sizeof(T)));
+  template <class T, class A = std::allocator<T>>
+  std::vector<T, A> take_vector() {
+    std::vector<T, A> values(take_count(sizeof(T)));
     take_bytes(values.data(), values.size() * sizeof(T));
     return values;
   }

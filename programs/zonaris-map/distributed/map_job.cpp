@@ -36,7 +36,7 @@ Samples take_samples(Buffer& in) {
   s.y_name = in.take_string();
   s.n_ind = in.take<int>();
   s.coords = in.take_vector<double>();
-  s.data = in.take_vector<double>();
+  s.data = in.take_vector<double, Observations::allocator_type>();
   s.n_col = in.take<int>();
   s.variable_names = in.take_strings();
   s.loci.resize(static_cast<std::size_t>(in.take<unsigned long long>()));

@@ -419,6 +419,9 @@ void rank_block(const CsvTable& table, const std::vector<LocusSource>& sources,
   const auto n = static_cast<std::size_t>(s.n_ind);
   const std::size_t end = std::min(sources.size(), begin + kLociPerBlock);
   auto column = [&](std::size_t l, std::size_t side) { return s.data.data() + n * (2 * l + side); };
+  // The block's codes are unset until read: zeroed here, in parallel with
+  // the other blocks, so that a locus whose reading fails holds no garbage.
+  std::fill(column(begin, 0), column(end, 0), 0.0);
   std::vector<LocusCoder> coders;
   coders.reserve(end - begin);
   for (std::size_t l = begin; l < end; ++l) {
@@ -434,20 +437,18 @@ void rank_block(const CsvTable& table, const std::vector<LocusSource>& sources,
   }
 }
 
-// Every block ranked, on up to `threads` threads (this one among them).
-void rank_blocks(const CsvTable& table, const std::vector<LocusSource>& sources,
-                 bool partial_as_missing, unsigned threads, Samples& s,
-                 std::vector<Ranked>& ranked) {
-  const std::size_t blocks = (sources.size() + kLociPerBlock - 1) / kLociPerBlock;
+// work(b) for every block b < blocks, on up to `threads` threads (this one
+// among them); the first exception a block throws (not an input error, which
+// the blocks keep: out of memory, say) is thrown once all have stopped.
+template <class Work>
+void in_blocks(std::size_t blocks, unsigned threads, const Work& work_on) {
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
   std::mutex mutex;
-  std::exception_ptr failure;  // not an input error: out of memory, say
+  std::exception_ptr failure;
   auto work = [&] {
     try {
-      for (std::size_t b; !stop && (b = next++) < blocks;) {
-        rank_block(table, sources, partial_as_missing, b * kLociPerBlock, s, ranked);
-      }
+      for (std::size_t b; !stop && (b = next++) < blocks;) work_on(b);
     } catch (...) {
       std::lock_guard<std::mutex> lock(mutex);
       if (!failure) failure = std::current_exception();
@@ -475,12 +476,17 @@ void code_genotypes(const CsvTable& table, const std::vector<std::size_t>& colum
   const bool joined = joined_layout(table, columns, layout);
   const std::vector<LocusSource> sources = locus_sources(table, columns, joined);
   const auto n = static_cast<std::size_t>(s.n_ind);
-  s.data.assign(n * 2 * sources.size(), 0.0);
+  s.data = Observations();
+  s.data.resize(n * 2 * sources.size());  // each block zeroes its own
   s.n_col = static_cast<int>(2 * sources.size());
   std::vector<Ranked> ranked(sources.size());
-  rank_blocks(table, sources, partial_as_missing, threads, s, ranked);
+  const std::size_t blocks = (sources.size() + kLociPerBlock - 1) / kLociPerBlock;
+  in_blocks(blocks, threads, [&](std::size_t b) {
+    rank_block(table, sources, partial_as_missing, b * kLociPerBlock, s, ranked);
+  });
   // In locus order: the first locus's error is the one reported, and each
   // locus's codes follow the previous locus's.
+  std::vector<double> shifts(sources.size());
   int next_code = 1;
   for (std::size_t l = 0; l < sources.size(); ++l) {
     if (ranked[l].failure) std::rethrow_exception(ranked[l].failure);
@@ -489,17 +495,22 @@ void code_genotypes(const CsvTable& table, const std::vector<std::size_t>& colum
     locus.name = sources[l].name;
     locus.first_code = next_code;
     locus.labels = std::move(ranked[l].labels);
-    const auto shift = static_cast<double>(next_code - 1);
-    for (double* column = s.data.data() + n * 2 * l; column != s.data.data() + n * 2 * (l + 1);
-         ++column) {
-      if (*column != 0.0) *column += shift;
-    }
+    shifts[l] = static_cast<double>(next_code - 1);
     if (next_code > 2147483647 - count) input_error(table.path + ": too many alleles");
     next_code += count;
     s.n_alleles.push_back(count);
     s.variable_names.push_back(locus.name);
     s.loci.push_back(std::move(locus));
   }
+  in_blocks(blocks, threads, [&](std::size_t b) {
+    const std::size_t end = std::min(sources.size(), (b + 1) * kLociPerBlock);
+    for (std::size_t l = b * kLociPerBlock; l < end; ++l) {
+      for (double* code = s.data.data() + n * 2 * l; code != s.data.data() + n * 2 * (l + 1);
+           ++code) {
+        if (*code != 0.0) *code += shifts[l];
+      }
+    }
+  });
 }
 
 }  // namespace zmap

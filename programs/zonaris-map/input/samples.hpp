@@ -2,7 +2,10 @@
 // library reads: coordinates as all x then all y, observations column-major.
 #pragma once
 
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input/csv_table.hpp"
@@ -42,6 +45,29 @@ struct Locus {
   int first_code = 1;
 };
 
+// Doubles that a resize leaves unset, for a table that its reader fills
+// whole, several threads at once: a big table is then not first zeroed in
+// one serial pass over memory the size of it.
+template <class T>
+struct LeftUnset : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = LeftUnset<U>;
+  };
+  LeftUnset() = default;
+  template <class U>
+  LeftUnset(const LeftUnset<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using Observations = std::vector<double, LeftUnset<double>>;
+
 struct Samples {
   Kind kind = Kind::quantitative;
   std::string x_name;
@@ -50,7 +76,7 @@ struct Samples {
   std::vector<double> coords;  // 2 * n_ind: all x, then all y
   // Quantitative and dominant: n_ind x n_var, one column per trait or locus.
   // Codominant: n_ind x 2 * loci, the two allele codes of each locus.
-  std::vector<double> data;
+  Observations data;
   int n_col = 0;                            // columns of `data`: n_var, or twice the number of loci
   std::vector<std::string> variable_names;  // traits or loci
   std::vector<Locus> loci;                  // codominant only
