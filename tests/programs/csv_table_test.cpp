@@ -11,8 +11,15 @@ namespace zmap {
 namespace {
 
 TEST(CsvTable, ReadsQuotesCrlfBomAndSkipsBlankLines) {
-  const CsvTable t = parse_csv("\xEF\xBB\xBFx,y,\"a,b\"\r\n 1 ,2,\"say \"\"hi\"\"\"\r\n\r\n3,4,\"two\nlines\"\n5,6,\n",
-                               "t.csv", ',');
+  // The fields view the table's text: they must outlive the table they were
+  // read into, in a copy of it.
+  CsvTable t;
+  {
+    const CsvTable read = parse_csv(
+        "\xEF\xBB\xBFx,y,\"a,b\"\r\n 1 ,2,\"say \"\"hi\"\"\"\r\n\r\n3,4,\"two\nlines\"\n5,6,\n", "t.csv",
+        ',');
+    t = read;
+  }
   ASSERT_EQ(t.header, (std::vector<std::string>{"x", "y", "a,b"}));
   ASSERT_EQ(t.rows.size(), 3u);
   EXPECT_EQ(t.rows[0].fields[0], "1");
@@ -21,6 +28,12 @@ TEST(CsvTable, ReadsQuotesCrlfBomAndSkipsBlankLines) {
   EXPECT_EQ(t.rows[1].fields[2], "two\nlines");
   EXPECT_EQ(t.rows[2].line, 6u);
   EXPECT_EQ(t.rows[2].fields[2], "");
+  // An empty quoted field is a record, not a blank line; a quote inside an
+  // unquoted field stands as it is.
+  const CsvTable one = parse_csv("a\n\"\"\n\n x\"y \n", "t.csv", ',');
+  ASSERT_EQ(one.rows.size(), 2u);
+  EXPECT_EQ(one.rows[0].fields[0], "");
+  EXPECT_EQ(one.rows[1].fields[0], "x\"y");
 }
 
 // A table past the size that is parsed on several threads, with line ends
@@ -68,6 +81,7 @@ TEST(CsvTable, MalformedTablesAreInputErrorsWithTheirPlace) {
       {"x,y,x\n", Kind::quantitative, "names column 'x' twice"},
       {"x,y,t\n1,2\n", Kind::quantitative, "t.csv:2: 2 fields where the header has 3"},
       {"x,y,t\n1,2,\"open\n", Kind::quantitative, "t.csv:2: a quoted field is never closed"},
+      {"x,y,t\n1,2,\"a\" b\n", Kind::quantitative, "t.csv:2: text after the closing quote"},
       {"lon,y,t\n1,2,3\n", Kind::quantitative, "no column 'x' for the x coordinates"},
       {"x,y,t\n1,2,3\nnan,2,3\n", Kind::quantitative, "t.csv:3: column 'x' (1): coordinate 'nan' is not finite"},
       {"x,y,t\n1,inf,3\n", Kind::quantitative, "coordinate 'inf' is not finite"},

@@ -11,14 +11,14 @@ namespace zmap {
 namespace {
 
 double coordinate(const CsvTable& t, const CsvRow& row, std::size_t c) {
-  const std::string& text = row.fields[c];
+  const std::string_view text = row.fields[c];
   const auto v = parse_number(text);
   if (!v) {
-    input_error(t.where(row, c) + ": coordinate '" + text + "' is not a number" +
+    input_error(t.where(row, c) + ": coordinate '" + std::string(text) + "' is not a number" +
                 (text.empty() || text == "NA" ? " (coordinates cannot be missing)" : ""));
   }
   if (!std::isfinite(*v)) {
-    input_error(t.where(row, c) + ": coordinate '" + text + "' is not finite");
+    input_error(t.where(row, c) + ": coordinate '" + std::string(text) + "' is not finite");
   }
   return *v;
 }
@@ -35,7 +35,7 @@ Coordinates from_table(const CsvTable& t, const CoordinateColumns& columns) {
   c.columns = columns;
   std::vector<std::size_t> line_of;
   for (const CsvRow& row : t.rows) {
-    const std::string& id = row.fields[ci];
+    const std::string id(row.fields[ci]);
     if (id.empty()) input_error(t.where(row, ci) + ": empty ID");
     const auto [it, fresh] = c.row_of.emplace(id, c.ids.size());
     if (!fresh) {

@@ -15,35 +15,23 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string trimmed(const std::string& s) {
-  std::size_t b = 0;
-  std::size_t e = s.size();
-  while (b < e && is_blank(s[b])) ++b;
-  while (e > b && is_blank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-// Trims in place and hands the text over, leaving `s` empty for reuse.
-std::string take_trimmed(std::string& s) {
-  std::size_t e = s.size();
-  while (e > 0 && is_blank(s[e - 1])) --e;
-  s.resize(e);
-  std::size_t b = 0;
-  while (b < e && is_blank(s[b])) ++b;
-  if (b > 0) s.erase(0, b);
-  std::string out = std::move(s);
-  s.clear();
-  return out;
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
 }
 
 class Parser {
  public:
   // Reads text[begin, end), whose first line is numbered `line`; a byte
-  // order mark is skipped at the start of the text.
-  Parser(const std::string& text, const std::string& path, char separator, std::size_t begin = 0,
-         std::size_t end = std::string::npos, std::size_t line = 1)
-      : text_(text), path_(path), sep_(separator), end_(std::min(end, text.size())), pos_(begin),
-        line_(line) {
+  // order mark is skipped at the start of the text. Quoted fields that
+  // differ from their text go to `unquoted`, which may be null for text
+  // without quotes.
+  Parser(const std::string& text, std::deque<std::string>* unquoted, const std::string& path,
+         char separator, std::size_t begin = 0, std::size_t end = std::string::npos,
+         std::size_t line = 1)
+      : text_(text), unquoted_(unquoted), path_(path), sep_(separator),
+        end_(std::min(end, text.size())), pos_(begin), line_(line) {
     if (begin == 0 && text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;
     for (const char c : {sep_, '"', '\n', '\r'}) special_[static_cast<unsigned char>(c)] = true;
   }
@@ -66,92 +54,90 @@ class Parser {
   }
 
  private:
+  bool special(std::size_t at) const { return special_[static_cast<unsigned char>(text_[at])]; }
+
   // Reads one record up to and including its line end. Returns false for a
   // blank line, which is skipped.
-  bool read_record(std::vector<std::string>& fields) {
-    std::string field;
-    bool quoted = false;
+  bool read_record(std::vector<std::string_view>& fields) {
     bool any_content = false;
     const std::size_t start_line = line_;
-    while (pos_ < end_) {
-      if (!quoted) {
-        // Ordinary characters in one piece: most fields hold nothing else.
-        std::size_t end = pos_;
-        while (end < end_ && !special_[static_cast<unsigned char>(text_[end])]) {
-          any_content = any_content || !is_blank(text_[end]);
-          ++end;
-        }
-        if (field.empty() && end < end_ && text_[end] == sep_) {
-          // A whole unquoted field: kept straight from the text, trimmed.
-          std::size_t b = pos_;
-          std::size_t e = end;
-          while (b < e && is_blank(text_[b])) ++b;
-          while (e > b && is_blank(text_[e - 1])) --e;
-          fields.emplace_back(text_, b, e - b);
-          pos_ = end + 1;
-          any_content = true;
-          continue;
-        }
-        field.append(text_, pos_, end - pos_);
-        pos_ = end;
-        if (pos_ == end_) break;
-      }
-      const char c = text_[pos_];
-      if (c == '"' && trimmed(field).empty() && !quoted) {
-        field.clear();
-        read_quoted(field, start_line);
-        quoted = true;
+    for (;;) {
+      bool quoted = false;
+      const std::string_view field = read_field(start_line, quoted);
+      if (quoted || !field.empty()) any_content = true;
+      if (pos_ < end_ && text_[pos_] == sep_) {
+        fields.push_back(field);
         any_content = true;
+        ++pos_;
         continue;
       }
-      ++pos_;
-      if (c == sep_) {
-        fields.push_back(quoted ? std::move(field) : take_trimmed(field));
-        field.clear();
-        quoted = false;
-        any_content = true;
-        continue;
-      }
-      if (c == '\n' || c == '\r') {
-        if (c == '\r' && pos_ < end_ && text_[pos_] == '\n') ++pos_;
+      if (pos_ < end_) {  // the line end: LF, CRLF or CR
+        if (text_[pos_++] == '\r' && pos_ < end_ && text_[pos_] == '\n') ++pos_;
         ++line_;
-        break;
       }
-      if (quoted) {
-        if (!is_blank(c)) {
+      if (!any_content) return false;
+      fields.push_back(field);
+      return true;
+    }
+  }
+
+  // One field, up to the separator or the line end that follows it: a quoted
+  // field (blanks allowed around it), or ordinary characters trimmed of
+  // blanks, a quote among them kept as it stands.
+  std::string_view read_field(std::size_t start_line, bool& quoted) {
+    const std::size_t begin = pos_;
+    std::size_t end = pos_;
+    for (;;) {
+      while (end < end_ && !special(end)) ++end;
+      if (end == end_ || text_[end] != '"') break;
+      if (!trimmed(std::string_view(text_).substr(begin, end - begin)).empty()) {
+        ++end;
+        continue;
+      }
+      pos_ = end;
+      const std::string_view field = read_quoted(start_line);
+      for (; pos_ < end_ && (!special(pos_) || text_[pos_] == '"'); ++pos_) {
+        if (!is_blank(text_[pos_])) {
           input_error(path_ + ":" + std::to_string(start_line) +
                       ": text after the closing quote of a field");
         }
-        continue;
       }
-      field.push_back(c);
-      if (!is_blank(c)) any_content = true;
+      quoted = true;
+      return field;
     }
-    if (!any_content) return false;
-    fields.push_back(quoted ? std::move(field) : take_trimmed(field));
-    return true;
+    pos_ = end;
+    return trimmed(std::string_view(text_).substr(begin, end - begin));
   }
 
   // Reads a quoted field starting at the opening quote; it may span lines.
-  void read_quoted(std::string& field, std::size_t start_line) {
-    ++pos_;
+  // A field without doubled quotes is viewed where it stands.
+  std::string_view read_quoted(std::size_t start_line) {
+    const std::size_t first = ++pos_;
+    std::string* copy = nullptr;
     while (pos_ < end_) {
       const char c = text_[pos_++];
       if (c == '"') {
         if (pos_ < end_ && text_[pos_] == '"') {
-          field.push_back('"');
+          if (copy == nullptr) {
+            unquoted_->emplace_back(text_, first, pos_ - first);  // up to one of the two
+            copy = &unquoted_->back();
+          } else {
+            copy->push_back('"');
+          }
           ++pos_;
           continue;
         }
-        return;
+        if (copy != nullptr) return *copy;
+        return std::string_view(text_).substr(first, pos_ - 1 - first);
       }
       if (c == '\n') ++line_;
-      field.push_back(c);
+      if (copy != nullptr) copy->push_back(c);
     }
     input_error(path_ + ":" + std::to_string(start_line) + ": a quoted field is never closed");
   }
 
   const std::string& text_;
+  std::deque<std::string>* unquoted_;
   const std::string& path_;
   char sep_;
   bool special_[256] = {};  // the separator, the quote and the line ends
@@ -186,7 +172,7 @@ Pieces parse_pieces(const std::string& text, const std::string& path, char separ
   std::vector<std::exception_ptr> failures(count);  // out of memory, say
   auto parse = [&](std::size_t p) {
     try {
-      Parser parser(text, path, separator, cuts[p], cuts[p + 1], 0);
+      Parser parser(text, nullptr, path, separator, cuts[p], cuts[p + 1], 0);
       parser.expect_fields(fields);
       CsvRow row;
       while (parser.next(row)) pieces.rows[p].push_back(std::move(row));
@@ -264,16 +250,20 @@ std::string CsvTable::where(const CsvRow& row, std::size_t c) const {
          std::to_string(c + 1) + ")";
 }
 
-CsvTable parse_csv(const std::string& text, const std::string& path, char separator,
+CsvTable parse_csv(std::string file, const std::string& path, char separator,
                    unsigned threads) {
-  refuse_nul_bytes(text, path);
+  refuse_nul_bytes(file, path);
+  auto store = std::make_shared<CsvText>();
+  store->file = std::move(file);
+  const std::string& text = store->file;
   CsvTable table;
   table.path = path;
   table.separator = separator;
-  Parser parser(text, path, separator);
+  table.text = store;
+  Parser parser(text, &store->unquoted, path, separator);
   CsvRow row;
   if (!parser.next(row)) input_error(path + ": the file is empty; expected a header row");
-  table.header = row.fields;
+  table.header.assign(row.fields.begin(), row.fields.end());
   std::set<std::string> seen;
   for (std::size_t c = 0; c < table.header.size(); ++c) {
     const std::string& name = table.header[c];
@@ -330,7 +320,7 @@ CsvTable read_csv(const std::string& path, char separator, unsigned threads) {
     text.append(piece, static_cast<std::size_t>(in.gcount()));
   }
   if (in.bad()) input_error(path + ": read error");
-  return parse_csv(text, path, separator, threads);
+  return parse_csv(std::move(text), path, separator, threads);
 }
 
 }  // namespace zmap

@@ -3,15 +3,27 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zmap {
 
 struct CsvRow {
   std::size_t line = 0;  // 1-based line of the file where the row starts
-  std::vector<std::string> fields;
+  // Views of the table's text (see CsvTable::text), valid while the table
+  // or a copy of it lives.
+  std::vector<std::string_view> fields;
+};
+
+// The text of a table, which its rows' fields view: the file as read, and the
+// quoted fields that differ from their text (a doubled quote stands for one).
+struct CsvText {
+  std::string file;
+  std::deque<std::string> unquoted;
 };
 
 struct CsvTable {
@@ -19,6 +31,10 @@ struct CsvTable {
   std::vector<std::string> header;
   std::vector<CsvRow> rows;
   char separator = ',';
+  // Held by the table and shared by its copies, so that a row's fields never
+  // outlive the text they view; no field is copied out of the file, which for
+  // a large table would take twice its memory in small strings.
+  std::shared_ptr<const CsvText> text;
 
   std::optional<std::size_t> column(const std::string& name) const;
   // Like column(), but a missing column is an input error naming the file
@@ -38,8 +54,9 @@ struct CsvTable {
 // parsed on up to `threads` threads, with the same result and errors.
 CsvTable read_csv(const std::string& path, char separator, unsigned threads = 1);
 
-// The same, from text already in memory (`path` only names it in messages).
-CsvTable parse_csv(const std::string& text, const std::string& path, char separator,
+// The same, from text already in memory (`path` only names it in messages),
+// which the table keeps.
+CsvTable parse_csv(std::string text, const std::string& path, char separator,
                    unsigned threads = 1);
 
 }  // namespace zmap

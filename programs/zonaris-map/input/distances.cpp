@@ -34,10 +34,10 @@ std::vector<double> read_distances(const std::string& path, const Grid& grid,
     const std::size_t c = listed.cell(t, row, 0, 1);
     listed.mark(t, row, c);
     for (std::size_t k = 0; k < n; ++k) {
-      const std::string& text = row.fields[k + 2];
+      const std::string_view text = row.fields[k + 2];
       const auto d = parse_number(text);
       if (!d || !std::isfinite(*d) || *d < 0.0) {
-        input_error(t.where(row, k + 2) + ": distance '" + text +
+        input_error(t.where(row, k + 2) + ": distance '" + std::string(text) +
                     "' is not a finite, non-negative number");
       }
       dist[k + n * c] = *d;

@@ -17,13 +17,13 @@
 
 namespace zmap {
 
-bool is_missing_allele(const std::string& label) {
+bool is_missing_allele(std::string_view label) {
   if (label.empty() || label == "NA" || label == "?") return true;
   const auto v = parse_number(label);
   return v && (*v == 0.0 || *v == -9.0);
 }
 
-std::optional<double> numeric_allele(const std::string& label) {
+std::optional<double> numeric_allele(std::string_view label) {
   const auto v = parse_number(label);
   if (!v || !std::isfinite(*v)) return std::nullopt;
   return v;
@@ -152,14 +152,14 @@ std::vector<LocusSource> locus_sources(const CsvTable& table,
 // In the split layout a cell holds one allele.
 void refuse_two_alleles(const CsvTable& table, const CsvRow& row, std::size_t c) {
   if (row.fields[c].find('/') == std::string::npos) return;
-  input_error(table.where(row, c) + ": '" + row.fields[c] +
+  input_error(table.where(row, c) + ": '" + std::string(row.fields[c]) +
               "' holds two alleles, but the genotypes are read as one allele per column");
 }
 
 // The two alleles of a joined cell (both empty when missing).
 AlleleCell read_joined_cell(const CsvTable& table, const CsvRow& row, const LocusSource& src,
                             bool partial_as_missing) {
-  const std::string& text = row.fields[src.first_column];
+  const std::string text(row.fields[src.first_column]);
   const std::size_t slash = text.find('/');
   if (slash == std::string::npos) {
     if (is_missing_allele(text) || partial_as_missing) return {"", ""};
@@ -368,17 +368,17 @@ class LocusCoder {
   }
 
   const std::pair<Allele, Allele>& joined(const CsvRow& row) {
-    const std::string& text = row.fields[source_.first_column];
+    const std::string_view text = row.fields[source_.first_column];
     if (const auto* known = joined_.find(text)) return *known;
     const AlleleCell cell = read_joined_cell(table_, row, source_, partial_as_missing_);
     return joined_.add(text, std::make_pair(allele(cell.first), allele(cell.second)));
   }
 
   const Allele& split(const CsvRow& row, std::size_t c) {
-    const std::string& text = row.fields[c];
+    const std::string_view text = row.fields[c];
     if (const auto* known = split_.find(text)) return *known;
     refuse_two_alleles(table_, row, c);
-    return split_.add(text, allele(text));
+    return split_.add(text, allele(std::string(text)));
   }
 
   Allele allele(const std::string& label) {

@@ -13,10 +13,10 @@
 namespace zmap {
 
 // True for an allele that is missing: empty, NA, ?, or a number equal to 0 or -9.
-bool is_missing_allele(const std::string& label);
+bool is_missing_allele(std::string_view label);
 
 // The label as a finite number, when it is one.
-std::optional<double> numeric_allele(const std::string& label);
+std::optional<double> numeric_allele(std::string_view label);
 
 // One text per allele: a numeric label as the shortest text of its number
 // ("108", "108.0" and "1.08e2" are all "108"), any other label as it is.

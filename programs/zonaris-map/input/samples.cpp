@@ -29,7 +29,7 @@ const char* kind_name(Kind kind) {
   return "?";
 }
 
-bool is_missing_token(const std::string& text) { return text.empty() || text == "NA"; }
+bool is_missing_token(std::string_view text) { return text.empty() || text == "NA"; }
 
 std::vector<std::size_t> data_columns(const CsvTable& table, const SampleOptions& options) {
   const std::size_t cx = table.require_column(options.x_column, "the x coordinates (--x)");
@@ -80,7 +80,7 @@ namespace {
 void refuse_overflowing_square(const CsvTable& table, const CsvRow& row, std::size_t c, double v,
                                const char* what) {
   if (std::isfinite(v * v)) return;
-  input_error(table.where(row, c) + ": " + what + " '" + row.fields[c] +
+  input_error(table.where(row, c) + ": " + what + " '" + std::string(row.fields[c]) +
               "' is too large: its square overflows a double (the largest usable magnitude is "
               "about 1.3e154); rescale the column");
 }
@@ -93,14 +93,14 @@ void read_coordinates(const CsvTable& table, const SampleOptions& options, Sampl
   for (std::size_t k = 0; k < n; ++k) {
     const CsvRow& row = table.rows[k];
     for (const std::size_t c : {cx, cy}) {
-      const std::string& text = row.fields[c];
+      const std::string_view text = row.fields[c];
       const auto v = parse_number(text);
       if (!v) {
-        input_error(table.where(row, c) + ": coordinate '" + text + "' is not a number" +
+        input_error(table.where(row, c) + ": coordinate '" + std::string(text) + "' is not a number" +
                     (is_missing_token(text) ? " (coordinates cannot be missing)" : ""));
       }
       if (!std::isfinite(*v)) {
-        input_error(table.where(row, c) + ": coordinate '" + text + "' is not finite");
+        input_error(table.where(row, c) + ": coordinate '" + std::string(text) + "' is not finite");
       }
       refuse_overflowing_square(table, row, c, *v, "coordinate");
       s.coords[c == cx ? k : k + n] = *v;
@@ -132,7 +132,7 @@ void read_single_columns(const CsvTable& table, const SampleOptions& options,
     s.missing_values.push_back(0);
     for (std::size_t k = 0; k < n; ++k) {
       const CsvRow& row = table.rows[k];
-      const std::string& text = row.fields[c];
+      const std::string_view text = row.fields[c];
       if (is_missing_token(text)) {
         ++s.missing_values.back();
         continue;
@@ -140,15 +140,15 @@ void read_single_columns(const CsvTable& table, const SampleOptions& options,
       const auto value = parse_number(text);
       if (dominant) {
         if (!value || (*value != 0.0 && *value != 1.0)) {
-          input_error(table.where(row, c) + ": dominant score '" + text +
+          input_error(table.where(row, c) + ": dominant score '" + std::string(text) +
                       "' is not 0, 1, empty or NA");
         }
       } else {
         if (!value) {
-          input_error(table.where(row, c) + ": '" + text + "' is not a number, empty or NA");
+          input_error(table.where(row, c) + ": '" + std::string(text) + "' is not a number, empty or NA");
         }
         if (!std::isfinite(*value)) {
-          input_error(table.where(row, c) + ": '" + text + "' is not a finite number");
+          input_error(table.where(row, c) + ": '" + std::string(text) + "' is not a finite number");
         }
         refuse_overflowing_square(table, row, c, *value, "value");
         if (*value == -1.0) {

@@ -106,6 +106,6 @@ std::vector<std::size_t> data_columns(const CsvTable& table, const SampleOptions
 
 // True for a cell that stands for a missing quantitative value or dominant
 // score: empty or NA.
-bool is_missing_token(const std::string& text);
+bool is_missing_token(std::string_view text);
 
 }  // namespace zmap

@@ -16,7 +16,7 @@ std::vector<int> number_strata(const CsvTable& table, std::size_t c,
                                const std::vector<const CsvRow*>& rows) {
   std::map<std::string, int> codes;
   for (const CsvRow* row : rows) {
-    const std::string& label = row->fields[c];
+    const std::string label(row->fields[c]);
     if (is_missing_token(label)) {
       input_error(table.where(*row, c) + ": the stratum is missing; every individual needs one");
     }
@@ -27,7 +27,7 @@ std::vector<int> number_strata(const CsvTable& table, std::size_t c,
   std::vector<int> strata;
   std::vector<int> members(codes.size(), 0);
   for (const CsvRow* row : rows) {
-    strata.push_back(codes[row->fields[c]]);
+    strata.push_back(codes[std::string(row->fields[c])]);
     ++members[static_cast<std::size_t>(strata.back())];
   }
   if (std::all_of(members.begin(), members.end(), [](int n) { return n == 1; })) {
