@@ -187,8 +187,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                "overlay ticks along the gradient axis");
 
   app.add_option("--threads", o.threads,
-                 "threads to compute on, per process under mpirun (0: all cores, shared among a "
-                 "machine's processes)")
+                 "threads to read and compute on, per process under mpirun (0: all cores, shared "
+                 "among a machine's processes)")
       ->check(CLI::Range(0u, 4096u))
       ->capture_default_str();
   app.add_option("--tile", o.tile_side,
