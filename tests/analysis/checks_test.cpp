@@ -214,6 +214,38 @@ TEST(Checks, MapRefusesBeforeWritingAndMessagesAreStatic) {
   EXPECT_STREQ(zna_status_message(ZNA_ERR_CANCELLED), "cancelled");
 }
 
+// Large data are scanned on the run's threads: the refusal is still the
+// first bad value's, also when later parts of the data, scanned by other
+// threads, hold others.
+TEST(Checks, MapOnThreadsRefusesTheFirstBadValue) {
+  const int n = 1000;
+  const int columns = 3000;
+  std::vector<double> coords(2 * n);
+  for (int k = 0; k < 2 * n; ++k) coords[static_cast<std::size_t>(k)] = k % 17;
+  std::vector<double> data(static_cast<std::size_t>(n) * columns, 0.5);
+  data[600'001] = -1.0;
+  data[1'500'000] = kInf;
+  data[2'999'000] = kInf;
+  zonaris::test::MapCall call;
+  call.samples.n_ind = n;
+  call.samples.n_col = columns;
+  call.samples.coords = coords.data();
+  call.samples.data = data.data();
+  call.grid_x = {0.5};
+  call.grid_y = {0.5};
+  zna_run_options run;
+  zna_run_options_defaults(&run);
+  for (const int threads : {1, 4}) {
+    run.threads = threads;
+    zna_error e;
+    EXPECT_EQ(call.run(&run, &e), ZNA_ERR_DATA) << threads;
+    EXPECT_STREQ(e.argument, "data");
+    EXPECT_EQ(e.index, 600'001) << threads;
+    EXPECT_EQ(e.row, 1);
+    EXPECT_EQ(e.column, 600);
+  }
+}
+
 TEST(Checks, OlderCallersStructsAreReadUpToTheirSize) {
   // A caller compiled when zna_map_options ended after `bandwidth`: the
   // fields behind it take their defaults, whatever the memory holds.

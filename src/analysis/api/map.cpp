@@ -146,7 +146,7 @@ int zna_map(const zna_samples* samples, const zna_grid* grid, const zna_map_opti
     // time, and a tile ending inside a block would pay its pass twice.
     settings.align = zonaris::blocks::kernels().cells;
 
-    analysis::checks::check_samples(r.samples, &r.options);
+    analysis::checks::check_samples(r.samples, &r.options, &settings);
     check_options(r.samples, r.options);
     check_grid(r.grid, r.options);
     check_surfaces(out, r.samples, r.options);

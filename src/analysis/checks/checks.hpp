@@ -2,14 +2,18 @@
 #ifndef ZONARIS_SRC_ANALYSIS_CHECKS_CHECKS_HPP
 #define ZONARIS_SRC_ANALYSIS_CHECKS_CHECKS_HPP
 
+#include "analysis/run/tiles.hpp"
 #include "zonaris_analysis.h"
 
 namespace zonaris::analysis::checks {
 
 // Throws a Refusal naming the first bad argument or value: first the shape
 // (counts and pointers), then coords, then data in column-major order, then
-// the selection when `options` is given.
-void check_samples(const zna_samples& samples, const zna_map_options* options);
+// the selection when `options` is given. With `run`, large data are scanned
+// on its threads (its progress callback is not called), with the same
+// refusal.
+void check_samples(const zna_samples& samples, const zna_map_options* options,
+                   const run::Settings* run = nullptr);
 
 // True for a value whose square overflows, or that is not finite.
 bool too_large(double v) noexcept;

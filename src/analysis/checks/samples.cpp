@@ -1,7 +1,10 @@
 // Refusals of sample values. Each names the argument and the element, so that
 // a host or the command line can point at the row and column of its table.
+#include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "analysis/checks/checks.hpp"
@@ -110,14 +113,40 @@ bool all_pass(const zna_samples& s, Index first, Index last, bool minus_one_ok) 
   return !bad;
 }
 
-void check_data(const zna_samples& s) {
+// Values below this many are scanned on the calling thread alone.
+constexpr Index kParallelValues = Index{1} << 20;
+
+void check_data(const zna_samples& s, const run::Settings* run) {
   constexpr Index kStretch = 4096;
   const Index n = widen(s.n_ind);
   const Index count = n * widen(s.n_col);
   const bool minus_one_ok = s.minus_one_as_missing != 0;
-  for (Index first = 0; first < count; first += kStretch) {
-    const Index last = count - first > kStretch ? first + kStretch : count;
-    if (!all_pass(s, first, last, minus_one_ok)) check_stretch(s, first, last, minus_one_ok);
+  const Index stretches = (count + kStretch - 1) / kStretch;
+  const auto last_of = [&](Index t) { return std::min(count, (t + 1) * kStretch); };
+  const auto passes = [&](Index t) { return all_pass(s, t * kStretch, last_of(t), minus_one_ok); };
+  // The first stretch with a bad value holds the first bad value.
+  Index first_bad = stretches;
+  if (run != nullptr && count >= kParallelValues) {
+    run::Settings settings = *run;
+    settings.progress = nullptr;
+    std::atomic<Index> lowest{stretches};
+    run::run_tiles(stretches, settings, [&](std::int64_t first, std::int64_t last) {
+      for (Index t = first; t < last && t < lowest.load(); ++t) {
+        if (passes(t)) continue;
+        Index seen = lowest.load();
+        while (t < seen && !lowest.compare_exchange_weak(seen, t)) {
+        }
+        return;
+      }
+    });
+    first_bad = lowest.load();
+  } else {
+    for (Index t = 0; t < stretches && first_bad == stretches; ++t) {
+      if (!passes(t)) first_bad = t;
+    }
+  }
+  if (first_bad < stretches) {
+    check_stretch(s, first_bad * kStretch, last_of(first_bad), minus_one_ok);
   }
 }
 
@@ -148,10 +177,11 @@ void check_selection(const zna_samples& s, const zna_map_options& o) {
 
 bool too_large(double v) noexcept { return !(std::fabs(v) <= kLargestSquarable); }
 
-void check_samples(const zna_samples& samples, const zna_map_options* options) {
+void check_samples(const zna_samples& samples, const zna_map_options* options,
+                   const run::Settings* run) {
   check_shape(samples);
   check_coords(samples);
-  check_data(samples);
+  check_data(samples, run);
   if (options != nullptr) check_selection(samples, *options);
 }
 
