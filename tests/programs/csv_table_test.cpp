@@ -116,5 +116,63 @@ TEST(CsvTable, MinusOneIsMissingOnlyWhenAskedAndMissingCodesMapToTheLibrarys) {
   EXPECT_EQ(s.missing_values, (std::vector<int>{3}));
 }
 
+// Columns are read in blocks on several threads: the same values and missing
+// counts, the first error in column order, and every -1 counted.
+TEST(CsvTable, ColumnsReadOnThreadsAsOnOne) {
+  struct Cell {
+    int column, row;
+    const char* text;
+  };
+  const auto table = [](std::vector<Cell> cells) {
+    std::string text = "x,y";
+    for (int v = 0; v < 50; ++v) text += ",t" + std::to_string(v);
+    for (int k = 0; k < 30; ++k) {
+      text += "\n" + std::to_string(k) + "," + std::to_string(k % 4);
+      for (int v = 0; v < 50; ++v) {
+        std::string value = (k + v) % 9 == 0 ? "NA" : std::to_string(k * 0.5 + v);
+        for (const Cell& c : cells) {
+          if (c.column == v && c.row == k) value = c.text;
+        }
+        text += "," + value;
+      }
+    }
+    return parse_csv(text + "\n", "t.csv", ',');
+  };
+  const auto read_on = [](const CsvTable& t, unsigned threads, bool minus_one_as_missing) {
+    SampleOptions o;
+    o.kind = Kind::quantitative;
+    o.minus_one_as_missing = minus_one_as_missing;
+    o.threads = threads;
+    return read_samples(t, o);
+  };
+  const CsvTable minus_ones = table({{45, 2, "-1"}, {3, 20, "-1"}});
+  const Samples one = read_on(minus_ones, 1, true);
+  const Samples four = read_on(minus_ones, 4, true);
+  EXPECT_EQ(one.data, four.data);
+  EXPECT_EQ(one.missing_values, four.missing_values);
+  // Errors in column 40 (a later block) and column 20: column 20's comes
+  // first. Without errors, the -1 values of columns 3 and 45 (two blocks)
+  // are counted together, and the first is named.
+  const CsvTable bad = table({{40, 1, "x"}, {20, 7, "5kg"}, {45, 2, "-1"}});
+  for (const unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    const auto message = [&](const CsvTable& t) -> std::string {
+      try {
+        read_on(t, threads, false);
+      } catch (const Failure& f) {
+        return f.what();
+      }
+      return "accepted";
+    };
+    EXPECT_NE(message(bad).find("t.csv:9: column 't20' (23): '5kg'"), std::string::npos)
+        << message(bad);
+    const std::string refused = message(minus_ones);
+    EXPECT_NE(refused.find("t.csv:22: column 't3' (6): trait 4 holds the value -1"),
+              std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("(2 such values in the table)"), std::string::npos) << refused;
+  }
+}
+
 }  // namespace
 }  // namespace zmap

@@ -1,13 +1,11 @@
 #include "input/csv_table.hpp"
 
 #include <algorithm>
-#include <exception>
 #include <fstream>
 #include <set>
-#include <system_error>
-#include <thread>
 
 #include "errors.hpp"
+#include "input/in_blocks.hpp"
 
 namespace zmap {
 
@@ -169,33 +167,13 @@ Pieces parse_pieces(const std::string& text, const std::string& path, char separ
   cuts.push_back(end);
   const std::size_t count = cuts.size() - 1;
   Pieces pieces{std::vector<std::vector<CsvRow>>(count), std::vector<std::size_t>(count)};
-  std::vector<std::exception_ptr> failures(count);  // out of memory, say
-  auto parse = [&](std::size_t p) {
-    try {
-      Parser parser(text, nullptr, path, separator, cuts[p], cuts[p + 1], 0);
-      parser.expect_fields(fields);
-      CsvRow row;
-      while (parser.next(row)) pieces.rows[p].push_back(std::move(row));
-      pieces.lines[p] = parser.line();
-    } catch (...) {
-      failures[p] = std::current_exception();
-    }
-  };
-  std::vector<std::thread> pool;
-  std::size_t next = 1;
-  for (; next < count; ++next) {
-    try {
-      pool.emplace_back(parse, next);
-    } catch (const std::system_error&) {
-      break;  // fewer threads; this one parses the rest
-    }
-  }
-  parse(0);
-  for (std::size_t p = next; p < count; ++p) parse(p);
-  for (std::thread& t : pool) t.join();
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  in_blocks(count, threads, [&](std::size_t p) {
+    Parser parser(text, nullptr, path, separator, cuts[p], cuts[p + 1], 0);
+    parser.expect_fields(fields);
+    CsvRow row;
+    while (parser.next(row)) pieces.rows[p].push_back(std::move(row));
+    pieces.lines[p] = parser.line();
+  });
   return pieces;
 }
 

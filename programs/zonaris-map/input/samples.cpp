@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <vector>
 
 #include "errors.hpp"
 #include "input/genotypes.hpp"
+#include "input/in_blocks.hpp"
 #include "numbers.hpp"
 
 namespace zmap {
@@ -117,24 +120,32 @@ void read_coordinates(const CsvTable& table, const SampleOptions& options, Sampl
               "or pass --minus-one-as-missing to treat them as missing");
 }
 
+// What one block of columns met: its first error, and its -1 values.
+struct ColumnsRead {
+  std::exception_ptr failure;
+  std::size_t minus_ones = 0;
+  const CsvRow* first_minus_one = nullptr;
+  std::size_t minus_one_column = 0;
+  int minus_one_trait = 0;
+};
+
+// Columns read a block at a time, the blocks on the run's threads.
+constexpr std::size_t kColumnsPerBlock = 16;
+
 void read_single_columns(const CsvTable& table, const SampleOptions& options,
                          const std::vector<std::size_t>& columns, Samples& s) {
   const auto n = static_cast<std::size_t>(s.n_ind);
   s.data.assign(n * columns.size(), missing_observation);
   const bool dominant = options.kind == Kind::dominant;
-  const CsvRow* first_minus_one = nullptr;
-  std::size_t minus_one_column = 0;
-  int minus_one_trait = 0;
-  std::size_t minus_ones = 0;
-  for (std::size_t v = 0; v < columns.size(); ++v) {
+  for (const std::size_t c : columns) s.variable_names.push_back(table.header[c]);
+  s.missing_values.assign(columns.size(), 0);
+  const auto read_column = [&](std::size_t v, ColumnsRead& read) {
     const std::size_t c = columns[v];
-    s.variable_names.push_back(table.header[c]);
-    s.missing_values.push_back(0);
     for (std::size_t k = 0; k < n; ++k) {
       const CsvRow& row = table.rows[k];
       const std::string_view text = row.fields[c];
       if (is_missing_token(text)) {
-        ++s.missing_values.back();
+        ++s.missing_values[v];
         continue;
       }
       const auto value = parse_number(text);
@@ -152,20 +163,41 @@ void read_single_columns(const CsvTable& table, const SampleOptions& options,
         }
         refuse_overflowing_square(table, row, c, *value, "value");
         if (*value == -1.0) {
-          if (minus_ones++ == 0) {
-            first_minus_one = &row;
-            minus_one_column = c;
-            minus_one_trait = static_cast<int>(v) + 1;
+          if (read.minus_ones++ == 0) {
+            read.first_minus_one = &row;
+            read.minus_one_column = c;
+            read.minus_one_trait = static_cast<int>(v) + 1;
           }
-          ++s.missing_values.back();
+          ++s.missing_values[v];
           continue;  // stays missing when the user accepted it
         }
       }
       s.data[k + n * v] = *value;
     }
+  };
+  const std::size_t blocks = (columns.size() + kColumnsPerBlock - 1) / kColumnsPerBlock;
+  std::vector<ColumnsRead> reads(blocks);
+  in_blocks(blocks, options.threads, [&](std::size_t b) {
+    try {
+      const std::size_t end = std::min(columns.size(), (b + 1) * kColumnsPerBlock);
+      for (std::size_t v = b * kColumnsPerBlock; v < end; ++v) read_column(v, reads[b]);
+    } catch (const Failure&) {
+      reads[b].failure = std::current_exception();
+    }
+  });
+  // In column order, as one pass over the columns would meet them: the first
+  // block's error is the table's first, and -1 values are refused only in a
+  // table with no other error, all of them counted.
+  std::size_t minus_ones = 0;
+  const ColumnsRead* first = nullptr;
+  for (const ColumnsRead& read : reads) {
+    if (read.failure) std::rethrow_exception(read.failure);
+    if (read.minus_ones > 0 && first == nullptr) first = &read;
+    minus_ones += read.minus_ones;
   }
   if (minus_ones > 0 && !options.minus_one_as_missing) {
-    refuse_minus_one(table, *first_minus_one, minus_one_column, minus_one_trait, minus_ones);
+    refuse_minus_one(table, *first->first_minus_one, first->minus_one_column,
+                     first->minus_one_trait, minus_ones);
   }
   s.n_col = static_cast<int>(columns.size());
 }

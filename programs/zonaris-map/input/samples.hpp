@@ -36,7 +36,7 @@ struct SampleOptions {
   // The library leaves a missing value's term out of the slope sums, which
   // weighs it as if it were 0; after centring it weighs as an average value.
   bool centre = false;
-  unsigned threads = 1;  // to code genotypes on; changes no result
+  unsigned threads = 1;  // to read the columns and code genotypes on; changes no result
 };
 
 struct Locus {
