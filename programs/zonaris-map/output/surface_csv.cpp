@@ -1,21 +1,94 @@
 #include "output/surface_csv.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "numbers.hpp"
+#include "output/ordered_chunks.hpp"
 
 namespace zmap {
 
 namespace {
 
-// "NA" for no value, as R and pandas read it.
-std::string value_text(double v) { return std::isnan(v) ? "NA" : format_number(v); }
+// Cells per chunk of a table, in whole grid rows: a few hundred kilobytes
+// of text, small enough for every thread to get several chunks of a
+// modest grid.
+constexpr std::size_t kCellsPerChunk = 2048;
+
+void append_int(std::string& text, int value) {
+  char buffer[16];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  text.append(buffer, end);
+}
+
+// ",NA" for no value, as R and pandas read it.
+void append_value(std::string& text, double value) {
+  text += ',';
+  if (std::isnan(value)) {
+    text += "NA";
+  } else {
+    append_number(text, value);
+  }
+}
+
+// "n," for each number of a list, made once for the whole table.
+template <class Number>
+std::vector<std::string> fields(const std::vector<Number>& values) {
+  std::vector<std::string> texts(values.size());
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if constexpr (std::is_same_v<Number, double>) {
+      append_number(texts[k], values[k]);
+    } else {
+      append_int(texts[k], values[k]);
+    }
+    texts[k] += ',';
+  }
+  return texts;
+}
+
+std::vector<int> positions(int count) {
+  std::vector<int> all(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) all[static_cast<std::size_t>(k)] = k;
+  return all;
+}
+
+// Writes one line per cell, cells in index order (i fastest): "i,j,x,y,"
+// and then what `rest(text, cell)` appends, on up to `threads` threads.
+template <class Rest>
+void write_cells(std::FILE* f, const Grid& grid, unsigned threads, const Rest& rest) {
+  const std::size_t n_x = grid.x.size();
+  const std::size_t n_y = grid.y.size();
+  if (n_x == 0 || n_y == 0) return;
+  const std::size_t rows_per_chunk = std::max<std::size_t>(1, kCellsPerChunk / n_x);
+  const std::vector<std::string> i_text = fields(positions(grid.n_x()));
+  const std::vector<std::string> x_text = fields(grid.x);
+  const std::vector<std::string> j_text = fields(positions(grid.n_y()));
+  const std::vector<std::string> y_text = fields(grid.y);
+  const std::size_t chunks = (n_y + rows_per_chunk - 1) / rows_per_chunk;
+  write_chunks_in_order(f, chunks, threads, [&](std::size_t chunk, std::string& text) {
+    const std::size_t end = std::min(n_y, (chunk + 1) * rows_per_chunk);
+    for (std::size_t j = chunk * rows_per_chunk; j < end; ++j) {
+      for (std::size_t i = 0; i < n_x; ++i) {
+        text += i_text[i];
+        text += j_text[j];
+        text += x_text[i];
+        text += y_text[j];
+        rest(text, i + n_x * j);
+        text += '\n';
+      }
+    }
+  });
+}
 
 }  // namespace
 
 void write_surface_csv(RunFolder& out, const std::string& name, const Grid& grid,
-                       const Surface& surface) {
+                       const Surface& surface, unsigned threads) {
   const bool support = !surface.n_eff.empty();
   const bool tested = !surface.p.empty();
   std::FILE* f = out.open(name);
@@ -23,42 +96,37 @@ void write_surface_csv(RunFolder& out, const std::string& name, const Grid& grid
   if (support) std::fputs(",n_eff,sites_eff,rcond", f);
   if (tested) std::fputs(",p,p_fwer,q", f);
   std::fputc('\n', f);
-  for (int j = 0; j < grid.n_y(); ++j) {
-    for (int i = 0; i < grid.n_x(); ++i) {
-      const std::size_t c = grid.index(i, j);
-      const bool ok = surface.status[c] == status_ok;
-      std::fprintf(f, "%d,%d,%s,%s,%s,%s,%d", i, j,
-                   format_number(grid.x[static_cast<std::size_t>(i)]).c_str(),
-                   format_number(grid.y[static_cast<std::size_t>(j)]).c_str(),
-                   ok ? format_number(surface.magnitude[c]).c_str() : "NA",
-                   ok ? format_number(surface.angle[c]).c_str() : "NA", surface.status[c]);
-      if (support) {
-        std::fprintf(f, ",%s,%s,%s", value_text(surface.n_eff[c]).c_str(),
-                     value_text(surface.sites_eff[c]).c_str(),
-                     value_text(surface.rcond[c]).c_str());
-      }
-      if (tested) {
-        std::fprintf(f, ",%s,%s,%s", value_text(surface.p[c]).c_str(),
-                     value_text(surface.p_fwer[c]).c_str(), value_text(surface.q[c]).c_str());
-      }
-      std::fputc('\n', f);
+  write_cells(f, grid, threads, [&](std::string& text, std::size_t c) {
+    if (surface.status[c] == status_ok) {
+      append_number(text, surface.magnitude[c]);
+      text += ',';
+      append_number(text, surface.angle[c]);
+      text += ',';
+    } else {
+      text += "NA,NA,";
     }
-  }
+    append_int(text, surface.status[c]);
+    if (support) {
+      append_value(text, surface.n_eff[c]);
+      append_value(text, surface.sites_eff[c]);
+      append_value(text, surface.rcond[c]);
+    }
+    if (tested) {
+      append_value(text, surface.p[c]);
+      append_value(text, surface.p_fwer[c]);
+      append_value(text, surface.q[c]);
+    }
+  });
   out.close(f, name);
 }
 
 void write_grid_csv(RunFolder& out, const std::string& name, const Grid& grid,
-                    const std::vector<double>& mask) {
+                    const std::vector<double>& mask, unsigned threads) {
   std::FILE* f = out.open(name);
   std::fputs("i,j,x,y,mask\n", f);
-  for (int j = 0; j < grid.n_y(); ++j) {
-    for (int i = 0; i < grid.n_x(); ++i) {
-      std::fprintf(f, "%d,%d,%s,%s,%d\n", i, j,
-                   format_number(grid.x[static_cast<std::size_t>(i)]).c_str(),
-                   format_number(grid.y[static_cast<std::size_t>(j)]).c_str(),
-                   mask[grid.index(i, j)] == 1.0 ? 1 : 0);
-    }
-  }
+  write_cells(f, grid, threads, [&](std::string& text, std::size_t c) {
+    text += mask[c] == 1.0 ? '1' : '0';
+  });
   out.close(f, name);
 }
 
