@@ -23,8 +23,8 @@ namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-// A grid of 30,000 cells (some fifteen chunks of rows, more than one window
-// of them on two or three threads) and a tested surface with support columns, whose first cells hold
+// A grid of 30,000 cells (fifteen chunks, most starting inside a grid row,
+// and more than one window of them on two or three threads) and a tested surface with support columns, whose first cells hold
 // each kind of value: masked, a NaN and infinite values in admitted cells,
 // negative values and values with no support or p-value.
 struct Scene {

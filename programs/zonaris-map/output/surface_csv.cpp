@@ -15,9 +15,10 @@ namespace zmap {
 
 namespace {
 
-// Cells per chunk of a table, in whole grid rows: a few hundred kilobytes
-// of text, small enough for every thread to get several chunks of a
-// modest grid.
+// Cells per chunk of a table: a few hundred kilobytes of text, so that every
+// thread gets several chunks of a modest grid. Chunks are runs of cells in
+// index order, not whole grid rows, so that a window of them stays small on
+// a grid a million cells wide.
 constexpr std::size_t kCellsPerChunk = 2048;
 
 void append_int(std::string& text, int value) {
@@ -63,23 +64,27 @@ template <class Rest>
 void write_cells(std::FILE* f, const Grid& grid, unsigned threads, const Rest& rest) {
   const std::size_t n_x = grid.x.size();
   const std::size_t n_y = grid.y.size();
-  if (n_x == 0 || n_y == 0) return;
-  const std::size_t rows_per_chunk = std::max<std::size_t>(1, kCellsPerChunk / n_x);
   const std::vector<std::string> i_text = fields(positions(grid.n_x()));
   const std::vector<std::string> x_text = fields(grid.x);
   const std::vector<std::string> j_text = fields(positions(grid.n_y()));
   const std::vector<std::string> y_text = fields(grid.y);
-  const std::size_t chunks = (n_y + rows_per_chunk - 1) / rows_per_chunk;
+  const std::size_t cells = n_x * n_y;
+  const std::size_t chunks = (cells + kCellsPerChunk - 1) / kCellsPerChunk;
   write_chunks_in_order(f, chunks, threads, [&](std::size_t chunk, std::string& text) {
-    const std::size_t end = std::min(n_y, (chunk + 1) * rows_per_chunk);
-    for (std::size_t j = chunk * rows_per_chunk; j < end; ++j) {
-      for (std::size_t i = 0; i < n_x; ++i) {
-        text += i_text[i];
-        text += j_text[j];
-        text += x_text[i];
-        text += y_text[j];
-        rest(text, i + n_x * j);
-        text += '\n';
+    const std::size_t first = chunk * kCellsPerChunk;
+    const std::size_t end = std::min(cells, first + kCellsPerChunk);
+    std::size_t i = first % n_x;
+    std::size_t j = first / n_x;
+    for (std::size_t c = first; c < end; ++c) {
+      text += i_text[i];
+      text += j_text[j];
+      text += x_text[i];
+      text += y_text[j];
+      rest(text, c);
+      text += '\n';
+      if (++i == n_x) {
+        i = 0;
+        ++j;
       }
     }
   });
