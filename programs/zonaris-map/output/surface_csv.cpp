@@ -58,10 +58,12 @@ std::vector<int> positions(int count) {
   return all;
 }
 
-// Writes one line per cell, cells in index order (i fastest): "i,j,x,y,"
-// and then what `rest(text, cell)` appends, on up to `threads` threads.
+// Writes the table `name`: the line `header`, then one line per cell, cells
+// in index order (i fastest), "i,j,x,y," and what `rest(text, cell)` appends,
+// formatted on up to `threads` threads.
 template <class Rest>
-void write_cells(std::FILE* f, const Grid& grid, unsigned threads, const Rest& rest) {
+void write_table(RunFolder& out, const std::string& name, const std::string& header,
+                 const Grid& grid, unsigned threads, const Rest& rest) {
   const std::size_t n_x = grid.x.size();
   const std::size_t n_y = grid.y.size();
   const std::vector<std::string> i_text = fields(positions(grid.n_x()));
@@ -70,7 +72,10 @@ void write_cells(std::FILE* f, const Grid& grid, unsigned threads, const Rest& r
   const std::vector<std::string> y_text = fields(grid.y);
   const std::size_t cells = n_x * n_y;
   const std::size_t chunks = (cells + kCellsPerChunk - 1) / kCellsPerChunk;
-  write_chunks_in_order(f, chunks, threads, [&](std::size_t chunk, std::string& text) {
+  std::FILE* f = out.open(name);
+  std::fputs(header.c_str(), f);
+  std::fputc('\n', f);
+  const auto format = [&](std::size_t chunk, std::string& text) {
     const std::size_t first = chunk * kCellsPerChunk;
     const std::size_t end = std::min(cells, first + kCellsPerChunk);
     std::size_t i = first % n_x;
@@ -87,7 +92,14 @@ void write_cells(std::FILE* f, const Grid& grid, unsigned threads, const Rest& r
         ++j;
       }
     }
-  });
+  };
+  try {
+    write_chunks_in_order(f, chunks, threads, format);
+  } catch (...) {
+    std::fclose(f);  // out of memory: the run fails, its temporary file goes with it
+    throw;
+  }
+  out.close(f, name);
 }
 
 }  // namespace
@@ -96,12 +108,10 @@ void write_surface_csv(RunFolder& out, const std::string& name, const Grid& grid
                        const Surface& surface, unsigned threads) {
   const bool support = !surface.n_eff.empty();
   const bool tested = !surface.p.empty();
-  std::FILE* f = out.open(name);
-  std::fputs("i,j,x,y,magnitude,angle,status", f);
-  if (support) std::fputs(",n_eff,sites_eff,rcond", f);
-  if (tested) std::fputs(",p,p_fwer,q", f);
-  std::fputc('\n', f);
-  write_cells(f, grid, threads, [&](std::string& text, std::size_t c) {
+  std::string header = "i,j,x,y,magnitude,angle,status";
+  if (support) header += ",n_eff,sites_eff,rcond";
+  if (tested) header += ",p,p_fwer,q";
+  write_table(out, name, header, grid, threads, [&](std::string& text, std::size_t c) {
     if (surface.status[c] == status_ok) {
       append_number(text, surface.magnitude[c]);
       text += ',';
@@ -122,17 +132,13 @@ void write_surface_csv(RunFolder& out, const std::string& name, const Grid& grid
       append_value(text, surface.q[c]);
     }
   });
-  out.close(f, name);
 }
 
 void write_grid_csv(RunFolder& out, const std::string& name, const Grid& grid,
                     const std::vector<double>& mask, unsigned threads) {
-  std::FILE* f = out.open(name);
-  std::fputs("i,j,x,y,mask\n", f);
-  write_cells(f, grid, threads, [&](std::string& text, std::size_t c) {
+  write_table(out, name, "i,j,x,y,mask", grid, threads, [&](std::string& text, std::size_t c) {
     text += mask[c] == 1.0 ? '1' : '0';
   });
-  out.close(f, name);
 }
 
 }  // namespace zmap
