@@ -236,7 +236,7 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
                                        ? polygon_mask(o.mask, grid, output_crs(geo))
                                        : make_mask(o.mask, grid, samples, o.separator);
   if (o.grid_only) {
-    write_grid_only(folder, grid, mask);
+    write_grid_only(folder, grid, mask, o.threads);
     announce(o.quiet, folder.commit(manifest));
     return 0;
   }
@@ -288,7 +288,7 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   OutputOptions output = o.output;
   output.picture.alpha = test.alpha;
   write_surfaces(folder, output, grid, surfaces, samples, subtitle(analysis, choice, test, geo),
-                 output_crs(geo));
+                 o.threads, output_crs(geo));
   if (choice) write_kernel_choice(folder, output, *choice);
   if (test.permutations > 0) {
     write_null_distribution(folder, output, null);

@@ -20,13 +20,26 @@ std::optional<double> parse_number(std::string_view text) {
   return value;
 }
 
+void append_number(std::string& text, double value) {
+  if (std::isnan(value)) {
+    text += "NaN";
+  } else if (std::isinf(value)) {
+    text += value > 0 ? "Inf" : "-Inf";
+  } else {
+    char buffer[64];
+    const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (ec == std::errc()) {
+      text.append(buffer, ptr);
+    } else {
+      text += "NaN";
+    }
+  }
+}
+
 std::string format_number(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
-  char buffer[64];
-  const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (ec != std::errc()) return "NaN";
-  return std::string(buffer, ptr);
+  std::string text;
+  append_number(text, value);
+  return text;
 }
 
 namespace {

@@ -17,6 +17,8 @@ std::optional<double> parse_number(std::string_view text);
 // The shortest text that reads back to exactly `value`; "NaN", "Inf", "-Inf"
 // for the non-finite values, as R and pandas read them.
 std::string format_number(double value);
+// format_number(value) added to the end of `text`, for writers of long tables.
+void append_number(std::string& text, double value);
 
 // `value` to four significant digits or more, in plain decimals ("16.57",
 // "15479"; an exponent only below 0.001 or from 1e12), for messages and

@@ -11,7 +11,7 @@ namespace zmap {
 
 void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid& grid,
                     const std::vector<Surface>& surfaces, const Samples& samples,
-                    const std::string& subtitle, const Crs* crs) {
+                    const std::string& subtitle, unsigned threads, const Crs* crs) {
   const bool rasters = !options.rasters.empty() && rasters_possible(grid);
   if (!options.rasters.empty() && !rasters) {
     std::fprintf(stderr, "zonaris-map: note: the grid is not evenly spaced with one step on both "
@@ -30,7 +30,7 @@ void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid&
   PictureOptions picture = options.picture;
   picture.subtitle = subtitle;
   for (const Surface& s : surfaces) {
-    write_surface_csv(folder, s.name + ".csv", grid, s);
+    write_surface_csv(folder, s.name + ".csv", grid, s, threads);
     if (rasters) write_rasters(folder, s.name, grid, s, options.rasters, crs);
     if (vectors) {
       const CellSignificance significance{s.q, s.p_fwer, options.picture.alpha};
@@ -60,8 +60,9 @@ void write_null_distribution(RunFolder& folder, const OutputOptions& options,
   }
 }
 
-void write_grid_only(RunFolder& folder, const Grid& grid, const std::vector<double>& mask) {
-  write_grid_csv(folder, "grid.csv", grid, mask);
+void write_grid_only(RunFolder& folder, const Grid& grid, const std::vector<double>& mask,
+                     unsigned threads) {
+  write_grid_csv(folder, "grid.csv", grid, mask, threads);
 }
 
 std::vector<StatusCounts> status_counts(const std::vector<Surface>& surfaces) {

@@ -37,10 +37,10 @@ struct OutputOptions {
 // so is a run without a CRS (unless declared planar) that writes rasters or
 // vector layers, which then carry none, and no GeoJSON. A surface tested by permutation (with p, p_fwer and q) gets its
 // significant cells outlined at options.picture.alpha, on the map and in the
-// vector layers.
+// vector layers. The tables are formatted on up to `threads` threads.
 void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid& grid,
                     const std::vector<Surface>& surfaces, const Samples& samples,
-                    const std::string& subtitle, const Crs* crs = nullptr);
+                    const std::string& subtitle, unsigned threads, const Crs* crs = nullptr);
 
 // Writes bandwidth.csv and the bandwidth chart in each picture format.
 void write_kernel_choice(RunFolder& folder, const OutputOptions& options,
@@ -50,8 +50,10 @@ void write_kernel_choice(RunFolder& folder, const OutputOptions& options,
 void write_null_distribution(RunFolder& folder, const OutputOptions& options,
                              const NullDistribution& null);
 
-// Writes grid.csv (i, j, x, y, mask) alone into `folder`.
-void write_grid_only(RunFolder& folder, const Grid& grid, const std::vector<double>& mask);
+// Writes grid.csv (i, j, x, y, mask) alone into `folder`, formatted on up to
+// `threads` threads.
+void write_grid_only(RunFolder& folder, const Grid& grid, const std::vector<double>& mask,
+                     unsigned threads);
 
 // Cells per status of each surface, for run.json.
 std::vector<StatusCounts> status_counts(const std::vector<Surface>& surfaces);
