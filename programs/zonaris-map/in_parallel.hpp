@@ -18,6 +18,7 @@ namespace zmap {
 // rethrown here once they have all finished.
 template <class Work>
 void in_parallel(std::size_t count, unsigned threads, const Work& work_on) {
+  if (count == 0) return;
   std::atomic<std::size_t> next{0};
   std::atomic<bool> stop{false};
   std::mutex mutex;

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "errors.hpp"
-#include "input/in_blocks.hpp"
+#include "in_parallel.hpp"
 
 namespace zmap {
 
@@ -167,7 +167,7 @@ Pieces parse_pieces(const std::string& text, const std::string& path, char separ
   cuts.push_back(end);
   const std::size_t count = cuts.size() - 1;
   Pieces pieces{std::vector<std::vector<CsvRow>>(count), std::vector<std::size_t>(count)};
-  in_blocks(count, threads, [&](std::size_t p) {
+  in_parallel(count, threads, [&](std::size_t p) {
     Parser parser(text, nullptr, path, separator, cuts[p], cuts[p + 1], 0);
     parser.expect_fields(fields);
     CsvRow row;

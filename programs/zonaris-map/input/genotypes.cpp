@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "errors.hpp"
-#include "input/in_blocks.hpp"
+#include "in_parallel.hpp"
 #include "numbers.hpp"
 
 namespace zmap {
@@ -446,7 +446,7 @@ void code_genotypes(const CsvTable& table, const std::vector<std::size_t>& colum
   s.n_col = static_cast<int>(2 * sources.size());
   std::vector<Ranked> ranked(sources.size());
   const std::size_t blocks = (sources.size() + kLociPerBlock - 1) / kLociPerBlock;
-  in_blocks(blocks, threads, [&](std::size_t b) {
+  in_parallel(blocks, threads, [&](std::size_t b) {
     rank_block(table, sources, partial_as_missing, b * kLociPerBlock, s, ranked);
   });
   // In locus order: the first locus's error is the one reported, and each
@@ -467,7 +467,7 @@ void code_genotypes(const CsvTable& table, const std::vector<std::size_t>& colum
     s.variable_names.push_back(locus.name);
     s.loci.push_back(std::move(locus));
   }
-  in_blocks(blocks, threads, [&](std::size_t b) {
+  in_parallel(blocks, threads, [&](std::size_t b) {
     const std::size_t end = std::min(sources.size(), (b + 1) * kLociPerBlock);
     for (std::size_t l = b * kLociPerBlock; l < end; ++l) {
       for (double* code = s.data.data() + n * 2 * l; code != s.data.data() + n * 2 * (l + 1);

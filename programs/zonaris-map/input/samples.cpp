@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "errors.hpp"
+#include "in_parallel.hpp"
 #include "input/genotypes.hpp"
-#include "input/in_blocks.hpp"
 #include "numbers.hpp"
 
 namespace zmap {
@@ -177,7 +177,7 @@ void read_single_columns(const CsvTable& table, const SampleOptions& options,
   };
   const std::size_t blocks = (columns.size() + kColumnsPerBlock - 1) / kColumnsPerBlock;
   std::vector<ColumnsRead> reads(blocks);
-  in_blocks(blocks, options.threads, [&](std::size_t b) {
+  in_parallel(blocks, options.threads, [&](std::size_t b) {
     try {
       const std::size_t end = std::min(columns.size(), (b + 1) * kColumnsPerBlock);
       for (std::size_t v = b * kColumnsPerBlock; v < end; ++v) read_column(v, reads[b]);
