@@ -2,8 +2,11 @@
 #ifndef ZONARIS_SRC_ANALYSIS_CHECKS_CHECKS_HPP
 #define ZONARIS_SRC_ANALYSIS_CHECKS_CHECKS_HPP
 
-#include "analysis/run/tiles.hpp"
 #include "zonaris_analysis.h"
+
+namespace zonaris::analysis::run {
+struct Settings;
+}
 
 namespace zonaris::analysis::checks {
 

@@ -9,6 +9,7 @@
 
 #include "analysis/checks/checks.hpp"
 #include "analysis/refusal.hpp"
+#include "analysis/run/tiles.hpp"
 #include "arrays.hpp"
 
 namespace zonaris::analysis::checks {
