@@ -39,14 +39,23 @@ void chain(benchmark::State& state, const Scene& (*scene)()) {
   std::free(w);
 }
 
-const Scene& n200() { static const Scene s = test::microsatellites(1); return s; }
-const Scene& n1000() { static const Scene s = test::quantitative(1); return s; }
-const Scene& n2000() { static const Scene s = test::dominant(1); return s; }
+const Scene& n200() {
+  static const Scene s = test::microsatellites(1);
+  return s;
+}
+const Scene& n1000() {
+  static const Scene s = test::quantitative(1);
+  return s;
+}
+const Scene& n2000() {
+  static const Scene s = test::dominant(1);
+  return s;
+}
 
 const int registered = [] {
   using SceneOf = const Scene& (*)();
-  const std::pair<const char*, SceneOf> scenes[] = {{"n200", n200}, {"n1000", n1000},
-                                                    {"n2000", n2000}};
+  const std::pair<const char*, SceneOf> scenes[] = {
+      {"n200", n200}, {"n1000", n1000}, {"n2000", n2000}};
   for (const auto& [name, scene] : scenes) {
     const std::string base = std::string("chain/") + name;
     benchmark::RegisterBenchmark((base + "/reference").c_str(), chain<false>, scene);

@@ -9,8 +9,7 @@
 
 namespace zonaris::bench {
 
-inline void per_unit(benchmark::State& state, double cells, double individuals,
-                     double variables) {
+inline void per_unit(benchmark::State& state, double cells, double individuals, double variables) {
   using benchmark::Counter;
   const auto flags = Counter::Flags(Counter::kIsIterationInvariantRate | Counter::kInvert);
   state.counters["per_cell"] = Counter(cells, flags);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "counters.hpp"
-#include "support/drivers.hpp"
 #include "grid_scenes.hpp"
+#include "support/drivers.hpp"
 #include "support/scenes.hpp"
 
 namespace zonaris::bench {
@@ -68,7 +68,8 @@ void pair(const char* name, const char* label, const Scene& (*scene)()) {
   std::string shown = name;
   if (!driver->systemic) shown = shown.substr(std::string("systemic_").size());
   for (const bool library : {false, true}) {
-    const std::string full = "driver_" + shown + "/" + label + (library ? "/library" : "/reference");
+    const std::string full =
+        "driver_" + shown + "/" + label + (library ? "/library" : "/reference");
     benchmark::RegisterBenchmark(full.c_str(), [=](benchmark::State& state) {
       run(state, scene, driver, library);
     })->Unit(benchmark::kMillisecond);

@@ -8,10 +8,22 @@
 
 namespace zonaris::bench {
 
-inline const test::Scene& scene_a() { static const test::Scene s = test::microsatellites(100); return s; }
-inline const test::Scene& scene_b() { static const test::Scene s = test::snps(8); return s; }
-inline const test::Scene& scene_c() { static const test::Scene s = test::quantitative(20); return s; }
-inline const test::Scene& scene_d() { static const test::Scene s = test::dominant(8); return s; }
+inline const test::Scene& scene_a() {
+  static const test::Scene s = test::microsatellites(100);
+  return s;
+}
+inline const test::Scene& scene_b() {
+  static const test::Scene s = test::snps(8);
+  return s;
+}
+inline const test::Scene& scene_c() {
+  static const test::Scene s = test::quantitative(20);
+  return s;
+}
+inline const test::Scene& scene_d() {
+  static const test::Scene s = test::dominant(8);
+  return s;
+}
 
 }  // namespace zonaris::bench
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "analysis/scene.hpp"
-#include "support/drivers.hpp"
 #include "grid_scenes.hpp"
+#include "support/drivers.hpp"
 #include "support/scenes.hpp"
 #include "zonaris_analysis.h"
 

@@ -42,8 +42,8 @@ const int registered = [] {
   };
   grids(benchmark::RegisterBenchmark("peak/wombling_codo/a_microsat", peak, "wombling_codo",
                                      test::microsatellites));
-  grids(benchmark::RegisterBenchmark("peak/wombling_codo_rg/a_microsat", peak,
-                                     "wombling_codo_rg", test::microsatellites));
+  grids(benchmark::RegisterBenchmark("peak/wombling_codo_rg/a_microsat", peak, "wombling_codo_rg",
+                                     test::microsatellites));
   grids(benchmark::RegisterBenchmark("peak/wombling_quantit/c_quantit", peak, "wombling_quantit",
                                      test::quantitative));
   grids(benchmark::RegisterBenchmark("peak/allelic_dom_rg/d_dominant", peak,

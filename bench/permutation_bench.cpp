@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "analysis/permutation/engine.hpp"
-#include "support/drivers.hpp"
 #include "grid_scenes.hpp"
+#include "support/drivers.hpp"
 #include "support/scenes.hpp"
 
 namespace zonaris::bench {
@@ -72,12 +72,12 @@ void run_permutations(benchmark::State& state, const Scene& (*scene)(), long lon
 }
 
 void pair(const std::string& name, const Scene& (*scene)(), long long m) {
-  benchmark::RegisterBenchmark((name + "/driver").c_str(),
-                               [=](benchmark::State& st) { run_driver(st, scene); })
-      ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark((name + "/permutations").c_str(),
-                               [=](benchmark::State& st) { run_permutations(st, scene, m); })
-      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark((name + "/driver").c_str(), [=](benchmark::State& st) {
+    run_driver(st, scene);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark((name + "/permutations").c_str(), [=](benchmark::State& st) {
+    run_permutations(st, scene, m);
+  })->Unit(benchmark::kMillisecond);
 }
 
 const int registered = [] {

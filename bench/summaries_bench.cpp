@@ -13,10 +13,22 @@ namespace {
 
 using test::Scene;
 
-const Scene& scene_a() { static const Scene s = test::microsatellites(1); return s; }
-const Scene& scene_b() { static const Scene s = test::snps(1); return s; }
-const Scene& scene_c() { static const Scene s = test::quantitative(1); return s; }
-const Scene& scene_d() { static const Scene s = test::dominant(1); return s; }
+const Scene& scene_a() {
+  static const Scene s = test::microsatellites(1);
+  return s;
+}
+const Scene& scene_b() {
+  static const Scene s = test::snps(1);
+  return s;
+}
+const Scene& scene_c() {
+  static const Scene s = test::quantitative(1);
+  return s;
+}
+const Scene& scene_d() {
+  static const Scene s = test::dominant(1);
+  return s;
+}
 
 template <bool Library>
 void summary(benchmark::State& state, const Scene& (*scene)()) {

@@ -11,10 +11,10 @@
 #include <limits>
 
 #include "support/checks.hpp"
-#include "support/fuzz_input.hpp"
-#include "support/scene.hpp"
 #include "support/drivers.hpp"
+#include "support/fuzz_input.hpp"
 #include "support/kernel_paths.hpp"
+#include "support/scene.hpp"
 
 namespace {
 

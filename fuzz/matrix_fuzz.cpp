@@ -84,8 +84,9 @@ void check_products(Input& in, bool restricted) {
     b.forbid_all();
   }
 
-  const Result out(restricted ? produit_restr(a.data(), &rows_a, &cols_a, b.data(), &rows_b, &cols_b)
-                              : produit(a.data(), &rows_a, &cols_a, b.data(), &rows_b, &cols_b));
+  const Result out(restricted
+                       ? produit_restr(a.data(), &rows_a, &cols_a, b.data(), &rows_b, &cols_b)
+                       : produit(a.data(), &rows_a, &cols_a, b.data(), &rows_b, &cols_b));
   a.allow_all();
   b.allow_all();
   a.expect_unchanged(a_before, "product: operand a written");
@@ -102,9 +103,9 @@ void check_products(Input& in, bool restricted) {
     plain_product(a.data(), rows_a, cols_a, b.data(), cols_b, restricted ? 1 : 0, out_rows,
                   expected.data());
   }
-  expect_same(expected.data(), out.get(), count,
-              restricted ? "produit_restr differs from rows 1 and 2 of a*b"
-                         : "produit differs from a*b");
+  expect_same(
+      expected.data(), out.get(), count,
+      restricted ? "produit_restr differs from rows 1 and 2 of a*b" : "produit differs from a*b");
 }
 
 void check_diag_transp(Input& in) {
@@ -129,8 +130,10 @@ void check_diag_transp(Input& in) {
   expect(out != nullptr, "produit_diag_transp: non-negative sizes must give an array");
   for (long long k = 0; k < rows; ++k) {
     for (long long c = 0; c < cols; ++c) {
-      const double expected = w[static_cast<std::size_t>(k)] * x[static_cast<std::size_t>(k + rows * c)];
-      expect_same(&expected, out.get() + (c + cols * k), 1, "produit_diag_transp differs from x^T W");
+      const double expected =
+          w[static_cast<std::size_t>(k)] * x[static_cast<std::size_t>(k + rows * c)];
+      expect_same(&expected, out.get() + (c + cols * k), 1,
+                  "produit_diag_transp differs from x^T W");
     }
   }
 }

@@ -48,7 +48,8 @@ void check_design(Input& in, bool centred) {
   const double x0 = in.ordinary(-50.0, 50.0), y0 = in.ordinary(-50.0, 50.0);
   const auto before = coords.snapshot();
 
-  const Result x(centred ? calc_X(coords.data(), &n_ind, &x0, &y0) : calc_X_ps(coords.data(), &n_ind));
+  const Result x(centred ? calc_X(coords.data(), &n_ind, &x0, &y0)
+                         : calc_X_ps(coords.data(), &n_ind));
   coords.expect_unchanged(before, "design matrix: coords written");
   expect_absent_for_negative(n_ind, x, "design matrix: a negative n_ind must give NULL");
   if (n_ind <= 0) return;
@@ -60,7 +61,8 @@ void check_design(Input& in, bool centred) {
     expected[k + 2 * n] = centred ? coords[k + n] - y0 : coords[k + n];
   }
   if (centred) {
-    expect_same(expected.data(), x.get(), expected.size(), "calc_X differs from [1, x - x0, y - y0]");
+    expect_same(expected.data(), x.get(), expected.size(),
+                "calc_X differs from [1, x - x0, y - y0]");
   } else {
     // Raw coordinates are copied bit for bit, NaN payloads included.
     expect(std::memcmp(expected.data(), x.get(), expected.size() * sizeof(double)) == 0,
@@ -121,7 +123,8 @@ void check_direction(Input& in) {
   const double actual = direction(a, b);
   expect_same(&expected, &actual, 1, "direction differs from its definition");
   // Both NaN inputs pass through as that same NaN when a is NaN.
-  if (std::isnan(a)) expect(bits(actual) == bits(a), "direction: a NaN in a must come back unchanged");
+  if (std::isnan(a))
+    expect(bits(actual) == bits(a), "direction: a NaN in a must come back unchanged");
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "support/checks.hpp"
-#include "support/fuzz_input.hpp"
 #include "support/drivers.hpp"
+#include "support/fuzz_input.hpp"
 #include "support/scene.hpp"
 
 namespace {
@@ -33,8 +33,8 @@ void check_single_columns(Input& in, bool dominant) {
   const auto data_before = data.snapshot();
   const auto slopes_before = slopes.snapshot();
 
-  const zonaris::test::Summary& summary =
-      zonaris::test::summary(dominant ? zonaris::test::Kind::dominant : zonaris::test::Kind::quantitative);
+  const zonaris::test::Summary& summary = zonaris::test::summary(
+      dominant ? zonaris::test::Kind::dominant : zonaris::test::Kind::quantitative);
   const auto args = zonaris::test::summary_inputs(data.data(), n_ind, n_var, slopes.data());
   const Result expected(summary.reference(args));
   // With no variable there is nothing to apply the operator to.

@@ -11,10 +11,10 @@
 #include <limits>
 
 #include "support/checks.hpp"
-#include "support/fuzz_input.hpp"
-#include "support/scene.hpp"
 #include "support/drivers.hpp"
+#include "support/fuzz_input.hpp"
 #include "support/kernel_paths.hpp"
+#include "support/scene.hpp"
 
 namespace {
 
@@ -36,7 +36,8 @@ void expect_cells_follow_the_mask(const Scene& s, const zonaris::test::Surfaces&
              "systemic driver wrote a cell the mask excludes");
       continue;
     }
-    expect(!is_sentinel(magnitude[c]), "systemic driver left an admitted cell's magnitude unwritten");
+    expect(!is_sentinel(magnitude[c]),
+           "systemic driver left an admitted cell's magnitude unwritten");
     if (is_result_code(magnitude[c])) {
       expect(is_sentinel(angle[c]), "systemic driver wrote the angle of a failed cell");
     } else {
@@ -58,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const bool codominant = call.kind == zonaris::test::Kind::codominant;
 
   // n_var for traits and dominant loci, n_col for genotypes.
-  const int n_var = in.chance(90) ? in.in_range(codominant ? 0 : 1, codominant ? 7 : 4)
-                                  : in.count(0, 0);
+  const int n_var =
+      in.chance(90) ? in.in_range(codominant ? 0 : 1, codominant ? 7 : 4) : in.count(0, 0);
   const int n_loci = codominant && n_var >= 2 ? n_var / 2 : 0;
   Ints n_alleles(static_cast<std::size_t>(n_loci));
   for (std::size_t l = 0; l < n_alleles.size(); ++l) {

@@ -53,8 +53,8 @@ extern "C" {
 
 /* a (rows_a x cols_a) times b (rows_b x cols_b): a new rows_a x cols_b matrix.
  * All zeros when cols_a != rows_b. NULL on a negative size or no memory. */
-ZONARIS_API double *produit(const double *a, const int *rows_a, const int *cols_a,
-                            const double *b, const int *rows_b, const int *cols_b);
+ZONARIS_API double *produit(const double *a, const int *rows_a, const int *cols_a, const double *b,
+                            const int *rows_b, const int *cols_b);
 
 /* Rows 1 and 2 (0-based) of a*b as a new 2 x cols_b matrix. All zeros when
  * cols_a != rows_b or rows_a < 3. NULL on a negative size or no memory. */
@@ -78,8 +78,8 @@ ZONARIS_API double *inverse(double *a, const int *rows, const int *cols);
 /* Design matrix [1, x - x0, y - y0] of the n_ind individuals whose coordinates
  * `coords` (2*n_ind doubles: all x, then all y) holds: a new n_ind x 3 matrix.
  * NULL on a negative n_ind or no memory. */
-ZONARIS_API double *calc_X(const double *coords, const int *n_ind,
-                           const double *x0, const double *y0);
+ZONARIS_API double *calc_X(const double *coords, const int *n_ind, const double *x0,
+                           const double *y0);
 
 /* Design matrix [1, x, y] on the raw coordinates: a new n_ind x 3 matrix.
  * NULL on a negative n_ind or no memory. */
@@ -127,8 +127,7 @@ ZONARIS_API double *systemic_aflp(const double *data, const int *n_ind, const in
  * variable; codes without a slot in their locus are ignored. NULL also when
  * any of the n_col/2 counts is negative, whatever the loci before it. */
 ZONARIS_API double *systemic_codo(const double *data, const int *n_ind, const int *n_col,
-                                  int n_alleles_total, const int *n_alleles,
-                                  const double *slopes);
+                                  int n_alleles_total, const int *n_alleles, const double *slopes);
 
 /* ========================================================================
  * Systemic grid drivers
@@ -165,8 +164,8 @@ ZONARIS_API void wombling_codo(const double *data, const double *coords, const i
 ZONARIS_API void wombling_aflp_rg(const double *dist, const double *data, const double *coords,
                                   const int *n_ind, const int *n_var, const double *grid_x,
                                   const int *n_x, const double *grid_y, const int *n_y,
-                                  const double *mask, const double *bandwidth,
-                                  double *magnitude, double *angle);
+                                  const double *mask, const double *bandwidth, double *magnitude,
+                                  double *angle);
 
 /* Codominant genotypes, weights from `dist`; grid_x and grid_y are not read. */
 ZONARIS_API void wombling_codo_rg(const double *dist, const double *data, const double *coords,
@@ -195,19 +194,17 @@ ZONARIS_API void systemic_allelic_quantit(double *magnitude, double *angle, cons
 /* The count (0, 1 or 2) of allele code `allele` at codominant locus `locus`. */
 ZONARIS_API void systemic_allelic_codom(double *magnitude, double *angle, const double *coords,
                                         const double *data, const double *bandwidth,
-                                        const int *allele, const int *locus,
-                                        const double *grid_x, const double *grid_y,
-                                        const int *n_x, const int *n_y, const int *n_ind,
-                                        const double *mask);
+                                        const int *allele, const int *locus, const double *grid_x,
+                                        const double *grid_y, const int *n_x, const int *n_y,
+                                        const int *n_ind, const double *mask);
 
 /* The band-present (score 1.0, `*_1`) and band-absent (score 0.0, `*_0`)
  * indicators of dominant locus `locus`: four surfaces. */
 ZONARIS_API void systemic_allelic_dom(double *magnitude_1, double *angle_1, double *magnitude_0,
                                       double *angle_0, const double *coords, const double *data,
                                       const double *bandwidth, const int *locus,
-                                      const double *grid_x, const double *grid_y,
-                                      const int *n_x, const int *n_y, const int *n_ind,
-                                      const double *mask);
+                                      const double *grid_x, const double *grid_y, const int *n_x,
+                                      const int *n_y, const int *n_ind, const double *mask);
 
 /* As systemic_allelic_codom, with weights exp(-d / bandwidth) from `dist`
  * (n_ind*n_x*n_y doubles); the regression stays centred on the grid point. */
@@ -219,9 +216,8 @@ ZONARIS_API void systemic_allelic_codom_rg(double *magnitude, double *angle, con
                                            const int *n_ind, const double *mask);
 
 /* As systemic_allelic_dom, with weights from `dist`. */
-ZONARIS_API void systemic_allelic_dom_rg(double *magnitude_1, double *angle_1,
-                                         double *magnitude_0, double *angle_0,
-                                         const double *coords, const double *dist,
+ZONARIS_API void systemic_allelic_dom_rg(double *magnitude_1, double *angle_1, double *magnitude_0,
+                                         double *angle_0, const double *coords, const double *dist,
                                          const double *data, const double *bandwidth,
                                          const int *locus, const double *grid_x,
                                          const double *grid_y, const int *n_x, const int *n_y,

@@ -63,12 +63,12 @@ extern "C" {
 /* What a call returns. New codes get new numbers; none is ever reused. */
 typedef enum zna_status_code {
   ZNA_OK = 0,
-  ZNA_ERR_NOMEM = -1,      /* memory could not be allocated */
-  ZNA_ERR_ARGUMENT = -2,   /* an argument is missing, of the wrong size or out of range */
-  ZNA_ERR_DATA = -3,       /* a data value is refused (see zna_check_samples) */
-  ZNA_ERR_CANCELLED = -4,  /* the progress callback returned 0 */
-  ZNA_ERR_THREADS = -5,    /* worker threads could not be started */
-  ZNA_ERR_INTERNAL = -6    /* a fault inside the library; please report it */
+  ZNA_ERR_NOMEM = -1,     /* memory could not be allocated */
+  ZNA_ERR_ARGUMENT = -2,  /* an argument is missing, of the wrong size or out of range */
+  ZNA_ERR_DATA = -3,      /* a data value is refused (see zna_check_samples) */
+  ZNA_ERR_CANCELLED = -4, /* the progress callback returned 0 */
+  ZNA_ERR_THREADS = -5,   /* worker threads could not be started */
+  ZNA_ERR_INTERNAL = -6   /* a fault inside the library; please report it */
 } zna_status_code;
 
 #define ZNA_ERROR_ARGUMENT_SIZE 64
@@ -77,12 +77,12 @@ typedef enum zna_status_code {
 /* Details of a failed call, filled by the library when the pointer passed is
  * not NULL. Both strings are always NUL-terminated. */
 typedef struct zna_error {
-  int status;                              /* the status the call returned */
-  char argument[ZNA_ERROR_ARGUMENT_SIZE];  /* the offending argument, "" if none */
-  long long index;   /* offending element of that argument, -1 if none */
-  long long row;     /* its row (individual, 0-based) in a matrix, -1 if none */
-  long long column;  /* its column (0-based) in a matrix, -1 if none */
-  char message[ZNA_ERROR_MESSAGE_SIZE];    /* one line for people, no newline */
+  int status;                             /* the status the call returned */
+  char argument[ZNA_ERROR_ARGUMENT_SIZE]; /* the offending argument, "" if none */
+  long long index;                        /* offending element of that argument, -1 if none */
+  long long row;                        /* its row (individual, 0-based) in a matrix, -1 if none */
+  long long column;                     /* its column (0-based) in a matrix, -1 if none */
+  char message[ZNA_ERROR_MESSAGE_SIZE]; /* one line for people, no newline */
 } zna_error;
 
 /* A static English message for any status (unknown codes included). */
@@ -101,10 +101,10 @@ ZNA_API const char *zna_version(void);
  * unsupported, not finite.
  * ======================================================================== */
 
-#define ZNA_CELL_VALUE 0        /* a value */
-#define ZNA_CELL_MASKED 1       /* outside the mask */
-#define ZNA_CELL_UNSUPPORTED 2  /* local support below the thresholds */
-#define ZNA_CELL_NOT_FINITE 3   /* the value is infinite or NaN */
+#define ZNA_CELL_VALUE 0       /* a value */
+#define ZNA_CELL_MASKED 1      /* outside the mask */
+#define ZNA_CELL_UNSUPPORTED 2 /* local support below the thresholds */
+#define ZNA_CELL_NOT_FINITE 3  /* the value is infinite or NaN */
 /* -1 .. -6: the core's stage codes: the cell's stage 1..6 could not allocate
  * its result (1 design or weights, 2 X^T W, 3 X^T W X, 4 its inverse, 5 the
  * slope operator, 6 the systemic summary). */
@@ -169,7 +169,7 @@ ZNA_API int zna_site_index(const double *coords, int n_ind, int *site, int *n_si
  * ======================================================================== */
 
 typedef struct zna_support_thresholds {
-  size_t size;         /* sizeof(zna_support_thresholds) */
+  size_t size;          /* sizeof(zna_support_thresholds) */
   double min_sites_eff; /* default 3 */
   double min_rcond;     /* default 0.01 */
   double min_n_eff;     /* default 0 (not thresholded) */
@@ -183,9 +183,9 @@ ZNA_API int zna_support_thresholds_init(zna_support_thresholds *thresholds, size
 /* The support of one cell from its n_ind weights `w`, the coordinates `coords`
  * (2*n_ind doubles), the site index `site` (n_ind ints in 0..n_sites-1, as
  * zna_site_index writes) and the scale. Writes the three measures. */
-ZNA_API int zna_local_support(const double *w, const double *coords, const int *site,
-                              int n_ind, int n_sites, double scale, double *n_eff,
-                              double *sites_eff, double *rcond, zna_error *error);
+ZNA_API int zna_local_support(const double *w, const double *coords, const int *site, int n_ind,
+                              int n_sites, double scale, double *n_eff, double *sites_eff,
+                              double *rcond, zna_error *error);
 
 /* ========================================================================
  * Samples and their checks
@@ -227,27 +227,27 @@ typedef enum zna_analysis {
 } zna_analysis;
 
 typedef struct zna_map_options {
-  size_t size;            /* sizeof(zna_map_options) */
-  int analysis;           /* a zna_analysis; default ZNA_SYSTEMIC */
-  int variable;           /* ZNA_VARIABLE: the trait or locus, 1-based */
-  int allele;             /* ZNA_VARIABLE, codominant: the allele code */
-  double bandwidth;       /* kernel bandwidth, finite and > 0; default 1 */
-  const double *dist;     /* NULL (default): Gaussian kernel exp(-d^2/(2h^2)) on the
-                             map distance; else n_ind*n_x*n_y distances, cell
-                             (i, j)'s n_ind at n_ind*(i + n_x*j), and the kernel
-                             exp(-d/h). Not available for quantitative data. */
-  double distance_scale;  /* with `dist`: the map length that divides the
-                             coordinates in rcond; 0 (default) = the bandwidth,
-                             right when the distances are map distances */
+  size_t size;                           /* sizeof(zna_map_options) */
+  int analysis;                          /* a zna_analysis; default ZNA_SYSTEMIC */
+  int variable;                          /* ZNA_VARIABLE: the trait or locus, 1-based */
+  int allele;                            /* ZNA_VARIABLE, codominant: the allele code */
+  double bandwidth;                      /* kernel bandwidth, finite and > 0; default 1 */
+  const double *dist;                    /* NULL (default): Gaussian kernel exp(-d^2/(2h^2)) on the
+                                            map distance; else n_ind*n_x*n_y distances, cell
+                                            (i, j)'s n_ind at n_ind*(i + n_x*j), and the kernel
+                                            exp(-d/h). Not available for quantitative data. */
+  double distance_scale;                 /* with `dist`: the map length that divides the
+                                            coordinates in rcond; 0 (default) = the bandwidth,
+                                            right when the distances are map distances */
   const zna_support_thresholds *support; /* NULL (default): the defaults */
-  int neighbours;         /* 0 (default): the kernel of `bandwidth`; k >= 1: the
-                             adaptive Gaussian kernel, whose bandwidth at a cell
-                             is the distance from its grid point to the k-th
-                             nearest distinct site (a site on the point counts,
-                             at distance 0), `bandwidth` unread; rcond divides
-                             by that bandwidth. Not with `dist`. The core's
-                             drivers have no such kernel: each cell runs their
-                             per-cell code with its own bandwidth. */
+  int neighbours;                        /* 0 (default): the kernel of `bandwidth`; k >= 1: the
+                                            adaptive Gaussian kernel, whose bandwidth at a cell
+                                            is the distance from its grid point to the k-th
+                                            nearest distinct site (a site on the point counts,
+                                            at distance 0), `bandwidth` unread; rcond divides
+                                            by that bandwidth. Not with `dist`. The core's
+                                            drivers have no such kernel: each cell runs their
+                                            per-cell code with its own bandwidth. */
 } zna_map_options;
 
 /* Fills `options` with the defaults. */
@@ -288,17 +288,17 @@ ZNA_API int zna_grid_init(zna_grid *grid, size_t size);
 /* Caller-allocated outputs, each n_x*n_y long (cell (i, j) at i + n_x*j).
  * Where status != ZNA_CELL_VALUE every value array holds NaN. */
 typedef struct zna_surfaces {
-  size_t size;          /* sizeof(zna_surfaces) */
-  double *magnitude;    /* required: the systemic value, or the variable's
-                           gradient magnitude (dominant locus: band present) */
-  double *angle;        /* required: the mean direction, or the variable's
-                           direction (dominant locus: band present) */
+  size_t size;              /* sizeof(zna_surfaces) */
+  double *magnitude;        /* required: the systemic value, or the variable's
+                               gradient magnitude (dominant locus: band present) */
+  double *angle;            /* required: the mean direction, or the variable's
+                               direction (dominant locus: band present) */
   double *magnitude_absent; /* dominant locus only, required there: band absent */
   double *angle_absent;     /* dominant locus only, required there: band absent */
-  int32_t *status;      /* required: ZNA_CELL_* or -1..-6 */
-  double *n_eff;        /* optional (NULL): local support of each admitted cell, */
-  double *sites_eff;    /* NaN outside the mask; written also where the cell is */
-  double *rcond;        /* unsupported or failed */
+  int32_t *status;          /* required: ZNA_CELL_* or -1..-6 */
+  double *n_eff;            /* optional (NULL): local support of each admitted cell, */
+  double *sites_eff;        /* NaN outside the mask; written also where the cell is */
+  double *rcond;            /* unsupported or failed */
 } zna_surfaces;
 
 /* Fills `surfaces` with the defaults (all NULL). */
@@ -381,24 +381,24 @@ typedef struct zna_bandwidth_evaluation {
 } zna_bandwidth_evaluation;
 
 typedef struct zna_bandwidth_options {
-  size_t size;          /* sizeof(zna_bandwidth_options) */
-  int criterion;        /* a zna_criterion; default ZNA_CRITERION_CV */
-  int leave_out;        /* a zna_leave_out; default ZNA_LEAVE_OUT_SITE */
-  int analysis;         /* ZNA_SYSTEMIC (default: pool every variable) or ZNA_VARIABLE */
-  int variable;         /* ZNA_VARIABLE: the trait or locus, 1-based */
-  int allele;           /* ZNA_VARIABLE, codominant: the allele code */
-  int scan;             /* points of the first scan, >= 24; default 24 */
-  double tolerance;     /* the bracket's final relative width, in (0, 1); default 1e-3 */
-  double lower;         /* bandwidth range; 0 (default): half the smallest distance */
-  double upper;         /*   between distinct sites, and the extent's diagonal */
-  int min_neighbours;   /* neighbour range; 0 (default): 3 */
-  int max_neighbours;   /*   and 0 (default): the largest count the sites allow */
+  size_t size;        /* sizeof(zna_bandwidth_options) */
+  int criterion;      /* a zna_criterion; default ZNA_CRITERION_CV */
+  int leave_out;      /* a zna_leave_out; default ZNA_LEAVE_OUT_SITE */
+  int analysis;       /* ZNA_SYSTEMIC (default: pool every variable) or ZNA_VARIABLE */
+  int variable;       /* ZNA_VARIABLE: the trait or locus, 1-based */
+  int allele;         /* ZNA_VARIABLE, codominant: the allele code */
+  int scan;           /* points of the first scan, >= 24; default 24 */
+  double tolerance;   /* the bracket's final relative width, in (0, 1); default 1e-3 */
+  double lower;       /* bandwidth range; 0 (default): half the smallest distance */
+  double upper;       /*   between distinct sites, and the extent's diagonal */
+  int min_neighbours; /* neighbour range; 0 (default): 3 */
+  int max_neighbours; /*   and 0 (default): the largest count the sites allow */
   const zna_support_thresholds *support; /* NULL (default): the defaults */
   const zna_bandwidth_evaluation *known; /* NULL (default), or n_known points
                            already scored with these options by zna_bandwidth_score (on
                            other processes, say): a point of the search found here, its
                            `at` equal to the bit, is taken as it is instead of scored */
-  long long n_known;    /* rows of `known`; default 0 */
+  long long n_known;                     /* rows of `known`; default 0 */
 } zna_bandwidth_options;
 
 /* Fills `options` with the defaults. */
@@ -408,13 +408,13 @@ ZNA_API int zna_bandwidth_options_init(zna_bandwidth_options *options, size_t si
 
 /* The outcome of a search. */
 typedef struct zna_bandwidth_choice {
-  size_t size;           /* sizeof(zna_bandwidth_choice) */
-  double value;          /* the chosen bandwidth or count; NaN unless flag is OPTIMUM */
-  int flag;              /* a zna_bandwidth_flag */
-  int criterion;         /* the zna_criterion used */
-  int leave_out;         /* the zna_leave_out used (CV) */
-  int n_sites;           /* distinct sites of the samples */
-  double lower;          /* the range searched: bandwidths, or neighbour counts */
+  size_t size;   /* sizeof(zna_bandwidth_choice) */
+  double value;  /* the chosen bandwidth or count; NaN unless flag is OPTIMUM */
+  int flag;      /* a zna_bandwidth_flag */
+  int criterion; /* the zna_criterion used */
+  int leave_out; /* the zna_leave_out used (CV) */
+  int n_sites;   /* distinct sites of the samples */
+  double lower;  /* the range searched: bandwidths, or neighbour counts */
   double upper;
   long long n_evaluated; /* rows written to `evaluations`, ascending in `at` */
 } zna_bandwidth_choice;
@@ -422,8 +422,8 @@ typedef struct zna_bandwidth_choice {
 /* Room the `evaluations` of a search of `n_ind` individuals need at most:
  * `options->scan` + 100 for a bandwidth, n_ind for a neighbour count
  * (`neighbours` non-zero). */
-ZNA_API int zna_bandwidth_capacity(const zna_bandwidth_options *options, int n_ind,
-                                   int neighbours, long long *capacity);
+ZNA_API int zna_bandwidth_capacity(const zna_bandwidth_options *options, int n_ind, int neighbours,
+                                   long long *capacity);
 
 /* Chooses the fixed bandwidth. `evaluations` holds `capacity` rows (see
  * zna_bandwidth_capacity); every evaluated point is written there once,
@@ -432,8 +432,7 @@ ZNA_API int zna_bandwidth_capacity(const zna_bandwidth_options *options, int n_i
  * flag), ZNA_ERR_ARGUMENT, ZNA_ERR_DATA (see zna_check_samples; fewer than two
  * distinct sites; no variable with two observed values), ZNA_ERR_NOMEM,
  * ZNA_ERR_THREADS or ZNA_ERR_CANCELLED. `options` and `run` may be NULL. */
-ZNA_API int zna_choose_bandwidth(const zna_samples *samples,
-                                 const zna_bandwidth_options *options,
+ZNA_API int zna_choose_bandwidth(const zna_samples *samples, const zna_bandwidth_options *options,
                                  const zna_run_options *run, zna_bandwidth_choice *choice,
                                  zna_bandwidth_evaluation *evaluations, long long capacity,
                                  zna_error *error);
@@ -441,8 +440,7 @@ ZNA_API int zna_choose_bandwidth(const zna_samples *samples,
 /* Chooses the neighbour count k of the adaptive kernel (zna_map_options'
  * `neighbours`), as zna_choose_bandwidth does; `at` and `value` are counts.
  * ZNA_ERR_DATA also when the sites allow no count of 3 or more. */
-ZNA_API int zna_choose_neighbours(const zna_samples *samples,
-                                  const zna_bandwidth_options *options,
+ZNA_API int zna_choose_neighbours(const zna_samples *samples, const zna_bandwidth_options *options,
                                   const zna_run_options *run, zna_bandwidth_choice *choice,
                                   zna_bandwidth_evaluation *evaluations, long long capacity,
                                   zna_error *error);
@@ -475,9 +473,8 @@ ZNA_API int zna_bandwidth_next(const zna_samples *samples, const zna_bandwidth_o
  * else the adaptive kernel of `neighbours` neighbours (at most the number of
  * distinct sites; one less for CV). Returns the statuses of
  * zna_choose_bandwidth. */
-ZNA_API int zna_bandwidth_score(const zna_samples *samples,
-                                const zna_bandwidth_options *options, double bandwidth,
-                                int neighbours, const zna_run_options *run,
+ZNA_API int zna_bandwidth_score(const zna_samples *samples, const zna_bandwidth_options *options,
+                                double bandwidth, int neighbours, const zna_run_options *run,
                                 zna_bandwidth_evaluation *evaluation, zna_error *error);
 
 /* ========================================================================

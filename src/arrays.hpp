@@ -48,7 +48,8 @@ using Owned = std::unique_ptr<double, FreeDeleter>;
 // same rules as allocate_doubles.
 template <class T>
 T* allocate_array(Index count) noexcept {
-  constexpr Index max_count = static_cast<Index>(std::numeric_limits<std::ptrdiff_t>::max() / sizeof(T));
+  constexpr Index max_count =
+      static_cast<Index>(std::numeric_limits<std::ptrdiff_t>::max() / sizeof(T));
   if (count < 0 || count > max_count) return nullptr;
   const std::size_t bytes = count == 0 ? 1 : static_cast<std::size_t>(count) * sizeof(T);
   return static_cast<T*>(std::malloc(bytes));

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/bits.hpp"
 #include "support/allocation_seam.hpp"
+#include "support/bits.hpp"
 #include "support/drivers.hpp"
 #include "support/kernel_paths.hpp"
 #include "zonaris.h"
@@ -46,14 +46,20 @@ double bandwidth = kBandwidth;
 // codominant loci; trait or locus 1, allele code 2.
 Surfaces run(const char* name, int outputs) {
   const zonaris::test::Driver& d = zonaris::test::driver(name);
-  zonaris::test::Inputs in = zonaris::test::map_inputs(kCoords.data(), kInd, kGridX.data(), kNx,
-                                                       kGridY.data(), kNy, kMask.data(),
-                                                       kDist.data(), kBandwidth);
+  zonaris::test::Inputs in =
+      zonaris::test::map_inputs(kCoords.data(), kInd, kGridX.data(), kNx, kGridY.data(), kNy,
+                                kMask.data(), kDist.data(), kBandwidth);
   in.number = 1;
   in.allele = 2;
   switch (d.kind) {
-    case zonaris::test::Kind::quantitative: in.data = kTraits.data(); in.n_columns = 2; break;
-    case zonaris::test::Kind::dominant: in.data = kScores.data(); in.n_columns = 2; break;
+    case zonaris::test::Kind::quantitative:
+      in.data = kTraits.data();
+      in.n_columns = 2;
+      break;
+    case zonaris::test::Kind::dominant:
+      in.data = kScores.data();
+      in.n_columns = 2;
+      break;
     case zonaris::test::Kind::codominant:
       in.data = kGenotypes.data();
       in.n_columns = 4;
@@ -124,9 +130,8 @@ struct Single {
 
 const std::vector<Single>& single_drivers() {
   static const std::vector<Single> all{
-      {"systemic_allelic_quantit", 2},  {"systemic_allelic_codom", 2},
-      {"systemic_allelic_dom", 4},      {"systemic_allelic_codom_rg", 2},
-      {"systemic_allelic_dom_rg", 4},
+      {"systemic_allelic_quantit", 2},  {"systemic_allelic_codom", 2},  {"systemic_allelic_dom", 4},
+      {"systemic_allelic_codom_rg", 2}, {"systemic_allelic_dom_rg", 4},
   };
   return all;
 }
@@ -188,7 +193,9 @@ TEST(AllocationFailure, BuildingBlocksReturnNull) {
       [&] { return calc_W_rg(kDist.data(), &n_ind, 1, 1, &bandwidth, 3); },
       [&] { return systemic_quantit(kTraits.data(), &n_ind, &two, zero_slopes); },
       [&] { return systemic_aflp(kScores.data(), &n_ind, &two, zero_slopes); },
-      [&] { return systemic_codo(kGenotypes.data(), &n_ind, &four, 5, kAlleles.data(), zero_slopes); },
+      [&] {
+        return systemic_codo(kGenotypes.data(), &n_ind, &four, 5, kAlleles.data(), zero_slopes);
+      },
   };
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     arm_allocations(0);

@@ -27,7 +27,8 @@ const int kBlockLimits[] = {1, 3, 0};  // 0: the kernels' full block
 
 // Every driver of the scene's kinds, library on every path and block size
 // against one reference run.
-void expect_reference_bits(const Scene& s, const std::vector<Kind>& kinds, const std::string& what) {
+void expect_reference_bits(const Scene& s, const std::vector<Kind>& kinds,
+                           const std::string& what) {
   for (const Driver& d : zonaris::test::drivers()) {
     bool wanted = false;
     for (Kind k : kinds) wanted = wanted || d.kind == k;

@@ -253,12 +253,14 @@ TEST(SlopeChain, ThreeIndividualsInterpolate) {
   const Chain chain = run_chain(x.get(), w.get(), n);
   ASSERT_EQ(chain.failed_stage, 0);
   EXPECT_TRUE(same_bits(-1.0, chain.slopes[0]));
-  for (std::size_t e = 0; e < expected.size(); ++e) EXPECT_NEAR(chain.slopes[e], expected[e], 1e-15);
+  for (std::size_t e = 0; e < expected.size(); ++e)
+    EXPECT_NEAR(chain.slopes[e], expected[e], 1e-15);
 
   // The weights do not matter in exact arithmetic; up to rounding here.
   const Chain weighted = gaussian_chain(coords, 0.3, 0.2, 0.7);
   ASSERT_EQ(weighted.failed_stage, 0);
-  for (std::size_t e = 0; e < expected.size(); ++e) EXPECT_NEAR(weighted.slopes[e], expected[e], 1e-12);
+  for (std::size_t e = 0; e < expected.size(); ++e)
+    EXPECT_NEAR(weighted.slopes[e], expected[e], 1e-12);
 }
 
 TEST(SlopeChain, AllWeightsZeroGiveAZeroOperator) {

@@ -17,8 +17,8 @@ using zonaris::test::Driver;
 using zonaris::test::drivers;
 using zonaris::test::Inputs;
 using zonaris::test::random_sample;
-using zonaris::test::Scene;
 using zonaris::test::same_bits;
+using zonaris::test::Scene;
 using zonaris::test::Surfaces;
 
 const double kHalfTurn = 3.1415926;
@@ -28,7 +28,9 @@ using Surface = std::vector<double>;
 
 // The outputs of one driver call: magnitude and angle, or the four surfaces
 // of a dominant locus (band present first, as the parameter lists have them).
-Surfaces fresh(const Scene& s, const Driver& d) { return Surfaces(s.cells(), d.outputs, kSentinel); }
+Surfaces fresh(const Scene& s, const Driver& d) {
+  return Surfaces(s.cells(), d.outputs, kSentinel);
+}
 
 ::testing::AssertionResult same_outputs(const Surfaces& expected, const Surfaces& actual) {
   for (std::size_t o = 0; o < expected.all.size(); ++o) {
@@ -73,7 +75,6 @@ void run_reference(const Driver& d, const Scene& s, Surfaces& o) {
   d.reference(call.in, o.outputs());
 }
 
-
 TEST(Drivers, EqualThePlainCompositionOfTheBuildingBlocks) {
   for (std::uint64_t seed = 1; seed <= 300; ++seed) {
     const Scene s = random_sample(seed);
@@ -91,7 +92,8 @@ TEST(Drivers, MaskedOutCellsAreLeftOrZeroed) {
   Scene s = random_sample(11);
   s.mask.assign(s.cells(), 1.0);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double excluded[] = {0.0, 0.5, 2.0, nan, std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0)};
+  const double excluded[] = {
+      0.0, 0.5, 2.0, nan, std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0)};
   for (std::size_t c = 0; c < s.cells(); ++c) s.mask[c] = c % 2 == 0 ? 1.0 : excluded[c / 2 % 6];
   for (const Driver& d : drivers()) {
     SCOPED_TRACE(d.name);
@@ -147,9 +149,9 @@ struct SmallMap {
 // locus 1), over surfaces that hold the sentinel.
 Surfaces on_small_map(const SmallMap& m, const char* name, const std::vector<double>& data) {
   const Driver& d = zonaris::test::driver(name);
-  Inputs in = zonaris::test::map_inputs(m.coords.data(), m.n_ind, m.grid_x.data(), m.n_x,
-                                        m.grid_y.data(), m.n_y, m.mask.data(), nullptr,
-                                        m.bandwidth);
+  Inputs in =
+      zonaris::test::map_inputs(m.coords.data(), m.n_ind, m.grid_x.data(), m.n_x, m.grid_y.data(),
+                                m.n_y, m.mask.data(), nullptr, m.bandwidth);
   in.data = data.data();
   in.n_columns = 1;
   Surfaces out(4, d.outputs, kSentinel);
@@ -195,24 +197,24 @@ TEST(Drivers, ChoiceBelowOneMarksAdmittedCellsFailedWithoutReadingData) {
   const int zero = 0, allele = 1;
   // data is null: reading any element before it, or of it, would crash.
   std::vector<double> magnitude(4, kSentinel), angle(4, kSentinel);
-  systemic_allelic_quantit(magnitude.data(), angle.data(), m.coords.data(), nullptr,
-                           &m.bandwidth, &zero, m.grid_x.data(), m.grid_y.data(), &m.n_x, &m.n_y,
-                           &m.n_ind, m.mask.data());
+  systemic_allelic_quantit(magnitude.data(), angle.data(), m.coords.data(), nullptr, &m.bandwidth,
+                           &zero, m.grid_x.data(), m.grid_y.data(), &m.n_x, &m.n_y, &m.n_ind,
+                           m.mask.data());
   EXPECT_TRUE(same_bits({0.0, -1.0, 0.0, 0.0}, magnitude));
   EXPECT_TRUE(same_bits({0.0, -kHalfTurn, 0.0, 0.0}, angle));
 
   std::fill(magnitude.begin(), magnitude.end(), kSentinel);
   systemic_allelic_codom(magnitude.data(), angle.data(), m.coords.data(), nullptr, &m.bandwidth,
-                         &allele, &zero, m.grid_x.data(), m.grid_y.data(), &m.n_x, &m.n_y,
-                         &m.n_ind, m.mask.data());
+                         &allele, &zero, m.grid_x.data(), m.grid_y.data(), &m.n_x, &m.n_y, &m.n_ind,
+                         m.mask.data());
   EXPECT_TRUE(same_bits({0.0, -1.0, 0.0, 0.0}, magnitude));
 
   std::vector<double> m1(4, kSentinel), a1(4, kSentinel), m0(4, kSentinel), a0(4, kSentinel);
   const std::vector<double> dist(16, 0.0);
   const int negative = -3;
-  systemic_allelic_dom_rg(m1.data(), a1.data(), m0.data(), a0.data(), m.coords.data(),
-                          dist.data(), nullptr, &m.bandwidth, &negative, m.grid_x.data(),
-                          m.grid_y.data(), &m.n_x, &m.n_y, &m.n_ind, m.mask.data());
+  systemic_allelic_dom_rg(m1.data(), a1.data(), m0.data(), a0.data(), m.coords.data(), dist.data(),
+                          nullptr, &m.bandwidth, &negative, m.grid_x.data(), m.grid_y.data(),
+                          &m.n_x, &m.n_y, &m.n_ind, m.mask.data());
   EXPECT_TRUE(same_bits({0.0, -1.0, 0.0, 0.0}, m1));
   EXPECT_TRUE(same_bits({0.0, -1.0, 0.0, 0.0}, m0));
   EXPECT_TRUE(same_bits({0.0, -kHalfTurn, 0.0, 0.0}, a1));
@@ -225,16 +227,16 @@ TEST(Drivers, NegativeIndividualCountFailsCellsWithoutTouchingData) {
   const int n_ind = -1, choice = 3, allele = 1, n_x = 1, n_y = 1;
   const double grid = 0.0, mask = 1.0, h = 1.0;
   double magnitude = kSentinel, angle = kSentinel;
-  systemic_allelic_quantit(&magnitude, &angle, nullptr, nullptr, &h, &choice, &grid, &grid,
-                           &n_x, &n_y, &n_ind, &mask);
+  systemic_allelic_quantit(&magnitude, &angle, nullptr, nullptr, &h, &choice, &grid, &grid, &n_x,
+                           &n_y, &n_ind, &mask);
   EXPECT_TRUE(same_bits(-1.0, magnitude) && same_bits(-kHalfTurn, angle));
   magnitude = angle = kSentinel;
   systemic_allelic_codom_rg(&magnitude, &angle, nullptr, nullptr, nullptr, &h, &allele, &choice,
                             &grid, &grid, &n_x, &n_y, &n_ind, &mask);
   EXPECT_TRUE(same_bits(-1.0, magnitude) && same_bits(-kHalfTurn, angle));
   double m1 = kSentinel, a1 = kSentinel, m0 = kSentinel, a0 = kSentinel;
-  systemic_allelic_dom(&m1, &a1, &m0, &a0, nullptr, nullptr, &h, &choice, &grid, &grid, &n_x,
-                       &n_y, &n_ind, &mask);
+  systemic_allelic_dom(&m1, &a1, &m0, &a0, nullptr, nullptr, &h, &choice, &grid, &grid, &n_x, &n_y,
+                       &n_ind, &mask);
   EXPECT_TRUE(same_bits(-1.0, m1) && same_bits(-1.0, m0));
   EXPECT_TRUE(same_bits(-kHalfTurn, a1) && same_bits(-kHalfTurn, a0));
 }
@@ -244,8 +246,8 @@ TEST(Drivers, NoIndividualsGiveFlatCells) {
   const std::vector<double> grid{0.0, 1.0}, mask{1.0, 1.0};
   const double h = 1.0;
   std::vector<double> magnitude(2, kSentinel), angle(2, kSentinel);
-  wombling_aflp(nullptr, nullptr, &none, &n_var, grid.data(), &n_x, grid.data(), &n_y,
-                mask.data(), &h, magnitude.data(), angle.data());
+  wombling_aflp(nullptr, nullptr, &none, &n_var, grid.data(), &n_x, grid.data(), &n_y, mask.data(),
+                &h, magnitude.data(), angle.data());
   EXPECT_TRUE(same_bits({0.0, 0.0}, magnitude));
   EXPECT_TRUE(same_bits({-kHalfTurn / 2, -kHalfTurn / 2}, angle));
 }

@@ -69,7 +69,8 @@ TEST(FastSummaries, QuantitativeMatchesReference) {
       const int n_ind = in.count(0, 40), n_var = in.count(0, 21);
       const double special = in.pick<double>({0.0, 0.03, 0.3});
       const auto s = in.slopes(n_ind, special), d = in.traits(n_ind, n_var, special);
-      ASSERT_TRUE(same_pair(summarise(Kind::quantitative, summary_inputs(d, n_ind, n_var, s)), nans))
+      ASSERT_TRUE(
+          same_pair(summarise(Kind::quantitative, summary_inputs(d, n_ind, n_var, s)), nans))
           << "round " << round << ", n_ind " << n_ind << ", n_var " << n_var;
     }
   }
@@ -101,9 +102,9 @@ TEST(FastSummaries, CodominantMatchesReference) {
       if (in.chance(0.1)) total = in.count(0, 3);  // the divisor is taken as given
       const auto s = in.slopes(n_ind, special);
       const auto d = in.genotypes(n_ind, n_col, n_alleles, special);
-      ASSERT_TRUE(same_pair(summarise(Kind::codominant, summary_inputs(d, n_ind, n_col, s,
-                                                                       n_alleles.data(), total)),
-                            nans))
+      ASSERT_TRUE(same_pair(
+          summarise(Kind::codominant, summary_inputs(d, n_ind, n_col, s, n_alleles.data(), total)),
+          nans))
           << "round " << round << ", n_ind " << n_ind << ", n_col " << n_col;
     }
   }
@@ -114,7 +115,8 @@ TEST(FastSummaries, CodominantNegativeAlleleCountFailsLikeReference) {
   const std::vector<int> n_alleles{2, -1, 2};
   const std::vector<double> d{1, 2, 1, 2, 3, 3, 3, 3, 4, 5, 4, 5};
   const std::vector<double> s{1, 0, 0, 1};
-  const Both both = summarise(Kind::codominant, summary_inputs(d, n_ind, n_col, s, n_alleles.data(), 3));
+  const Both both =
+      summarise(Kind::codominant, summary_inputs(d, n_ind, n_col, s, n_alleles.data(), 3));
   EXPECT_EQ(nullptr, both.reference);
   EXPECT_EQ(nullptr, both.library);
 }
@@ -133,8 +135,8 @@ TEST(FastSummaries, LargeInputsMatchReference) {
   int total = 0;
   for (int a : n_alleles) total += a;
   const auto g = in.genotypes(n_ind, n_col, n_alleles, 0.03);
-  EXPECT_TRUE(same_pair(summarise(Kind::codominant,
-                                 summary_inputs(g, n_ind, n_col, s, n_alleles.data(), total))));
+  EXPECT_TRUE(same_pair(
+      summarise(Kind::codominant, summary_inputs(g, n_ind, n_col, s, n_alleles.data(), total))));
 }
 
 // Grid drivers end to end: every output double, written or left alone.
@@ -155,13 +157,15 @@ void expect_same_surfaces(const Driver& d, const zonaris::test::Inputs& in, cons
   Surfaces expected = patterned(g, d.outputs), actual = patterned(g, d.outputs);
   d.reference(in, expected.outputs());
   d.library(in, actual.outputs());
-  for (std::size_t o = 0; o < expected.all.size(); ++o) EXPECT_TRUE(same_bits(expected[o], actual[o]));
+  for (std::size_t o = 0; o < expected.all.size(); ++o)
+    EXPECT_TRUE(same_bits(expected[o], actual[o]));
 }
 
-zonaris::test::Inputs driver_inputs(const Scene& g, const std::vector<double>& data, int n_columns) {
-  zonaris::test::Inputs in = zonaris::test::map_inputs(g.coords.data(), g.n_ind, g.grid_x.data(),
-                                                       g.n_x, g.grid_y.data(), g.n_y,
-                                                       g.mask.data(), g.dist.data(), g.bandwidth);
+zonaris::test::Inputs driver_inputs(const Scene& g, const std::vector<double>& data,
+                                    int n_columns) {
+  zonaris::test::Inputs in =
+      zonaris::test::map_inputs(g.coords.data(), g.n_ind, g.grid_x.data(), g.n_x, g.grid_y.data(),
+                                g.n_y, g.mask.data(), g.dist.data(), g.bandwidth);
   in.data = data.data();
   in.n_columns = n_columns;
   return in;
@@ -182,7 +186,10 @@ TEST(FastDrivers, SystemicDriversMatchReference) {
     for (const Driver& d : zonaris::test::drivers()) {
       if (!d.systemic) continue;
       const bool codominant = d.kind == Kind::codominant;
-      auto args = driver_inputs(g, codominant ? genotypes : d.kind == Kind::dominant ? scores : traits,
+      auto args = driver_inputs(g,
+                                codominant                 ? genotypes
+                                : d.kind == Kind::dominant ? scores
+                                                           : traits,
                                 codominant ? n_col : n_var);
       args.n_alleles = n_alleles.data();
       expect_same_surfaces(d, args, g);
@@ -214,8 +221,8 @@ TEST(FastDrivers, SingleVariableDriversMatchReference) {
       auto codom = driver_inputs(g, genotypes, n_col);
       codom.number = locus;
       codom.allele = allele;
-      expect_same_surfaces(driver(distance ? "systemic_allelic_codom_rg" : "systemic_allelic_codom"),
-                           codom, g);
+      expect_same_surfaces(
+          driver(distance ? "systemic_allelic_codom_rg" : "systemic_allelic_codom"), codom, g);
 
       auto dom = driver_inputs(g, scores, n_var);
       dom.number = in.count(0, n_var);

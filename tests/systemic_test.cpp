@@ -41,23 +41,23 @@ struct PairCase {
 
 TEST(Summaries, WorkedExamples) {
   std::vector<PairCase> cases;
-  cases.push_back({"quantit: traits along x and along y", quantit({1, 0, 0, 1}, 2, 2),
-                   {2.0, kHalfTurn / 4}});
+  cases.push_back(
+      {"quantit: traits along x and along y", quantit({1, 0, 0, 1}, 2, 2), {2.0, kHalfTurn / 4}});
   cases.push_back({"quantit: -1.0 is missing", quantit({1, -1.0}, 2, 1), {1.0, 0.0}});
   cases.push_back({"quantit: all missing", quantit({-1.0, -1.0}, 2, 1), {0.0, -kHalfTurn / 2}});
   cases.push_back({"quantit: no individuals", quantit({}, 0, 1), {0.0, -kHalfTurn / 2}});
   cases.push_back({"quantit: no traits", quantit({}, 2, 0), {0.0, kNan}});
   cases.push_back({"quantit: negative trait count", quantit({}, 2, -1), {0.0, -0.0}});
-  cases.push_back({"aflp: absent along x, present along y", aflp({0.0, 1.0}, 2, 1),
-                   {2.0, kHalfTurn / 4}});
-  cases.push_back({"aflp: other scores count as neither", aflp({2.0, -1.0}, 2, 1),
-                   {0.0, -kHalfTurn / 2}});
+  cases.push_back(
+      {"aflp: absent along x, present along y", aflp({0.0, 1.0}, 2, 1), {2.0, kHalfTurn / 4}});
+  cases.push_back(
+      {"aflp: other scores count as neither", aflp({2.0, -1.0}, 2, 1), {0.0, -kHalfTurn / 2}});
   cases.push_back({"aflp: no loci", aflp({}, 2, 0), {0.0, kNan}});
-  cases.push_back({"codo: two homozygotes", codo({1, 2, 1, 2}, 2, 2, {2}, 2),
-                   {4.0, kHalfTurn / 4}});
-  cases.push_back({"codo: heterozygote and missing", codo({1, 0, 2, 0}, 2, 2, {2}, 2),
-                   {2.0, 0.0}});
-  cases.push_back({"codo: an allele nobody carries", codo({1, 2, 1, 2}, 2, 2, {3}, 3),
+  cases.push_back(
+      {"codo: two homozygotes", codo({1, 2, 1, 2}, 2, 2, {2}, 2), {4.0, kHalfTurn / 4}});
+  cases.push_back({"codo: heterozygote and missing", codo({1, 0, 2, 0}, 2, 2, {2}, 2), {2.0, 0.0}});
+  cases.push_back({"codo: an allele nobody carries",
+                   codo({1, 2, 1, 2}, 2, 2, {3}, 3),
                    {4.0, (kHalfTurn - kHalfTurn) / 6}});
   cases.push_back({"codo: no locus", codo({7}, 1, 1, {}, 2, {1, 1}), {0.0, 0.0}});
   cases.push_back({"codo: no locus and no alleles", codo({}, 2, 0, {}, 0), {0.0, kNan}});
@@ -147,13 +147,12 @@ TEST(Summaries, CodominantCodesWithoutASlotAreIgnored) {
       const Result clean = codo(data, n_ind, n_col, n_alleles, total, slopes);
       ASSERT_TRUE(clean);
       // The clean data holds 0.0 (missing) at the changed entry.
-      const std::vector<double> foreign{
-          first - 1.0, first + alleles, -3.0, first + 0.5, first - 0.5, kNan, inf, -inf,
-          1e300, -1e300,
-          // Whole offsets beyond 32 bits, which would wrap into a valid slot
-          // if the difference were narrowed first.
-          first + 2147483648.0, first + 4294967296.0, first + 4294967297.0,
-          first - 4294967296.0};
+      const std::vector<double> foreign{first - 1.0, first + alleles, -3.0, first + 0.5,
+                                        first - 0.5, kNan, inf, -inf, 1e300, -1e300,
+                                        // Whole offsets beyond 32 bits, which would wrap into a
+                                        // valid slot if the difference were narrowed first.
+                                        first + 2147483648.0, first + 4294967296.0,
+                                        first + 4294967297.0, first - 4294967296.0};
       for (const double code : foreign) {
         SCOPED_TRACE(code);
         std::vector<double> changed = data;

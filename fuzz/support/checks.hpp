@@ -42,8 +42,8 @@ inline bool is_sentinel(double v) { return bits(v) == kSentinelBits; }
 // Equal bits, except that any two NaNs match: which NaN payload survives an
 // operation depends on operand order, which the interface does not fix.
 inline bool same_value(double a, double b) {
-  return bits(a) == bits(b) || (std::isnan(a) && std::isnan(b) && !is_sentinel(a) &&
-                                !is_sentinel(b));
+  return bits(a) == bits(b) ||
+         (std::isnan(a) && std::isnan(b) && !is_sentinel(a) && !is_sentinel(b));
 }
 
 [[noreturn]] inline void fail(const char* what, long index = -1, double expected = 0.0,
@@ -64,7 +64,8 @@ inline void expect(bool condition, const char* what) {
 inline void expect_same(const double* expected, const double* actual, std::size_t count,
                         const char* what) {
   for (std::size_t e = 0; e < count; ++e) {
-    if (!same_value(expected[e], actual[e])) fail(what, static_cast<long>(e), expected[e], actual[e]);
+    if (!same_value(expected[e], actual[e]))
+      fail(what, static_cast<long>(e), expected[e], actual[e]);
   }
 }
 

@@ -65,8 +65,8 @@ class Input {
   // exactly 1.0 (or, rarely, 1.0 reached by another route).
   double mask() {
     if (chance(70)) return 1.0;
-    static const double excluded[] = {0.0,  -0.0, 2.0, 0.5, -1.0, std::nextafter(1.0, 0.0),
-                                      std::nextafter(1.0, 2.0), nan(), 1.0};
+    static const double excluded[] = {
+        0.0, -0.0, 2.0, 0.5, -1.0, std::nextafter(1.0, 0.0), std::nextafter(1.0, 2.0), nan(), 1.0};
     return provider_.PickValueInArray(excluded);
   }
 

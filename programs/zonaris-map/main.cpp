@@ -271,8 +271,8 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
     note_few_permutations(test);
     ProgressBar bar(!o.quiet, "permutation passes");
     surfaces = test_on_all_ranks(
-        session, inputs, analysis, test, strata.empty() ? nullptr : &strata, o.tile_side,
-        o.threads, [&](std::size_t done, std::size_t total) { bar.update(done, total); }, null);
+        session, inputs, analysis, test, strata.empty() ? nullptr : &strata, o.tile_side, o.threads,
+        [&](std::size_t done, std::size_t total) { bar.update(done, total); }, null);
   } else {
     ProgressBar bar(!o.quiet);
     surfaces =

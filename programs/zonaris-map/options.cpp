@@ -17,7 +17,8 @@ namespace zmap {
 
 namespace {
 
-constexpr const char* example = R"(Examples (the bundled samples lie in planar km, which --crs none declares):
+constexpr const char* example =
+    R"(Examples (the bundled samples lie in planar km, which --crs none declares):
   zonaris-map examples/codominant.csv --kind codominant --ignore id --bandwidth 8 --crs none \
       --out out/map
   zonaris-map examples/snp.vcf --coordinates examples/coordinates.csv --bandwidth 8 --crs none \
@@ -160,8 +161,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       app.add_option("--margin", margin, "added to the samples' extent (default 5% of it)");
   app.add_option("--grid-x", o.grid.grid_x, "explicit x positions: a,b,c or start:stop:step");
   app.add_option("--grid-y", o.grid.grid_y, "explicit y positions: a,b,c or start:stop:step");
-  app.add_option("--mask", o.mask,
-                 "none, hull, near:D, a CSV file with i, j, mask, or polygons (.gpkg, .shp, .geojson)")
+  app.add_option(
+         "--mask", o.mask,
+         "none, hull, near:D, a CSV file with i, j, mask, or polygons (.gpkg, .shp, .geojson)")
       ->capture_default_str();
   app.add_flag("--grid-only", o.grid_only,
                "write grid.csv (i, j, x, y, mask) and stop, e.g. to prepare --distances");

@@ -14,7 +14,7 @@
 // The SSE2 and AVX2 kernels exist on x86-64, unless the build asks for the
 // portable code alone (so that it can be tested there).
 #if defined(__x86_64__) && !defined(ZONARIS_PORTABLE_LANES)
-#define ZONARIS_BLOCKS_X86 1
+#  define ZONARIS_BLOCKS_X86 1
 #endif
 
 namespace zonaris::blocks {
@@ -74,13 +74,12 @@ int block_cells_limit() noexcept;
 
 // Each instruction set's kernels, defined in its own file; a build without
 // the instructions has none.
-#define ZONARIS_BLOCK_KERNELS(isa, block_cells)                                             \
-  namespace isa {                                                                           \
-  constexpr int cells = block_cells;                                                        \
-  void traits(const double* t, long n, const double* values, long count,                    \
-              double* out) noexcept;                                                        \
-  void alleles(const double* t, long n, const LocusCodes* loci, long count, double* out,    \
-               std::uint32_t* cursors) noexcept;                                            \
+#define ZONARIS_BLOCK_KERNELS(isa, block_cells)                                                 \
+  namespace isa {                                                                               \
+  constexpr int cells = block_cells;                                                            \
+  void traits(const double* t, long n, const double* values, long count, double* out) noexcept; \
+  void alleles(const double* t, long n, const LocusCodes* loci, long count, double* out,        \
+               std::uint32_t* cursors) noexcept;                                                \
   }
 ZONARIS_BLOCK_KERNELS(portable, 4)
 #if ZONARIS_BLOCKS_X86

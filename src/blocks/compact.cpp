@@ -7,8 +7,8 @@
 #include "systemic/slot_of.hpp"
 
 #if defined(__SSE2__) && !defined(ZONARIS_PORTABLE_LANES)
-#include <emmintrin.h>
-#define ZONARIS_COMPACT_SSE2 1
+#  include <emmintrin.h>
+#  define ZONARIS_COMPACT_SSE2 1
 #endif
 
 namespace zonaris::blocks {
@@ -40,8 +40,8 @@ int carrier_width(Index n) noexcept { return n <= 0x10000 ? 2 : 4; }
 // a count per list, the starts as running sums, then every individual in
 // ascending order onto its list.
 template <class Carrier>
-void list_carriers(const double* codes, Index n, Index first, Index n_slots,
-                   std::uint32_t* starts, Index* lists, Carrier* carriers) noexcept {
+void list_carriers(const double* codes, Index n, Index first, Index n_slots, std::uint32_t* starts,
+                   Index* lists, Carrier* carriers) noexcept {
   const Index n_lists = 2 * n_slots;
   for (Index e = 0; e <= n_lists; ++e) starts[e] = 0;
   for (Index column = 0; column < 2; ++column) {
@@ -114,7 +114,8 @@ void store_packed(std::uint16_t* to, unsigned mask, Index k) noexcept {
   const __m128i carriers = _mm_add_epi16(fields, _mm_set1_epi16(static_cast<short>(k)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), carriers);
 #else
-  for (Index j = 0; j < kStep; ++j) to[j] = static_cast<std::uint16_t>(kPacked.offsets[mask][j] + k);
+  for (Index j = 0; j < kStep; ++j)
+    to[j] = static_cast<std::uint16_t>(kPacked.offsets[mask][j] + k);
 #endif
 }
 
@@ -222,11 +223,11 @@ void CompactLists::release() noexcept {
   loci.reset();
 }
 
-void CompactLists::place(Index l, void* at, std::uint32_t* locus_starts, Index n_slots,
-                         int columns, int width, Index& row) noexcept {
+void CompactLists::place(Index l, void* at, std::uint32_t* locus_starts, Index n_slots, int columns,
+                         int width, Index& row) noexcept {
   if (row > 0 && row + n_slots > kRunRows) row = 0;
-  loci[static_cast<std::size_t>(l)] = {at, locus_starts, static_cast<int>(n_slots), columns,
-                                       width, static_cast<long>(row)};
+  loci[static_cast<std::size_t>(l)] = {at,      locus_starts, static_cast<int>(n_slots),
+                                       columns, width,        static_cast<long>(row)};
   row += n_slots;
   if (row > rows_needed) rows_needed = row;
 }

@@ -49,8 +49,8 @@ struct CompactLists {
   void release() noexcept;
   // Records locus l, whose lists were written at `at` and `locus_starts`, and
   // moves the run on.
-  void place(Index l, void* at, std::uint32_t* locus_starts, Index n_slots, int columns,
-             int width, Index& row) noexcept;
+  void place(Index l, void* at, std::uint32_t* locus_starts, Index n_slots, int columns, int width,
+             Index& row) noexcept;
 };
 
 }  // namespace zonaris::blocks

@@ -31,9 +31,7 @@ const Kernels* of(Path path) noexcept {
     case Path::portable: return &kPortable;
 #if ZONARIS_BLOCKS_X86
     case Path::sse2: return &kSse2;
-    case Path::avx2:
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
+    case Path::avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
 #else
     default: return nullptr;
 #endif

@@ -15,12 +15,12 @@
 // cache while every variable passes over them; the sums live in the output
 // between chunks, so each still runs over the individuals in ascending order.
 #ifndef ZONARIS_SRC_BLOCKS_KERNEL_TEMPLATES_HPP
-#define ZONARIS_SRC_BLOCKS_KERNEL_TEMPLATES_HPP
+#  define ZONARIS_SRC_BLOCKS_KERNEL_TEMPLATES_HPP
 
-#include <cstddef>
-#include <cstdint>
+#  include <cstddef>
+#  include <cstdint>
 
-#include "blocks/blocks.hpp"
+#  include "blocks/blocks.hpp"
 
 namespace {
 
@@ -84,8 +84,7 @@ void trait_pass(const double* t, long n, long k0, long k1, const double* values,
 }
 
 template <class P>
-void trait_kernel(const double* t, long n, const double* values, long count,
-                  double* out) noexcept {
+void trait_kernel(const double* t, long n, const double* values, long count, double* out) noexcept {
   Row<P>::zero(out, count);
   for (long k0 = 0; k0 < n; k0 = chunk_end(k0, n)) {
     const long k1 = chunk_end(k0, n);
@@ -147,8 +146,8 @@ void locus_slots(const double* t, long column, long k1, const zonaris::blocks::L
     std::uint32_t& second = b != a ? cursors[b] : lone;
     const std::uint32_t second_end = b != a ? starts[locus.columns * b + column + 1] : first_end;
     double spare[R::kDoubles] = {};
-    slot_pair<P>(t, k1, carriers, cursors[a], first_end, second, second_end,
-                 out + a * R::kDoubles, b != a ? out + b * R::kDoubles : spare);
+    slot_pair<P>(t, k1, carriers, cursors[a], first_end, second, second_end, out + a * R::kDoubles,
+                 b != a ? out + b * R::kDoubles : spare);
   }
 }
 
@@ -199,15 +198,14 @@ void allele_kernel(const double* t, long n, const zonaris::blocks::LocusCodes* l
 
 // The definitions of one instruction set's kernels (blocks.hpp), in the
 // namespace of that name.
-#define ZONARIS_DEFINE_BLOCK_KERNELS(isa, Policy)                                            \
-  namespace zonaris::blocks::isa {                                                          \
-  static_assert(Policy::kCells == cells, "the block size blocks.hpp states");              \
-  void traits(const double* t, long n, const double* values, long count,                    \
-              double* out) noexcept {                                                       \
-    trait_kernel<Policy>(t, n, values, count, out);                                         \
-  }                                                                                         \
-  void alleles(const double* t, long n, const LocusCodes* loci, long count, double* out,    \
-               std::uint32_t* cursors) noexcept {                                           \
-    allele_kernel<Policy>(t, n, loci, count, out, cursors);                                 \
-  }                                                                                         \
+#define ZONARIS_DEFINE_BLOCK_KERNELS(isa, Policy)                                                \
+  namespace zonaris::blocks::isa {                                                               \
+  static_assert(Policy::kCells == cells, "the block size blocks.hpp states");                    \
+  void traits(const double* t, long n, const double* values, long count, double* out) noexcept { \
+    trait_kernel<Policy>(t, n, values, count, out);                                              \
+  }                                                                                              \
+  void alleles(const double* t, long n, const LocusCodes* loci, long count, double* out,         \
+               std::uint32_t* cursors) noexcept {                                                \
+    allele_kernel<Policy>(t, n, loci, count, out, cursors);                                      \
+  }                                                                                              \
   }

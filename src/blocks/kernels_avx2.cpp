@@ -6,11 +6,11 @@
 #include "blocks/blocks.hpp"
 
 #if ZONARIS_BLOCKS_X86
-#include <immintrin.h>
+#  include <immintrin.h>
 
-#include <cstdint>
+#  include <cstdint>
 
-#include "blocks/kernel_templates.hpp"
+#  include "blocks/kernel_templates.hpp"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "blocks/blocks.hpp"
 
 #if ZONARIS_BLOCKS_X86
-#include <emmintrin.h>
+#  include <emmintrin.h>
 
-#include <cstdint>
+#  include <cstdint>
 
-#include "blocks/kernel_templates.hpp"
+#  include "blocks/kernel_templates.hpp"
 
 namespace {
 

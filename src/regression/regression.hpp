@@ -33,10 +33,10 @@ inline double magnitude(double x, double y) noexcept { return std::sqrt(x * x + 
 // The arrays a cell's slope chain made. All belong to the caller; any of them
 // may be absent after a failure.
 struct SlopeChain {
-  Owned xtw;          // P = X^T diag(W), 3 x n_ind
-  Owned xtwx;         // M = X^T W X, 3 x 3, overwritten by the inversion
-  Owned xtwx_inv;     // M^-1, 3 x 3
-  Owned slopes;       // S, rows 1 and 2 of M^-1 P: 2 x n_ind
+  Owned xtw;       // P = X^T diag(W), 3 x n_ind
+  Owned xtwx;      // M = X^T W X, 3 x 3, overwritten by the inversion
+  Owned xtwx_inv;  // M^-1, 3 x 3
+  Owned slopes;    // S, rows 1 and 2 of M^-1 P: 2 x n_ind
 };
 
 // Runs the five stages from the cell's design matrix x (n_ind x 3) and weights

@@ -48,8 +48,8 @@ void map_variable(const double* coords, int n_ind, const double* grid_x, const d
 
 template <class Kernel>
 void map_allele(Surface out, const double* coords, const double* data, const Kernel& kernel,
-                int allele, int locus, const double* grid_x, const double* grid_y, int n_x,
-                int n_y, int n_ind, const double* mask) noexcept {
+                int allele, int locus, const double* grid_x, const double* grid_y, int n_x, int n_y,
+                int n_ind, const double* mask) noexcept {
   // Locus L occupies genotype columns 2L - 1 and 2L (1-based).
   const double* genotypes = column(data, n_ind, 2 * widen(locus) - 1);
   const AlleleCount variable(out, genotypes, n_ind, allele);
@@ -58,9 +58,8 @@ void map_allele(Surface out, const double* coords, const double* data, const Ker
 
 template <class Kernel>
 void map_band_states(Surface present, Surface absent, const double* coords, const double* data,
-                     const Kernel& kernel, int locus, const double* grid_x,
-                     const double* grid_y, int n_x, int n_y, int n_ind,
-                     const double* mask) noexcept {
+                     const Kernel& kernel, int locus, const double* grid_x, const double* grid_y,
+                     int n_x, int n_y, int n_ind, const double* mask) noexcept {
   const BandStates variable(present, absent, column(data, n_ind, locus), n_ind);
   map_variable(coords, n_ind, grid_x, grid_y, n_x, n_y, mask, kernel, variable, locus >= 1);
 }
@@ -88,19 +87,18 @@ void systemic_allelic_quantit(double* magnitude, double* angle, const double* co
 void systemic_allelic_codom(double* magnitude, double* angle, const double* coords,
                             const double* data, const double* bandwidth, const int* allele,
                             const int* locus, const double* grid_x, const double* grid_y,
-                            const int* n_x, const int* n_y, const int* n_ind,
-                            const double* mask) {
+                            const int* n_x, const int* n_y, const int* n_ind, const double* mask) {
   using namespace zonaris::surfaces;
   const GaussianKernel kernel{coords, *n_ind, grid_x, grid_y, *bandwidth};
-  map_allele(Surface{magnitude, angle}, coords, data, kernel, *allele, *locus, grid_x, grid_y,
-             *n_x, *n_y, *n_ind, mask);
+  map_allele(Surface{magnitude, angle}, coords, data, kernel, *allele, *locus, grid_x, grid_y, *n_x,
+             *n_y, *n_ind, mask);
 }
 
 void systemic_allelic_dom(double* magnitude_1, double* angle_1, double* magnitude_0,
                           double* angle_0, const double* coords, const double* data,
                           const double* bandwidth, const int* locus, const double* grid_x,
-                          const double* grid_y, const int* n_x, const int* n_y,
-                          const int* n_ind, const double* mask) {
+                          const double* grid_y, const int* n_x, const int* n_y, const int* n_ind,
+                          const double* mask) {
   using namespace zonaris::surfaces;
   const GaussianKernel kernel{coords, *n_ind, grid_x, grid_y, *bandwidth};
   map_band_states(Surface{magnitude_1, angle_1}, Surface{magnitude_0, angle_0}, coords, data,
@@ -114,8 +112,8 @@ void systemic_allelic_codom_rg(double* magnitude, double* angle, const double* c
                                const int* n_ind, const double* mask) {
   using namespace zonaris::surfaces;
   const DistanceKernel kernel{dist, *n_ind, *n_x, *bandwidth};
-  map_allele(Surface{magnitude, angle}, coords, data, kernel, *allele, *locus, grid_x, grid_y,
-             *n_x, *n_y, *n_ind, mask);
+  map_allele(Surface{magnitude, angle}, coords, data, kernel, *allele, *locus, grid_x, grid_y, *n_x,
+             *n_y, *n_ind, mask);
 }
 
 void systemic_allelic_dom_rg(double* magnitude_1, double* angle_1, double* magnitude_0,

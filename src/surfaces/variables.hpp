@@ -107,9 +107,7 @@ class Trait : public OneSurface {
 class AlleleCount : public OneSurface {
  public:
   AlleleCount(Surface out, const double* genotypes, int n_ind, int allele) noexcept
-      : OneSurface(out),
-        genotypes_(genotypes),
-        n_(widen(n_ind)),
+      : OneSurface(out), genotypes_(genotypes), n_(widen(n_ind)),
         code_(static_cast<double>(allele)) {}
 
   void block_slopes(const double* t, int cells, double* out) const noexcept {

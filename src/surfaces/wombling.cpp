@@ -103,57 +103,54 @@ namespace systemic = zonaris::systemic;
 
 extern "C" {
 
-void wombling_quantit(const double* data, const double* coords, const int* n_ind,
-                      const int* n_var, const double* grid_x, const int* n_x,
-                      const double* grid_y, const int* n_y, const double* mask,
-                      const double* bandwidth, double* magnitude, double* angle) {
+void wombling_quantit(const double* data, const double* coords, const int* n_ind, const int* n_var,
+                      const double* grid_x, const int* n_x, const double* grid_y, const int* n_y,
+                      const double* mask, const double* bandwidth, double* magnitude,
+                      double* angle) {
   const int n = *n_ind;
   const int traits = *n_var;
   Blocked<systemic::TraitBlocks> blocked(any_admitted(*n_x, *n_y, mask), n, data, n, traits);
-  wombling_gaussian(coords, n, grid_x, *n_x, grid_y, *n_y, mask, *bandwidth, magnitude, angle,
-                    [=](const double* s) { return systemic::quantitative(data, n, traits, s); },
-                    blocked.queue);
+  wombling_gaussian(
+      coords, n, grid_x, *n_x, grid_y, *n_y, mask, *bandwidth, magnitude, angle,
+      [=](const double* s) { return systemic::quantitative(data, n, traits, s); }, blocked.queue);
 }
 
 void wombling_aflp(const double* data, const double* coords, const int* n_ind, const int* n_var,
                    const double* grid_x, const int* n_x, const double* grid_y, const int* n_y,
-                   const double* mask, const double* bandwidth, double* magnitude,
-                   double* angle) {
+                   const double* mask, const double* bandwidth, double* magnitude, double* angle) {
   const int n = *n_ind;
   const int loci = *n_var;
   Blocked<systemic::BandBlocks> blocked(any_admitted(*n_x, *n_y, mask), n, data, n, loci);
-  wombling_gaussian(coords, n, grid_x, *n_x, grid_y, *n_y, mask, *bandwidth, magnitude, angle,
-                    [=](const double* s) { return systemic::dominant(data, n, loci, s); },
-                    blocked.queue);
+  wombling_gaussian(
+      coords, n, grid_x, *n_x, grid_y, *n_y, mask, *bandwidth, magnitude, angle,
+      [=](const double* s) { return systemic::dominant(data, n, loci, s); }, blocked.queue);
 }
 
 void wombling_codo(const double* data, const double* coords, const int* n_ind, const int* n_col,
-                   const int* n_alleles, const double* grid_x, const int* n_x,
-                   const double* grid_y, const int* n_y, const double* mask,
-                   const double* bandwidth, double* magnitude, double* angle) {
+                   const int* n_alleles, const double* grid_x, const int* n_x, const double* grid_y,
+                   const int* n_y, const double* mask, const double* bandwidth, double* magnitude,
+                   double* angle) {
   const int n = *n_ind;
   const int columns = *n_col;
   const int total = total_alleles(columns, n_alleles);
   Blocked<systemic::AlleleBlocks> blocked(any_admitted(*n_x, *n_y, mask), n, data, n, columns,
                                           total, n_alleles);
-  wombling_gaussian(coords, n, grid_x, *n_x, grid_y, *n_y, mask, *bandwidth, magnitude, angle,
-                    [=](const double* s) {
-                      return systemic::codominant(data, n, columns, total, n_alleles, s);
-                    },
-                    blocked.queue);
+  wombling_gaussian(
+      coords, n, grid_x, *n_x, grid_y, *n_y, mask, *bandwidth, magnitude, angle,
+      [=](const double* s) { return systemic::codominant(data, n, columns, total, n_alleles, s); },
+      blocked.queue);
 }
 
 void wombling_aflp_rg(const double* dist, const double* data, const double* coords,
-                      const int* n_ind, const int* n_var, const double* /*grid_x*/,
-                      const int* n_x, const double* /*grid_y*/, const int* n_y,
-                      const double* mask, const double* bandwidth, double* magnitude,
-                      double* angle) {
+                      const int* n_ind, const int* n_var, const double* /*grid_x*/, const int* n_x,
+                      const double* /*grid_y*/, const int* n_y, const double* mask,
+                      const double* bandwidth, double* magnitude, double* angle) {
   const int n = *n_ind;
   const int loci = *n_var;
   Blocked<systemic::BandBlocks> blocked(any_admitted(*n_x, *n_y, mask), n, data, n, loci);
-  wombling_distance(dist, coords, n, *n_x, *n_y, mask, *bandwidth, magnitude, angle,
-                    [=](const double* s) { return systemic::dominant(data, n, loci, s); },
-                    blocked.queue);
+  wombling_distance(
+      dist, coords, n, *n_x, *n_y, mask, *bandwidth, magnitude, angle,
+      [=](const double* s) { return systemic::dominant(data, n, loci, s); }, blocked.queue);
 }
 
 void wombling_codo_rg(const double* dist, const double* data, const double* coords,
@@ -166,11 +163,10 @@ void wombling_codo_rg(const double* dist, const double* data, const double* coor
   const int total = total_alleles(columns, n_alleles);
   Blocked<systemic::AlleleBlocks> blocked(any_admitted(*n_x, *n_y, mask), n, data, n, columns,
                                           total, n_alleles);
-  wombling_distance(dist, coords, n, *n_x, *n_y, mask, *bandwidth, magnitude, angle,
-                    [=](const double* s) {
-                      return systemic::codominant(data, n, columns, total, n_alleles, s);
-                    },
-                    blocked.queue);
+  wombling_distance(
+      dist, coords, n, *n_x, *n_y, mask, *bandwidth, magnitude, angle,
+      [=](const double* s) { return systemic::codominant(data, n, columns, total, n_alleles, s); },
+      blocked.queue);
 }
 
 }  // extern "C"

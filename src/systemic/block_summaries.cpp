@@ -64,7 +64,8 @@ bool TraitBlocks::accepts(const double* slopes) const noexcept {
       probe[j] = lanes::add(probe[j], lanes::mul(lanes::load(slopes + 2 * (k + j)), zero));
     }
   }
-  for (; k < n_; ++k) probe[0] = lanes::add(probe[0], lanes::mul(lanes::load(slopes + 2 * k), zero));
+  for (; k < n_; ++k)
+    probe[0] = lanes::add(probe[0], lanes::mul(lanes::load(slopes + 2 * k), zero));
   const Pair all = lanes::add(lanes::add(probe[0], probe[1]), lanes::add(probe[2], probe[3]));
   return lanes::x_of(all) == 0.0 && lanes::y_of(all) == 0.0;
 }

@@ -68,7 +68,7 @@ class ListBlocks {
   blocks::AlignedDoubles out_;
   OwnedArray<std::uint32_t> cursors_;
   Index n_ = 0;
-  bool bands_ = false;   // a dominant locus's two slots are its band states
+  bool bands_ = false;    // a dominant locus's two slots are its band states
   double divisor_ = 1.0;  // of the direction sum
 };
 

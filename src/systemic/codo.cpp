@@ -85,12 +85,11 @@ void few_allele_slopes(const Locus* loci, Index n, const double* slopes, Pair* o
 class FourSlots {
  public:
   explicit FourSlots(const Locus* loci) noexcept
-      : first_01_(_mm_set_pd(static_cast<double>(loci[1].first),
-                             static_cast<double>(loci[0].first))),
-        first_23_(_mm_set_pd(static_cast<double>(loci[3].first),
-                             static_cast<double>(loci[2].first))),
-        spare_(_mm_set_epi32(loci[3].n_slots, loci[2].n_slots, loci[1].n_slots,
-                             loci[0].n_slots)),
+      : first_01_(
+            _mm_set_pd(static_cast<double>(loci[1].first), static_cast<double>(loci[0].first))),
+        first_23_(
+            _mm_set_pd(static_cast<double>(loci[3].first), static_cast<double>(loci[2].first))),
+        spare_(_mm_set_epi32(loci[3].n_slots, loci[2].n_slots, loci[1].n_slots, loci[0].n_slots)),
         biased_spare_(_mm_xor_si128(spare_, _mm_set1_epi32(INT32_MIN))) {}
 
   __m128i operator()(const double* c0, const double* c1, const double* c2,
@@ -101,15 +100,14 @@ class FourSlots {
     const __m128i slot_23 = _mm_cvttpd_epi32(offset_23);
     const __m128d whole_01 = _mm_cmpeq_pd(_mm_cvtepi32_pd(slot_01), offset_01);
     const __m128d whole_23 = _mm_cmpeq_pd(_mm_cvtepi32_pd(slot_23), offset_23);
-    const __m128i whole = _mm_castps_si128(_mm_shuffle_ps(
-        _mm_castpd_ps(whole_01), _mm_castpd_ps(whole_23), _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i whole = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castpd_ps(whole_01), _mm_castpd_ps(whole_23), _MM_SHUFFLE(2, 0, 2, 0)));
     const __m128i slot = _mm_unpacklo_epi64(slot_01, slot_23);
     // Unsigned slot < n_slots, as a signed compare with both sides biased.
     const __m128i below =
         _mm_cmplt_epi32(_mm_xor_si128(slot, _mm_set1_epi32(INT32_MIN)), biased_spare_);
     const __m128i keep = _mm_and_si128(whole, below);
-    const __m128i chosen =
-        _mm_xor_si128(spare_, _mm_and_si128(keep, _mm_xor_si128(slot, spare_)));
+    const __m128i chosen = _mm_xor_si128(spare_, _mm_and_si128(keep, _mm_xor_si128(slot, spare_)));
     return _mm_slli_epi32(chosen, 1);
   }
 
@@ -138,9 +136,9 @@ void many_allele_slopes(const Locus* loci, Index n, const double* slopes,
       for (std::size_t b = 0; b < Count; ++b) codes[b] = loci[b].codes + n * column;
       for (Index k = 0; k < n; ++k) {
         const __m128i at = slot_pairs(codes[0] + k, codes[1] + k, codes[2] + k, codes[3] + k);
-        const std::size_t offset[Count] = {
-            lowest_lane(at), lowest_lane(_mm_srli_si128(at, 4)),
-            lowest_lane(_mm_srli_si128(at, 8)), lowest_lane(_mm_srli_si128(at, 12))};
+        const std::size_t offset[Count] = {lowest_lane(at), lowest_lane(_mm_srli_si128(at, 4)),
+                                           lowest_lane(_mm_srli_si128(at, 8)),
+                                           lowest_lane(_mm_srli_si128(at, 12))};
         const Pair operator_column = lanes::load(slopes + 2 * k);
         for (std::size_t b = 0; b < Count; ++b) {
           double* slot = slots[b] + offset[b];
@@ -239,10 +237,10 @@ bool for_each_block(const double* data, Index n, const int* n_alleles, Index l, 
   while (l < end) {
     const int slots = n_alleles[l];
     Locus block[kRegisterSlots];
-    const std::size_t full =
-        slots == 0 ? 1
-                   : slots <= kFewAlleles ? kRegisterSlots / static_cast<std::size_t>(slots)
-                                          : kArrayLoci;
+    const std::size_t full = slots == 0 ? 1
+                             : slots <= kFewAlleles
+                                 ? kRegisterSlots / static_cast<std::size_t>(slots)
+                                 : kArrayLoci;
     std::size_t count = gather(data, n, n_alleles, l, end, first, full, block);
     // A short run is done one locus at a time.
     if (count != full) count = 1;
@@ -290,10 +288,9 @@ double* codominant(const double* data, int n_ind, int n_col, int n_alleles_total
     if (n_alleles[l] < 0) return nullptr;
   }
 
-  const bool counted = for_each_block(data, n, n_alleles, 0, n_loci, 1, slopes,
-                                      [&](const Locus& locus, const double* slots) {
-                                        add_locus(q, slots, locus.n_slots);
-                                      });
+  const bool counted = for_each_block(
+      data, n, n_alleles, 0, n_loci, 1, slopes,
+      [&](const Locus& locus, const double* slots) { add_locus(q, slots, locus.n_slots); });
   if (!counted) return nullptr;
   q[1] /= static_cast<double>(2 * widen(n_alleles_total));
   return pair.release();
@@ -314,7 +311,6 @@ bool allele_sums(const double* data, int n_ind, const int* n_alleles, int first,
 }  // namespace zonaris::systemic
 
 extern "C" double* systemic_codo(const double* data, const int* n_ind, const int* n_col,
-                                 int n_alleles_total, const int* n_alleles,
-                                 const double* slopes) {
+                                 int n_alleles_total, const int* n_alleles, const double* slopes) {
   return zonaris::systemic::codominant(data, *n_ind, *n_col, n_alleles_total, n_alleles, slopes);
 }

@@ -15,8 +15,8 @@
 #define ZONARIS_SRC_SYSTEMIC_LANES_HPP
 
 #if !defined(ZONARIS_PORTABLE_LANES) && (defined(__SSE2__) || defined(_M_X64))
-#include <emmintrin.h>
-#define ZONARIS_LANES_SSE2 1
+#  include <emmintrin.h>
+#  define ZONARIS_LANES_SSE2 1
 #endif
 
 namespace zonaris::systemic::lanes {

@@ -18,7 +18,8 @@ inline Index slot_of(double offset, Index n_slots, Index spare) noexcept {
 #if ZONARIS_LANES_SSE2 && (defined(__x86_64__) || defined(_M_X64))
   const long long slot = _mm_cvttsd_si64(_mm_set_sd(offset));
   const bool whole = _mm_cvtsd_f64(_mm_cvtsi64_sd(_mm_setzero_pd(), slot)) == offset;
-  const bool below = static_cast<unsigned long long>(slot) < static_cast<unsigned long long>(n_slots);
+  const bool below =
+      static_cast<unsigned long long>(slot) < static_cast<unsigned long long>(n_slots);
   return (whole & below) ? static_cast<Index>(slot) : spare;
 #else
   const bool in_range = (offset >= 0.0) & (offset < static_cast<double>(n_slots));

@@ -49,8 +49,8 @@ void trait_sums(const double* data, int n_ind, int first, int count, const doubl
                 double* out) noexcept;
 
 // Band-present indicators (score exactly 1.0) of loci first .. first + count - 1.
-void band_present_sums(const double* data, int n_ind, int first, int count,
-                       const double* pairs, double* out) noexcept;
+void band_present_sums(const double* data, int n_ind, int first, int count, const double* pairs,
+                       double* out) noexcept;
 
 // Allele counts of loci first .. first + count - 1, slot by slot; first_code is
 // the code of slot 0 of locus `first`. Returns false when its scratch cannot

@@ -8,43 +8,41 @@
 #include <string.h>
 
 int main(void) {
-  const char *(*message_of)(int) = zna_status_message;
-  const char *(*version_of)(void) = zna_version;
-  int (*run_init)(zna_run_options *, size_t) = zna_run_options_init;
-  int (*threshold_init)(zna_support_thresholds *, size_t) = zna_support_thresholds_init;
-  int (*sample_init)(zna_samples *, size_t) = zna_samples_init;
-  int (*option_init)(zna_map_options *, size_t) = zna_map_options_init;
-  int (*grid_init)(zna_grid *, size_t) = zna_grid_init;
-  int (*surface_init)(zna_surfaces *, size_t) = zna_surfaces_init;
-  int (*sites)(const double *, int, int *, int *, zna_error *) = zna_site_index;
-  int (*support)(const double *, const double *, const int *, int, int, double, double *,
-                 double *, double *, zna_error *) = zna_local_support;
-  int (*check)(const zna_samples *, const zna_map_options *, zna_error *) = zna_check_samples;
-  int (*map)(const zna_samples *, const zna_grid *, const zna_map_options *,
-             const zna_run_options *, zna_surfaces *, zna_error *) = zna_map;
-  int (*bandwidth_init)(zna_bandwidth_options *, size_t) = zna_bandwidth_options_init;
-  int (*capacity)(const zna_bandwidth_options *, int, int, long long *) = zna_bandwidth_capacity;
-  int (*choose)(const zna_samples *, const zna_bandwidth_options *, const zna_run_options *,
-                zna_bandwidth_choice *, zna_bandwidth_evaluation *, long long,
-                zna_error *) = zna_choose_bandwidth;
-  int (*neighbours)(const zna_samples *, const zna_bandwidth_options *, const zna_run_options *,
-                    zna_bandwidth_choice *, zna_bandwidth_evaluation *, long long,
-                    zna_error *) = zna_choose_neighbours;
-  int (*score)(const zna_samples *, const zna_bandwidth_options *, double, int,
-               const zna_run_options *, zna_bandwidth_evaluation *, zna_error *) =
-      zna_bandwidth_score;
-  int (*permutation_init)(zna_permutation_options *, size_t) = zna_permutation_options_init;
-  int (*outputs_init)(zna_permutation_outputs *, size_t) = zna_permutation_outputs_init;
-  int (*permutation_test)(const zna_samples *, const zna_grid *, const zna_map_options *,
-                          const zna_permutation_options *, const zna_run_options *,
-                          zna_surfaces *, zna_permutation_outputs *, zna_error *) =
-      zna_permutation_test;
-  int (*scan)(const zna_samples *, const zna_bandwidth_options *, int, double *, long long,
-              long long *, zna_error *) = zna_bandwidth_scan;
-  int (*next)(const zna_samples *, const zna_bandwidth_options *, int, double *, int *,
-              zna_error *) = zna_bandwidth_next;
-  int (*parts_init)(zna_permutation_parts *, size_t) = zna_permutation_parts_init;
-  int (*combine)(const zna_permutation_parts *, zna_permutation_outputs *, zna_error *) =
+  const char* (*message_of)(int) = zna_status_message;
+  const char* (*version_of)(void) = zna_version;
+  int (*run_init)(zna_run_options*, size_t) = zna_run_options_init;
+  int (*threshold_init)(zna_support_thresholds*, size_t) = zna_support_thresholds_init;
+  int (*sample_init)(zna_samples*, size_t) = zna_samples_init;
+  int (*option_init)(zna_map_options*, size_t) = zna_map_options_init;
+  int (*grid_init)(zna_grid*, size_t) = zna_grid_init;
+  int (*surface_init)(zna_surfaces*, size_t) = zna_surfaces_init;
+  int (*sites)(const double*, int, int*, int*, zna_error*) = zna_site_index;
+  int (*support)(const double*, const double*, const int*, int, int, double, double*, double*,
+                 double*, zna_error*) = zna_local_support;
+  int (*check)(const zna_samples*, const zna_map_options*, zna_error*) = zna_check_samples;
+  int (*map)(const zna_samples*, const zna_grid*, const zna_map_options*, const zna_run_options*,
+             zna_surfaces*, zna_error*) = zna_map;
+  int (*bandwidth_init)(zna_bandwidth_options*, size_t) = zna_bandwidth_options_init;
+  int (*capacity)(const zna_bandwidth_options*, int, int, long long*) = zna_bandwidth_capacity;
+  int (*choose)(const zna_samples*, const zna_bandwidth_options*, const zna_run_options*,
+                zna_bandwidth_choice*, zna_bandwidth_evaluation*, long long, zna_error*) =
+      zna_choose_bandwidth;
+  int (*neighbours)(const zna_samples*, const zna_bandwidth_options*, const zna_run_options*,
+                    zna_bandwidth_choice*, zna_bandwidth_evaluation*, long long, zna_error*) =
+      zna_choose_neighbours;
+  int (*score)(const zna_samples*, const zna_bandwidth_options*, double, int,
+               const zna_run_options*, zna_bandwidth_evaluation*, zna_error*) = zna_bandwidth_score;
+  int (*permutation_init)(zna_permutation_options*, size_t) = zna_permutation_options_init;
+  int (*outputs_init)(zna_permutation_outputs*, size_t) = zna_permutation_outputs_init;
+  int (*permutation_test)(const zna_samples*, const zna_grid*, const zna_map_options*,
+                          const zna_permutation_options*, const zna_run_options*, zna_surfaces*,
+                          zna_permutation_outputs*, zna_error*) = zna_permutation_test;
+  int (*scan)(const zna_samples*, const zna_bandwidth_options*, int, double*, long long, long long*,
+              zna_error*) = zna_bandwidth_scan;
+  int (*next)(const zna_samples*, const zna_bandwidth_options*, int, double*, int*, zna_error*) =
+      zna_bandwidth_next;
+  int (*parts_init)(zna_permutation_parts*, size_t) = zna_permutation_parts_init;
+  int (*combine)(const zna_permutation_parts*, zna_permutation_outputs*, zna_error*) =
       zna_permutation_combine;
 
   /* Four individuals on the corners of a unit square, one trait rising
@@ -84,8 +82,8 @@ int main(void) {
   out.rcond = &rcond;
 
   ok = check(&samples, &options, &error) == ZNA_OK &&
-       map(&samples, &grid, &options, &run, &out, &error) == ZNA_OK &&
-       status == ZNA_CELL_VALUE && fabs(magnitude - 1.0) < 1e-12 && rcond > 0.1 &&
+       map(&samples, &grid, &options, &run, &out, &error) == ZNA_OK && status == ZNA_CELL_VALUE &&
+       fabs(magnitude - 1.0) < 1e-12 && rcond > 0.1 &&
        strcmp(message_of(ZNA_ERR_CANCELLED), "cancelled") == 0 && version_of()[0] != '\0' &&
        sites != NULL && support != NULL && bandwidth_init != NULL && capacity != NULL &&
        choose != NULL && neighbours != NULL && score != NULL && permutation_init != NULL &&

@@ -21,8 +21,8 @@ TEST(Module, EveryEntryPointResolvesByItsPlainName) {
   EXPECT_EQ(count, 22);
 
   using Direction = double (*)(double, double);
-  using Product = double* (*)(const double*, const int*, const int*, const double*, const int*,
-                              const int*);
+  using Product =
+      double* (*)(const double*, const int*, const int*, const double*, const int*, const int*);
   const auto angle = reinterpret_cast<Direction>(dlsym(module, "direction"));
   const auto product = reinterpret_cast<Product>(dlsym(module, "produit"));
   ASSERT_TRUE(angle && product);

@@ -239,8 +239,8 @@ TEST(BandwidthApi, ScanPointsScoredElsewhereLeaveTheSearchTheSameBits) {
     std::vector<zna_bandwidth_evaluation> known(static_cast<std::size_t>(n_points));
     for (std::size_t e = 0; e < known.size(); ++e) {
       ASSERT_EQ(zna_bandwidth_score(&s, &o, neighbours ? 0.0 : points[e],
-                                    neighbours ? static_cast<int>(points[e]) : 0, &three,
-                                    &known[e], nullptr),
+                                    neighbours ? static_cast<int>(points[e]) : 0, &three, &known[e],
+                                    nullptr),
                 ZNA_OK);
       known[e].at = points[e];
     }
@@ -272,8 +272,8 @@ TEST(BandwidthApi, ScanPointsScoredElsewhereLeaveTheSearchTheSameBits) {
     while (next(stepwise, point)) {
       ASSERT_LT(stepwise.size(), alone.rows.size()) << "asked for a point the search never scores";
       std::vector<double> after;
-      for (const double made_up : {-std::numeric_limits<double>::max(),
-                                   std::numeric_limits<double>::infinity()}) {
+      for (const double made_up :
+           {-std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity()}) {
         std::vector<zna_bandwidth_evaluation> guess = stepwise;
         guess.push_back({point, made_up, 0, 0.0});
         double then = 0.0;

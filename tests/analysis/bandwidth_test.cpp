@@ -273,8 +273,7 @@ Reference reference_score(const Scene& s, Criterion criterion, LeaveOut leave_ou
 // ---- The library's score of the same scene --------------------------------
 
 bw::Evaluation library_score(const Scene& s, Criterion criterion, LeaveOut leave_out, double h,
-                             int k, int threads = 1,
-                             bw::Fitting fitting = bw::Fitting::blocks) {
+                             int k, int threads = 1, bw::Fitting fitting = bw::Fitting::blocks) {
   const bw::Observations o = s.observations();
   const bw::Variables vars(o, fitting);
   const bw::Sites sites(s.coords.data(), s.n_ind);
@@ -389,15 +388,14 @@ TEST(BandwidthScore, BlockFitsGiveThePairFitsBitsOnEveryKernelPath) {
        LeaveOut::individual, 1.5, 0, -1, 0},
       {"quantitative, AICc", Kind::quantitative, 301, false, 1, Criterion::aicc, LeaveOut::site,
        1.5, 0, -1, 0},
-      {"one trait", Kind::quantitative, 130, false, 3, Criterion::cv, LeaveOut::site, 1.5, 0, 7,
-       0},
-      {"far site refitted", Kind::quantitative, 130, true, 1, Criterion::cv, LeaveOut::site, 9.0,
-       0, -1, 0},
-      {"dominant", Kind::dominant, 130, false, 2, Criterion::cv, LeaveOut::site, 1.5, 0, -1, 0},
-      {"dominant, AICc", Kind::dominant, 130, false, 1, Criterion::aicc, LeaveOut::site, 1.5, 0,
+      {"one trait", Kind::quantitative, 130, false, 3, Criterion::cv, LeaveOut::site, 1.5, 0, 7, 0},
+      {"far site refitted", Kind::quantitative, 130, true, 1, Criterion::cv, LeaveOut::site, 9.0, 0,
        -1, 0},
-      {"codominant, runs of loci", Kind::codominant, 130, false, 110, Criterion::cv,
-       LeaveOut::site, 1.5, 0, -1, 0},
+      {"dominant", Kind::dominant, 130, false, 2, Criterion::cv, LeaveOut::site, 1.5, 0, -1, 0},
+      {"dominant, AICc", Kind::dominant, 130, false, 1, Criterion::aicc, LeaveOut::site, 1.5, 0, -1,
+       0},
+      {"codominant, runs of loci", Kind::codominant, 130, false, 110, Criterion::cv, LeaveOut::site,
+       1.5, 0, -1, 0},
       {"codominant, one individual out, AICc", Kind::codominant, 130, false, 1, Criterion::aicc,
        LeaveOut::individual, 1.5, 0, -1, 0},
       {"one allele beyond the first run", Kind::codominant, 130, false, 110, Criterion::cv,

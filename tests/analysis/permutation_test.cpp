@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -61,7 +61,8 @@ struct PermutationCall {
   zna_permutation_outputs outputs;
   std::size_t outputs_size = sizeof(zna_permutation_outputs);  // as the caller compiled it
 
-  PermutationCall(Scene s, int grid_size, long long permutations) : sample(std::move(s)), n(grid_size) {
+  PermutationCall(Scene s, int grid_size, long long permutations)
+      : sample(std::move(s)), n(grid_size) {
     for (int i = 0; i < n; ++i) grid.push_back(10.0 * (i + 0.5) / n);
     zna_samples_defaults(&samples);
     zna_grid_defaults(&g);
@@ -94,7 +95,8 @@ struct PermutationCall {
     outputs.q = q.data();
     outputs.null_maxima = maxima.data();
     outputs.studentised = studentised.data();
-    return zna_permutation_test(&samples, &g, &options, &permutation, &run_options, &out, &outputs, &error);
+    return zna_permutation_test(&samples, &g, &options, &permutation, &run_options, &out, &outputs,
+                                &error);
   }
 
   // How many populations (1 or 2) the k nearest individuals of cell c come
@@ -174,8 +176,7 @@ void permute_individuals(const analysis::permutation::Shuffler& shuffler, std::u
   }
 }
 
-void expect_p_from_exceedances(const PermutationCall& call, const std::vector<int>& exceed,
-                               int m) {
+void expect_p_from_exceedances(const PermutationCall& call, const std::vector<int>& exceed, int m) {
   int tested = 0;
   for (std::size_t c = 0; c < call.m.size(); ++c) {
     if (call.status[c] != ZNA_CELL_VALUE) continue;
@@ -200,8 +201,9 @@ TEST(PermutationTest, GivesThePOfABruteForceLoopOverTheDriver) {
   const auto n = static_cast<std::size_t>(s.n_ind);
   const test::Driver& wombling_codo = test::driver("wombling_codo");
   const std::vector<double> mask(call.m.size(), 1.0);
-  test::Inputs in = test::map_inputs(s.coords.data(), s.n_ind, call.grid.data(), call.n,
-                                     call.grid.data(), call.n, mask.data(), nullptr, call.bandwidth);
+  test::Inputs in =
+      test::map_inputs(s.coords.data(), s.n_ind, call.grid.data(), call.n, call.grid.data(), call.n,
+                       mask.data(), nullptr, call.bandwidth);
   in.n_columns = s.n_col;
   in.n_alleles = s.n_alleles.data();
   std::vector<int> exceed(call.m.size(), 0);
@@ -261,10 +263,11 @@ TEST(PermutationTest, GivesTheSameBitsForAnyThreadCountAndTileSize) {
       again.run_options.threads = threads;
       again.run_options.tile_cells = tile;
       ASSERT_EQ(again.run(), ZNA_OK) << again.error.message;
-      for (const auto member : {&PermutationCall::p, &PermutationCall::p_fwer, &PermutationCall::q,
-                                &PermutationCall::maxima, &PermutationCall::m,
-                                &PermutationCall::studentised}) {
-        EXPECT_TRUE(same_bits((first.*member).data(), (again.*member).data(), (first.*member).size()));
+      for (const auto member :
+           {&PermutationCall::p, &PermutationCall::p_fwer, &PermutationCall::q,
+            &PermutationCall::maxima, &PermutationCall::m, &PermutationCall::studentised}) {
+        EXPECT_TRUE(
+            same_bits((first.*member).data(), (again.*member).data(), (first.*member).size()));
       }
       EXPECT_TRUE(same_bits(first.outputs.global_p, again.outputs.global_p));
       EXPECT_TRUE(same_bits(first.outputs.observed_maximum, again.outputs.observed_maximum));
@@ -307,9 +310,9 @@ TEST(PermutationTest, KeptAndRegeneratedSecondPassesAgree) {
   for (const std::size_t room : {std::size_t{0}, one_tile_of_64}) {
     SCOPED_TRACE(room);
     const permutation::Outcome other = outcome(room);
-    for (const auto member : {&permutation::Outcome::observed, &permutation::Outcome::p,
-                              &permutation::Outcome::p_fwer, &permutation::Outcome::q,
-                              &permutation::Outcome::maxima}) {
+    for (const auto member :
+         {&permutation::Outcome::observed, &permutation::Outcome::p, &permutation::Outcome::p_fwer,
+          &permutation::Outcome::q, &permutation::Outcome::maxima}) {
       ASSERT_EQ((kept.*member).size(), (other.*member).size());
       EXPECT_TRUE(same_bits((kept.*member).data(), (other.*member).data(), (kept.*member).size()));
     }
@@ -330,8 +333,9 @@ TEST(PermutationTest, KeepsTheMapsBitsForEveryKernelAndAnalysis) {
       for (int j = 0; j < call.n; ++j) {
         for (int i = 0; i < call.n; ++i) {
           for (std::size_t k = 0; k < n; ++k) {
-            dist.push_back(std::hypot(call.sample.coords[k] - call.grid[static_cast<std::size_t>(i)],
-                                      call.sample.coords[k + n] - call.grid[static_cast<std::size_t>(j)]));
+            dist.push_back(
+                std::hypot(call.sample.coords[k] - call.grid[static_cast<std::size_t>(i)],
+                           call.sample.coords[k + n] - call.grid[static_cast<std::size_t>(j)]));
           }
         }
       }
@@ -363,7 +367,8 @@ RowsTested test_rows(PermutationCall& whole, int j0, int j1) {
   zna_grid rows = whole.g;
   rows.n_y = j1 - j0;
   rows.grid_y = whole.grid.data() + j0;
-  if (!whole.mask.empty()) rows.mask = whole.mask.data() + static_cast<std::ptrdiff_t>(whole.n * j0);
+  if (!whole.mask.empty())
+    rows.mask = whole.mask.data() + static_cast<std::ptrdiff_t>(whole.n * j0);
   zna_surfaces out;
   zna_surfaces_defaults(&out);
   out.magnitude = r.m.data();
@@ -422,7 +427,8 @@ TEST(PermutationParts, CombineBandsOfAnySplitIntoTheWholeGridsBits) {
       RowsTested r = test_rows(whole, bounds[b], bounds[b + 1]);
       // A band without a tested cell is refused and gives no maxima; its
       // cells are the map's.
-      ASSERT_TRUE(r.status == ZNA_OK || (r.status == ZNA_ERR_DATA && bounds[b] == 0 && bounds[b + 1] == 1));
+      ASSERT_TRUE(r.status == ZNA_OK ||
+                  (r.status == ZNA_ERR_DATA && bounds[b] == 0 && bounds[b + 1] == 1));
       if (r.status != ZNA_OK) {
         p.insert(p.end(), r.m.size(), std::numeric_limits<double>::quiet_NaN());
         studentised.insert(studentised.end(), r.m.size(), std::numeric_limits<double>::quiet_NaN());
@@ -450,7 +456,8 @@ TEST(PermutationParts, CombineBandsOfAnySplitIntoTheWholeGridsBits) {
     in.studentised = studentised.data();
     in.n_parts = parts;
     in.maxima = maxima.data();
-    std::vector<double> p_fwer(p.size(), 7.0), q(p.size(), 7.0), null_maxima(whole.maxima.size(), 7.0);
+    std::vector<double> p_fwer(p.size(), 7.0), q(p.size(), 7.0),
+        null_maxima(whole.maxima.size(), 7.0);
     zna_permutation_outputs out;
     zna_permutation_outputs_defaults(&out);
     out.p = p.data();  // in place
@@ -486,7 +493,8 @@ TEST(PermutationParts, RefusesPartsThatDoNotMakeAWholeTest) {
     const char* argument;
   };
   const Case cases[] = {
-      {"no permutations", [](Inputs& in) { in.parts.permutations = 0; }, ZNA_ERR_ARGUMENT, "permutations"},
+      {"no permutations", [](Inputs& in) { in.parts.permutations = 0; }, ZNA_ERR_ARGUMENT,
+       "permutations"},
       {"no parts", [](Inputs& in) { in.parts.n_parts = 0; }, ZNA_ERR_ARGUMENT, "n_parts"},
       {"no maxima", [](Inputs& in) { in.parts.maxima = nullptr; }, ZNA_ERR_ARGUMENT, "maxima"},
       {"no studentised", [](Inputs& in) { in.parts.studentised = nullptr; }, ZNA_ERR_ARGUMENT,
@@ -494,14 +502,16 @@ TEST(PermutationParts, RefusesPartsThatDoNotMakeAWholeTest) {
       {"no q output", [](Inputs& in) { in.out.q = nullptr; }, ZNA_ERR_ARGUMENT, "q"},
       {"a tested cell no part tested",
        [](Inputs& in) {
-         const auto c = std::find(in.status.begin(), in.status.end(), ZNA_CELL_VALUE) - in.status.begin();
+         const auto c =
+             std::find(in.status.begin(), in.status.end(), ZNA_CELL_VALUE) - in.status.begin();
          in.p[static_cast<std::size_t>(c)] = std::numeric_limits<double>::quiet_NaN();
        },
        ZNA_ERR_ARGUMENT, "p"},
-      {"no tested cell", [](Inputs& in) { std::fill(in.status.begin(), in.status.end(), ZNA_CELL_MASKED); },
+      {"no tested cell",
+       [](Inputs& in) { std::fill(in.status.begin(), in.status.end(), ZNA_CELL_MASKED); },
        ZNA_ERR_DATA, "status"},
-      {"an outputs struct too small for its size",
-       [](Inputs& in) { in.out.size = 1; }, ZNA_ERR_ARGUMENT, "outputs"},
+      {"an outputs struct too small for its size", [](Inputs& in) { in.out.size = 1; },
+       ZNA_ERR_ARGUMENT, "outputs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -553,14 +563,15 @@ TEST(PermutationTest, RefusesWhatItCannotTestAndStopsWhenCancelled) {
     const char* argument;
   };
   const Case cases[] = {
-      {"no permutations", [](PermutationCall& c) { c.permutation.permutations = 0; }, ZNA_ERR_ARGUMENT,
-       "permutations"},
+      {"no permutations", [](PermutationCall& c) { c.permutation.permutations = 0; },
+       ZNA_ERR_ARGUMENT, "permutations"},
       {"no p surface", [](PermutationCall&) {}, ZNA_ERR_ARGUMENT, "p"},
-      {"bandwidth from the map's checks", [](PermutationCall& c) { c.bandwidth = -1.0; }, ZNA_ERR_ARGUMENT,
-       "bandwidth"},
-      {"no cell with a value", [](PermutationCall& c) { c.bandwidth = 1e-3; }, ZNA_ERR_DATA, "grid"},
-      {"cancelled", [](PermutationCall& c) { c.run_options.progress = cancel_at_once; }, ZNA_ERR_CANCELLED,
-       "progress"},
+      {"bandwidth from the map's checks", [](PermutationCall& c) { c.bandwidth = -1.0; },
+       ZNA_ERR_ARGUMENT, "bandwidth"},
+      {"no cell with a value", [](PermutationCall& c) { c.bandwidth = 1e-3; }, ZNA_ERR_DATA,
+       "grid"},
+      {"cancelled", [](PermutationCall& c) { c.run_options.progress = cancel_at_once; },
+       ZNA_ERR_CANCELLED, "progress"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

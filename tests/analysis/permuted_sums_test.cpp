@@ -59,7 +59,8 @@ Statistic statistic_of(const test::Driver& d, const Scene& s, std::uint64_t seed
 }
 
 // Whole individuals moved: row `location` of the result is row source[location].
-std::vector<double> permuted(const std::vector<double>& data, int n_ind, const std::vector<int>& source) {
+std::vector<double> permuted(const std::vector<double>& data, int n_ind,
+                             const std::vector<int>& source) {
   std::vector<double> out(data.size());
   const auto n = static_cast<std::size_t>(n_ind);
   for (std::size_t e = 0; e < data.size(); ++e) {
@@ -105,7 +106,8 @@ void expect_drivers_bits(const Scene& s, std::uint64_t seed, bool every_kind) {
   std::vector<std::size_t> index;
   for (int j = 0; j < s.n_y; ++j) {
     for (int i = 0; i < s.n_x; ++i) {
-      const std::size_t c = static_cast<std::size_t>(i) + static_cast<std::size_t>(s.n_x) * static_cast<std::size_t>(j);
+      const std::size_t c = static_cast<std::size_t>(i) +
+                            static_cast<std::size_t>(s.n_x) * static_cast<std::size_t>(j);
       if (s.mask[c] != 1.0) continue;
       cells.push_back({i, j});
       index.push_back(c);
@@ -118,10 +120,12 @@ void expect_drivers_bits(const Scene& s, std::uint64_t seed, bool every_kind) {
   for (const test::Driver& d : test::drivers()) {
     if (!every_kind && d.kind != s.kind) continue;
     if (d.kind == test::Kind::codominant && !d.systemic && s.n_col < 2) continue;
-    const GaussianOperators gaussian(s.coords.data(), s.n_ind, s.grid_x.data(), s.grid_y.data(), s.bandwidth);
+    const GaussianOperators gaussian(s.coords.data(), s.n_ind, s.grid_x.data(), s.grid_y.data(),
+                                     s.bandwidth);
     const DistanceOperators distance(s.dist.data(), s.coords.data(), s.n_ind, s.grid_x.data(),
                                      s.grid_y.data(), s.n_x, s.bandwidth, !d.systemic);
-    const OperatorSource& operators = d.distance ? static_cast<const OperatorSource&>(distance) : gaussian;
+    const OperatorSource& operators =
+        d.distance ? static_cast<const OperatorSource&>(distance) : gaussian;
     const bool bands = d.kind == test::Kind::dominant && !d.systemic;
     for (const Band band : {Band::present, Band::absent}) {
       if (band == Band::absent && !bands) continue;

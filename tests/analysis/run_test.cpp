@@ -95,8 +95,8 @@ TEST(Run, AutomaticTilesOnThreadsCoverEveryUnitOnceAndShrink) {
   for (const std::int64_t total : {1, 7, 9, 1000, 10000, 40000}) {
     for (const int threads : {1, 4, 15}) {
       for (const std::int64_t align : {1, 8}) {
-        SCOPED_TRACE(testing::Message() << total << " units, " << threads << " threads, align "
-                                        << align);
+        SCOPED_TRACE(testing::Message()
+                     << total << " units, " << threads << " threads, align " << align);
         std::mutex mutex;
         std::vector<std::pair<std::int64_t, std::int64_t>> tiles;
         zonaris::analysis::run::Settings settings;

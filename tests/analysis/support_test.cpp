@@ -128,8 +128,7 @@ Scene pooled_scene(unsigned seed, int n, int sites, double h, double unit = 1.0)
 }
 
 support::Measures measure(const Scene& s, const std::vector<int>& site, int n_sites, double scale) {
-  std::vector<double> scratch(
-      support::scratch_doubles(static_cast<int>(s.w.size()), n_sites));
+  std::vector<double> scratch(support::scratch_doubles(static_cast<int>(s.w.size()), n_sites));
   return support::measure(s.w.data(), s.coords.data(), site.data(), static_cast<int>(s.w.size()),
                           n_sites, scale, scratch.data());
 }

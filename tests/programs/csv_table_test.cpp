@@ -16,8 +16,8 @@ TEST(CsvTable, ReadsQuotesCrlfBomAndSkipsBlankLines) {
   CsvTable t;
   {
     const CsvTable read = parse_csv(
-        "\xEF\xBB\xBFx,y,\"a,b\"\r\n 1 ,2,\"say \"\"hi\"\"\"\r\n\r\n3,4,\"two\nlines\"\n5,6,\n", "t.csv",
-        ',');
+        "\xEF\xBB\xBFx,y,\"a,b\"\r\n 1 ,2,\"say \"\"hi\"\"\"\r\n\r\n3,4,\"two\nlines\"\n5,6,\n",
+        "t.csv", ',');
     t = read;
   }
   ASSERT_EQ(t.header, (std::vector<std::string>{"x", "y", "a,b"}));
@@ -83,12 +83,14 @@ TEST(CsvTable, MalformedTablesAreInputErrorsWithTheirPlace) {
       {"x,y,t\n1,2,\"open\n", Kind::quantitative, "t.csv:2: a quoted field is never closed"},
       {"x,y,t\n1,2,\"a\" b\n", Kind::quantitative, "t.csv:2: text after the closing quote"},
       {"lon,y,t\n1,2,3\n", Kind::quantitative, "no column 'x' for the x coordinates"},
-      {"x,y,t\n1,2,3\nnan,2,3\n", Kind::quantitative, "t.csv:3: column 'x' (1): coordinate 'nan' is not finite"},
+      {"x,y,t\n1,2,3\nnan,2,3\n", Kind::quantitative,
+       "t.csv:3: column 'x' (1): coordinate 'nan' is not finite"},
       {"x,y,t\n1,inf,3\n", Kind::quantitative, "coordinate 'inf' is not finite"},
       {"x,y,t\n1,,3\n", Kind::quantitative, "coordinates cannot be missing"},
       {"x,y,t\n1,2,3\n2,2,3,5kg\n", Kind::quantitative, "t.csv:3: 4 fields"},
       {"x,y,t\n1,2,5kg\n", Kind::quantitative, "t.csv:2: column 't' (3): '5kg' is not a number"},
-      {"x,y,t\n1,2,3\n2,2,-1\n", Kind::quantitative, "t.csv:3: column 't' (3): trait 1 holds the value -1"},
+      {"x,y,t\n1,2,3\n2,2,-1\n", Kind::quantitative,
+       "t.csv:3: column 't' (3): trait 1 holds the value -1"},
       {"x,y,m\n1,2,2\n", Kind::dominant, "dominant score '2' is not 0, 1, empty or NA"},
       {"x,y\n1,2\n", Kind::dominant, "no data columns"},
       {"x,y,t\n", Kind::quantitative, "no rows"},
@@ -111,7 +113,8 @@ TEST(CsvTable, MinusOneIsMissingOnlyWhenAskedAndMissingCodesMapToTheLibrarys) {
   SampleOptions o;
   o.kind = Kind::quantitative;
   o.minus_one_as_missing = true;
-  const Samples s = read_samples(parse_csv("x,y,t\n0,0,-1.0\n1,0,NA\n0,1,\n1,1,-1.5\n", "t.csv", ','), o);
+  const Samples s =
+      read_samples(parse_csv("x,y,t\n0,0,-1.0\n1,0,NA\n0,1,\n1,1,-1.5\n", "t.csv", ','), o);
   EXPECT_EQ(s.data, (Observations{-1.0, -1.0, -1.0, -1.5}));
   EXPECT_EQ(s.missing_values, (std::vector<int>{3}));
 }

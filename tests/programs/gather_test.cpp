@@ -136,7 +136,8 @@ TEST(Gather, AFailedUnitStopsTheHandoutAndItsErrorReachesTheLeader) {
   std::size_t accepted = 0;
   try {
     session->share_out(
-        "failing", 40, work_of(Scene::failing_unit), [&](std::size_t, Buffer&) { ++accepted; }, [] {});
+        "failing", 40, work_of(Scene::failing_unit), [&](std::size_t, Buffer&) { ++accepted; },
+        [] {});
     FAIL() << "the failed unit was not reported";
   } catch (const Failure& f) {
     EXPECT_EQ(f.code(), ExitCode::input);

@@ -63,7 +63,11 @@ RunManifest sample_manifest() {
   m.bandwidth->value = 0.1;
   m.files = {"systemic.csv", "systemic.png"};
   m.status_counts = {{"systemic", {{0, 9000}, {1, 1000}, {-4, 2}}}};
-  m.execution = {8, 4, "2026-12-22T19:00:00Z", "2026-12-22T19:00:05Z", {{"map", {20, 14, 15, 15}}},
+  m.execution = {8,
+                 4,
+                 "2026-12-22T19:00:00Z",
+                 "2026-12-22T19:00:05Z",
+                 {{"map", {20, 14, 15, 15}}},
                  {{"reading", 0.5}, {"computing", 4.12345}}};
   return m;
 }
@@ -75,10 +79,10 @@ TEST(RunManifest, HoldsEveryMemberInAFixedOrder) {
   ASSERT_TRUE(v.has_value()) << text;
   std::vector<std::string> members;
   for (const auto& m : v->members) members.push_back(m.first);
-  EXPECT_EQ(members, (std::vector<std::string>{"format_version", "program", "program_version",
-                                               "parameters", "bandwidth", "neighbours",
-                                               "coordinates", "files", "status_counts",
-                                               "permutations", "execution"}));
+  EXPECT_EQ(members,
+            (std::vector<std::string>{"format_version", "program", "program_version", "parameters",
+                                      "bandwidth", "neighbours", "coordinates", "files",
+                                      "status_counts", "permutations", "execution"}));
   EXPECT_EQ(v->find("parameters")->find("table")->string, "data/pop\"1\".csv");
   EXPECT_EQ(v->find("parameters")->find("ignore")->items.size(), 2u);
   EXPECT_TRUE(v->find("parameters")->find("ticks")->boolean);

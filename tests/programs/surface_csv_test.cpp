@@ -3,8 +3,8 @@
 // file's name.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -24,9 +24,9 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 // A grid of 30,000 cells (fifteen chunks, most starting inside a grid row,
-// and more than one window of them on two or three threads) and a tested surface with support columns, whose first cells hold
-// each kind of value: masked, a NaN and infinite values in admitted cells,
-// negative values and values with no support or p-value.
+// and more than one window of them on two or three threads) and a tested surface with support
+// columns, whose first cells hold each kind of value: masked, a NaN and infinite values in admitted
+// cells, negative values and values with no support or p-value.
 struct Scene {
   Grid grid;
   Surface surface;
@@ -45,7 +45,9 @@ struct Scene {
     mask.resize(cells);
     for (std::size_t c = 0; c < cells; ++c) {
       const double v = static_cast<double>(c);
-      surface.status[c] = c % 11 == 5 ? status_masked : c % 13 == 7 ? status_unsupported : status_ok;
+      surface.status[c] = c % 11 == 5   ? status_masked
+                          : c % 13 == 7 ? status_unsupported
+                                        : status_ok;
       surface.magnitude[c] = v / 7.0;
       surface.angle[c] = -v / 9.0;
       surface.n_eff[c] = c % 17 == 0 ? nan : v * 0.25;

@@ -87,9 +87,9 @@ Whole whole_grid(const Fixture& f, const Analysis& a) {
                                                      : zt::Kind::codominant;
   const zt::Driver& driver =
       zt::driver(kind, a.systemic, kind != zt::Kind::quantitative && a.distance_based);
-  zt::Inputs in = zt::map_inputs(s.coords.data(), s.n_ind, f.grid.x.data(), f.grid.n_x(),
-                                 f.grid.y.data(), f.grid.n_y(), f.mask.data(), f.dist.data(),
-                                 a.bandwidth);
+  zt::Inputs in =
+      zt::map_inputs(s.coords.data(), s.n_ind, f.grid.x.data(), f.grid.n_x(), f.grid.y.data(),
+                     f.grid.n_y(), f.mask.data(), f.dist.data(), a.bandwidth);
   in.data = s.data.data();
   in.n_alleles = s.n_alleles.data();
   in.n_columns = s.n_col;
@@ -214,8 +214,8 @@ TEST(TestedBandsTest, BandsTestedAloneAndCombinedEqualTheWholeGridsTest) {
     for (std::size_t k = 0; k < strata.size(); ++k) strata[k] = static_cast<int>(k % 2);
     const std::vector<int>* by_strata = c.distance_based ? &strata : nullptr;
     NullDistribution one;
-    const std::vector<Surface> whole =
-        compute_with_test(in, a, test, by_strata, 0, 2, [](std::size_t, std::size_t) {}, one);
+    const std::vector<Surface> whole = compute_with_test(
+        in, a, test, by_strata, 0, 2, [](std::size_t, std::size_t) {}, one);
 
     // Rows one by one (the first holds no cell to test), and the leader's
     // own cut.
@@ -241,8 +241,8 @@ TEST(TestedBandsTest, BandsTestedAloneAndCombinedEqualTheWholeGridsTest) {
       ASSERT_EQ(put_together.size(), whole.size());
       for (std::size_t s = 0; s < whole.size(); ++s) {
         EXPECT_EQ(put_together[s].status, whole[s].status);
-        for (const auto member : {&Surface::magnitude, &Surface::angle, &Surface::p,
-                                  &Surface::p_fwer, &Surface::q}) {
+        for (const auto member :
+             {&Surface::magnitude, &Surface::angle, &Surface::p, &Surface::p_fwer, &Surface::q}) {
           const std::vector<double>& expected = whole[s].*member;
           const std::vector<double>& got = put_together[s].*member;
           EXPECT_TRUE(same_bits(got, expected));

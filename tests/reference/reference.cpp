@@ -79,7 +79,8 @@ double* systemic_codo(const double* data, int n_ind, int n_col, int n_alleles_to
         std::free(q);
         return nullptr;
       }
-      double* acc = static_cast<double*>(std::malloc(2 * static_cast<std::size_t>(na) * sizeof(double) + 1));
+      double* acc =
+          static_cast<double*>(std::malloc(2 * static_cast<std::size_t>(na) * sizeof(double) + 1));
       if (acc == nullptr) {
         std::free(q);
         return nullptr;
@@ -225,8 +226,8 @@ void wombling_quantit(const double* data, const double* coords, int n_ind, int n
 }
 
 void wombling_aflp(const double* data, const double* coords, int n_ind, int n_var,
-                   const double* grid_x, int n_x, const double* grid_y, int n_y,
-                   const double* mask, double bandwidth, double* magnitude, double* angle) {
+                   const double* grid_x, int n_x, const double* grid_y, int n_y, const double* mask,
+                   double bandwidth, double* magnitude, double* angle) {
   const SystemicData d{Kind::aflp, data, n_ind, n_var, nullptr, 0};
   wombling_gaussian(d, coords, grid_x, n_x, grid_y, n_y, mask, bandwidth, magnitude, angle);
 }
@@ -280,8 +281,8 @@ void allelic_quantit(double* magnitude, double* angle, const double* coords, con
       magnitude[c] = 0.0;
       angle[c] = 0.0;
       if (mask[c] != 1.0) continue;
-      double* s = trait >= 1 ? allelic_operator(coords, nullptr, n_ind, bandwidth, grid_x,
-                                                grid_y, i, j, n_x)
+      double* s = trait >= 1 ? allelic_operator(coords, nullptr, n_ind, bandwidth, grid_x, grid_y,
+                                                i, j, n_x)
                              : nullptr;
       double sx = 0.0, sy = 0.0;
       if (s == nullptr) {
@@ -312,9 +313,9 @@ void allelic_codom(double* magnitude, double* angle, const double* coords, const
       magnitude[c] = 0.0;
       angle[c] = 0.0;
       if (mask[c] != 1.0) continue;
-      double* s = locus >= 1 ? allelic_operator(coords, dist, n_ind, bandwidth, grid_x, grid_y,
-                                                i, j, n_x)
-                             : nullptr;
+      double* s = locus >= 1
+                      ? allelic_operator(coords, dist, n_ind, bandwidth, grid_x, grid_y, i, j, n_x)
+                      : nullptr;
       if (s == nullptr) {
         magnitude[c] = -1.0;
         angle[c] = direction(0.0, 0.0);
@@ -343,8 +344,8 @@ void allelic_codom(double* magnitude, double* angle, const double* coords, const
 
 void allelic_dom(double* magnitude_1, double* angle_1, double* magnitude_0, double* angle_0,
                  const double* coords, const double* dist, const double* data, double bandwidth,
-                 int locus, const double* grid_x, const double* grid_y, int n_x, int n_y,
-                 int n_ind, const double* mask) {
+                 int locus, const double* grid_x, const double* grid_y, int n_x, int n_y, int n_ind,
+                 const double* mask) {
   for (int i = 0; i < n_x; ++i) {
     for (int j = 0; j < n_y; ++j) {
       const Index c = i + Index{n_x} * j;
@@ -353,9 +354,9 @@ void allelic_dom(double* magnitude_1, double* angle_1, double* magnitude_0, doub
       magnitude_1[c] = 0.0;
       angle_1[c] = 0.0;
       if (mask[c] != 1.0) continue;
-      double* s = locus >= 1 ? allelic_operator(coords, dist, n_ind, bandwidth, grid_x, grid_y,
-                                                i, j, n_x)
-                             : nullptr;
+      double* s = locus >= 1
+                      ? allelic_operator(coords, dist, n_ind, bandwidth, grid_x, grid_y, i, j, n_x)
+                      : nullptr;
       if (s == nullptr) {
         magnitude_0[c] = -1.0;
         angle_0[c] = -kHalfTurn;

@@ -25,12 +25,11 @@ void wombling_quantit(const double* data, const double* coords, int n_ind, int n
                       const double* grid_x, int n_x, const double* grid_y, int n_y,
                       const double* mask, double bandwidth, double* magnitude, double* angle);
 void wombling_aflp(const double* data, const double* coords, int n_ind, int n_var,
-                   const double* grid_x, int n_x, const double* grid_y, int n_y,
-                   const double* mask, double bandwidth, double* magnitude, double* angle);
+                   const double* grid_x, int n_x, const double* grid_y, int n_y, const double* mask,
+                   double bandwidth, double* magnitude, double* angle);
 void wombling_codo(const double* data, const double* coords, int n_ind, int n_col,
                    const int* n_alleles, const double* grid_x, int n_x, const double* grid_y,
-                   int n_y, const double* mask, double bandwidth, double* magnitude,
-                   double* angle);
+                   int n_y, const double* mask, double bandwidth, double* magnitude, double* angle);
 void wombling_aflp_rg(const double* dist, const double* data, const double* coords, int n_ind,
                       int n_var, int n_x, int n_y, const double* mask, double bandwidth,
                       double* magnitude, double* angle);
@@ -48,8 +47,8 @@ void allelic_codom(double* magnitude, double* angle, const double* coords, const
                    const double* mask);
 void allelic_dom(double* magnitude_1, double* angle_1, double* magnitude_0, double* angle_0,
                  const double* coords, const double* dist, const double* data, double bandwidth,
-                 int locus, const double* grid_x, const double* grid_y, int n_x, int n_y,
-                 int n_ind, const double* mask);
+                 int locus, const double* grid_x, const double* grid_y, int n_x, int n_y, int n_ind,
+                 const double* mask);
 
 }  // namespace zonaris::reference
 

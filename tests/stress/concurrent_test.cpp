@@ -53,7 +53,8 @@ TEST(StressConcurrent, DriversGiveTheSameSurfacesOnEveryThread) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (std::size_t step = 0; step < jobs.size(); ++step) {
-        const std::size_t e = (step + static_cast<std::size_t>(t) * jobs.size() / kThreads) % jobs.size();
+        const std::size_t e =
+            (step + static_cast<std::size_t>(t) * jobs.size() / kThreads) % jobs.size();
         Surfaces out(jobs[e].scene.cells(), kSurfaces);
         jobs[e].driver->library(jobs[e].scene.inputs(*jobs[e].driver), out.outputs());
         agreed[static_cast<std::size_t>(t)][e] = same_bits(jobs[e].alone, out);

@@ -32,8 +32,8 @@ inline ::testing::AssertionResult same_bits(const double* expected, const double
                                             std::size_t count) {
   for (std::size_t e = 0; e < count; ++e) {
     if (bits(expected[e]) != bits(actual[e])) {
-      return ::testing::AssertionFailure() << "element " << e << ": expected "
-                                           << show(expected[e]) << ", got " << show(actual[e]);
+      return ::testing::AssertionFailure() << "element " << e << ": expected " << show(expected[e])
+                                           << ", got " << show(actual[e]);
     }
   }
   return ::testing::AssertionSuccess();
@@ -47,8 +47,8 @@ inline ::testing::AssertionResult same_bits(const std::vector<double>& expected,
 inline ::testing::AssertionResult same_bits(const std::vector<double>& expected,
                                             const std::vector<double>& actual) {
   if (expected.size() != actual.size()) {
-    return ::testing::AssertionFailure() << "sizes differ: " << expected.size() << " vs "
-                                         << actual.size();
+    return ::testing::AssertionFailure()
+           << "sizes differ: " << expected.size() << " vs " << actual.size();
   }
   return same_bits(expected.data(), actual.data(), expected.size());
 }

@@ -31,8 +31,8 @@ void codo(const Inputs& s, const Outputs& o) {
                 &s.n_y, s.mask, &s.bandwidth, o[0], o[1]);
 }
 void codo_ref(const Inputs& s, const Outputs& o) {
-  ref::wombling_codo(s.data, s.coords, s.n_ind, s.n_columns, s.n_alleles, s.grid_x, s.n_x,
-                     s.grid_y, s.n_y, s.mask, s.bandwidth, o[0], o[1]);
+  ref::wombling_codo(s.data, s.coords, s.n_ind, s.n_columns, s.n_alleles, s.grid_x, s.n_x, s.grid_y,
+                     s.n_y, s.mask, s.bandwidth, o[0], o[1]);
 }
 void aflp_rg(const Inputs& s, const Outputs& o) {
   wombling_aflp_rg(s.dist, s.data, s.coords, &s.n_ind, &s.n_columns, s.grid_x, &s.n_x, s.grid_y,
@@ -43,12 +43,12 @@ void aflp_rg_ref(const Inputs& s, const Outputs& o) {
                         s.bandwidth, o[0], o[1]);
 }
 void codo_rg(const Inputs& s, const Outputs& o) {
-  wombling_codo_rg(s.dist, s.data, s.coords, &s.n_ind, &s.n_columns, s.n_alleles, s.grid_x,
-                   &s.n_x, s.grid_y, &s.n_y, s.mask, &s.bandwidth, o[0], o[1]);
+  wombling_codo_rg(s.dist, s.data, s.coords, &s.n_ind, &s.n_columns, s.n_alleles, s.grid_x, &s.n_x,
+                   s.grid_y, &s.n_y, s.mask, &s.bandwidth, o[0], o[1]);
 }
 void codo_rg_ref(const Inputs& s, const Outputs& o) {
-  ref::wombling_codo_rg(s.dist, s.data, s.coords, s.n_ind, s.n_columns, s.n_alleles, s.n_x,
-                        s.n_y, s.mask, s.bandwidth, o[0], o[1]);
+  ref::wombling_codo_rg(s.dist, s.data, s.coords, s.n_ind, s.n_columns, s.n_alleles, s.n_x, s.n_y,
+                        s.mask, s.bandwidth, o[0], o[1]);
 }
 void allelic_quantit(const Inputs& s, const Outputs& o) {
   systemic_allelic_quantit(o[0], o[1], s.coords, s.data, &s.bandwidth, &s.number, s.grid_x,
@@ -59,16 +59,16 @@ void allelic_quantit_ref(const Inputs& s, const Outputs& o) {
                        s.n_x, s.n_y, s.n_ind, s.mask);
 }
 void allelic_codom(const Inputs& s, const Outputs& o) {
-  systemic_allelic_codom(o[0], o[1], s.coords, s.data, &s.bandwidth, &s.allele, &s.number,
-                         s.grid_x, s.grid_y, &s.n_x, &s.n_y, &s.n_ind, s.mask);
+  systemic_allelic_codom(o[0], o[1], s.coords, s.data, &s.bandwidth, &s.allele, &s.number, s.grid_x,
+                         s.grid_y, &s.n_x, &s.n_y, &s.n_ind, s.mask);
 }
 void allelic_codom_ref(const Inputs& s, const Outputs& o) {
   ref::allelic_codom(o[0], o[1], s.coords, nullptr, s.data, s.bandwidth, s.allele, s.number,
                      s.grid_x, s.grid_y, s.n_x, s.n_y, s.n_ind, s.mask);
 }
 void allelic_dom(const Inputs& s, const Outputs& o) {
-  systemic_allelic_dom(o[0], o[1], o[2], o[3], s.coords, s.data, &s.bandwidth, &s.number,
-                       s.grid_x, s.grid_y, &s.n_x, &s.n_y, &s.n_ind, s.mask);
+  systemic_allelic_dom(o[0], o[1], o[2], o[3], s.coords, s.data, &s.bandwidth, &s.number, s.grid_x,
+                       s.grid_y, &s.n_x, &s.n_y, &s.n_ind, s.mask);
 }
 void allelic_dom_ref(const Inputs& s, const Outputs& o) {
   ref::allelic_dom(o[0], o[1], o[2], o[3], s.coords, nullptr, s.data, s.bandwidth, s.number,
@@ -83,8 +83,8 @@ void allelic_codom_rg_ref(const Inputs& s, const Outputs& o) {
                      s.grid_x, s.grid_y, s.n_x, s.n_y, s.n_ind, s.mask);
 }
 void allelic_dom_rg(const Inputs& s, const Outputs& o) {
-  systemic_allelic_dom_rg(o[0], o[1], o[2], o[3], s.coords, s.dist, s.data, &s.bandwidth,
-                          &s.number, s.grid_x, s.grid_y, &s.n_x, &s.n_y, &s.n_ind, s.mask);
+  systemic_allelic_dom_rg(o[0], o[1], o[2], o[3], s.coords, s.dist, s.data, &s.bandwidth, &s.number,
+                          s.grid_x, s.grid_y, &s.n_x, &s.n_y, &s.n_ind, s.mask);
 }
 void allelic_dom_rg_ref(const Inputs& s, const Outputs& o) {
   ref::allelic_dom(o[0], o[1], o[2], o[3], s.coords, s.dist, s.data, s.bandwidth, s.number,
@@ -107,8 +107,7 @@ double* summary_codo(const SummaryInputs& s) {
   return systemic_codo(s.data, &s.n_ind, &s.n_columns, s.n_alleles_total, s.n_alleles, s.slopes);
 }
 double* summary_codo_ref(const SummaryInputs& s) {
-  return ref::systemic_codo(s.data, s.n_ind, s.n_columns, s.n_alleles_total, s.n_alleles,
-                            s.slopes);
+  return ref::systemic_codo(s.data, s.n_ind, s.n_columns, s.n_alleles_total, s.n_alleles, s.slopes);
 }
 
 }  // namespace
@@ -155,8 +154,7 @@ const std::vector<Driver>& drivers() {
       {"systemic_allelic_dom", K::dominant, false, false, 4, allelic_dom, allelic_dom_ref},
       {"systemic_allelic_codom_rg", K::codominant, false, true, 2, allelic_codom_rg,
        allelic_codom_rg_ref},
-      {"systemic_allelic_dom_rg", K::dominant, false, true, 4, allelic_dom_rg,
-       allelic_dom_rg_ref},
+      {"systemic_allelic_dom_rg", K::dominant, false, true, 4, allelic_dom_rg, allelic_dom_rg_ref},
   };
   return table;
 }

@@ -64,7 +64,9 @@ Scene Scene::one_cell() const {
 Scene random_scene(std::uint64_t seed) {
   std::mt19937_64 random(seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  const auto pick = [&](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(random);
+  };
   const double nan = std::numeric_limits<double>::quiet_NaN();
 
   Scene s;
@@ -144,8 +146,10 @@ Scene random_sample(std::uint64_t seed) {
 
   for (std::size_t e = 0; e < n * static_cast<std::size_t>(s.n_var); ++e) {
     const int r = pick(0, 19);
-    s.traits.push_back(r == 0 ? -1.0 : r == 1 ? -0.0 : r == 2 && seed % 5 == 0 ? nan
-                                                     : 10.0 * unit(random) - 5.0);
+    s.traits.push_back(r == 0                    ? -1.0
+                       : r == 1                  ? -0.0
+                       : r == 2 && seed % 5 == 0 ? nan
+                                                 : 10.0 * unit(random) - 5.0);
     const double kinds[] = {0.0, 1.0, 0.0, 1.0, -0.0, -1.0, 2.0, 0.5, nan};
     s.scores.push_back(kinds[pick(0, 8)]);
   }
@@ -172,7 +176,6 @@ Scene random_sample(std::uint64_t seed) {
   }
   return s;
 }
-
 
 // Field-sized samples for the benchmarks.
 namespace {
@@ -379,8 +382,8 @@ Scene special_map(SpecialDraws& in, int n_ind) {
   for (int j = 0; j < s.n_y; ++j) s.grid_y.push_back(10 * in.real());
   const int cells = s.n_x * s.n_y;
   for (int c = 0; c < cells; ++c) {
-    s.mask.push_back(in.chance(0.8) ? 1.0 : in.pick<double>({0.0, made_nan(), 2.0,
-                                                             std::nextafter(1.0, 0.0)}));
+    s.mask.push_back(
+        in.chance(0.8) ? 1.0 : in.pick<double>({0.0, made_nan(), 2.0, std::nextafter(1.0, 0.0)}));
   }
   for (int e = 0; e < cells * n_ind; ++e) s.dist.push_back(std::fabs(30 * in.real()));
   // Now and then a bandwidth so small that every weight underflows.

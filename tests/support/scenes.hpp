@@ -28,7 +28,7 @@
 namespace zonaris::test {
 
 struct Scene {
-  std::string label;  // a field sample's short name, e.g. "b_snp"
+  std::string label;               // a field sample's short name, e.g. "b_snp"
   Kind kind = Kind::quantitative;  // a field sample's kind of data
   int n_ind = 0;
   int n_x = 0;
@@ -120,8 +120,8 @@ class SpecialDraws {
   std::vector<double> slopes(int n_ind, double special) {
     std::vector<double> s(2 * static_cast<std::size_t>(n_ind));
     for (double& v : s) {
-      v = chance(special) ? pick<double>({0.0, -0.0, quiet_nan(), made_nan(), kInf, -kInf,
-                                          4.9e-324, -1.0, 1e308})
+      v = chance(special) ? pick<double>({0.0, -0.0, quiet_nan(), made_nan(), kInf, -kInf, 4.9e-324,
+                                          -1.0, 1e308})
                           : real();
     }
     return s;
@@ -165,16 +165,18 @@ class SpecialDraws {
     int first = 1;
     for (int column = 0; column < n_col; ++column) {
       const int l = column / 2;
-      const int na = l < static_cast<int>(n_alleles.size()) ? n_alleles[static_cast<std::size_t>(l)] : 1;
+      const int na =
+          l < static_cast<int>(n_alleles.size()) ? n_alleles[static_cast<std::size_t>(l)] : 1;
       for (int k = 0; k < n_ind; ++k) {
         double code = na > 0 ? first + count(0, na - 1) : 0.0;
         if (chance(special)) {
-          code = pick<double>({0.0, -0.0, first - 1.0, static_cast<double>(first + na),
-                               first + 0.5, first + std::nextafter(0.0, 1.0), -3.0, quiet_nan(),
-                               kInf, -kInf, 1e300, -9223372036854775808.0,
+          code = pick<double>({0.0, -0.0, first - 1.0, static_cast<double>(first + na), first + 0.5,
+                               first + std::nextafter(0.0, 1.0), -3.0, quiet_nan(), kInf, -kInf,
+                               1e300, -9223372036854775808.0,
                                std::nextafter(static_cast<double>(first), 0.0)});
         }
-        d[static_cast<std::size_t>(k) + static_cast<std::size_t>(n_ind) * static_cast<std::size_t>(column)] = code;
+        d[static_cast<std::size_t>(k) +
+          static_cast<std::size_t>(n_ind) * static_cast<std::size_t>(column)] = code;
       }
       if (column % 2 == 1) first += na;
     }

@@ -4,40 +4,41 @@
  * condition, and a user interrupt is noticed from the progress callback
  * through R_ToplevelExec, which cancels the call. */
 #include <R.h>
-#include <Rinternals.h>
 #include <R_ext/Rdynload.h>
+#include <Rinternals.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "zonaris.h"
 #include "zonaris_analysis.h"
 
-static void check_interrupt(void *unused) {
+static void check_interrupt(void* unused) {
   (void)unused;
   R_CheckUserInterrupt();
 }
 
 /* Returns 0 (cancel) once the user has pressed Ctrl-C. */
-static int interrupt_progress(void *user, long long done, long long total) {
+static int interrupt_progress(void* user, long long done, long long total) {
   (void)user;
   (void)done;
   (void)total;
   return R_ToplevelExec(check_interrupt, NULL) ? 1 : 0;
 }
 
-static SEXP failure(int status, const zna_error *error) {
-  const char *names[] = {"status", "argument", "message", ""};
+static SEXP failure(int status, const zna_error* error) {
+  const char* names[] = {"status", "argument", "message", ""};
   SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
   SET_VECTOR_ELT(out, 0, Rf_ScalarInteger(status));
   SET_VECTOR_ELT(out, 1, Rf_mkString(error->argument));
-  SET_VECTOR_ELT(out, 2, Rf_mkString(error->message[0] ? error->message : zna_status_message(status)));
+  SET_VECTOR_ELT(out, 2,
+                 Rf_mkString(error->message[0] ? error->message : zna_status_message(status)));
   UNPROTECT(1);
   return out;
 }
 
 /* samples = list(kind, coords, data, n_alleles or NULL, minus_one_as_missing),
  * coords a 2-column double matrix, data a double matrix. */
-static void fill_samples(SEXP s, zna_samples *samples) {
+static void fill_samples(SEXP s, zna_samples* samples) {
   zna_samples_defaults(samples);
   SEXP coords = VECTOR_ELT(s, 1);
   SEXP data = VECTOR_ELT(s, 2);
@@ -51,7 +52,7 @@ static void fill_samples(SEXP s, zna_samples *samples) {
   samples->minus_one_as_missing = Rf_asLogical(VECTOR_ELT(s, 4));
 }
 
-static void fill_thresholds(SEXP t, zna_support_thresholds *thresholds) {
+static void fill_thresholds(SEXP t, zna_support_thresholds* thresholds) {
   zna_support_thresholds_defaults(thresholds);
   thresholds->min_sites_eff = REAL(t)[0];
   thresholds->min_rcond = REAL(t)[1];
@@ -74,14 +75,12 @@ SEXP zn_check(SEXP s, SEXP selection) {
   return status == ZNA_OK ? R_NilValue : failure(status, &error);
 }
 
-static SEXP surface(int n_x, int n_y, int type) {
-  return Rf_allocMatrix(type, n_x, n_y);
-}
+static SEXP surface(int n_x, int n_y, int type) { return Rf_allocMatrix(type, n_x, n_y); }
 
 /* The options zn_map and zn_permutation_test share: selection = c(analysis,
  * variable, allele), the bandwidth and the thresholds `t` (kept by the caller). */
-static void fill_map_options(SEXP selection, SEXP bandwidth, const zna_support_thresholds *t,
-                             zna_map_options *options) {
+static void fill_map_options(SEXP selection, SEXP bandwidth, const zna_support_thresholds* t,
+                             zna_map_options* options) {
   zna_map_options_defaults(options);
   options->analysis = INTEGER(selection)[0];
   options->variable = INTEGER(selection)[1];
@@ -90,7 +89,7 @@ static void fill_map_options(SEXP selection, SEXP bandwidth, const zna_support_t
   options->support = t;
 }
 
-static void fill_grid(SEXP grid_x, SEXP grid_y, SEXP mask, zna_grid *grid) {
+static void fill_grid(SEXP grid_x, SEXP grid_y, SEXP mask, zna_grid* grid) {
   zna_grid_defaults(grid);
   grid->n_x = Rf_length(grid_x);
   grid->n_y = Rf_length(grid_y);
@@ -99,7 +98,7 @@ static void fill_grid(SEXP grid_x, SEXP grid_y, SEXP mask, zna_grid *grid) {
   grid->mask = Rf_isNull(mask) ? NULL : REAL(mask);
 }
 
-static void fill_run(SEXP threads, zna_run_options *run) {
+static void fill_run(SEXP threads, zna_run_options* run) {
   zna_run_options_defaults(run);
   run->threads = Rf_asInteger(threads);
   run->progress = interrupt_progress;
@@ -108,7 +107,7 @@ static void fill_run(SEXP threads, zna_run_options *run) {
 /* Allocates the surfaces into elements 0-7 of `out` (magnitude, angle,
  * status; with flags[0], a dominant locus, the band-absent pair; with
  * flags[1] n_eff, sites_eff and rcond) and points `surfaces` at them. */
-static void attach_surfaces(SEXP out, const zna_grid *grid, SEXP flags, zna_surfaces *surfaces) {
+static void attach_surfaces(SEXP out, const zna_grid* grid, SEXP flags, zna_surfaces* surfaces) {
   const int n_x = grid->n_x, n_y = grid->n_y;
   zna_surfaces_defaults(surfaces);
   SET_VECTOR_ELT(out, 0, surface(n_x, n_y, REALSXP));
@@ -133,8 +132,8 @@ static void attach_surfaces(SEXP out, const zna_grid *grid, SEXP flags, zna_surf
 
 /* selection = c(analysis, variable, allele); thresholds = c(sites, rcond, neff);
  * flags = c(dominant locus, support). */
-SEXP zn_map(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection, SEXP bandwidth,
-            SEXP dist, SEXP thresholds, SEXP threads, SEXP flags) {
+SEXP zn_map(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection, SEXP bandwidth, SEXP dist,
+            SEXP thresholds, SEXP threads, SEXP flags) {
   zna_samples samples;
   fill_samples(s, &samples);
   zna_support_thresholds t;
@@ -147,8 +146,9 @@ SEXP zn_map(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection, SEXP ba
   zna_run_options run;
   fill_run(threads, &run);
 
-  const char *names[] = {"magnitude", "angle", "status", "magnitude_absent", "angle_absent",
-                         "n_eff", "sites_eff", "rcond", ""};
+  const char* names[] = {"magnitude",        "angle",        "status",
+                         "magnitude_absent", "angle_absent", "n_eff",
+                         "sites_eff",        "rcond",        ""};
   SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
   zna_surfaces surfaces;
   attach_surfaces(out, &grid, flags, &surfaces);
@@ -186,14 +186,15 @@ SEXP zn_choose_bandwidth(SEXP s, SEXP options, SEXP range, SEXP thresholds, SEXP
     memset(&error, 0, sizeof error);
     return failure(status, &error);
   }
-  zna_bandwidth_evaluation *rows = (zna_bandwidth_evaluation *)R_alloc((size_t)capacity, sizeof *rows);
+  zna_bandwidth_evaluation* rows =
+      (zna_bandwidth_evaluation*)R_alloc((size_t)capacity, sizeof *rows);
   zna_bandwidth_choice choice;
   memset(&choice, 0, sizeof choice);
   choice.size = sizeof choice;
   status = zna_choose_bandwidth(&samples, &o, &run, &choice, rows, capacity, &error);
   if (status != ZNA_OK) return failure(status, &error);
-  const char *names[] = {"value", "flag", "criterion", "leave_out", "n_sites", "lower", "upper",
-                         "evaluations", ""};
+  const char* names[] = {"value", "flag",  "criterion",   "leave_out", "n_sites",
+                         "lower", "upper", "evaluations", ""};
   SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
   SET_VECTOR_ELT(out, 0, Rf_ScalarReal(choice.value));
   SET_VECTOR_ELT(out, 1, Rf_ScalarInteger(choice.flag));
@@ -237,9 +238,23 @@ SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selec
   po.seed = (uint64_t)REAL(permutation)[1];
   po.strata = Rf_isNull(strata) ? NULL : INTEGER(strata);
 
-  const char *names[] = {"magnitude", "angle", "status", "magnitude_absent", "angle_absent",
-                         "n_eff", "sites_eff", "rcond", "p", "p_fwer", "q", "null_maxima",
-                         "observed_maximum", "global_p", "tested_cells", "generator", ""};
+  const char* names[] = {"magnitude",
+                         "angle",
+                         "status",
+                         "magnitude_absent",
+                         "angle_absent",
+                         "n_eff",
+                         "sites_eff",
+                         "rcond",
+                         "p",
+                         "p_fwer",
+                         "q",
+                         "null_maxima",
+                         "observed_maximum",
+                         "global_p",
+                         "tested_cells",
+                         "generator",
+                         ""};
   SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
   zna_surfaces surfaces;
   attach_surfaces(out, &grid, flags, &surfaces);
@@ -252,8 +267,8 @@ SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selec
   po_out.q = REAL(VECTOR_ELT(out, 10));
   po_out.null_maxima = REAL(VECTOR_ELT(out, 11));
   zna_error error;
-  const int status = zna_permutation_test(&samples, &grid, &options, &po, &run, &surfaces,
-                                          &po_out, &error);
+  const int status =
+      zna_permutation_test(&samples, &grid, &options, &po, &run, &surfaces, &po_out, &error);
   if (status != ZNA_OK) {
     UNPROTECT(1);
     return failure(status, &error);
@@ -276,8 +291,8 @@ SEXP zn_read_numbers(SEXP text) {
   SEXP out = PROTECT(Rf_allocVector(REALSXP, n));
   for (R_xlen_t k = 0; k < n; ++k) {
     SEXP s = STRING_ELT(text, k);
-    const char *c = s == NA_STRING ? "" : CHAR(s);
-    char *end = NULL;
+    const char* c = s == NA_STRING ? "" : CHAR(s);
+    char* end = NULL;
     const double v = strtod(c, &end);
     REAL(out)[k] = (end == c || *end != '\0') ? NA_REAL : v;
   }
@@ -308,7 +323,7 @@ static const R_CMethodDef c_methods[] = {
     {"systemic_allelic_dom_rg", (DL_FUNC)&systemic_allelic_dom_rg, 15},
     {NULL, NULL, 0}};
 
-void R_init_zonaris(DllInfo *dll) {
+void R_init_zonaris(DllInfo* dll) {
   R_registerRoutines(dll, c_methods, call_methods, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);
 }

@@ -81,7 +81,8 @@ class NextPoints {
     double point = 0.0;
     int needed = 0;
     zna_error error{};
-    const int status = zna_bandwidth_next(&samples_, &options, neighbours_, &point, &needed, &error);
+    const int status =
+        zna_bandwidth_next(&samples_, &options, neighbours_, &point, &needed, &error);
     if (status != ZNA_OK) library_failure(status, error);
     if (!needed) return;
     if (std::find(out.begin(), out.end(), point) == out.end()) out.push_back(point);

@@ -80,7 +80,8 @@ std::vector<Band> plan_test_bands(const Grid& grid, const std::vector<double>& m
     const int first = j;
     // Rows up to this band's share of the cells, leaving a row for each band
     // after it; the last band takes every row left.
-    const std::size_t share = total * static_cast<std::size_t>(b + 1) / static_cast<std::size_t>(wanted);
+    const std::size_t share =
+        total * static_cast<std::size_t>(b + 1) / static_cast<std::size_t>(wanted);
     const int room = b + 1 == wanted ? n_y : n_y - (wanted - 1 - b);
     do {
       so_far += row_cells[static_cast<std::size_t>(j)];
@@ -137,7 +138,8 @@ void place_band(Buffer& result, const Band& band, const Grid& grid, std::vector<
   }
 }
 
-void place_band_cells(Buffer& result, const Band& band, const Grid& grid, std::vector<double>& cells) {
+void place_band_cells(Buffer& result, const Band& band, const Grid& grid,
+                      std::vector<double>& cells) {
   result.take_array(cells.data() + first_cell(band, grid), cell_count(band, grid));
 }
 

@@ -61,7 +61,8 @@ void place_band(Buffer& result, const Band& band, const Grid& grid, std::vector<
 
 // Copies `count` values of a band's cells from `result` into the whole
 // grid's array `cells` at the band's first cell.
-void place_band_cells(Buffer& result, const Band& band, const Grid& grid, std::vector<double>& cells);
+void place_band_cells(Buffer& result, const Band& band, const Grid& grid,
+                      std::vector<double>& cells);
 
 // The mask's admitted cells in the band, for progress.
 std::size_t admitted_cells(const Band& band, const Grid& grid, const std::vector<double>& mask);

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "distributed/bands.hpp"
-#include "distributed/launcher.hpp"
 #include "distributed/kernel_job.hpp"
+#include "distributed/launcher.hpp"
 #include "distributed/map_job.hpp"
 #include "distributed/permutation_job.hpp"
 #include "errors.hpp"

@@ -48,7 +48,8 @@ namespace {
 void score_on_all_ranks(Session& session, const Samples& samples, const Analysis& a,
                         const KernelRequest& request, unsigned threads,
                         const std::vector<double>& points, std::vector<KernelEvaluation>& known,
-                        const std::function<void()>& scored_one, const std::function<void()>& tick) {
+                        const std::function<void()>& scored_one,
+                        const std::function<void()>& tick) {
   Buffer job;
   job.put(JobKind::kernel);
   put_kernel_job(samples, a, request, threads, points, job);

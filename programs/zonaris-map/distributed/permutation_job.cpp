@@ -45,11 +45,11 @@ void TestedBands::place(std::size_t unit, Buffer& result) {
 
 std::vector<Surface> TestedBands::combine(NullDistribution& null) {
   std::vector<double> maxima;
-  for (const std::vector<double>& band : maxima_) maxima.insert(maxima.end(), band.begin(), band.end());
+  for (const std::vector<double>& band : maxima_)
+    maxima.insert(maxima.end(), band.begin(), band.end());
   combine_parts(test_, studentised_, maxima, surfaces_, null);
   return std::move(surfaces_);
 }
-
 
 void put_permutation_job(const AnalysisInputs& in, const Analysis& a,
                          const PermutationOptions& test, const std::vector<int>* strata,

@@ -25,8 +25,8 @@ void Session::send_job(const Buffer&) {}
 
 std::optional<Buffer> Session::next_job() { return std::nullopt; }
 
-void Session::share_out(const char* job, std::size_t units, const Work& work,
-                        const Accept& accept, const std::function<void()>& tick) {
+void Session::share_out(const char* job, std::size_t units, const Work& work, const Accept& accept,
+                        const std::function<void()>& tick) {
   shares_.push_back({job, {static_cast<long long>(units)}});
   for (std::size_t u = 0; u < units; ++u) {
     Buffer result;

@@ -148,8 +148,8 @@ std::optional<Buffer> Session::next_job() {
   return Buffer(std::move(bytes));
 }
 
-void Session::share_out(const char* job, std::size_t units, const Work& work,
-                        const Accept& accept, const std::function<void()>& tick) {
+void Session::share_out(const char* job, std::size_t units, const Work& work, const Accept& accept,
+                        const std::function<void()>& tick) {
   shares_.push_back({job, std::vector<long long>(static_cast<std::size_t>(size_), 0)});
   std::vector<long long>& by_rank = shares_.back().units_by_rank;
   std::atomic<std::size_t> next{0};

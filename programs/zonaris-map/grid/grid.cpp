@@ -38,8 +38,8 @@ std::vector<double> explicit_axis(const std::string& text, const char* option) {
   std::sort(sorted.begin(), sorted.end());
   const auto repeated = std::adjacent_find(sorted.begin(), sorted.end());
   if (repeated != sorted.end()) {
-    usage_error(std::string(option) + " '" + text + "': the position " +
-                format_number(*repeated) + " is given more than once; each position must differ");
+    usage_error(std::string(option) + " '" + text + "': the position " + format_number(*repeated) +
+                " is given more than once; each position must differ");
   }
   return values;
 }

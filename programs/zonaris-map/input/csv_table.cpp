@@ -228,8 +228,7 @@ std::string CsvTable::where(const CsvRow& row, std::size_t c) const {
          std::to_string(c + 1) + ")";
 }
 
-CsvTable parse_csv(std::string file, const std::string& path, char separator,
-                   unsigned threads) {
+CsvTable parse_csv(std::string file, const std::string& path, char separator, unsigned threads) {
   refuse_nul_bytes(file, path);
   auto store = std::make_shared<CsvText>();
   store->file = std::move(file);
@@ -265,8 +264,8 @@ CsvTable parse_csv(std::string file, const std::string& path, char separator,
   const std::size_t body = parser.position();
   if (threads > 1 && text.size() - body >= kParallelBytes &&
       text.find('"', body) == std::string::npos) {
-    Pieces pieces = parse_pieces(text, path, separator, table.header.size(), body, text.size(),
-                                 threads);
+    Pieces pieces =
+        parse_pieces(text, path, separator, table.header.size(), body, text.size(), threads);
     std::size_t line = parser.line();
     for (std::size_t p = 0; p < pieces.rows.size(); ++p) {
       for (CsvRow& record : pieces.rows[p]) {

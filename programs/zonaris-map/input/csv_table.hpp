@@ -56,7 +56,6 @@ CsvTable read_csv(const std::string& path, char separator, unsigned threads = 1)
 
 // The same, from text already in memory (`path` only names it in messages),
 // which the table keeps.
-CsvTable parse_csv(std::string text, const std::string& path, char separator,
-                   unsigned threads = 1);
+CsvTable parse_csv(std::string text, const std::string& path, char separator, unsigned threads = 1);
 
 }  // namespace zmap

@@ -99,7 +99,8 @@ void read_coordinates(const CsvTable& table, const SampleOptions& options, Sampl
       const std::string_view text = row.fields[c];
       const auto v = parse_number(text);
       if (!v) {
-        input_error(table.where(row, c) + ": coordinate '" + std::string(text) + "' is not a number" +
+        input_error(table.where(row, c) + ": coordinate '" + std::string(text) +
+                    "' is not a number" +
                     (is_missing_token(text) ? " (coordinates cannot be missing)" : ""));
       }
       if (!std::isfinite(*v)) {
@@ -156,7 +157,8 @@ void read_single_columns(const CsvTable& table, const SampleOptions& options,
         }
       } else {
         if (!value) {
-          input_error(table.where(row, c) + ": '" + std::string(text) + "' is not a number, empty or NA");
+          input_error(table.where(row, c) + ": '" + std::string(text) +
+                      "' is not a number, empty or NA");
         }
         if (!std::isfinite(*value)) {
           input_error(table.where(row, c) + ": '" + std::string(text) + "' is not a finite number");

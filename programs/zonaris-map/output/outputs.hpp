@@ -35,8 +35,8 @@ struct OutputOptions {
 // Writes every file of the surfaces into `folder`, to be committed by the
 // caller. A grid that no raster can hold is said on stderr and skipped, and
 // so is a run without a CRS (unless declared planar) that writes rasters or
-// vector layers, which then carry none, and no GeoJSON. A surface tested by permutation (with p, p_fwer and q) gets its
-// significant cells outlined at options.picture.alpha, on the map and in the
+// vector layers, which then carry none, and no GeoJSON. A surface tested by permutation (with p,
+// p_fwer and q) gets its significant cells outlined at options.picture.alpha, on the map and in the
 // vector layers. The tables are formatted on up to `threads` threads.
 void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid& grid,
                     const std::vector<Surface>& surfaces, const Samples& samples,

@@ -1,7 +1,7 @@
 #include "output/run_manifest.hpp"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <iterator>
 

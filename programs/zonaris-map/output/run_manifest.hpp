@@ -55,8 +55,8 @@ struct StatusCounts {
 // The map the coordinates lie in: planar, a declared CRS, or the local
 // projection of longitudes and latitudes; and the length slopes are per.
 struct CoordinatesRecord {
-  std::string method = "planar";      // "planar", "declared", "utm", "azimuthal equidistant"
-  std::optional<std::string> crs;     // its name
+  std::string method = "planar";          // "planar", "declared", "utm", "azimuthal equidistant"
+  std::optional<std::string> crs;         // its name
   std::optional<std::string> definition;  // WKT2
   std::optional<std::string> slope_unit;  // "m" or "km"
 };

@@ -136,9 +136,8 @@ void write_surface_csv(RunFolder& out, const std::string& name, const Grid& grid
 
 void write_grid_csv(RunFolder& out, const std::string& name, const Grid& grid,
                     const std::vector<double>& mask, unsigned threads) {
-  write_table(out, name, "i,j,x,y,mask", grid, threads, [&](std::string& text, std::size_t c) {
-    text += mask[c] == 1.0 ? '1' : '0';
-  });
+  write_table(out, name, "i,j,x,y,mask", grid, threads,
+              [&](std::string& text, std::size_t c) { text += mask[c] == 1.0 ? '1' : '0'; });
 }
 
 }  // namespace zmap

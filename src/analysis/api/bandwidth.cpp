@@ -322,8 +322,7 @@ int zna_choose_neighbours(const zna_samples* samples, const zna_bandwidth_option
     Prepared p;
     prepare_search(samples, options, run, choice, evaluations, capacity, true, p);
     const NeighbourPlan plan = neighbour_plan(p);
-    Progress progress(p.settings,
-                      plan.every ? plan.upper - plan.lower + 1 : p.options.scan + 10);
+    Progress progress(p.settings, plan.every ? plan.upper - plan.lower + 1 : p.options.scan + 10);
     bw::Choice c;
     if (bw::search_neighbours(plan.lower, plan.upper, p.options.scan, plan.every,
                               scorer(p, progress, true), c) != bw::Outcome::done) {

@@ -139,8 +139,7 @@ int zna_map(const zna_samples* samples, const zna_grid* grid, const zna_map_opti
     r.options = read_options(options, "options");
     r.grid = read_options(grid, "grid");
     const zna_surfaces out = read_options(surfaces, "surfaces");
-    const zna_support_thresholds t =
-        read_options(r.options.support, "support");
+    const zna_support_thresholds t = read_options(r.options.support, "support");
     analysis::run::Settings settings = analysis::run::read_settings(run);
     // Tiles of whole blocks: the cells of a tile are summarised a block at a
     // time, and a tile ending inside a block would pay its pass twice.
@@ -163,8 +162,8 @@ int zna_map(const zna_samples* samples, const zna_grid* grid, const zna_map_opti
     r.site = analysis::support::site_index(r.samples.coords, r.samples.n_ind, r.n_sites);
     if (r.options.neighbours > r.n_sites) {
       throw Refusal(ZNA_ERR_ARGUMENT, "neighbours",
-                    "neighbours: " + std::to_string(r.options.neighbours) +
-                        " is more than the " + std::to_string(r.n_sites) + " distinct sites");
+                    "neighbours: " + std::to_string(r.options.neighbours) + " is more than the " +
+                        std::to_string(r.n_sites) + " distinct sites");
     }
 
     const analysis::surfaces::Plan plan(r);

@@ -22,7 +22,8 @@ using analysis::api::init_options;
 using analysis::api::read_options;
 using analysis::api::require;
 
-permutation::Statistic statistic_of(const zna_samples& s, const zna_map_options& o, const double* data) {
+permutation::Statistic statistic_of(const zna_samples& s, const zna_map_options& o,
+                                    const double* data) {
   permutation::Statistic st;
   st.kind = s.kind == ZNA_QUANTITATIVE ? permutation::Kind::quantitative
             : s.kind == ZNA_DOMINANT   ? permutation::Kind::dominant
@@ -114,11 +115,13 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
 
     std::vector<double> copy;
     const permutation::Statistic st = statistic_of(s, o, analysis::surfaces::core_data(s, copy));
-    const permutation::Shuffler shuffler =
-        po.strata == nullptr ? permutation::Shuffler(s.n_ind) : permutation::Shuffler(s.n_ind, po.strata);
-    const permutation::GaussianOperators gaussian(s.coords, s.n_ind, g.grid_x, g.grid_y, o.bandwidth);
-    const permutation::DistanceOperators distance(o.dist, s.coords, s.n_ind, g.grid_x, g.grid_y, g.n_x,
-                                                  o.bandwidth, o.analysis == ZNA_VARIABLE);
+    const permutation::Shuffler shuffler = po.strata == nullptr
+                                               ? permutation::Shuffler(s.n_ind)
+                                               : permutation::Shuffler(s.n_ind, po.strata);
+    const permutation::GaussianOperators gaussian(s.coords, s.n_ind, g.grid_x, g.grid_y,
+                                                  o.bandwidth);
+    const permutation::DistanceOperators distance(o.dist, s.coords, s.n_ind, g.grid_x, g.grid_y,
+                                                  g.n_x, o.bandwidth, o.analysis == ZNA_VARIABLE);
     // The adaptive kernel's sites are found once, as zna_map finds them.
     std::unique_ptr<analysis::bandwidth::Sites> sites;
     if (o.neighbours > 0) sites = std::make_unique<analysis::bandwidth::Sites>(s.coords, s.n_ind);
@@ -132,7 +135,9 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     permutation::Settings settings;
     settings.seed = po.seed;
     settings.permutations = po.permutations;
-    settings.threads = r.threads > 0 ? r.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    settings.threads = r.threads > 0
+                           ? r.threads
+                           : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     settings.tile_cells = r.tile_cells;
     settings.progress = r.progress;
     settings.progress_user = r.progress_user;

@@ -67,7 +67,8 @@ class LocalFits {
 
   Scratch scratch() const {
     return {std::vector<double>(static_cast<std::size_t>(n_)),
-            std::vector<double>(support::scratch_doubles(p_.n_ind, static_cast<int>(p_.sites->count()))),
+            std::vector<double>(
+                support::scratch_doubles(p_.n_ind, static_cast<int>(p_.sites->count()))),
             {}};
   }
 
@@ -311,7 +312,8 @@ Outcome evaluate(const Problem& p, const Kernel& kernel, const Run& run, Evaluat
     std::fill(t, t + n * lanes, 0.0);
     std::vector<double> pair(static_cast<std::size_t>(2 * n));
     std::vector<double> sums(static_cast<std::size_t>(std::max<Index>(vars.fit_width(), 2)));
-    std::vector<std::uint32_t> cursors(static_cast<std::size_t>(vars.blocked() ? vars.run_rows() : 0));
+    std::vector<std::uint32_t> cursors(
+        static_cast<std::size_t>(vars.blocked() ? vars.run_rows() : 0));
     Scratch scratch = fits.scratch();
     for (Index s0 = first; s0 < last; s0 += lanes) {
       const Index count = std::min(lanes, last - s0);
@@ -332,8 +334,8 @@ Outcome evaluate(const Problem& p, const Kernel& kernel, const Run& run, Evaluat
             const Index s = s0 + q;
             score_site(
                 p, s, at(site_fits, s), vars.run_begin(r), vars.run_end(r),
-                [&](Index v) { return fitted[lanes * vars.row(v) + q]; },
-                at(site_cv, s), rss_of(s));
+                [&](Index v) { return fitted[lanes * vars.row(v) + q]; }, at(site_cv, s),
+                rss_of(s));
           }
         }
         continue;

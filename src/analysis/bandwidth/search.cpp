@@ -116,7 +116,9 @@ std::vector<double> scan_logs(const SearchPlan& plan) {
 
 // The bandwidth of a log: the ends exactly, whatever log and exp round to.
 double bandwidth_of(const SearchPlan& plan, double x) {
-  return x == std::log(plan.lower) ? plan.lower : x == std::log(plan.upper) ? plan.upper : std::exp(x);
+  return x == std::log(plan.lower)   ? plan.lower
+         : x == std::log(plan.upper) ? plan.upper
+                                     : std::exp(x);
 }
 
 }  // namespace

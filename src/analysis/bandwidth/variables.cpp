@@ -111,7 +111,8 @@ void Variables::make_runs() {
   // Code of slot 0 of each locus, as the lists number the alleles.
   std::vector<Index> first_code(static_cast<std::size_t>(n_var), 1);
   if (o_.kind == Kind::codominant) {
-    for (Index l = 1; l < n_var; ++l) at(first_code, l) = at(first_code, l - 1) + o_.n_alleles[l - 1];
+    for (Index l = 1; l < n_var; ++l)
+      at(first_code, l) = at(first_code, l - 1) + o_.n_alleles[l - 1];
   }
 
   const bool traits = o_.kind == Kind::quantitative;
@@ -125,7 +126,7 @@ void Variables::make_runs() {
     for (; v < count() && at(locus_, v) < end; ++v) {
       const int locus = at(locus_, v);
       const Index slot = o_.kind == Kind::dominant ? 1  // band present
-                         : traits ? 0
+                         : traits                  ? 0
                                   : static_cast<Index>(at(code_, v)) - at(first_code, locus);
       at(row_, v) = traits ? locus - l : lists_.loci[static_cast<std::size_t>(locus)].out + slot;
     }

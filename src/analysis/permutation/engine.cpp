@@ -44,15 +44,9 @@ class Run {
  public:
   Run(const Statistic& statistic, const Shuffler& shuffler, const OperatorSource& operators,
       const std::vector<Cell>& family, const Settings& settings)
-      : kernels_(blocks::kernels()),
-        shuffler_(shuffler),
-        operators_(operators),
-        family_(family),
-        settings_(settings),
-        terms_(statistic, settings.term_budget),
-        cells_(family.size()),
-        tile_(tile_size()),
-        tiles_((family.size() + tile_ - 1) / tile_),
+      : kernels_(blocks::kernels()), shuffler_(shuffler), operators_(operators), family_(family),
+        settings_(settings), terms_(statistic, settings.term_budget), cells_(family.size()),
+        tile_(tile_size()), tiles_((family.size() + tile_ - 1) / tile_),
         keeps_(kept_bytes(tile_) <= settings.statistic_bytes) {}
 
   Status execute(Outcome& outcome);
@@ -68,8 +62,7 @@ class Run {
   }
   void work(std::vector<double>& maxima) noexcept;
   void tile(std::size_t t, TileOperators& operators, Evaluator& evaluator, std::vector<int>& source,
-            std::vector<double>& statistic, std::vector<double>& kept,
-            std::vector<double>& maxima);
+            std::vector<double>& statistic, std::vector<double>& kept, std::vector<double>& maxima);
   bool stopped() const noexcept { return stop_.load(std::memory_order_relaxed); }
   void fail(Status status) noexcept;
 
@@ -120,11 +113,12 @@ void Run::fail(Status status) noexcept {
 }
 
 void Run::tile(std::size_t index, TileOperators& operators, Evaluator& evaluator,
-               std::vector<int>& source, std::vector<double>& statistic,
-               std::vector<double>& kept, std::vector<double>& maxima) {
+               std::vector<int>& source, std::vector<double>& statistic, std::vector<double>& kept,
+               std::vector<double>& maxima) {
   const std::size_t first = index * tile_;
   const std::size_t count = std::min(tile_, family_.size() - first);
-  if (operators.build(operators_, family_.data() + first, count, kernels_) != 0) throw std::bad_alloc();
+  if (operators.build(operators_, family_.data() + first, count, kernels_) != 0)
+    throw std::bad_alloc();
 
   // The observed statistic: the same sums on the unpermuted sample.
   std::iota(source.begin(), source.end(), 0);
@@ -144,8 +138,9 @@ void Run::tile(std::size_t index, TileOperators& operators, Evaluator& evaluator
       moments[e].add(statistic[e]);
     }
     if (keeps_) {
-      std::copy(statistic.begin(), statistic.begin() + static_cast<std::ptrdiff_t>(count),
-                kept.begin() + static_cast<std::ptrdiff_t>(count * static_cast<std::size_t>(k - 1)));
+      std::copy(
+          statistic.begin(), statistic.begin() + static_cast<std::ptrdiff_t>(count),
+          kept.begin() + static_cast<std::ptrdiff_t>(count * static_cast<std::size_t>(k - 1)));
     }
     evaluations_ += done;
   }
@@ -195,8 +190,8 @@ void Run::work(std::vector<double>& maxima) noexcept {
 
 Status Run::execute(Outcome& outcome) {
   const long long m = settings_.permutations;
-  const auto workers = static_cast<std::size_t>(
-      std::max<long long>(1, std::min<long long>(settings_.threads, static_cast<long long>(tiles_))));
+  const auto workers = static_cast<std::size_t>(std::max<long long>(
+      1, std::min<long long>(settings_.threads, static_cast<long long>(tiles_))));
   std::vector<std::vector<double>> maxima(
       workers, std::vector<double>(static_cast<std::size_t>(m), kNegativeInfinity));
 
@@ -208,7 +203,8 @@ Status Run::execute(Outcome& outcome) {
   std::vector<std::thread> threads;
   std::size_t started = 0;
   try {
-    for (; started < workers; ++started) threads.emplace_back([this, &maxima, started] { work(maxima[started]); });
+    for (; started < workers; ++started)
+      threads.emplace_back([this, &maxima, started] { work(maxima[started]); });
   } catch (const std::system_error&) {
     fail(Status::no_threads);
   }

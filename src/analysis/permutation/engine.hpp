@@ -37,9 +37,9 @@ namespace zonaris::analysis::permutation {
 
 struct Settings {
   std::uint64_t seed = 0;
-  long long permutations = 0;  // m >= 1
-  int threads = 1;             // >= 1 (the shims turn 0 into the core count)
-  int tile_cells = 0;          // 0: from the memory budget and the thread count
+  long long permutations = 0;                      // m >= 1
+  int threads = 1;                                 // >= 1 (the shims turn 0 into the core count)
+  int tile_cells = 0;                              // 0: from the memory budget and the thread count
   std::size_t term_budget = std::size_t{1} << 17;  // bytes
   std::size_t operator_bytes = std::size_t{8} << 20;
   std::size_t statistic_bytes = std::size_t{16} << 20;
@@ -49,14 +49,14 @@ struct Settings {
 
 // Results per cell of the family, in the family's order.
 struct Outcome {
-  std::vector<double> observed;    // the statistic, bit for bit the driver's value
-  std::vector<double> p;           // (b + 1) / (m + 1)
-  std::vector<double> studentised; // the observed statistic studentised by its permutation moments
-  std::vector<double> p_fwer;      // single-step max-T adjusted
-  std::vector<double> q;           // Benjamini-Hochberg
-  std::vector<double> maxima;      // m: the maximum studentised statistic of permutation k = 1..m
-  double observed_maximum = 0.0;   // the maximum observed studentised statistic
-  double global_p = 0.0;           // family-wise p of "a boundary anywhere"
+  std::vector<double> observed;     // the statistic, bit for bit the driver's value
+  std::vector<double> p;            // (b + 1) / (m + 1)
+  std::vector<double> studentised;  // the observed statistic studentised by its permutation moments
+  std::vector<double> p_fwer;       // single-step max-T adjusted
+  std::vector<double> q;            // Benjamini-Hochberg
+  std::vector<double> maxima;       // m: the maximum studentised statistic of permutation k = 1..m
+  double observed_maximum = 0.0;    // the maximum observed studentised statistic
+  double global_p = 0.0;            // family-wise p of "a boundary anywhere"
 };
 
 enum class Status { ok, cancelled, no_memory, no_threads };

@@ -10,10 +10,9 @@
 namespace zonaris::analysis::permutation {
 
 Evaluator::Evaluator(const Terms& terms, const blocks::Kernels& kernels)
-    : terms_(terms),
-      kernels_(kernels),
-      cursors_(terms.rows_needed()) {
-  if (!out_.allocate(static_cast<Index>(terms.rows_needed() * 2 * static_cast<std::size_t>(kernels.cells)))) {
+    : terms_(terms), kernels_(kernels), cursors_(terms.rows_needed()) {
+  if (!out_.allocate(
+          static_cast<Index>(terms.rows_needed() * 2 * static_cast<std::size_t>(kernels.cells)))) {
     throw std::bad_alloc();
   }
 }
@@ -73,13 +72,15 @@ void Evaluator::evaluate(const TileOperators& tile, const int* source, double* s
         // A dominant locus: band absent, then band present, added to each
         // other before the running sum.
         for (std::size_t v = 0; v + 1 < variables; v += 2) {
-          for (std::size_t c = 0; c < lanes; ++c) sum[c] = (magnitude(v, c) + magnitude(v + 1, c)) + sum[c];
+          for (std::size_t c = 0; c < lanes; ++c)
+            sum[c] = (magnitude(v, c) + magnitude(v + 1, c)) + sum[c];
         }
       }
     }
   }
   const std::size_t per_block = tile.per_block();
-  for (std::size_t e = 0; e < tile.cells(); ++e) statistic[e] = sums_[(e / per_block) * lanes + e % per_block];
+  for (std::size_t e = 0; e < tile.cells(); ++e)
+    statistic[e] = sums_[(e / per_block) * lanes + e % per_block];
 }
 
 }  // namespace zonaris::analysis::permutation

@@ -52,7 +52,7 @@ class Shuffler {
   void permutation(std::uint64_t seed, std::uint64_t k, int* source) const noexcept;
 
  private:
-  std::vector<int> members_;        // individuals, grouped, ascending within a group
+  std::vector<int> members_;         // individuals, grouped, ascending within a group
   std::vector<std::size_t> starts_;  // group g is members_[starts_[g] .. starts_[g + 1])
 };
 

@@ -80,7 +80,8 @@ std::vector<double> false_discovery_q(const std::vector<double>& p) {
   const std::size_t n = p.size();
   std::vector<std::size_t> order(n);
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return p[a] < p[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return p[a] < p[b]; });
   std::vector<double> q(n);
   double running = 1.0;
   for (std::size_t r = n; r-- > 0;) {

@@ -47,8 +47,9 @@ int AdaptiveOperators::slopes(const Cell& cell, double* out) const noexcept {
 }
 
 int DistanceOperators::slopes(const Cell& cell, double* out) const noexcept {
-  const Owned x(centred_ ? regression::design_centred(coords_, n_ind_, grid_x_[cell.i], grid_y_[cell.j])
-                         : regression::design_raw(coords_, n_ind_));
+  const Owned x(centred_
+                    ? regression::design_centred(coords_, n_ind_, grid_x_[cell.i], grid_y_[cell.j])
+                    : regression::design_raw(coords_, n_ind_));
   const Owned w(regression::weights_distance(dist_, n_ind_, cell.i, cell.j, bandwidth_, n_x_));
   return copy_chain(x.get(), w.get(), n_ind_, out);
 }

@@ -14,9 +14,9 @@ enum class Band { absent, present };
 struct Statistic {
   Kind kind = Kind::quantitative;
   int n_ind = 0;
-  const double* data = nullptr;  // n_ind x n_var, or n_ind x n_col for genotypes
-  int n_var = 0;                 // traits or dominant loci
-  int n_col = 0;                 // genotype columns, two per locus
+  const double* data = nullptr;    // n_ind x n_var, or n_ind x n_col for genotypes
+  int n_var = 0;                   // traits or dominant loci
+  int n_col = 0;                   // genotype columns, two per locus
   const int* n_alleles = nullptr;  // n_col / 2 counts, none negative
 
   // A single variable instead of the systemic sum: the 0-based trait or

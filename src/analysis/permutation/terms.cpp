@@ -56,7 +56,8 @@ void list_many(const Code* codes, const int* source, std::size_t n, std::size_t 
 }  // namespace
 
 void Terms::add_list_group(std::size_t slots, int columns) {
-  const std::size_t first_variable = groups_.empty() ? 0 : groups_.back().first_variable + groups_.back().variables;
+  const std::size_t first_variable =
+      groups_.empty() ? 0 : groups_.back().first_variable + groups_.back().variables;
   groups_.push_back({first_variable, slots, columns, codes_.size(), starts_.size()});
   codes_.resize(codes_.size() + static_cast<std::size_t>(columns) * n_, kNoSlot);
   starts_.resize(starts_.size() + static_cast<std::size_t>(columns) * slots + 1, 0);
@@ -99,9 +100,12 @@ Terms::Terms(const Statistic& s, std::size_t budget)
       std::uint32_t* codes = codes_.data() + groups_.back().codes;
       for (int a = 0; a < locus.n_slots; ++a) {
         for (int c = 0; c < locus.columns; ++c) {
-          const std::size_t list = static_cast<std::size_t>(locus.columns) * static_cast<std::size_t>(a) + static_cast<std::size_t>(c);
+          const std::size_t list =
+              static_cast<std::size_t>(locus.columns) * static_cast<std::size_t>(a) +
+              static_cast<std::size_t>(c);
           for (std::uint32_t e = locus.starts[list]; e < locus.starts[list + 1]; ++e) {
-            codes[static_cast<std::size_t>(c) * n + carrier_at(locus, e)] = static_cast<std::uint32_t>(a);
+            codes[static_cast<std::size_t>(c) * n + carrier_at(locus, e)] =
+                static_cast<std::uint32_t>(a);
           }
         }
       }
@@ -118,7 +122,8 @@ Terms::Terms(const Statistic& s, std::size_t budget)
         dense_columns_.push_back(column(t));
         groups_.push_back({t - first, 1, 1, 0, 0});
       }
-      if (count > 0 && !dense_values_.make(column(first), static_cast<Index>(n), static_cast<Index>(count))) {
+      if (count > 0 &&
+          !dense_values_.make(column(first), static_cast<Index>(n), static_cast<Index>(count))) {
         throw std::bad_alloc();
       }
       break;
@@ -126,7 +131,8 @@ Terms::Terms(const Statistic& s, std::size_t budget)
     case Kind::dominant: {
       if (s.single) {
         // -0.0 compares equal to 0.0, as the drivers' test does.
-        add_single({column(static_cast<std::size_t>(s.variable))}, s.band == Band::present ? 1.0 : 0.0);
+        add_single({column(static_cast<std::size_t>(s.variable))},
+                   s.band == Band::present ? 1.0 : 0.0);
         break;
       }
       combine_ = Combine::pairs;
@@ -148,7 +154,8 @@ Terms::Terms(const Statistic& s, std::size_t budget)
       const int loci = s.n_col >= 2 ? s.n_col / 2 : 0;
       blocks::CompactLists lists;
       if (n > 0 && loci > 0) {
-        if (!lists.make_alleles(s.data, static_cast<Index>(n), loci, s.n_alleles)) throw std::bad_alloc();
+        if (!lists.make_alleles(s.data, static_cast<Index>(n), loci, s.n_alleles))
+          throw std::bad_alloc();
         add_lists(lists);
       }
       break;
@@ -156,11 +163,13 @@ Terms::Terms(const Statistic& s, std::size_t budget)
   }
   // Codes of a byte each where every locus has fewer than 255 slots: a
   // quarter of the bytes to read for each permuted location.
-  const bool narrow = std::all_of(groups_.begin(), groups_.end(), [](const Group& g) { return g.variables < 0xFF; });
+  const bool narrow = std::all_of(groups_.begin(), groups_.end(),
+                                  [](const Group& g) { return g.variables < 0xFF; });
   if (!dense_ && narrow) {
     narrow_codes_.resize(codes_.size());
     for (std::size_t e = 0; e < codes_.size(); ++e) {
-      narrow_codes_[e] = codes_[e] == kNoSlot ? std::uint8_t{0xFF} : static_cast<std::uint8_t>(codes_[e]);
+      narrow_codes_[e] =
+          codes_[e] == kNoSlot ? std::uint8_t{0xFF} : static_cast<std::uint8_t>(codes_[e]);
     }
     codes_ = {};
   }
@@ -252,7 +261,8 @@ void Terms::build_lists(const Code* table, std::size_t q, const int* source, Chu
       // what the one before wrote past its end.
       for (std::size_t a = 0; a < slots; ++a) {
         for (std::size_t c = 0; c < columns; ++c) {
-          list_one(table + group.codes + c * n, source, n, static_cast<Code>(a), carriers + starts[columns * a + c]);
+          list_one(table + group.codes + c * n, source, n, static_cast<Code>(a),
+                   carriers + starts[columns * a + c]);
         }
       }
     } else {

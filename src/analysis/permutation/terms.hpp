@@ -46,7 +46,7 @@ struct Chunk {
   // from the chunk's first slot.
   std::vector<blocks::LocusCodes> loci;
   OwnedArray<std::uint8_t> carriers;
-  std::size_t carrier_bytes = 0;  // allocated
+  std::size_t carrier_bytes = 0;       // allocated
   std::vector<std::uint32_t> cursors;  // one per slot of a locus, while it is listed
 };
 
@@ -105,7 +105,8 @@ class Terms {
   int width_ = 2;  // bytes of a location on a list
 
   std::vector<Group> groups_;
-  std::vector<std::size_t> chunk_groups_;  // chunk q: groups [chunk_groups_[q], chunk_groups_[q + 1])
+  std::vector<std::size_t>
+      chunk_groups_;  // chunk q: groups [chunk_groups_[q], chunk_groups_[q + 1])
   std::size_t rows_needed_ = 0;
 };
 

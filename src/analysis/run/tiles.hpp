@@ -11,7 +11,7 @@
 namespace zonaris::analysis::run {
 
 struct Settings {
-  int threads = 0;          // 0: all cores
+  int threads = 0;        // 0: all cores
   std::int64_t tile = 0;  // units per tile; 0: automatic, shrinking tiles
   // Automatic tiles hold a multiple of this many units (all but the last), so
   // that a caller who works in groups of units (cells in blocks) gets no

@@ -95,8 +95,8 @@ void settle(const Values& values, const zna_surfaces& out, Index c) noexcept {
 // first.
 template <class Design, class Kernel, class Evaluate, class Queue, class Write>
 void map_range(const Request& r, const zna_surfaces& out, Index first, Index last,
-               const Design& design, const Kernel& kernel, const Evaluate& evaluate,
-               Queue& queue, const Write& write_values) {
+               const Design& design, const Kernel& kernel, const Evaluate& evaluate, Queue& queue,
+               const Write& write_values) {
   const Values values = values_of(r, out);
   const int n = r.samples.n_ind;
   const Index n_x = r.grid.n_x;
@@ -120,8 +120,7 @@ void map_range(const Request& r, const zna_surfaces& out, Index first, Index las
     support::Measures m{kNaN, kNaN, kNaN};
     if (w) {
       m = support::measure(w.get(), r.samples.coords, r.site.data(), n, r.n_sites,
-                           cell_scale(kernel, r, i, j),
-                           scratch.data());
+                           cell_scale(kernel, r, i, j), scratch.data());
     }
     write_support(out, c, m);
     // Precedence: a failed stage, then unsupported, then not finite.
@@ -200,8 +199,8 @@ struct Shared {
 };
 
 template <class Kernel>
-void map_with_kernel(const Request& r, const Shared& shared, const zna_surfaces& out,
-                     Index first, Index last, const Kernel& kernel) {
+void map_with_kernel(const Request& r, const Shared& shared, const zna_surfaces& out, Index first,
+                     Index last, const Kernel& kernel) {
   const int n = r.samples.n_ind;
   const double* coords = r.samples.coords;
   const double* gx = r.grid.grid_x;
@@ -224,30 +223,30 @@ void map_with_kernel(const Request& r, const Shared& shared, const zna_surfaces&
     });
     return;
   }
-  with_summary(r, shared.traits, shared.bands, shared.alleles,
-               [&](const auto& summary, const auto& made) {
-    // This tile's own scratch over the plan's compact copy.
-    using BlockSummary = std::decay_t<decltype(made)>;
-    BlockSummary blocks;
-    const bool shares = blocks.share(made);
-    core::CellBlocks<BlockSummary> queue(blocks, shares, shared.kernels, n);
-    const auto evaluate = [&](const double* x, const double* w, Index c, const auto& take) {
-      return core::systemic_cell(x, w, n, summary, out.magnitude[c], out.angle[c], take);
-    };
-    const auto write = [&](Index c, const double* pair) {
-      out.magnitude[c] = pair[0];
-      out.angle[c] = pair[1];
-    };
-    if (r.options.dist != nullptr) {
-      // The distance drivers fit one uncentred X for the whole grid.
-      const double* raw_design = shared.raw_design;
-      map_range(
-          r, out, first, last, [=](int, int) { return Borrowed{raw_design}; }, kernel, evaluate,
-          queue, write);
-    } else {
-      map_range(r, out, first, last, centred, kernel, evaluate, queue, write);
-    }
-  });
+  with_summary(
+      r, shared.traits, shared.bands, shared.alleles, [&](const auto& summary, const auto& made) {
+        // This tile's own scratch over the plan's compact copy.
+        using BlockSummary = std::decay_t<decltype(made)>;
+        BlockSummary blocks;
+        const bool shares = blocks.share(made);
+        core::CellBlocks<BlockSummary> queue(blocks, shares, shared.kernels, n);
+        const auto evaluate = [&](const double* x, const double* w, Index c, const auto& take) {
+          return core::systemic_cell(x, w, n, summary, out.magnitude[c], out.angle[c], take);
+        };
+        const auto write = [&](Index c, const double* pair) {
+          out.magnitude[c] = pair[0];
+          out.angle[c] = pair[1];
+        };
+        if (r.options.dist != nullptr) {
+          // The distance drivers fit one uncentred X for the whole grid.
+          const double* raw_design = shared.raw_design;
+          map_range(
+              r, out, first, last, [=](int, int) { return Borrowed{raw_design}; }, kernel, evaluate,
+              queue, write);
+        } else {
+          map_range(r, out, first, last, centred, kernel, evaluate, queue, write);
+        }
+      });
 }
 
 }  // namespace
@@ -284,7 +283,7 @@ void Plan::map_cells(const zna_surfaces& out, std::int64_t first, std::int64_t l
   const Shared shared{raw_design_, kernels_, traits_, bands_, alleles_};
   if (sites_ != nullptr) {
     const AdaptiveKernel kernel{r.samples.coords, r.samples.n_ind, r.grid.grid_x,
-                                r.grid.grid_y, sites_.get(), r.options.neighbours};
+                                r.grid.grid_y,    sites_.get(),    r.options.neighbours};
     map_with_kernel(r, shared, out, first, last, kernel);
   } else if (r.options.dist != nullptr) {
     const core::DistanceKernel kernel{r.options.dist, r.samples.n_ind, r.grid.n_x,

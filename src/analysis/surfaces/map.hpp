@@ -53,7 +53,7 @@ class Plan {
 
  private:
   const Request& request_;
-  double* raw_design_ = nullptr;  // [1, x, y], for the systemic distance maps
+  double* raw_design_ = nullptr;             // [1, x, y], for the systemic distance maps
   std::unique_ptr<bandwidth::Sites> sites_;  // for the adaptive kernel
   const blocks::Kernels& kernels_;
   // The systemic block summary of the request's kind, with the compact copy.
