@@ -1,0 +1,102 @@
+# Copies the libraries' sources into a package, as the manifest that
+# cmake/package_sources.cmake wrote at configure time names them:
+#   cmake -DMANIFEST=<build>/package_sources.cmake -DLAYOUT=r|python
+#         -DDESTINATION=<folder> [-DEXTRA_EXPORTS=<file>] -P stage_package.cmake
+# Both layouts get include/*.h, every listed source and every header of the
+# libraries' folders (headers are not listed in the targets, and one too many
+# costs nothing).
+#   r       also exports.map, the version script of the package's one shared
+#           object (the libraries' exported names and the names listed in
+#           EXTRA_EXPORTS), sources.mk (the objects and the options for
+#           src/Makevars) and, for sources with options of their own,
+#           rules-<processor>.mk, which configure appends on that processor.
+#   python  also the CMake lists, so that the package builds the libraries
+#           with CMake as the repository does.
+cmake_minimum_required(VERSION 3.18)
+foreach(required MANIFEST LAYOUT DESTINATION)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "stage_package.cmake: -D${required}=... is required")
+  endif()
+endforeach()
+if(NOT LAYOUT MATCHES "^(r|python)$")
+  message(FATAL_ERROR "stage_package.cmake: LAYOUT is r or python, not '${LAYOUT}'")
+endif()
+include("${MANIFEST}")
+set(root "${zonaris_package_root}")
+
+function(stage_files)
+  foreach(path IN LISTS ARGN)
+    get_filename_component(folder "${DESTINATION}/${path}" DIRECTORY)
+    file(COPY "${root}/${path}" DESTINATION "${folder}")
+  endforeach()
+endfunction()
+
+file(GLOB public_headers RELATIVE "${root}" "${root}/include/*.h")
+stage_files(${public_headers})
+set(all_sources "")
+set(export_names "")
+foreach(library IN LISTS zonaris_package_libraries)
+  list(APPEND all_sources ${zonaris_package_${library}_sources})
+  get_filename_component(folder "${zonaris_package_${library}_listfile}" DIRECTORY)
+  file(GLOB_RECURSE headers RELATIVE "${root}" "${root}/${folder}/*.hpp" "${root}/${folder}/*.h")
+  stage_files(${zonaris_package_${library}_sources} ${headers})
+  if(LAYOUT STREQUAL "python")
+    stage_files(${zonaris_package_${library}_listfile} ${zonaris_package_${library}_exports})
+  endif()
+  foreach(map IN LISTS zonaris_package_${library}_exports)
+    # The names between "global:" and "local:", one "name;" a line.
+    file(READ "${root}/${map}" text)
+    string(REGEX MATCH "global:([^:]*)local:" block "${text}")
+    string(REGEX MATCHALL "[A-Za-z_*][A-Za-z0-9_*]*" names "${CMAKE_MATCH_1}")
+    list(APPEND export_names ${names})
+  endforeach()
+endforeach()
+
+if(LAYOUT STREQUAL "python")
+  file(GLOB cmake_files RELATIVE "${root}" "${root}/cmake/*")
+  stage_files(CMakeLists.txt ${cmake_files})
+  return()
+endif()
+
+# R: one shared object holds both libraries and the package's glue.
+if(DEFINED EXTRA_EXPORTS)
+  file(STRINGS "${EXTRA_EXPORTS}" extra REGEX "^[A-Za-z_][A-Za-z0-9_]*$")
+  list(APPEND export_names ${extra})
+endif()
+string(REPLACE ";" ";\n    " globals "${export_names}")
+file(WRITE "${DESTINATION}/exports.map" "{\n  global:\n    ${globals};\n  local: *;\n};\n")
+
+# Paths in src/Makevars are relative to the package's src/, which holds DESTINATION.
+get_filename_component(prefix "${DESTINATION}" NAME)
+set(objects "")
+set(rules "")
+foreach(source IN LISTS all_sources)
+  string(REGEX REPLACE "\\.[^.]+$" ".o" object "${prefix}/${source}")
+  list(APPEND objects "${object}")
+  if(DEFINED zonaris_package_options_${source})
+    string(REPLACE ";" " " options "${zonaris_package_options_${source}}")
+    string(APPEND rules "${object}: ${prefix}/${source}\n"
+           "\t$(CXX) $(ALL_CPPFLAGS) $(ALL_CXXFLAGS) ${options} -c ${prefix}/${source} -o ${object}\n")
+  endif()
+endforeach()
+set(definitions "")
+foreach(library IN LISTS zonaris_package_libraries)
+  foreach(definition IN LISTS zonaris_package_${library}_definitions)
+    list(APPEND definitions "-D${definition}")
+  endforeach()
+endforeach()
+string(REPLACE ";" " \\\n  " objects "${objects}")
+string(REPLACE ";" " " definitions "${definitions}")
+string(REPLACE ";" " " numerics "${zonaris_package_numerics}")
+string(REPLACE ";" " " hidden "${zonaris_package_hidden}")
+file(WRITE "${DESTINATION}/sources.mk"
+  "# Written by cmake/stage_package.cmake from the CMake lists: do not edit.\n"
+  "ZONARIS_OBJECTS = \\\n  ${objects}\n"
+  "ZONARIS_DEFINITIONS = ${definitions}\n"
+  "ZONARIS_NUMERICS = ${numerics}\n"
+  "ZONARIS_HIDDEN = ${hidden}\n")
+if(rules)
+  file(WRITE "${DESTINATION}/rules-${zonaris_package_processor}.mk"
+    "# Sources with options of their own on ${zonaris_package_processor} (cmake/stage_package.cmake).\n"
+    "${rules}")
+endif()
