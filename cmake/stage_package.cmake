@@ -11,7 +11,7 @@
 #           src/Makevars) and, for sources with options of their own,
 #           rules-<processor>.mk, which configure appends on that processor.
 #   python  also the CMake lists, so that the package builds the libraries
-#           with CMake as the repository does.
+#           with CMake as the repository does, and the LICENSE.
 cmake_minimum_required(VERSION 3.18)
 foreach(required MANIFEST LAYOUT DESTINATION)
   if(NOT DEFINED ${required})
@@ -54,7 +54,7 @@ endforeach()
 
 if(LAYOUT STREQUAL "python")
   file(GLOB cmake_files RELATIVE "${root}" "${root}/cmake/*")
-  stage_files(CMakeLists.txt ${cmake_files})
+  stage_files(CMakeLists.txt LICENSE ${cmake_files})
   return()
 endif()
 
