@@ -102,6 +102,7 @@ string(REPLACE ";" " " numerics "${zonaris_package_numerics}")
 string(REPLACE ";" " " hidden "${zonaris_package_hidden}")
 file(WRITE "${DESTINATION}/sources.mk"
   "# Written by cmake/stage_package.cmake from the CMake lists: do not edit.\n"
+  "ZONARIS_STAGED_ON = ${zonaris_package_processor}\n"
   "ZONARIS_OBJECTS = \\\n  ${objects}\n"
   "ZONARIS_DEFINITIONS = ${definitions}\n"
   "ZONARIS_OPTIONS = ${options}\n"
