@@ -21,6 +21,10 @@ endforeach()
 if(NOT LAYOUT MATCHES "^(r|python)$")
   message(FATAL_ERROR "stage_package.cmake: LAYOUT is r or python, not '${LAYOUT}'")
 endif()
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "stage_package.cmake: no ${MANIFEST}: a configure of the project with "
+                      "CMake 3.18 or later writes it (cmake/package_sources.cmake)")
+endif()
 include("${MANIFEST}")
 set(root "${zonaris_package_root}")
 
