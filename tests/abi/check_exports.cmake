@@ -1,5 +1,7 @@
 # Fails unless the library's dynamic symbol table defines exactly the entry
-# points listed in EXPECTED: no other name, no C++-mangled name, none missing.
+# points listed in EXPECTED (one file, or a ;-list of files whose names add
+# up, as for the R package's one shared object): no other name, no
+# C++-mangled name, none missing.
 #   cmake -DNM=nm -DLIBRARY=zonaris.so -DEXPECTED=entry_points.txt -P check_exports.cmake
 cmake_minimum_required(VERSION 3.16)
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
@@ -7,7 +9,11 @@ execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
 endif()
-file(STRINGS ${EXPECTED} expected)
+set(expected "")
+foreach(file IN LISTS EXPECTED)
+  file(STRINGS "${file}" names)
+  list(APPEND expected ${names})
+endforeach()
 
 string(REPLACE "\n" ";" lines "${table}")
 set(exported "")

@@ -5,6 +5,7 @@
  * through R_ToplevelExec, which cancels the call. */
 #include <R.h>
 #include <R_ext/Rdynload.h>
+#include <R_ext/Visibility.h>
 #include <Rinternals.h>
 #include <stdlib.h>
 #include <string.h>
@@ -323,7 +324,8 @@ static const R_CMethodDef c_methods[] = {
     {"systemic_allelic_dom_rg", (DL_FUNC)&systemic_allelic_dom_rg, 15},
     {NULL, NULL, 0}};
 
-void R_init_zonaris(DllInfo* dll) {
+/* The one name of this file the shared object exports (tools/entry_points.txt). */
+void attribute_visible R_init_zonaris(DllInfo* dll) {
   R_registerRoutines(dll, c_methods, call_methods, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);
 }
