@@ -114,20 +114,12 @@ class Wombling:
     def to_xarray(self):
         """An xarray.Dataset with one variable per layer and quantity
         (NAME_magnitude, NAME_angle, NAME_status, ...) over the dimensions
-        x and y, with the CRS in attrs["crs"] when one is known. Needs
-        xarray."""
+        (y, x), x ascending and y descending as a north-up GeoTIFF opens; with
+        a CRS, a CF grid mapping variable "spatial_ref" (needs pyproj) and the
+        CRS string in attrs["crs"]. Every variable has units. Needs xarray."""
         try:
-            import xarray as xr
+            import xarray  # noqa: F401
         except ImportError as error:
             raise ImportError("to_xarray needs xarray (Debian: python3-xarray)") from error
-        variables = {}
-        for name, layer in self.layers.items():
-            quantities = {"magnitude": layer.magnitude, "angle": layer.angle,
-                          "status": layer.status, **layer.support, **layer.significance}
-            for quantity, values in quantities.items():
-                variables[f"{name}_{quantity}"] = (("x", "y"), values)
-        variables["mask"] = (("x", "y"), self.mask)
-        attrs = {"kind": self.kind, "bandwidth": self.bandwidth}
-        if self.crs:
-            attrs["crs"] = self.crs
-        return xr.Dataset(variables, coords={"x": self.grid_x, "y": self.grid_y}, attrs=attrs)
+        from ._xarray import to_xarray
+        return to_xarray(self)
