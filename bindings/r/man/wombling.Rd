@@ -33,8 +33,11 @@ as_spatraster(x, ...)
 \arguments{
   \item{x}{the samples: a data frame or matrix with coordinate columns \code{x}
     and \code{y} and data columns, a genind object (adegenet) with its
-    coordinates in \code{@other$xy}, a genpop object (each population one sample
-    whose traits are its allele frequencies), or \code{\link{zonaris_samples}};
+    coordinates in \code{@other$xy} (one row per individual, or one per
+    population, which each individual then takes; a ploidy other than 2 is
+    mapped as allele presence), a genlight object (its SNPs as diploid
+    genotypes), a genpop object (each population one sample whose traits are
+    its allele frequencies), or \code{\link{zonaris_samples}};
     for the methods, a result of \code{wombling}.}
   \item{bandwidth}{the standard deviation of the Gaussian kernel, in coordinate
     units, or \code{"cv"} or \code{"aicc"} to choose it with
