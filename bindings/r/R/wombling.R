@@ -185,28 +185,6 @@ as.data.frame.zonaris_wombling <- function(x, row.names = NULL, optional = FALSE
   out
 }
 
-plot.zonaris_wombling <- function(x, layer = 1L, points = TRUE, col = grDevices::hcl.colors(64, "viridis"),
-                                  main = NULL, alpha = 0.05, ...) {
-  l <- x$layers[[layer]]
-  if (is.null(main)) main <- names(x$layers)[if (is.character(layer)) match(layer, names(x$layers)) else layer]
-  # Cells without a value are grey, as in the program's pictures.
-  no_value <- l$status %in% c(2L, 3L) | l$status < 0L
-  graphics::plot(range(x$grid_x), range(x$grid_y), type = "n", asp = 1, main = main,
-                 xlab = "x", ylab = "y", ...)
-  if (any(no_value)) {
-    graphics::image(x$grid_x, x$grid_y, ifelse(no_value, 1, NA), col = "grey70", add = TRUE)
-  }
-  if (any(l$status == 0L)) graphics::image(x$grid_x, x$grid_y, l$magnitude, col = col, add = TRUE)
-  # The significant outline: where the family-wise p is at most alpha.
-  if (!is.null(l$p_fwer) && any(l$p_fwer <= alpha, na.rm = TRUE)) {
-    significant <- ifelse(is.na(l$p_fwer), 0, (l$p_fwer <= alpha) + 0)
-    graphics::contour(x$grid_x, x$grid_y, significant, levels = 0.5, add = TRUE,
-                      drawlabels = FALSE, lwd = 2, col = "white")
-  }
-  if (isTRUE(points)) graphics::points(x$coords, pch = 20, cex = 0.5)
-  invisible(x)
-}
-
 as_spatraster <- function(x, ...) UseMethod("as_spatraster")
 
 as_spatraster.zonaris_wombling <- function(x, layer = NULL, ...) {

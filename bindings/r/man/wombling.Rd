@@ -25,8 +25,8 @@ wombling(x, bandwidth, kind = NULL, trait = NULL, locus = NULL, allele = NULL,
 \method{summary}{zonaris_wombling}(object, ...)
 \method{print}{summary.zonaris_wombling}(x, ...)
 \method{as.data.frame}{zonaris_wombling}(x, row.names = NULL, optional = FALSE, layer = 1L, ...)
-\method{plot}{zonaris_wombling}(x, layer = 1L, points = TRUE,
-     col = grDevices::hcl.colors(64, "viridis"), main = NULL, alpha = 0.05, ...)
+\method{plot}{zonaris_wombling}(x, layer = 1L, what = c("map", "null"), points = TRUE,
+     groups = NULL, col = grDevices::hcl.colors(64, "viridis"), main = NULL, alpha = 0.05, ...)
 as_spatraster(x, ...)
 \method{as_spatraster}{zonaris_wombling}(x, layer = NULL, ...)
 }
@@ -72,11 +72,20 @@ as_spatraster(x, ...)
   \item{object}{a result of \code{wombling}.}
   \item{row.names, optional}{as for \code{\link{as.data.frame}}.}
   \item{layer}{the layer, by name or number.}
+  \item{what}{\code{"map"}: the surface with a colour bar and a legend;
+    \code{"null"}, for a result of \code{\link{permutation_test}}: the
+    histogram of the largest studentised statistic of each permutation, with
+    the observed one.}
   \item{points}{draw the samples.}
+  \item{groups}{one value per individual (a population, say): the samples
+    are coloured by it, with a legend.}
   \item{col}{the colours of the magnitude.}
-  \item{main}{the title; the layer's name by default.}
-  \item{alpha}{a result of \code{\link{permutation_test}}: the outline drawn
-    encloses the cells whose \code{p_fwer} is at most \code{alpha}.}
+  \item{main}{the title; by default the layer, the kind, the bandwidth, the
+    CRS and the number of permutations.}
+  \item{alpha}{a result of \code{\link{permutation_test}}: cells whose
+    \code{q} is not below \code{alpha} are muted, a thin solid line encloses
+    those with \code{q < alpha} and a thicker dashed one those with
+    \code{p_fwer < alpha}, as in the command line's pictures.}
 }
 \value{
 An object of class \code{zonaris_wombling}: a list with \code{kind},
@@ -89,7 +98,10 @@ integer \code{status} matrices, \code{n_x} by \code{n_y}, element
 \code{as.data.frame} gives the program's CSV columns \code{i, j, x, y,
 magnitude, angle, status} (\code{i} fastest); \code{as_spatraster} a terra
 SpatRaster with one layer per surface and quantity, in the CRS when one is
-known (a grid needs even, equal steps on both axes).
+known (a grid needs even, equal steps on both axes). \code{plot} returns
+invisibly a record of what it drew: \code{title}, \code{colour_bar} (its
+label and range), \code{legend} (a data frame of its entries) and
+\code{outlines} (the styles of the q and p_fwer lines).
 }
 \examples{
 data(zonaris_sample)
