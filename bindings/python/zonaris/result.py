@@ -93,6 +93,22 @@ class Wombling:
     def __str__(self) -> str:
         return self.summary()
 
+    def plot(self, layer: Optional[str] = None, *, what: str = "map", ax=None, points: bool = True,
+             groups=None, alpha: float = 0.05, title: Optional[str] = None):
+        """Draws the map as the command line does (matplotlib): a colour bar
+        with its unit, a legend, the bandwidth in the title and, for a test,
+        muted cells where q >= alpha with a thin solid q outline and a thicker
+        dashed p_fwer outline; groups (one value per individual) colour the
+        samples. what="null" draws a test's null distribution. Returns a dict
+        recording what was drawn (title, colour_bar, legend, outlines, axes)."""
+        from . import _plot
+        if what == "null":
+            return _plot.plot_null(self, ax=ax, title=title)
+        if what != "map":
+            raise ValueError('what: must be "map" or "null"')
+        return _plot.plot_map(self, layer, ax=ax, points=points, groups=groups, alpha=alpha,
+                              title=title)
+
     def to_dataframe(self, layer: Optional[str] = None):
         """The long table of zonaris-map's CSV: i, j, x, y, magnitude, angle,
         status (i fastest), then n_eff, sites_eff, rcond and p, p_fwer, q where
