@@ -32,6 +32,8 @@ def test_a_tested_map_has_a_colour_bar_a_legend_both_outlines_and_the_bandwidth(
     assert {"not significant", "q < 0.05", "p_fwer < 0.05", "west", "east"} <= set(labels)
     q, fwer = record["outlines"]["q"], record["outlines"]["p_fwer"]
     assert q["linestyle"] != fwer["linestyle"] and fwer["linewidth"] > q["linewidth"]
+    # The sample beats every permutation: its global p is the floor 1/(m+1), a bound.
+    assert "global p <= 0.05" in t.summary()
     null = t.plot(what="null")
     assert null["observed"] == t.permutation["observed_maximum"]
     assert "global p" in null["legend"][0]["label"]

@@ -70,8 +70,11 @@ class Wombling:
                          f"{c.upper:.6g} ({c.n_sites} sites)")
         if self.permutation:
             p = self.permutation
+            # No p falls below 1/(m+1): at that floor it is a bound, not an estimate.
+            floor = p["global_p"] <= 1.0 / (p["permutations"] + 1.0)
             lines.append(f"  {p['permutations']} permutations (seed {p['seed']}, "
-                         f"{p['generator']}): global p {p['global_p']:.4g}")
+                         f"{p['generator']}): global p {'<= ' if floor else ''}"
+                         f"{p['global_p']:.4g}")
         for name, layer in self.layers.items():
             counts = self.status_counts(name)
             values = layer.magnitude[layer.status == 0]

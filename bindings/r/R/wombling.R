@@ -129,8 +129,10 @@ print.zonaris_wombling <- function(x, ...) {
   }
   if (!is.null(x$permutation)) {
     p <- x$permutation
-    cat(sprintf("  %d permutations (seed %s, %s): global p %s\n", p$permutations, format(p$seed),
-                p$generator, format(p$global_p, digits = 4)))
+    # No p falls below 1/(m+1): at that floor it is a bound, not an estimate.
+    floor <- p$global_p <= 1 / (p$permutations + 1)
+    cat(sprintf("  %d permutations (seed %s, %s): global p %s%s\n", p$permutations, format(p$seed),
+                p$generator, if (floor) "<= " else "", format(p$global_p, digits = 4)))
   }
   for (name in names(x$layers)) {
     status <- x$layers[[name]]$status

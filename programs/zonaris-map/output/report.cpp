@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "numbers.hpp"
+#include "output/p_values.hpp"
 
 namespace zmap {
 
@@ -111,8 +112,7 @@ long long count_below(const std::vector<double>& p, double alpha) {
 // permutations rather than all of them.
 std::string significance(const PermutationRecord& t, const std::vector<Surface>& surfaces) {
   const double m = static_cast<double>(t.m);
-  const double floor = 1.0 / (m + 1.0);
-  const bool at_floor = t.global_p <= floor * (1.0 + 1e-12);
+  const bool at_floor = at_permutation_floor(t.global_p, t.m);
   std::vector<std::pair<std::string, std::string>> rows{
       {"permutations", std::to_string(t.m)},
       {"seed", std::to_string(t.seed)},
@@ -120,7 +120,7 @@ std::string significance(const PermutationRecord& t, const std::vector<Surface>&
       {"generator", t.generator},
       {"tested cells", std::to_string(t.tested_cells)},
       {"largest studentised statistic", format_number(t.observed_maximum)},
-      {"global p", (at_floor ? "\u2264 " : "") + rounded(t.global_p) +
+      {"global p", global_p_relation(t.global_p, t.m) +
                        (at_floor ? " (the smallest p that " + std::to_string(t.m) +
                                        " permutations can give, 1/(m+1))"
                                  : "")}};

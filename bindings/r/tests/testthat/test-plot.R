@@ -18,6 +18,8 @@ test_that("a tested map has a colour bar, a legend, both outlines and the bandwi
   expect_false(identical(record$outlines$q$lty, record$outlines$p_fwer$lty))
   expect_gt(record$outlines$p_fwer$lwd, record$outlines$q$lwd)
 
+  # The sample beats every permutation: its global p is the floor 1/(m+1), a bound.
+  expect_output(print(t), "global p <= 0.05", fixed = TRUE)
   grDevices::png(path)
   null <- plot(t, what = "null")
   grDevices::dev.off()
