@@ -50,3 +50,4 @@ def test_an_untested_map_has_no_outlines_and_a_choice_draws_its_curve(sample):
     curve = choice.plot()
     assert "chosen" in curve["title"]
     assert curve["flat_range"][0] <= choice.value <= curve["flat_range"][1]
+

@@ -85,9 +85,10 @@ class Wombling:
                              f"median {np.median(values):.6g}")
             if layer.significance:
                 tested = np.isfinite(layer.significance["p_fwer"])
-                significant = int((layer.significance["p_fwer"][tested] <= 0.05).sum())
+                # Below alpha, as the command line counts and outlines them.
+                significant = int((layer.significance["p_fwer"][tested] < 0.05).sum())
                 lines.append(f"    {significant} of {int(tested.sum())} tested cells with "
-                             f"p_fwer <= 0.05")
+                             f"p_fwer < 0.05")
             if counts.get(2):
                 lines.append(f"    {counts[2]} cells unsupported: too few sites or a design "
                              f"too close to singular (min_support sets the thresholds)")

@@ -75,7 +75,7 @@ plot.zonaris_wombling <- function(x, layer = 1L, what = c("map", "null"), points
     graphics::layout(1)
     graphics::par(old)
   })
-  graphics::layout(matrix(1:2, 1L), widths = c(5, 1.6))
+  graphics::layout(matrix(1:2, 1L), widths = c(4.6, 2))
   graphics::par(mar = c(4.2, 4.2, 3.2, 0.8))
   graphics::plot(range(gx), range(gy), type = "n", asp = 1, xlab = "x", ylab = "y", main = "", ...)
   graphics::title(main = main, cex.main = 1, font.main = 1, adj = 0, line = 1)

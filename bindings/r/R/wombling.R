@@ -80,10 +80,11 @@
 }
 
 # The bandwidth given, or the one choose_bandwidth() finds for "cv" or "aicc".
-.zn_chosen_bandwidth <- function(p, bandwidth, trait, locus, allele, min_support, threads) {
+.zn_chosen_bandwidth <- function(p, bandwidth, trait, locus, allele, min_support, threads,
+                                 progress = FALSE) {
   if (!is.character(bandwidth)) return(list(bandwidth = .zn_bandwidth(bandwidth), choice = NULL))
   choice <- choose_bandwidth(p$s, criterion = bandwidth, trait = trait, locus = locus, allele = allele,
-                             min_support = min_support, threads = threads)
+                             min_support = min_support, threads = threads, progress = progress)
   if (choice$flag != "optimum") {
     .zn_fail("bandwidth", sprintf("no %s optimum: the best score lies %s of the range searched (%s .. %s); give a bandwidth, or a wider range to choose_bandwidth()",
                                   choice$criterion, choice$flag, format(choice$lower, digits = 6),
@@ -109,10 +110,11 @@
 wombling <- function(x, bandwidth, kind = NULL, trait = NULL, locus = NULL, allele = NULL,
                      grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
                      mask = "hull", min_support = NULL, support = FALSE, threads = 0L, crs = NULL,
-                     ...) {
+                     progress = interactive(), ...) {
   p <- .zn_prepare(x, kind, trait, locus, allele, grid_x, grid_y, cells, step, margin, mask,
                    min_support, threads, crs, ...)
-  h <- .zn_chosen_bandwidth(p, bandwidth, trait, locus, allele, min_support, threads)
+  p$threads <- .zn_threads(threads, progress)
+  h <- .zn_chosen_bandwidth(p, bandwidth, trait, locus, allele, min_support, threads, progress)
   p$bandwidth <- h$bandwidth
   out <- .zn_map(p, p$samples, p$sel$selection, dominant = length(p$sel$names) == 2L,
                  support = isTRUE(support))
@@ -142,8 +144,9 @@ print.zonaris_wombling <- function(x, ...) {
     cat(sprintf("  %s: %s\n", name, paste(counts, labels, collapse = ", ")))
     if (!is.null(x$layers[[name]]$p_fwer)) {
       tested <- is.finite(x$layers[[name]]$p_fwer)
-      cat(sprintf("    %d of %d tested cells with p_fwer <= 0.05\n",
-                  sum(x$layers[[name]]$p_fwer[tested] <= 0.05), sum(tested)))
+      # Below alpha, as the command line counts and outlines them.
+      cat(sprintf("    %d of %d tested cells with p_fwer < 0.05\n",
+                  sum(x$layers[[name]]$p_fwer[tested] < 0.05), sum(tested)))
     }
     unsupported <- sum(status == 2L)
     if (unsupported > 0L) {

@@ -16,7 +16,7 @@ refines the best bracket. A fit that fails the support thresholds scores
 \usage{
 choose_bandwidth(x, kind = NULL, criterion = "cv", leave_out = "site", trait = NULL,
                  locus = NULL, allele = NULL, lower = NULL, upper = NULL,
-                 min_support = NULL, threads = 0L, ...)
+                 min_support = NULL, threads = 0L, progress = interactive(), ...)
 \method{print}{zonaris_bandwidth}(x, ...)
 \method{plot}{zonaris_bandwidth}(x, main = NULL, ...)
 }
@@ -24,7 +24,7 @@ choose_bandwidth(x, kind = NULL, criterion = "cv", leave_out = "site", trait = N
   \item{x}{the samples, as for \code{\link{wombling}}; for \code{print} and
     \code{plot}, a choice.}
   \item{main}{the title of the plot: the criterion and the choice by default.}
-  \item{kind, trait, locus, allele, min_support, threads}{as for
+  \item{kind, trait, locus, allele, min_support, threads, progress}{as for
     \code{\link{wombling}}.}
   \item{criterion}{\code{"cv"} or \code{"aicc"}.}
   \item{leave_out}{\code{"site"} (individuals at identical coordinates leave

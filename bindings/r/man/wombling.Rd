@@ -20,7 +20,7 @@ the computation. Where the status is not 0 the values are \code{NA}.
 wombling(x, bandwidth, kind = NULL, trait = NULL, locus = NULL, allele = NULL,
          grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
          mask = "hull", min_support = NULL, support = FALSE, threads = 0L, crs = NULL,
-         ...)
+         progress = interactive(), ...)
 \method{print}{zonaris_wombling}(x, ...)
 \method{summary}{zonaris_wombling}(object, ...)
 \method{print}{summary.zonaris_wombling}(x, ...)
@@ -62,6 +62,8 @@ as_spatraster(x, ...)
     \code{rcond}.}
   \item{threads}{worker threads, 0 for all cores; the result does not depend
     on it.}
+  \item{progress}{draw a text progress bar on the console while the library
+    works (by default in interactive sessions); Ctrl-C cancels either way.}
   \item{crs}{the coordinates' CRS (\code{"EPSG:32633"}, a PROJ string or WKT),
     carried to \code{as_spatraster}; by default the input's attribute
     \code{crs}. The package does not reproject: give the coordinates in the
