@@ -28,11 +28,13 @@
 #include "input/genotype_file.hpp"
 #include "input/samples.hpp"
 #include "input/strata.hpp"
+#include "notes.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
 #include "output/interrupts.hpp"
 #include "output/outputs.hpp"
 #include "output/picture.hpp"
+#include "output/report.hpp"
 #include "output/run_folder.hpp"
 #include "output/run_manifest.hpp"
 #include "progress.hpp"
@@ -53,12 +55,11 @@ void note_missing_traits(const SampleOptions& o, const Samples& s) {
   if (s.kind != Kind::quantitative || o.centre) return;
   for (std::size_t v = 0; v < s.missing_values.size(); ++v) {
     if (s.missing_values[v] == 0) continue;
-    std::fprintf(stderr,
-                 "zonaris-map: note: trait '%s' has %d missing value%s; the library leaves them "
-                 "out of the local slope sums, which weighs them as 0. Pass --centre to weigh "
-                 "them as the trait's mean instead.\n",
-                 s.variable_names[v].c_str(), s.missing_values[v],
-                 s.missing_values[v] == 1 ? "" : "s");
+    tell_note("trait '%s' has %d missing value%s; the library leaves them out of the local "
+              "slope sums, which weighs them as 0. Pass --centre to weigh them as the trait's "
+              "mean instead.",
+              s.variable_names[v].c_str(), s.missing_values[v],
+              s.missing_values[v] == 1 ? "" : "s");
   }
 }
 
@@ -74,7 +75,7 @@ Samples read_sample_file(const Options& o, std::vector<int>& strata) {
   }
   GenotypeInput in = read_genotype_file(o.genotypes);
   for (const std::string& note : in.notes) {
-    std::fprintf(stderr, "zonaris-map: note: %s\n", note.c_str());
+    tell_note("%s", note.c_str());
   }
   if (!o.permutation.strata.empty()) {
     // The strata stand beside the positions, in the coordinates table.
@@ -122,7 +123,7 @@ std::optional<KernelChoice> settle_kernel(const Options& o, const Samples& sampl
   }
   if (!o.quiet) std::printf("%s\n", describe_choice(choice).c_str());
   const std::string warning = choice_warning(choice);
-  if (!warning.empty()) std::fprintf(stderr, "zonaris-map: note: %s\n", warning.c_str());
+  if (!warning.empty()) tell_note("%s", warning.c_str());
   return choice;
 }
 
@@ -165,10 +166,9 @@ std::string subtitle(const Analysis& analysis, const std::optional<KernelChoice>
 void note_few_permutations(const PermutationOptions& test) {
   const double smallest = 1.0 / (static_cast<double>(test.permutations) + 1.0);
   if (smallest < test.alpha) return;
-  std::fprintf(stderr,
-               "zonaris-map: note: with %lld permutations no p can fall below %s, which is not "
-               "below --alpha %s: no cell can be significant; give more permutations\n",
-               test.permutations, rounded(smallest).c_str(), format_number(test.alpha).c_str());
+  tell_note("with %lld permutations no p can fall below %s, which is not below --alpha %s: no "
+            "cell can be significant; give more permutations",
+            test.permutations, rounded(smallest).c_str(), format_number(test.alpha).c_str());
 }
 
 // The units each rank computed, per job; a job shared out in several rounds
@@ -293,6 +293,11 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   if (test.permutations > 0) {
     write_null_distribution(folder, output, null);
     manifest.permutations = permutation_record(null);
+  }
+  if (output.report) {
+    write_report(folder,
+                 {surfaces.front().description + ", " + subtitle(analysis, choice, test, geo),
+                  &manifest, &surfaces, told_notes()});
   }
   manifest.execution.units = units_by_job(session);
   manifest.execution.seconds = {{"reading", reading},

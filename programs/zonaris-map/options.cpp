@@ -182,6 +182,11 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                  "gpkg, geojson (comma-separated) or none; default gpkg,geojson")
       ->delimiter(',')
       ->check(CLI::IsMember({"gpkg", "geojson", "none"}));
+  std::string report = "html";
+  app.add_option("--report", report,
+                 "html: report.html, one self-contained page of the run's settings, pictures, "
+                 "test and notes (default); none")
+      ->check(CLI::IsMember({"html", "none"}));
   app.add_option("--width", o.output.picture.width, "picture width in pixels")
       ->check(CLI::Range(300, 10000))
       ->capture_default_str();
@@ -314,6 +319,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
       if (std::find(chosen.begin(), chosen.end(), f) == chosen.end()) chosen.push_back(f);
     }
   }
+  o.output.report = report == "html";
   if (units_option->count() > 0) o.coordinates.units = units;
   o.output.planar_declared = o.coordinates.crs == "none";
   if (!choose_formats(rasters, o.output.rasters, [](const std::string& r) {

@@ -316,8 +316,9 @@ folders)
       grep -qF "\"$f\"" "$dir/run.json" || fail "$dir/run.json does not list $f"
     done
   }
-  # What a run writes by default besides its pictures.
-  default_files=(systemic.csv systemic_magnitude.tif systemic_angle.tif systemic_status.tif systemic.gpkg)
+  # What a run writes by default besides its pictures (report.html embeds those it drew).
+  default_files=(systemic.csv systemic_magnitude.tif systemic_angle.tif systemic_status.tif systemic.gpkg
+    report.html)
   shared="$work/shared"
   run first "$examples/codominant.csv" "${codo[@]}" --picture png,svg,pdf --out "$shared"
   echo "my notes" >"$shared/notes.txt"

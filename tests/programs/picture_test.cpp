@@ -160,6 +160,45 @@ TEST(Picture, OutlinesSignificantCellsAndMutesTheOthers) {
   cairo_surface_destroy(image);
 }
 
+// The legend shows the family-wise outline dashed, and so does the map: on a
+// fine grid, where a cell's side is shorter than one dash, the outline is
+// one line along the boundary with gaps in it, not a dash restarted (and so
+// drawn solid) at every cell.
+TEST(Picture, FamilyWiseOutlineIsDashedOnAFineGrid) {
+  Fixture f;
+  f.grid.x.clear();
+  f.grid.y.clear();
+  for (int i = 0; i < 120; ++i) f.grid.x.push_back(i);
+  for (int j = 0; j < 90; ++j) f.grid.y.push_back(j);
+  const std::size_t cells = f.grid.cells();
+  f.surface.status.assign(cells, status_ok);
+  f.surface.magnitude.assign(cells, 1.0);
+  f.surface.angle.assign(cells, 0.3);
+  f.surface.p.assign(cells, 0.5);
+  f.surface.q.assign(cells, 0.5);
+  f.surface.p_fwer.assign(cells, 0.9);
+  for (int j = 0; j < 90; ++j) {
+    for (int i = 60; i < 120; ++i) f.surface.p_fwer[f.grid.index(i, j)] = 0.01;
+  }
+  PictureOptions options;
+  options.width = 900;
+  cairo_surface_t* image = drawn_png(f, options);
+  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+  const PictureLayout l = picture_layout(f.grid, options.width);
+  int pink_rows = 0, gap_rows = 0;
+  for (double y = l.py(80.0); y <= l.py(10.0); y += 1.0) {
+    bool pink = false;
+    for (double dx = -1.0; dx <= 1.0; dx += 1.0) {
+      const std::uint32_t p = pixel(image, l.px(59.5) + dx, y);
+      pink |= (p >> 16 & 0xFFu) > 180 && (p >> 8 & 0xFFu) < 110 && (p & 0xFFu) > 90;
+    }
+    ++(pink ? pink_rows : gap_rows);
+  }
+  EXPECT_GT(pink_rows, 0) << "no p_fwer outline between columns 59 and 60";
+  EXPECT_GT(gap_rows, pink_rows / 4) << "the p_fwer outline is drawn solid";
+  cairo_surface_destroy(image);
+}
+
 // The colour scale sits beside the map, half way down its bar; a map on
 // which no cell has a value shows none (a 0-1 scale would mean nothing).
 TEST(Picture, ColourScaleOnlyWhenACellHasAValue) {

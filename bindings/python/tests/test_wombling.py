@@ -3,6 +3,8 @@ badly supported fixtures marked unsupported, and the result's conversions."""
 
 import json
 import os
+import re
+import shutil
 import subprocess
 
 import numpy as np
@@ -106,11 +108,44 @@ def test_one_allele_with_support_and_its_conversions():
     xr = pytest.importorskip("xarray")
     dataset = s.to_xarray()
     assert isinstance(dataset, xr.Dataset)
-    assert "crs" not in dataset.attrs
-    assert zonaris.wombling(df, kind="codominant", bandwidth=10,
-                            crs="EPSG:32633").to_xarray().attrs["crs"] == "EPSG:32633"
-    assert np.array_equal(dataset["locus-L1-allele-108_magnitude"].values, s.magnitude,
+    assert "crs" not in dataset.attrs and "spatial_ref" not in dataset
+    # North up, as GIS tools open a raster: rows from the north, x ascending.
+    magnitude = dataset["locus-L1-allele-108_magnitude"]
+    assert magnitude.dims == ("y", "x")
+    assert np.all(np.diff(dataset["x"].values) > 0) and np.all(np.diff(dataset["y"].values) < 0)
+    i, j = 3, 5
+    assert np.array_equal(magnitude.sel(x=s.grid_x[i], y=s.grid_y[j]).values, s.magnitude[i, j],
                           equal_nan=True)
+    assert np.array_equal(magnitude.values[::-1, :], s.magnitude.T, equal_nan=True)
+    assert all("units" in dataset[v].attrs for v in list(dataset.data_vars) + ["x", "y"])
+
+
+def test_xarray_carries_the_crs_as_a_cf_grid_mapping_that_gdal_reads(tmp_path):
+    pytest.importorskip("xarray")
+    pytest.importorskip("pyproj")
+    pytest.importorskip("netCDF4")
+    df = pd.read_csv(os.path.join(EXAMPLES, "codominant.csv"), index_col="id")
+    # The sample's kilometres read as metres of UTM zone 33N: any projected CRS will do.
+    s = zonaris.wombling(df, kind="codominant", bandwidth=10, crs="EPSG:32633")
+    dataset = s.to_xarray()
+    assert dataset.attrs["crs"] == "EPSG:32633"
+    assert dataset["spatial_ref"].attrs["grid_mapping_name"] == "transverse_mercator"
+    assert dataset["systemic_magnitude"].attrs["grid_mapping"] == "spatial_ref"
+    assert dataset["systemic_magnitude"].attrs["units"] == "m-1"
+    path = tmp_path / "systemic.nc"
+    dataset.to_netcdf(path)
+    gdalinfo = shutil.which("gdalinfo")
+    if gdalinfo is None:
+        pytest.skip("gdalinfo not installed (Debian: gdal-bin)")
+    info = subprocess.run([gdalinfo, f"NETCDF:{path}:systemic_magnitude"], check=True,
+                          capture_output=True, text=True).stdout
+    assert "UTM zone 33N" in info
+    assert f"Size is {s.grid_x.size}, {s.grid_y.size}" in info
+    # North up: GDAL's origin is the north-west corner, its y step negative.
+    step_x, step_y = map(float, re.search(r"Pixel Size = \(([^,]+),([^)]+)\)", info).groups())
+    assert step_x > 0 > step_y
+    origin = re.search(r"Upper Left\s+\(\s*([-\d.]+),\s*([-\d.]+)\)", info)
+    assert float(origin.group(2)) > s.grid_y.max()
 
 
 @pytest.mark.parametrize("change, argument, match", [

@@ -11,6 +11,7 @@ import ctypes
 import numpy as np
 
 from . import _arguments as a
+from ._progress_bar import TextBar
 
 QUANTITATIVE, DOMINANT, CODOMINANT = 0, 1, 2
 SYSTEMIC, VARIABLE = 0, 1
@@ -233,14 +234,19 @@ def thresholds(min_support):
 
 def run_options(threads=0, progress=None):
     """zna_run_options with a thread count and an optional Python progress
-    callback progress(done, total) -> bool (False cancels). Returns the struct
+    callback progress(done, total) -> bool (False cancels), or True for a
+    text bar on stderr. Returns the struct
     and the ctypes callback, which must outlive the call."""
     threads = a.integer("threads", threads, 0)
     run = RunOptions(threads=threads)
     callback = None
+    if progress is True:
+        progress = TextBar()
+    elif progress is False:
+        progress = None
     if progress is not None:
         if not callable(progress):
-            a.fail("progress", "must be callable as progress(done, total)")
+            a.fail("progress", "must be True, False or callable as progress(done, total)")
 
         def report(_user, done, total):
             try:

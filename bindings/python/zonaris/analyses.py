@@ -156,8 +156,8 @@ def wombling(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
       "neff": 0} by default; a cell below them is unsupported (status 2).
     support: also return each layer's n_eff, sites_eff and rcond surfaces.
     threads: worker threads, 0 for all cores (the bits do not depend on it).
-    progress: progress(done, total) called on this thread; returning False
-      cancels (zonaris.Cancelled).
+    progress: True for a text bar on stderr, or progress(done, total) called
+      on this thread; returning False cancels (zonaris.Cancelled).
     crs: the coordinates' CRS ("EPSG:32633", a PROJ string or WKT), kept with
       the result (to_xarray); the package does not reproject.
 

@@ -33,6 +33,13 @@ class BandwidthChoice:
     upper: float
     evaluations: np.ndarray
 
+    def plot(self, *, ax=None, title: Optional[str] = None):
+        """Draws the score over the bandwidths (log axis), the choice, and the
+        range where the score stays within 1% of its best (matplotlib).
+        Returns a dict recording what was drawn."""
+        from . import _plot
+        return _plot.plot_bandwidth(self, ax=ax, title=title)
+
     def bandwidth(self) -> float:
         """The chosen value, or ValueError saying why there is none."""
         if self.flag != "optimum":

@@ -70,8 +70,11 @@ class Wombling:
                          f"{c.upper:.6g} ({c.n_sites} sites)")
         if self.permutation:
             p = self.permutation
+            # No p falls below 1/(m+1): at that floor it is a bound, not an estimate.
+            floor = p["global_p"] <= 1.0 / (p["permutations"] + 1.0)
             lines.append(f"  {p['permutations']} permutations (seed {p['seed']}, "
-                         f"{p['generator']}): global p {p['global_p']:.4g}")
+                         f"{p['generator']}): global p {'<= ' if floor else ''}"
+                         f"{p['global_p']:.4g}")
         for name, layer in self.layers.items():
             counts = self.status_counts(name)
             values = layer.magnitude[layer.status == 0]
@@ -82,9 +85,10 @@ class Wombling:
                              f"median {np.median(values):.6g}")
             if layer.significance:
                 tested = np.isfinite(layer.significance["p_fwer"])
-                significant = int((layer.significance["p_fwer"][tested] <= 0.05).sum())
+                # Below alpha, as the command line counts and outlines them.
+                significant = int((layer.significance["p_fwer"][tested] < 0.05).sum())
                 lines.append(f"    {significant} of {int(tested.sum())} tested cells with "
-                             f"p_fwer <= 0.05")
+                             f"p_fwer < 0.05")
             if counts.get(2):
                 lines.append(f"    {counts[2]} cells unsupported: too few sites or a design "
                              f"too close to singular (min_support sets the thresholds)")
@@ -92,6 +96,22 @@ class Wombling:
 
     def __str__(self) -> str:
         return self.summary()
+
+    def plot(self, layer: Optional[str] = None, *, what: str = "map", ax=None, points: bool = True,
+             groups=None, alpha: float = 0.05, title: Optional[str] = None):
+        """Draws the map as the command line does (matplotlib): a colour bar
+        with its unit, a legend, the bandwidth in the title and, for a test,
+        muted cells where q >= alpha with a thin solid q outline and a thicker
+        dashed p_fwer outline; groups (one value per individual) colour the
+        samples. what="null" draws a test's null distribution. Returns a dict
+        recording what was drawn (title, colour_bar, legend, outlines, axes)."""
+        from . import _plot
+        if what == "null":
+            return _plot.plot_null(self, ax=ax, title=title)
+        if what != "map":
+            raise ValueError('what: must be "map" or "null"')
+        return _plot.plot_map(self, layer, ax=ax, points=points, groups=groups, alpha=alpha,
+                              title=title)
 
     def to_dataframe(self, layer: Optional[str] = None):
         """The long table of zonaris-map's CSV: i, j, x, y, magnitude, angle,
@@ -114,20 +134,12 @@ class Wombling:
     def to_xarray(self):
         """An xarray.Dataset with one variable per layer and quantity
         (NAME_magnitude, NAME_angle, NAME_status, ...) over the dimensions
-        x and y, with the CRS in attrs["crs"] when one is known. Needs
-        xarray."""
+        (y, x), x ascending and y descending as a north-up GeoTIFF opens; with
+        a CRS, a CF grid mapping variable "spatial_ref" (needs pyproj) and the
+        CRS string in attrs["crs"]. Every variable has units. Needs xarray."""
         try:
-            import xarray as xr
+            import xarray  # noqa: F401
         except ImportError as error:
             raise ImportError("to_xarray needs xarray (Debian: python3-xarray)") from error
-        variables = {}
-        for name, layer in self.layers.items():
-            quantities = {"magnitude": layer.magnitude, "angle": layer.angle,
-                          "status": layer.status, **layer.support, **layer.significance}
-            for quantity, values in quantities.items():
-                variables[f"{name}_{quantity}"] = (("x", "y"), values)
-        variables["mask"] = (("x", "y"), self.mask)
-        attrs = {"kind": self.kind, "bandwidth": self.bandwidth}
-        if self.crs:
-            attrs["crs"] = self.crs
-        return xr.Dataset(variables, coords={"x": self.grid_x, "y": self.grid_y}, attrs=attrs)
+        from ._xarray import to_xarray
+        return to_xarray(self)

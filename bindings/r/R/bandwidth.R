@@ -6,7 +6,7 @@
 
 choose_bandwidth <- function(x, kind = NULL, criterion = "cv", leave_out = "site", trait = NULL,
                              locus = NULL, allele = NULL, lower = NULL, upper = NULL,
-                             min_support = NULL, threads = 0L, ...) {
+                             min_support = NULL, threads = 0L, progress = interactive(), ...) {
   if (!is.character(criterion) || length(criterion) != 1L || !criterion %in% names(.zn_criteria)) {
     .zn_fail("criterion", "must be \"cv\" or \"aicc\"")
   }
@@ -20,7 +20,7 @@ choose_bandwidth <- function(x, kind = NULL, criterion = "cv", leave_out = "site
              if (is.null(upper)) 0 else .zn_bandwidth_like("upper", upper))
   out <- .Call(zn_choose_bandwidth, samples,
                as.integer(c(.zn_criteria[[criterion]], .zn_leave_out[[leave_out]], sel$selection)),
-               range, .zn_thresholds(min_support), .zn_threads(threads))
+               range, .zn_thresholds(min_support), .zn_threads(threads, progress))
   if (!is.null(out$argument)) {
     .zn_library_error(out, c(n_col = "data", n_ind = "coords",
                              variable = if (s$kind == "quantitative") "trait" else "locus"))

@@ -66,7 +66,13 @@
   unname(as.double(t))
 }
 
-.zn_threads <- function(threads) .zn_integer("threads", threads, 0L)
+# The thread count, and whether the library's progress is drawn as a text bar.
+.zn_threads <- function(threads, progress = FALSE) {
+  if (!is.logical(progress) || length(progress) != 1L || is.na(progress)) {
+    .zn_fail("progress", "must be TRUE or FALSE")
+  }
+  c(.zn_integer("threads", threads, 0L), as.integer(progress))
+}
 
 # A failure reported by the analysis library, as an R error naming the
 # caller's argument (`names` maps the library's names to the caller's).

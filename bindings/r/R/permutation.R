@@ -4,10 +4,11 @@ permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, see
                              strata = NULL, trait = NULL, locus = NULL, allele = NULL,
                              grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
                              mask = "hull", min_support = NULL, support = FALSE, threads = 0L,
-                             crs = NULL, ...) {
+                             crs = NULL, progress = interactive(), ...) {
   p <- .zn_prepare(x, kind, trait, locus, allele, grid_x, grid_y, cells, step, margin, mask,
                    min_support, threads, crs, ...)
-  h <- .zn_chosen_bandwidth(p, bandwidth, trait, locus, allele, min_support, threads)
+  p$threads <- .zn_threads(threads, progress)
+  h <- .zn_chosen_bandwidth(p, bandwidth, trait, locus, allele, min_support, threads, progress)
   m <- .zn_integer("permutations", permutations, 1L)
   if (!is.numeric(seed) || length(seed) != 1L || is.na(seed) || seed != round(seed) || seed < 0 ||
       seed >= 2^53) {

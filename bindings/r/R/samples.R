@@ -161,53 +161,6 @@
   list(codes = codes, loci = loci, n_alleles = counts)
 }
 
-# A genind object: genotypes rebuilt from its allele counts per locus, with
-# the allele names as labels; coordinates from @other$xy.
-.zn_from_genind <- function(x) {
-  xy <- x@other$xy
-  if (is.null(xy)) .zn_fail("data", "the genind object has no coordinates in @other$xy")
-  xy <- as.matrix(xy)[, 1:2, drop = FALSE]
-  tab <- x@tab
-  loc <- as.character(x@loc.fac)
-  names <- unique(loc)
-  columns <- list()
-  for (name in names) {
-    counts <- tab[, loc == name, drop = FALSE]
-    alleles <- x@all.names[[name]]
-    first <- second <- rep(NA_character_, nrow(counts))
-    for (k in seq_len(nrow(counts))) {
-      n <- counts[k, ]
-      if (anyNA(n) || sum(n) == 0) next
-      # One allele counted: the other is missing, as in "120/NA".
-      carried <- rep(alleles, times = n)
-      if (length(carried) > 2L) .zn_fail("data", sprintf("individual %d, locus '%s': not a diploid genotype", k, name))
-      first[k] <- carried[1L]
-      second[k] <- if (length(carried) == 2L) carried[2L] else NA_character_
-    }
-    columns[[paste0(name, "_a")]] <- first
-    columns[[paste0(name, "_b")]] <- second
-  }
-  coded <- .zn_code_genotypes(names(columns), columns, "split")
-  list(kind = "codominant", coords = xy, data = coded$codes, loci = coded$loci,
-       n_alleles = coded$n_alleles, variables = names)
-}
-
-.zn_from_genpop <- function(x) {
-  xy <- x@other$xy
-  if (is.null(xy)) .zn_fail("data", "the genpop object has no coordinates in @other$xy")
-  # A population is one sample at its coordinates; its traits are the
-  # frequencies of each allele at each locus.
-  tab <- x@tab
-  loc <- as.character(x@loc.fac)
-  freq <- tab
-  for (name in unique(loc)) {
-    cols <- loc == name
-    freq[, cols] <- tab[, cols, drop = FALSE] / rowSums(tab[, cols, drop = FALSE])
-  }
-  list(kind = "quantitative", coords = as.matrix(xy)[, 1:2, drop = FALSE], data = unname(freq),
-       loci = list(), n_alleles = NULL, variables = colnames(tab))
-}
-
 # Subtracts from each trait the mean of its observed values, as zonaris-map's
 # --centre does: the sum in row order in doubles (R's sum() accumulates in
 # long double), a value that lands on exactly -1 (the core's missing code)
@@ -228,17 +181,15 @@ zonaris_samples <- function(x, kind = NULL, x_column = "x", y_column = "y", colu
                             ignore = NULL, genotypes = "auto", partial_genotypes = "refuse",
                             minus_one_as_missing = FALSE, centre = FALSE) {
   if (inherits(x, "zonaris_samples")) return(x)
-  if (inherits(x, "genind")) {
-    s <- .zn_from_genind(x)
-  } else if (inherits(x, "genpop")) {
-    s <- .zn_from_genpop(x)
+  if (.zn_is_adegenet(x)) {
+    s <- .zn_from_adegenet(x)
   } else {
     if (is.null(kind)) kind <- attr(x, "zonaris_kind")
     if (is.null(kind) || !kind %in% names(.zn_kinds)) {
       .zn_fail("kind", "give the kind of data: \"quantitative\", \"dominant\" or \"codominant\"")
     }
     if (is.matrix(x)) x <- as.data.frame(x, stringsAsFactors = FALSE)
-    if (!is.data.frame(x)) .zn_fail("x", "must be a data frame, a matrix, a genind or a genpop object")
+    if (!is.data.frame(x)) .zn_fail("x", "must be a data frame, a matrix, or a genind, genpop or genlight object")
     for (axis in c(x_column, y_column)) {
       if (!axis %in% names(x)) .zn_fail("x", sprintf("no column '%s' (columns: %s)", axis, paste(names(x), collapse = ", ")))
     }

@@ -80,10 +80,11 @@
 }
 
 # The bandwidth given, or the one choose_bandwidth() finds for "cv" or "aicc".
-.zn_chosen_bandwidth <- function(p, bandwidth, trait, locus, allele, min_support, threads) {
+.zn_chosen_bandwidth <- function(p, bandwidth, trait, locus, allele, min_support, threads,
+                                 progress = FALSE) {
   if (!is.character(bandwidth)) return(list(bandwidth = .zn_bandwidth(bandwidth), choice = NULL))
   choice <- choose_bandwidth(p$s, criterion = bandwidth, trait = trait, locus = locus, allele = allele,
-                             min_support = min_support, threads = threads)
+                             min_support = min_support, threads = threads, progress = progress)
   if (choice$flag != "optimum") {
     .zn_fail("bandwidth", sprintf("no %s optimum: the best score lies %s of the range searched (%s .. %s); give a bandwidth, or a wider range to choose_bandwidth()",
                                   choice$criterion, choice$flag, format(choice$lower, digits = 6),
@@ -109,10 +110,11 @@
 wombling <- function(x, bandwidth, kind = NULL, trait = NULL, locus = NULL, allele = NULL,
                      grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
                      mask = "hull", min_support = NULL, support = FALSE, threads = 0L, crs = NULL,
-                     ...) {
+                     progress = interactive(), ...) {
   p <- .zn_prepare(x, kind, trait, locus, allele, grid_x, grid_y, cells, step, margin, mask,
                    min_support, threads, crs, ...)
-  h <- .zn_chosen_bandwidth(p, bandwidth, trait, locus, allele, min_support, threads)
+  p$threads <- .zn_threads(threads, progress)
+  h <- .zn_chosen_bandwidth(p, bandwidth, trait, locus, allele, min_support, threads, progress)
   p$bandwidth <- h$bandwidth
   out <- .zn_map(p, p$samples, p$sel$selection, dominant = length(p$sel$names) == 2L,
                  support = isTRUE(support))
@@ -129,8 +131,10 @@ print.zonaris_wombling <- function(x, ...) {
   }
   if (!is.null(x$permutation)) {
     p <- x$permutation
-    cat(sprintf("  %d permutations (seed %s, %s): global p %s\n", p$permutations, format(p$seed),
-                p$generator, format(p$global_p, digits = 4)))
+    # No p falls below 1/(m+1): at that floor it is a bound, not an estimate.
+    floor <- p$global_p <= 1 / (p$permutations + 1)
+    cat(sprintf("  %d permutations (seed %s, %s): global p %s%s\n", p$permutations, format(p$seed),
+                p$generator, if (floor) "<= " else "", format(p$global_p, digits = 4)))
   }
   for (name in names(x$layers)) {
     status <- x$layers[[name]]$status
@@ -140,8 +144,9 @@ print.zonaris_wombling <- function(x, ...) {
     cat(sprintf("  %s: %s\n", name, paste(counts, labels, collapse = ", ")))
     if (!is.null(x$layers[[name]]$p_fwer)) {
       tested <- is.finite(x$layers[[name]]$p_fwer)
-      cat(sprintf("    %d of %d tested cells with p_fwer <= 0.05\n",
-                  sum(x$layers[[name]]$p_fwer[tested] <= 0.05), sum(tested)))
+      # Below alpha, as the command line counts and outlines them.
+      cat(sprintf("    %d of %d tested cells with p_fwer < 0.05\n",
+                  sum(x$layers[[name]]$p_fwer[tested] < 0.05), sum(tested)))
     }
     unsupported <- sum(status == 2L)
     if (unsupported > 0L) {
@@ -183,28 +188,6 @@ as.data.frame.zonaris_wombling <- function(x, row.names = NULL, optional = FALSE
   for (extra in setdiff(names(l), c("magnitude", "angle", "status"))) out[[extra]] <- as.vector(l[[extra]])
   if (!is.null(row.names)) row.names(out) <- row.names
   out
-}
-
-plot.zonaris_wombling <- function(x, layer = 1L, points = TRUE, col = grDevices::hcl.colors(64, "viridis"),
-                                  main = NULL, alpha = 0.05, ...) {
-  l <- x$layers[[layer]]
-  if (is.null(main)) main <- names(x$layers)[if (is.character(layer)) match(layer, names(x$layers)) else layer]
-  # Cells without a value are grey, as in the program's pictures.
-  no_value <- l$status %in% c(2L, 3L) | l$status < 0L
-  graphics::plot(range(x$grid_x), range(x$grid_y), type = "n", asp = 1, main = main,
-                 xlab = "x", ylab = "y", ...)
-  if (any(no_value)) {
-    graphics::image(x$grid_x, x$grid_y, ifelse(no_value, 1, NA), col = "grey70", add = TRUE)
-  }
-  if (any(l$status == 0L)) graphics::image(x$grid_x, x$grid_y, l$magnitude, col = col, add = TRUE)
-  # The significant outline: where the family-wise p is at most alpha.
-  if (!is.null(l$p_fwer) && any(l$p_fwer <= alpha, na.rm = TRUE)) {
-    significant <- ifelse(is.na(l$p_fwer), 0, (l$p_fwer <= alpha) + 0)
-    graphics::contour(x$grid_x, x$grid_y, significant, levels = 0.5, add = TRUE,
-                      drawlabels = FALSE, lwd = 2, col = "white")
-  }
-  if (isTRUE(points)) graphics::points(x$coords, pch = 20, cex = 0.5)
-  invisible(x)
 }
 
 as_spatraster <- function(x, ...) UseMethod("as_spatraster")

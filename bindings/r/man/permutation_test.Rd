@@ -17,11 +17,11 @@ permutation_test(x, bandwidth, kind = NULL, permutations = 999L, seed = 1L,
                  strata = NULL, trait = NULL, locus = NULL, allele = NULL,
                  grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
                  mask = "hull", min_support = NULL, support = FALSE, threads = 0L,
-                 crs = NULL, ...)
+                 crs = NULL, progress = interactive(), ...)
 }
 \arguments{
   \item{x, bandwidth, kind, trait, locus, allele, grid_x, grid_y, cells, step,
-    margin, mask, min_support, support, threads, crs, ...}{as for
+    margin, mask, min_support, support, threads, crs, progress, ...}{as for
     \code{\link{wombling}}.}
   \item{permutations}{the number of permutations.}
   \item{seed}{the seed, a whole number below \eqn{2^{53}}.}

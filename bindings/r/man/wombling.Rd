@@ -20,21 +20,24 @@ the computation. Where the status is not 0 the values are \code{NA}.
 wombling(x, bandwidth, kind = NULL, trait = NULL, locus = NULL, allele = NULL,
          grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
          mask = "hull", min_support = NULL, support = FALSE, threads = 0L, crs = NULL,
-         ...)
+         progress = interactive(), ...)
 \method{print}{zonaris_wombling}(x, ...)
 \method{summary}{zonaris_wombling}(object, ...)
 \method{print}{summary.zonaris_wombling}(x, ...)
 \method{as.data.frame}{zonaris_wombling}(x, row.names = NULL, optional = FALSE, layer = 1L, ...)
-\method{plot}{zonaris_wombling}(x, layer = 1L, points = TRUE,
-     col = grDevices::hcl.colors(64, "viridis"), main = NULL, alpha = 0.05, ...)
+\method{plot}{zonaris_wombling}(x, layer = 1L, what = c("map", "null"), points = TRUE,
+     groups = NULL, col = grDevices::hcl.colors(64, "viridis"), main = NULL, alpha = 0.05, ...)
 as_spatraster(x, ...)
 \method{as_spatraster}{zonaris_wombling}(x, layer = NULL, ...)
 }
 \arguments{
   \item{x}{the samples: a data frame or matrix with coordinate columns \code{x}
     and \code{y} and data columns, a genind object (adegenet) with its
-    coordinates in \code{@other$xy}, a genpop object (each population one sample
-    whose traits are its allele frequencies), or \code{\link{zonaris_samples}};
+    coordinates in \code{@other$xy} (one row per individual, or one per
+    population, which each individual then takes; a ploidy other than 2 is
+    mapped as allele presence), a genlight object (its SNPs as diploid
+    genotypes), a genpop object (each population one sample whose traits are
+    its allele frequencies), or \code{\link{zonaris_samples}};
     for the methods, a result of \code{wombling}.}
   \item{bandwidth}{the standard deviation of the Gaussian kernel, in coordinate
     units, or \code{"cv"} or \code{"aicc"} to choose it with
@@ -59,6 +62,8 @@ as_spatraster(x, ...)
     \code{rcond}.}
   \item{threads}{worker threads, 0 for all cores; the result does not depend
     on it.}
+  \item{progress}{draw a text progress bar on the console while the library
+    works (by default in interactive sessions); Ctrl-C cancels either way.}
   \item{crs}{the coordinates' CRS (\code{"EPSG:32633"}, a PROJ string or WKT),
     carried to \code{as_spatraster}; by default the input's attribute
     \code{crs}. The package does not reproject: give the coordinates in the
@@ -69,11 +74,20 @@ as_spatraster(x, ...)
   \item{object}{a result of \code{wombling}.}
   \item{row.names, optional}{as for \code{\link{as.data.frame}}.}
   \item{layer}{the layer, by name or number.}
+  \item{what}{\code{"map"}: the surface with a colour bar and a legend;
+    \code{"null"}, for a result of \code{\link{permutation_test}}: the
+    histogram of the largest studentised statistic of each permutation, with
+    the observed one.}
   \item{points}{draw the samples.}
+  \item{groups}{one value per individual (a population, say): the samples
+    are coloured by it, with a legend.}
   \item{col}{the colours of the magnitude.}
-  \item{main}{the title; the layer's name by default.}
-  \item{alpha}{a result of \code{\link{permutation_test}}: the outline drawn
-    encloses the cells whose \code{p_fwer} is at most \code{alpha}.}
+  \item{main}{the title; by default the layer, the kind, the bandwidth, the
+    CRS and the number of permutations.}
+  \item{alpha}{a result of \code{\link{permutation_test}}: cells whose
+    \code{q} is not below \code{alpha} are muted, a thin solid line encloses
+    those with \code{q < alpha} and a thicker dashed one those with
+    \code{p_fwer < alpha}, as in the command line's pictures.}
 }
 \value{
 An object of class \code{zonaris_wombling}: a list with \code{kind},
@@ -86,7 +100,10 @@ integer \code{status} matrices, \code{n_x} by \code{n_y}, element
 \code{as.data.frame} gives the program's CSV columns \code{i, j, x, y,
 magnitude, angle, status} (\code{i} fastest); \code{as_spatraster} a terra
 SpatRaster with one layer per surface and quantity, in the CRS when one is
-known (a grid needs even, equal steps on both axes).
+known (a grid needs even, equal steps on both axes). \code{plot} returns
+invisibly a record of what it drew: \code{title}, \code{colour_bar} (its
+label and range), \code{legend} (a data frame of its entries) and
+\code{outlines} (the styles of the q and p_fwer lines).
 }
 \examples{
 data(zonaris_sample)

@@ -22,7 +22,7 @@ zonaris_samples(x, kind = NULL, x_column = "x", y_column = "y", columns = NULL,
                 minus_one_as_missing = FALSE, centre = FALSE)
 }
 \arguments{
-  \item{x}{a data frame, a matrix, a genind or a genpop object (see
+  \item{x}{a data frame, a matrix, a genind, genlight or genpop object (see
     \code{\link{wombling}}).}
   \item{kind}{\code{"quantitative"}, \code{"dominant"} or \code{"codominant"}.}
   \item{x_column, y_column}{the coordinate columns.}

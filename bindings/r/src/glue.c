@@ -18,11 +18,31 @@ static void check_interrupt(void* unused) {
   R_CheckUserInterrupt();
 }
 
-/* Returns 0 (cancel) once the user has pressed Ctrl-C. */
+/* A text progress bar on R's console, like utils::txtProgressBar; `last`
+ * is the percentage drawn last, -1 before the first. */
+typedef struct {
+  int shown;
+  int last;
+} text_bar;
+
+static void draw_bar(text_bar* bar, long long done, long long total) {
+  if (!bar->shown || total <= 0) return;
+  const int percent = (int)(100.0 * (double)done / (double)total);
+  if (percent == bar->last) return;
+  bar->last = percent;
+  const int filled = percent / 2;
+  REprintf("\r  |%.*s%*s| %3d%%", filled, "==================================================",
+           50 - filled, "", percent);
+}
+
+/* After the call: the bar's line ends, whether the work finished or not. */
+static void finish_bar(const text_bar* bar) {
+  if (bar->shown && bar->last >= 0) REprintf("\n");
+}
+
+/* Draws the bar, and returns 0 (cancel) once the user has pressed Ctrl-C. */
 static int interrupt_progress(void* user, long long done, long long total) {
-  (void)user;
-  (void)done;
-  (void)total;
+  draw_bar((text_bar*)user, done, total);
   return R_ToplevelExec(check_interrupt, NULL) ? 1 : 0;
 }
 
@@ -99,10 +119,14 @@ static void fill_grid(SEXP grid_x, SEXP grid_y, SEXP mask, zna_grid* grid) {
   grid->mask = Rf_isNull(mask) ? NULL : REAL(mask);
 }
 
-static void fill_run(SEXP threads, zna_run_options* run) {
+/* threads = c(threads, show the progress bar). */
+static void fill_run(SEXP threads, zna_run_options* run, text_bar* bar) {
   zna_run_options_defaults(run);
   run->threads = Rf_asInteger(threads);
+  bar->shown = Rf_length(threads) > 1 && INTEGER(threads)[1] != 0;
+  bar->last = -1;
   run->progress = interrupt_progress;
+  run->progress_user = bar;
 }
 
 /* Allocates the surfaces into elements 0-7 of `out` (magnitude, angle,
@@ -145,7 +169,8 @@ SEXP zn_map(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection, SEXP ba
   zna_grid grid;
   fill_grid(grid_x, grid_y, mask, &grid);
   zna_run_options run;
-  fill_run(threads, &run);
+  text_bar bar;
+  fill_run(threads, &run, &bar);
 
   const char* names[] = {"magnitude",        "angle",        "status",
                          "magnitude_absent", "angle_absent", "n_eff",
@@ -155,6 +180,7 @@ SEXP zn_map(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection, SEXP ba
   attach_surfaces(out, &grid, flags, &surfaces);
   zna_error error;
   const int status = zna_map(&samples, &grid, &options, &run, &surfaces, &error);
+  finish_bar(&bar);
   UNPROTECT(1);
   return status == ZNA_OK ? out : failure(status, &error);
 }
@@ -179,7 +205,8 @@ SEXP zn_choose_bandwidth(SEXP s, SEXP options, SEXP range, SEXP thresholds, SEXP
   o.upper = REAL(range)[1];
   o.support = &t;
   zna_run_options run;
-  fill_run(threads, &run);
+  text_bar bar;
+  fill_run(threads, &run, &bar);
   zna_error error;
   long long capacity = 0;
   int status = zna_bandwidth_capacity(&o, samples.n_ind, 0, &capacity);
@@ -193,6 +220,7 @@ SEXP zn_choose_bandwidth(SEXP s, SEXP options, SEXP range, SEXP thresholds, SEXP
   memset(&choice, 0, sizeof choice);
   choice.size = sizeof choice;
   status = zna_choose_bandwidth(&samples, &o, &run, &choice, rows, capacity, &error);
+  finish_bar(&bar);
   if (status != ZNA_OK) return failure(status, &error);
   const char* names[] = {"value", "flag",  "criterion",   "leave_out", "n_sites",
                          "lower", "upper", "evaluations", ""};
@@ -232,7 +260,8 @@ SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selec
   zna_grid grid;
   fill_grid(grid_x, grid_y, mask, &grid);
   zna_run_options run;
-  fill_run(threads, &run);
+  text_bar bar;
+  fill_run(threads, &run, &bar);
   zna_permutation_options po;
   zna_permutation_options_defaults(&po);
   po.permutations = (long long)REAL(permutation)[0];
@@ -270,6 +299,7 @@ SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selec
   zna_error error;
   const int status =
       zna_permutation_test(&samples, &grid, &options, &po, &run, &surfaces, &po_out, &error);
+  finish_bar(&bar);
   if (status != ZNA_OK) {
     UNPROTECT(1);
     return failure(status, &error);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis/min_support.hpp"
+#include "notes.hpp"
 #include "numbers.hpp"
 
 namespace zmap {
@@ -72,23 +73,20 @@ void note_cells_without_value(const Surface& s, const SupportThresholds& thresho
   const std::size_t admitted = n.admitted();
   if (n.unsupported > 0) {
     const bool measured = !s.sites_eff.empty();
-    std::fprintf(stderr,
-                 "zonaris-map: note: %zu of %zu cells are unsupported (%s) and have no value%s; "
-                 "--min-support sets the thresholds%s\n",
-                 n.unsupported, admitted, describe_thresholds(thresholds).c_str(),
-                 measured ? shortfalls(s, thresholds).c_str() : "",
-                 measured ? "" : ", and --support counts the cells below each");
+    tell_note("%zu of %zu cells are unsupported (%s) and have no value%s; --min-support sets "
+              "the thresholds%s",
+              n.unsupported, admitted, describe_thresholds(thresholds).c_str(),
+              measured ? shortfalls(s, thresholds).c_str() : "",
+              measured ? "" : ", and --support counts the cells below each");
   }
   if (n.not_finite > 0) {
-    std::fprintf(stderr,
-                 "zonaris-map: note: %zu of %zu cells have a value that is not finite "
-                 "(an overflow) and are left without one\n",
-                 n.not_finite, admitted);
+    tell_note("%zu of %zu cells have a value that is not finite (an overflow) and are left "
+              "without one",
+              n.not_finite, admitted);
   }
   if (n.valued == 0 && admitted > 0) {
-    std::fprintf(stderr,
-                 "zonaris-map: warning: no cell has a value, so the maps show no colour scale: of "
-                 "%zu cells %zu are masked, %zu unsupported, %zu not finite and %zu failed%s\n",
+    tell_warning("no cell has a value, so the maps show no colour scale: of %zu cells %zu are "
+                 "masked, %zu unsupported, %zu not finite and %zu failed%s",
                  s.status.size(), n.masked, n.unsupported, n.not_finite, n.failed,
                  n.unsupported == admitted
                      ? "; the bandwidth may be too small for the spacing of the samples, or "

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "errors.hpp"
+#include "notes.hpp"
 #include "numbers.hpp"
 
 namespace zmap {
@@ -47,11 +48,11 @@ bool lonlat_like(const Samples& s) {
 
 void warn_if_lonlat_like(const Samples& s) {
   if (!lonlat_like(s)) return;
-  std::fprintf(stderr,
-               "zonaris-map: warning: every x lies within -180..180 and every y within -90..90, "
-               "as longitudes and latitudes do; they are mapped as planar coordinates. Give "
-               "--lonlat to project longitudes and latitudes to metres, --crs to declare a "
-               "projected CRS, or --crs none to declare planar coordinates\n");
+  tell_warning(
+      "every x lies within -180..180 and every y within -90..90, as longitudes and latitudes "
+      "do; they are mapped as planar coordinates. Give --lonlat to project longitudes and "
+      "latitudes to metres, --crs to declare a projected CRS, or --crs none to declare planar "
+      "coordinates");
 }
 
 }  // namespace
@@ -80,11 +81,10 @@ Georeference georeference(Samples& s, const CoordinateOptions& o) {
     // Eastings and northings of a whole projected CRS rarely all fit in
     // +-180 and +-90; degrees given with --crs in place of --lonlat do.
     if (lonlat_like(s)) {
-      std::fprintf(stderr,
-                   "zonaris-map: warning: every x lies within -180..180 and every y within "
-                   "-90..90, which look like degrees rather than %s coordinates; give --lonlat "
-                   "if they are longitudes and latitudes\n",
-                   g.crs->name.c_str());
+      tell_warning(
+          "every x lies within -180..180 and every y within -90..90, which look like degrees "
+          "rather than %s coordinates; give --lonlat if they are longitudes and latitudes",
+          g.crs->name.c_str());
     }
   } else {
     if (o.crs.empty()) warn_if_lonlat_like(s);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "numbers.hpp"
+#include "output/p_values.hpp"
 
 namespace zmap {
 
@@ -221,7 +222,8 @@ void write_null_chart(RunFolder& out, const std::string& name, PictureFormat for
   const long long off_scale = static_cast<long long>(null.maxima.size() - finite.size());
   std::string title = "maximum studentised statistic over " + std::to_string(null.tested_cells) +
                       " cells in " + std::to_string(null.permutations) +
-                      " permutations; global p = " + rounded(null.global_p);
+                      " permutations; global p " +
+                      global_p_relation(null.global_p, null.permutations);
   if (off_scale > 0) title += " (" + std::to_string(off_scale) + " infinite, not shown)";
   draw_picture(out, name, format, width, height, [&](cairo_t* cr) {
     // A margin on either side, so that a mark at the observed maximum never

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "notes.hpp"
 #include "output/bandwidth_csv.hpp"
 #include "output/charts.hpp"
 #include "output/ridges.hpp"
@@ -14,18 +15,17 @@ void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid&
                     const std::string& subtitle, unsigned threads, const Crs* crs) {
   const bool rasters = !options.rasters.empty() && rasters_possible(grid);
   if (!options.rasters.empty() && !rasters) {
-    std::fprintf(stderr, "zonaris-map: note: the grid is not evenly spaced with one step on both "
-                         "axes, so no rasters are written\n");
+    tell_note("the grid is not evenly spaced with one step on both axes, so no rasters are "
+              "written");
   }
   if (crs == nullptr && !options.planar_declared && (rasters || !options.vectors.empty())) {
-    std::fprintf(stderr, "zonaris-map: note: no coordinate reference system is known (see --crs "
-                         "and --lonlat), so the rasters and the GeoPackage carry none and no "
-                         "GeoJSON is written\n");
+    tell_note("no coordinate reference system is known (see --crs and --lonlat), so the "
+              "rasters and the GeoPackage carry none and no GeoJSON is written");
   }
   const bool vectors = !options.vectors.empty() && monotonic_axes(grid);
   if (!options.vectors.empty() && !vectors) {
-    std::fprintf(stderr, "zonaris-map: note: the grid positions do not rise or fall along each "
-                         "axis, so no ridges or outlines are written\n");
+    tell_note("the grid positions do not rise or fall along each axis, so no ridges or "
+              "outlines are written");
   }
   PictureOptions picture = options.picture;
   picture.subtitle = subtitle;

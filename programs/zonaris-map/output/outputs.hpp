@@ -27,6 +27,7 @@ struct OutputOptions {
   PictureOptions picture;
   std::vector<RasterFormat> rasters{RasterFormat::tif};
   std::vector<VectorFormat> vectors{VectorFormat::gpkg, VectorFormat::geojson};
+  bool report = true;  // report.html
   // --crs none: the coordinates were declared planar, so that the outputs
   // carrying no CRS is what was asked for and needs no note.
   bool planar_declared = false;

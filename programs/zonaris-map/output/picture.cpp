@@ -4,12 +4,14 @@
 #include <cairo.h>
 #include <cmath>
 #include <fontconfig/fontconfig.h>
+#include <numeric>
 #include <utility>
 #include <vector>
 
 #include "numbers.hpp"
 #include "output/colour_map.hpp"
 #include "output/drawing.hpp"
+#include "output/outline_paths.hpp"
 
 namespace zmap {
 
@@ -31,6 +33,14 @@ double typical_step(const std::vector<double>& v) {
 double fallback_width(const Grid& g) {
   const double w = std::max(typical_step(g.x), typical_step(g.y));
   return w > 0.0 ? w : 1.0;
+}
+
+// The indices of `v` in ascending order of their values.
+std::vector<std::size_t> positions_in_order(const std::vector<double>& v) {
+  std::vector<std::size_t> order(v.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return v[a] < v[b]; });
+  return order;
 }
 
 // A cell that the permutation test does not find significant keeps its
@@ -179,30 +189,37 @@ class Painter {
   bool tested() const { return !s_.p.empty(); }
 
   // The edges between the cells where `p` < alpha and their neighbours
-  // where it is not (or that lie outside the grid), in one line style.
+  // where it is not (or that lie outside the grid), in one line style. The
+  // edges are joined into polylines, so that a dashed style shows dashes.
   void outline(const std::vector<double>& p, const LineStyle& style) {
     const double fallback = fallback_width(grid_);
     const CellEdges ex = cell_edges(grid_.x, fallback);
     const CellEdges ey = cell_edges(grid_.y, fallback);
-    const auto significant = [&](int i, int j) {
-      if (i < 0 || j < 0 || i >= grid_.n_x() || j >= grid_.n_y()) return false;
-      return p[grid_.index(i, j)] < options_.alpha;  // NaN where untested: false
+    // The outline follows the cells' places, whatever the order of the grid's
+    // positions: it is traced over the ranks of the positions, and corner r
+    // lies at the low edge of the cell of rank r (the last one at the high
+    // edge of the last cell; neighbours share their middle edge).
+    const std::vector<std::size_t> rank_x = positions_in_order(grid_.x);
+    const std::vector<std::size_t> rank_y = positions_in_order(grid_.y);
+    const auto significant = [&](int ri, int rj) {
+      const std::size_t c = grid_.index(static_cast<int>(rank_x[static_cast<std::size_t>(ri)]),
+                                        static_cast<int>(rank_y[static_cast<std::size_t>(rj)]));
+      return p[c] < options_.alpha;  // NaN where untested: false
     };
-    const auto edge = [&](double x0, double y0, double x1, double y1) {
-      cairo_move_to(cr_, l_.px(x0), l_.py(y0));
-      cairo_line_to(cr_, l_.px(x1), l_.py(y1));
+    const auto corner = [](const CellEdges& e, const std::vector<std::size_t>& rank, int r) {
+      const auto ur = static_cast<std::size_t>(r);
+      return ur < rank.size() ? e.low[rank[ur]] : e.high[rank[ur - 1]];
     };
-    for (int j = 0; j < grid_.n_y(); ++j) {
-      for (int i = 0; i < grid_.n_x(); ++i) {
-        if (!significant(i, j)) continue;
-        const auto ui = static_cast<std::size_t>(i);
-        const auto uj = static_cast<std::size_t>(j);
-        const double x0 = ex.low[ui], x1 = ex.high[ui], y0 = ey.low[uj], y1 = ey.high[uj];
-        if (!significant(i - 1, j)) edge(x0, y0, x0, y1);
-        if (!significant(i + 1, j)) edge(x1, y0, x1, y1);
-        if (!significant(i, j - 1)) edge(x0, y0, x1, y0);
-        if (!significant(i, j + 1)) edge(x0, y1, x1, y1);
+    const auto corner_x = [&](int a) { return corner(ex, rank_x, a); };
+    const auto corner_y = [&](int b) { return corner(ey, rank_y, b); };
+    for (const auto& path : outline_paths(grid_.n_x(), grid_.n_y(), significant)) {
+      const bool closed = path.size() > 2 && path.front() == path.back();
+      const std::size_t last = closed ? path.size() - 1 : path.size();
+      cairo_move_to(cr_, l_.px(corner_x(path[0].a)), l_.py(corner_y(path[0].b)));
+      for (std::size_t k = 1; k < last; ++k) {
+        cairo_line_to(cr_, l_.px(corner_x(path[k].a)), l_.py(corner_y(path[k].b)));
       }
+      if (closed) cairo_close_path(cr_);
     }
     apply(style);
     cairo_stroke(cr_);

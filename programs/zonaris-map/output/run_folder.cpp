@@ -57,7 +57,7 @@ bool is_output_name(const std::string& name) {
   if (name.empty() || name.front() == '.') return false;
   if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) return false;
   for (const char* kind :
-       {".csv", ".asc", ".prj", ".tif", ".gpkg", ".geojson", ".png", ".svg", ".pdf"}) {
+       {".csv", ".asc", ".prj", ".tif", ".gpkg", ".geojson", ".png", ".svg", ".pdf", ".html"}) {
     if (ends_with(name, kind) && name.size() > std::strlen(kind)) return true;
   }
   return false;
@@ -280,6 +280,22 @@ std::string RunFolder::reserve(const std::string& name) {
   // A stale temporary of that name would be written through if it were a link.
   unlinkat(dir_fd_, partial_name(name).c_str(), 0);
   return temporary;
+}
+
+std::string RunFolder::written(const std::string& name) const {
+  if (!contains(reserved_, name))
+    throw std::logic_error("RunFolder::written: not reserved: " + name);
+  const std::string temporary = path(partial_name(name));
+  std::FILE* f = std::fopen(temporary.c_str(), "rb");
+  if (!f) output_error(temporary + ": cannot read back: " + error_text());
+  std::string bytes;
+  char buffer[1 << 16];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) output_error(temporary + ": cannot read back: " + error_text());
+  return bytes;
 }
 
 std::FILE* RunFolder::open(const std::string& name) {

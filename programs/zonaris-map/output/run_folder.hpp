@@ -70,6 +70,11 @@ class RunFolder {
 
   const std::string& directory() const { return directory_; }
 
+  // The names reserved so far, in order.
+  const std::vector<std::string>& reserved() const { return reserved_; }
+  // What has been written so far to the temporary file of a reserved name.
+  std::string written(const std::string& name) const;
+
   // Test seam: called with the number of each step of the commit that is
   // about to change the folder, so that a test can stop the process there.
   void set_step_hook(std::function<void(int step)> hook) { step_hook_ = std::move(hook); }

@@ -1,0 +1,44 @@
+# plot() draws what the command line's picture draws; its record says what.
+
+test_that("a tested map has a colour bar, a legend, both outlines and the bandwidth in its title", {
+  data(zonaris_sample)
+  t <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 19, cells = 30, threads = 1)
+  path <- tempfile(fileext = ".png")
+  grDevices::png(path, width = 900, height = 600)
+  record <- plot(t, groups = rep(c("west", "east"), length.out = nrow(t$coords)))
+  grDevices::dev.off()
+  expect_true(file.size(path) > 0)
+  expect_match(record$title, "bandwidth 10")
+  expect_match(record$title, "19 permutations")
+  expect_match(record$colour_bar$label, "systemic value")
+  l <- t$layers[[1L]]
+  expect_equal(record$colour_bar$range, range(l$magnitude[l$status == 0L]))
+  expect_true(all(c("not significant", "q < 0.05", "p_fwer < 0.05", "west", "east") %in% record$legend$label))
+  # The two outlines differ in weight and dash, as the legend draws them.
+  expect_false(identical(record$outlines$q$lty, record$outlines$p_fwer$lty))
+  expect_gt(record$outlines$p_fwer$lwd, record$outlines$q$lwd)
+
+  # The sample beats every permutation: its global p is the floor 1/(m+1), a bound.
+  expect_output(print(t), "global p <= 0.05", fixed = TRUE)
+  grDevices::png(path)
+  null <- plot(t, what = "null")
+  grDevices::dev.off()
+  expect_equal(null$observed, t$permutation$observed_maximum)
+  expect_match(null$legend$label, "global p")
+})
+
+test_that("an untested map has no outlines and a bandwidth choice draws its curve", {
+  data(zonaris_sample)
+  s <- wombling(zonaris_sample, bandwidth = 10, cells = 30, threads = 1)
+  path <- tempfile(fileext = ".png")
+  grDevices::png(path)
+  record <- plot(s, points = FALSE)
+  expect_length(record$outlines, 0L)
+  expect_false(any(grepl("<", record$legend$label)))
+  expect_error(plot(s, what = "null"), "no permutation test")
+  choice <- choose_bandwidth(zonaris_sample, threads = 1)
+  curve <- plot(choice)
+  grDevices::dev.off()
+  expect_match(curve$title, "chosen")
+  expect_true(curve$flat_range[1L] <= choice$bandwidth && choice$bandwidth <= curve$flat_range[2L])
+})

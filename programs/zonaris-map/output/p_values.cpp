@@ -1,0 +1,15 @@
+#include "output/p_values.hpp"
+
+#include "numbers.hpp"
+
+namespace zmap {
+
+bool at_permutation_floor(double p, long long m) {
+  return m > 0 && p <= 1.0 / (static_cast<double>(m) + 1.0);
+}
+
+std::string global_p_relation(double p, long long m) {
+  return (at_permutation_floor(p, m) ? "\u2264 " : "= ") + rounded(p);
+}
+
+}  // namespace zmap
