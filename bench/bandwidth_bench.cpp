@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/bandwidth/bandwidth.hpp"
+#include "support/analysis_description.hpp"
 #include "support/drivers.hpp"
 #include "support/scenes.hpp"
 
@@ -31,18 +32,6 @@ Scene with_n_cells(Scene (*make)(int), int n_ind) {
   return s;
 }
 
-bw::Observations observations(const Scene& s) {
-  bw::Observations o;
-  o.kind = s.kind == Kind::quantitative ? bw::Kind::quantitative
-           : s.kind == Kind::dominant   ? bw::Kind::dominant
-                                        : bw::Kind::codominant;
-  o.data = s.data(s.kind).data();
-  o.n_ind = s.n_ind;
-  o.n_var = s.n_var;
-  o.n_alleles = s.n_alleles.data();
-  return o;
-}
-
 void register_scene(Scene (*make)(int), int n_ind) {
   const Scene* s = new Scene(with_n_cells(make, n_ind));  // lives as long as the benchmarks
   const std::string name = "bandwidth/" + s->label;
@@ -61,7 +50,7 @@ void register_scene(Scene (*make)(int), int n_ind) {
   })->Unit(benchmark::kMillisecond);
 
   benchmark::RegisterBenchmark((name + "/score").c_str(), [s](benchmark::State& state) {
-    const bw::Variables variables(observations(*s));
+    const bw::Variables variables(test::description_of(*s, s->kind));
     const bw::Sites sites(s->coords.data(), s->n_ind);
     bw::Problem p;
     p.coords = s->coords.data();

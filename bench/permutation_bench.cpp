@@ -9,6 +9,7 @@
 
 #include "analysis/permutation/engine.hpp"
 #include "grid_scenes.hpp"
+#include "support/analysis_description.hpp"
 #include "support/drivers.hpp"
 #include "support/scenes.hpp"
 
@@ -20,19 +21,6 @@ namespace permutation = zonaris::analysis::permutation;
 using test::Scene;
 
 const test::Driver& driver_of(const Scene& s) { return test::driver(s.kind, true, false); }
-
-permutation::Statistic statistic(const Scene& s) {
-  permutation::Statistic st;
-  st.kind = s.kind == test::Kind::quantitative ? permutation::Kind::quantitative
-            : s.kind == test::Kind::dominant   ? permutation::Kind::dominant
-                                               : permutation::Kind::codominant;
-  st.n_ind = s.n_ind;
-  st.data = s.data(s.kind).data();
-  st.n_var = s.n_var;
-  st.n_col = s.n_col;
-  st.n_alleles = s.n_alleles.data();
-  return st;
-}
 
 void run_driver(benchmark::State& state, const Scene& (*scene)()) {
   const Scene& s = scene();
@@ -55,7 +43,7 @@ void run_permutations(benchmark::State& state, const Scene& (*scene)(), long lon
       if (s.mask[static_cast<std::size_t>(i + s.n_x * j)] == 1.0) family.push_back({i, j});
     }
   }
-  const permutation::Statistic st = statistic(s);
+  const analysis::Description st = test::description_of(s, s.kind);
   const permutation::Shuffler shuffler(s.n_ind);
   const permutation::GaussianOperators operators(s.coords.data(), s.n_ind, s.grid_x.data(),
                                                  s.grid_y.data(), s.bandwidth);

@@ -53,7 +53,7 @@ void read(benchmark::State& state, const std::string& text, zmap::Kind kind, uns
 // 500 individuals x 5,000 SNPs written A/G: a quarter of the tier's table.
 void snp_joined(benchmark::State& state) {
   static const std::string text = table(500, 5000, {"A/A", "A/G", "G/A", "G/G"}, "NA");
-  read(state, text, zmap::Kind::codominant, static_cast<unsigned>(state.range(0)));
+  read(state, text, ZNA_CODOMINANT, static_cast<unsigned>(state.range(0)));
 }
 BENCHMARK(snp_joined)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -62,14 +62,14 @@ void microsat_split(benchmark::State& state) {
   std::vector<std::string> alleles;
   for (int a = 0; a < 10; ++a) alleles.push_back(std::to_string(100 + 2 * a));
   static const std::string text = table(500, 10000, alleles, "", true);
-  read(state, text, zmap::Kind::codominant, static_cast<unsigned>(state.range(0)));
+  read(state, text, ZNA_CODOMINANT, static_cast<unsigned>(state.range(0)));
 }
 BENCHMARK(microsat_split)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 2,000 individuals x 500 dominant loci: the dominant tier's table.
 void dominant(benchmark::State& state) {
   static const std::string text = table(2000, 500, {"0", "1"}, "NA");
-  read(state, text, zmap::Kind::dominant, 1);
+  read(state, text, ZNA_DOMINANT, 1);
 }
 BENCHMARK(dominant)->Unit(benchmark::kMillisecond)->UseRealTime();
 

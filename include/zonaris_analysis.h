@@ -226,9 +226,26 @@ typedef enum zna_analysis {
                        indicators) */
 } zna_analysis;
 
+/* What is analysed: the variables a map, a bandwidth search and a permutation
+ * test look at. zna_map_options and zna_bandwidth_options point to one; when
+ * they do it wins over their own `analysis`, `variable` and `allele`, each of
+ * which must then be left at its default (ZNA_SYSTEMIC, 0, 0) or agree with
+ * it, or the call is refused (ZNA_ERR_ARGUMENT naming that field). */
+typedef struct zna_selection {
+  size_t size;  /* sizeof(zna_selection) */
+  int analysis; /* a zna_analysis; default ZNA_SYSTEMIC */
+  int variable; /* ZNA_VARIABLE: the trait or locus, 1-based */
+  int allele;   /* ZNA_VARIABLE, codominant: the allele code */
+} zna_selection;
+
+/* Fills `selection` with the defaults (systemic, 0, 0). */
+#define zna_selection_defaults(selection) zna_selection_init((selection), sizeof *(selection))
+ZNA_API int zna_selection_init(zna_selection *selection, size_t size);
+
 typedef struct zna_map_options {
   size_t size;                           /* sizeof(zna_map_options) */
-  int analysis;                          /* a zna_analysis; default ZNA_SYSTEMIC */
+  int analysis;                          /* a zna_analysis; default ZNA_SYSTEMIC (see
+                                            `selection`) */
   int variable;                          /* ZNA_VARIABLE: the trait or locus, 1-based */
   int allele;                            /* ZNA_VARIABLE, codominant: the allele code */
   double bandwidth;                      /* kernel bandwidth, finite and > 0; default 1 */
@@ -248,6 +265,9 @@ typedef struct zna_map_options {
                                             by that bandwidth. Not with `dist`. The core's
                                             drivers have no such kernel: each cell runs their
                                             per-cell code with its own bandwidth. */
+  const zna_selection *selection;        /* NULL (default): `analysis`, `variable` and
+                                            `allele` above; else what is mapped (and
+                                            tested), those three unread but checked */
 } zna_map_options;
 
 /* Fills `options` with the defaults. */
@@ -260,7 +280,8 @@ ZNA_API int zna_map_options_init(zna_map_options *options, size_t size);
  * `minus_one_as_missing`; dominant values other than 0, 1 and missing; +-Inf
  * and values whose squares overflow (|v| > sqrt(DBL_MAX)) in data or coords;
  * NaN coordinates; an odd number of codominant columns; negative allele
- * counts. With `options` (may be NULL) and ZNA_VARIABLE it also refuses a
+ * counts. With `options` (may be NULL) it also refuses what its selection
+ * (see zna_selection) asks for that the samples do not hold: with ZNA_VARIABLE a
  * trait or locus outside 1..n (n the traits, the dominant loci or n_col/2) and
  * an allele code that does not occur at the chosen codominant locus.
  * Returns ZNA_OK, ZNA_ERR_ARGUMENT or ZNA_ERR_DATA. zna_map runs it first. */
@@ -384,7 +405,8 @@ typedef struct zna_bandwidth_options {
   size_t size;        /* sizeof(zna_bandwidth_options) */
   int criterion;      /* a zna_criterion; default ZNA_CRITERION_CV */
   int leave_out;      /* a zna_leave_out; default ZNA_LEAVE_OUT_SITE */
-  int analysis;       /* ZNA_SYSTEMIC (default: pool every variable) or ZNA_VARIABLE */
+  int analysis;       /* ZNA_SYSTEMIC (default: pool every variable) or ZNA_VARIABLE
+                         (see `selection`) */
   int variable;       /* ZNA_VARIABLE: the trait or locus, 1-based */
   int allele;         /* ZNA_VARIABLE, codominant: the allele code */
   int scan;           /* points of the first scan, >= 24; default 24 */
@@ -399,6 +421,9 @@ typedef struct zna_bandwidth_options {
                            other processes, say): a point of the search found here, its
                            `at` equal to the bit, is taken as it is instead of scored */
   long long n_known;                     /* rows of `known`; default 0 */
+  const zna_selection *selection;        /* NULL (default): `analysis`, `variable` and
+                                            `allele` above; else the variables pooled,
+                                            those three unread but checked */
 } zna_bandwidth_options;
 
 /* Fills `options` with the defaults. */

@@ -38,10 +38,10 @@ inline void expect_consistent(const zmap::Samples& s) {
   for (const double c : s.coords) expect(std::isfinite(c), "a coordinate that is not finite");
   expect(s.n_col > 0 && s.data.size() == n * static_cast<std::size_t>(s.n_col),
          "data of the wrong size");
-  if (s.kind != zmap::Kind::codominant) {
+  if (s.kind != ZNA_CODOMINANT) {
     expect(s.variable_names.size() == static_cast<std::size_t>(s.n_col), "one name per column");
     for (const double v : s.data) {
-      if (s.kind == zmap::Kind::dominant) {
+      if (s.kind == ZNA_DOMINANT) {
         expect(v == 0.0 || v == 1.0 || v == zmap::missing_observation,
                "a dominant score out of place");
       } else {

@@ -65,7 +65,7 @@ std::optional<std::string> settle_genotype_options(const CLI::App& app,
   if (app.count("--plink-id") > 0 && o.format != InputFormat::plink) {
     return "--plink-id applies to PLINK filesets";
   }
-  o.samples.kind = Kind::codominant;
+  o.samples.kind = ZNA_CODOMINANT;
   o.genotypes.path = o.table;
   o.genotypes.format = o.format;
   o.genotypes.separator = o.separator;

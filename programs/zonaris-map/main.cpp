@@ -52,7 +52,7 @@ void announce(bool quiet, const std::vector<std::string>& written) {
 // Missing traits drop out of the slope sums, which weighs them as zeros: on
 // traits far from zero that paints gradients around every gap.
 void note_missing_traits(const SampleOptions& o, const Samples& s) {
-  if (s.kind != Kind::quantitative || o.centre) return;
+  if (s.kind != ZNA_QUANTITATIVE || o.centre) return;
   for (std::size_t v = 0; v < s.missing_values.size(); ++v) {
     if (s.missing_values[v] == 0) continue;
     tell_note("trait '%s' has %d missing value%s; the library leaves them out of the local "

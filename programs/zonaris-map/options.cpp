@@ -227,9 +227,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                  message.c_str());
     return static_cast<int>(ExitCode::usage);
   };
-  o.samples.kind = kind == "quantitative" ? Kind::quantitative
-                   : kind == "dominant"   ? Kind::dominant
-                                          : Kind::codominant;
+  o.samples.kind = kind == "quantitative" ? ZNA_QUANTITATIVE
+                   : kind == "dominant"   ? ZNA_DOMINANT
+                                          : ZNA_CODOMINANT;
   o.samples.layout = layout == "split"    ? GenotypeLayout::split
                      : layout == "joined" ? GenotypeLayout::joined
                                           : GenotypeLayout::automatic;
@@ -241,12 +241,11 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   if (const auto error = settle_genotype_options(app, genotype_arguments, kind, o)) {
     return fail(*error);
   }
-  if (o.samples.kind != Kind::codominant && (layout != "auto" || partial != "refuse")) {
+  if (o.samples.kind != ZNA_CODOMINANT && (layout != "auto" || partial != "refuse")) {
     return fail("--genotypes and --partial-genotypes apply to --kind codominant only");
   }
   o.samples.partial_genotypes_missing = partial == "missing";
-  if (o.samples.kind != Kind::quantitative &&
-      (o.samples.centre || o.samples.minus_one_as_missing)) {
+  if (o.samples.kind != ZNA_QUANTITATIVE && (o.samples.centre || o.samples.minus_one_as_missing)) {
     return fail("--centre and --minus-one-as-missing apply to --kind quantitative only");
   }
   if (!bandwidth.empty() || !neighbours.empty()) {

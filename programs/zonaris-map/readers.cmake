@@ -26,6 +26,8 @@ add_library(zonaris_map_readers STATIC
   ${zonaris_map_dir}/grid/mask.cpp
   ${zonaris_map_dir}/grid/listed_cells.cpp
 )
-target_include_directories(zonaris_map_readers PUBLIC ${zonaris_map_dir})
+# The readers code samples in the analysis library's terms (its kinds of data,
+# from zonaris_analysis.h) and call none of its functions.
+target_include_directories(zonaris_map_readers PUBLIC ${zonaris_map_dir} ${PROJECT_SOURCE_DIR}/include)
 target_link_libraries(zonaris_map_readers
   PRIVATE PkgConfig::HTSLIB zonaris_numerics zonaris_warnings)

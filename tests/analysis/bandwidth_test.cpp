@@ -17,8 +17,8 @@ namespace {
 
 namespace bw = zonaris::analysis::bandwidth;
 using bw::Criterion;
-using bw::Kind;
 using bw::LeaveOut;
+using zonaris::analysis::Kind;
 using Real = long double;
 
 // Individuals scattered over a 10 x 10 map, with observations of one kind.
@@ -31,15 +31,16 @@ struct Scene {
   int single = -1;
   int allele = 0;
 
-  bw::Observations observations() const {
-    bw::Observations o;
+  zonaris::analysis::Description observations() const {
+    zonaris::analysis::Description o;
     o.kind = kind;
     o.data = data.data();
     o.n_ind = n_ind;
-    o.n_var = n_var;
+    o.n_col = kind == Kind::codominant ? 2 * n_var : n_var;
     o.n_alleles = n_alleles.data();
-    o.single = single;
-    o.allele = allele;
+    o.selection.single = single >= 0;
+    o.selection.variable = single >= 0 ? single : 0;
+    o.selection.allele = allele;
     return o;
   }
 };
@@ -274,7 +275,7 @@ Reference reference_score(const Scene& s, Criterion criterion, LeaveOut leave_ou
 
 bw::Evaluation library_score(const Scene& s, Criterion criterion, LeaveOut leave_out, double h,
                              int k, int threads = 1, bw::Fitting fitting = bw::Fitting::blocks) {
-  const bw::Observations o = s.observations();
+  const zonaris::analysis::Description o = s.observations();
   const bw::Variables vars(o, fitting);
   const bw::Sites sites(s.coords.data(), s.n_ind);
   bw::Problem p;

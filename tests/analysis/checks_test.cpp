@@ -289,6 +289,7 @@ TEST(Checks, InitialisersWriteNoBytePastTheCallersStruct) {
       {"run", typed(zna_run_options_init)},
       {"thresholds", typed(zna_support_thresholds_init)},
       {"samples", typed(zna_samples_init)},
+      {"selection", typed(zna_selection_init)},
       {"map", typed(zna_map_options_init)},
       {"grid", typed(zna_grid_init)},
       {"surfaces", typed(zna_surfaces_init)},

@@ -281,8 +281,8 @@ TEST(PermutationTest, GivesTheSameBitsForAnyThreadCountAndTileSize) {
 TEST(PermutationTest, KeptAndRegeneratedSecondPassesAgree) {
   namespace permutation = zonaris::analysis::permutation;
   const zonaris::test::Scene s = zonaris::test::microsatellites(30);
-  permutation::Statistic st;
-  st.kind = permutation::Kind::codominant;
+  zonaris::analysis::Description st;
+  st.kind = zonaris::analysis::Kind::codominant;
   st.n_ind = s.n_ind;
   st.data = s.genotypes.data();
   st.n_col = s.n_col;

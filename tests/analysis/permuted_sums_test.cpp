@@ -15,6 +15,7 @@
 #include "analysis/permutation/operators.hpp"
 #include "analysis/permutation/terms.hpp"
 #include "blocks/blocks.hpp"
+#include "support/analysis_description.hpp"
 #include "support/bits.hpp"
 #include "support/drivers.hpp"
 #include "support/kernel_paths.hpp"
@@ -26,35 +27,24 @@ namespace {
 
 using test::Scene;
 
-Kind kind_of(test::Kind kind) {
-  return kind == test::Kind::quantitative ? Kind::quantitative
-         : kind == test::Kind::dominant   ? Kind::dominant
-                                          : Kind::codominant;
-}
-
 // The statistic a driver maps, and the variable a single-variable driver
 // reads: a trait or locus and an allele chosen by the seed (now and then an
 // allele nobody carries). Band: which of a dominant locus's two surfaces.
-Statistic statistic_of(const test::Driver& d, const Scene& s, std::uint64_t seed, Band band,
-                       test::Inputs& in) {
-  Statistic st;
-  st.kind = kind_of(d.kind);
-  st.n_ind = s.n_ind;
-  st.data = s.data(d.kind).data();
-  st.n_var = s.n_var;
-  st.n_col = s.n_col;
-  st.n_alleles = s.n_alleles.data();
-  st.single = !d.systemic;
-  st.band = band;
-  const int variables = d.kind == test::Kind::codominant ? s.n_col / 2 : s.n_var;
-  st.variable = variables > 0 ? static_cast<int>(seed % static_cast<unsigned>(variables)) : 0;
+Description statistic_of(const test::Driver& d, const Scene& s, std::uint64_t seed, Band band,
+                         test::Inputs& in) {
+  Description st = test::description_of(s, d.kind);
+  Selection& chosen = st.selection;
+  chosen.single = !d.systemic;
+  chosen.band = band;
+  const int variables = st.variables();
+  chosen.variable = variables > 0 ? static_cast<int>(seed % static_cast<unsigned>(variables)) : 0;
   int first = 1;
-  for (int l = 0; l < st.variable && d.kind == test::Kind::codominant; ++l) {
+  for (int l = 0; l < chosen.variable && d.kind == test::Kind::codominant; ++l) {
     first += s.n_alleles[static_cast<std::size_t>(l)];
   }
-  st.allele = first + static_cast<int>(seed % 3);
-  in.number = st.variable + 1;
-  in.allele = st.allele;
+  chosen.allele = first + static_cast<int>(seed % 3);
+  in.number = chosen.variable + 1;
+  in.allele = chosen.allele;
   return st;
 }
 
@@ -130,7 +120,7 @@ void expect_drivers_bits(const Scene& s, std::uint64_t seed, bool every_kind) {
     for (const Band band : {Band::present, Band::absent}) {
       if (band == Band::absent && !bands) continue;
       test::Inputs in = s.inputs(d);
-      const Statistic st = statistic_of(d, s, seed, band, in);
+      const Description st = statistic_of(d, s, seed, band, in);
       const std::uint64_t ks[] = {0, 1, 2, 7};
       std::vector<std::vector<int>> orders;
       std::vector<std::vector<double>> expected;

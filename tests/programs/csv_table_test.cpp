@@ -77,23 +77,23 @@ struct Bad {
 
 TEST(CsvTable, MalformedTablesAreInputErrorsWithTheirPlace) {
   const Bad cases[] = {
-      {"", Kind::quantitative, "t.csv: the file is empty"},
-      {"x,y,x\n", Kind::quantitative, "names column 'x' twice"},
-      {"x,y,t\n1,2\n", Kind::quantitative, "t.csv:2: 2 fields where the header has 3"},
-      {"x,y,t\n1,2,\"open\n", Kind::quantitative, "t.csv:2: a quoted field is never closed"},
-      {"x,y,t\n1,2,\"a\" b\n", Kind::quantitative, "t.csv:2: text after the closing quote"},
-      {"lon,y,t\n1,2,3\n", Kind::quantitative, "no column 'x' for the x coordinates"},
-      {"x,y,t\n1,2,3\nnan,2,3\n", Kind::quantitative,
+      {"", ZNA_QUANTITATIVE, "t.csv: the file is empty"},
+      {"x,y,x\n", ZNA_QUANTITATIVE, "names column 'x' twice"},
+      {"x,y,t\n1,2\n", ZNA_QUANTITATIVE, "t.csv:2: 2 fields where the header has 3"},
+      {"x,y,t\n1,2,\"open\n", ZNA_QUANTITATIVE, "t.csv:2: a quoted field is never closed"},
+      {"x,y,t\n1,2,\"a\" b\n", ZNA_QUANTITATIVE, "t.csv:2: text after the closing quote"},
+      {"lon,y,t\n1,2,3\n", ZNA_QUANTITATIVE, "no column 'x' for the x coordinates"},
+      {"x,y,t\n1,2,3\nnan,2,3\n", ZNA_QUANTITATIVE,
        "t.csv:3: column 'x' (1): coordinate 'nan' is not finite"},
-      {"x,y,t\n1,inf,3\n", Kind::quantitative, "coordinate 'inf' is not finite"},
-      {"x,y,t\n1,,3\n", Kind::quantitative, "coordinates cannot be missing"},
-      {"x,y,t\n1,2,3\n2,2,3,5kg\n", Kind::quantitative, "t.csv:3: 4 fields"},
-      {"x,y,t\n1,2,5kg\n", Kind::quantitative, "t.csv:2: column 't' (3): '5kg' is not a number"},
-      {"x,y,t\n1,2,3\n2,2,-1\n", Kind::quantitative,
+      {"x,y,t\n1,inf,3\n", ZNA_QUANTITATIVE, "coordinate 'inf' is not finite"},
+      {"x,y,t\n1,,3\n", ZNA_QUANTITATIVE, "coordinates cannot be missing"},
+      {"x,y,t\n1,2,3\n2,2,3,5kg\n", ZNA_QUANTITATIVE, "t.csv:3: 4 fields"},
+      {"x,y,t\n1,2,5kg\n", ZNA_QUANTITATIVE, "t.csv:2: column 't' (3): '5kg' is not a number"},
+      {"x,y,t\n1,2,3\n2,2,-1\n", ZNA_QUANTITATIVE,
        "t.csv:3: column 't' (3): trait 1 holds the value -1"},
-      {"x,y,m\n1,2,2\n", Kind::dominant, "dominant score '2' is not 0, 1, empty or NA"},
-      {"x,y\n1,2\n", Kind::dominant, "no data columns"},
-      {"x,y,t\n", Kind::quantitative, "no rows"},
+      {"x,y,m\n1,2,2\n", ZNA_DOMINANT, "dominant score '2' is not 0, 1, empty or NA"},
+      {"x,y\n1,2\n", ZNA_DOMINANT, "no data columns"},
+      {"x,y,t\n", ZNA_QUANTITATIVE, "no rows"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.text);
@@ -111,7 +111,7 @@ TEST(CsvTable, MalformedTablesAreInputErrorsWithTheirPlace) {
 
 TEST(CsvTable, MinusOneIsMissingOnlyWhenAskedAndMissingCodesMapToTheLibrarys) {
   SampleOptions o;
-  o.kind = Kind::quantitative;
+  o.kind = ZNA_QUANTITATIVE;
   o.minus_one_as_missing = true;
   const Samples s =
       read_samples(parse_csv("x,y,t\n0,0,-1.0\n1,0,NA\n0,1,\n1,1,-1.5\n", "t.csv", ','), o);
@@ -143,7 +143,7 @@ TEST(CsvTable, ColumnsReadOnThreadsAsOnOne) {
   };
   const auto read_on = [](const CsvTable& t, unsigned threads, bool minus_one_as_missing) {
     SampleOptions o;
-    o.kind = Kind::quantitative;
+    o.kind = ZNA_QUANTITATIVE;
     o.minus_one_as_missing = minus_one_as_missing;
     o.threads = threads;
     return read_samples(t, o);

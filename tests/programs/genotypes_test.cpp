@@ -15,7 +15,7 @@ namespace {
 Samples coded(const std::string& text, GenotypeLayout layout = GenotypeLayout::automatic,
               bool partial_missing = false) {
   SampleOptions o;
-  o.kind = Kind::codominant;
+  o.kind = ZNA_CODOMINANT;
   o.layout = layout;
   o.partial_genotypes_missing = partial_missing;
   return read_samples(parse_csv(text, "t.csv", ','), o);
@@ -143,7 +143,7 @@ std::string many_loci(const std::vector<std::pair<int, std::string>>& bad) {
 
 Samples coded_on(const std::string& text, unsigned threads) {
   SampleOptions o;
-  o.kind = Kind::codominant;
+  o.kind = ZNA_CODOMINANT;
   o.threads = threads;
   return read_samples(parse_csv(text, "t.csv", ','), o);
 }

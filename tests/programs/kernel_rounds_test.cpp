@@ -21,12 +21,12 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 
 TEST(KernelRounds, ScoresAheadGiveTheSearchOfOneProcess) {
   SampleOptions o;
-  o.kind = Kind::codominant;
+  o.kind = ZNA_CODOMINANT;
   o.ignore = {"id"};
   const Samples s =
       read_samples(read_csv(std::string(ZONARIS_EXAMPLES_DIR) + "/codominant.csv", ','), o);
   Analysis a;
-  a.kind = Kind::codominant;
+  a.kind = ZNA_CODOMINANT;
   const ProgressSink quiet = [](std::size_t, std::size_t) {};
   for (const Criterion criterion : {Criterion::cv, Criterion::aicc}) {
     KernelRequest request;

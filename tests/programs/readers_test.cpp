@@ -31,7 +31,7 @@ const std::string examples = ZONARIS_EXAMPLES_DIR;
 
 Samples table_samples(const std::string& path) {
   SampleOptions o;
-  o.kind = Kind::codominant;
+  o.kind = ZNA_CODOMINANT;
   o.ignore = {"id"};
   return read_samples(read_csv(path, ','), o);
 }
@@ -140,7 +140,7 @@ TEST(VcfReader, MultiAllelicSitesDropUncarriedAllelesAsATableDoes) {
       coded(vcf(vcf_text("1\t5\tm1\tA\tC,G,T\t.\tPASS\t.\tGT\t0/1\t3|0\t./.\t1/.\n"
                          "1\t9\t.\tA\tC\t.\tPASS\t.\tGT:DP\t0/0:3\t.:1\t1|1\t0/1\n")));
   SampleOptions o;
-  o.kind = Kind::codominant;
+  o.kind = ZNA_CODOMINANT;
   const Samples table = read_samples(
       parse_csv("x,y,m1,n\n0,0,1/2,1/1\n1,0,4/1,NA\n0,1,NA,2/2\n1,1,2/NA,1/2\n", "t.csv", ','), o);
   expect_same_bits(table, in.samples);

@@ -28,9 +28,9 @@ namespace {
 using zonaris::test::bits;
 
 Samples example(Kind kind) {
-  const char* file = kind == Kind::quantitative ? "/quantitative.csv"
-                     : kind == Kind::dominant   ? "/dominant.csv"
-                                                : "/codominant.csv";
+  const char* file = kind == ZNA_QUANTITATIVE ? "/quantitative.csv"
+                     : kind == ZNA_DOMINANT   ? "/dominant.csv"
+                                              : "/codominant.csv";
   SampleOptions o;
   o.kind = kind;
   o.ignore = {"id"};
@@ -82,9 +82,9 @@ Whole whole_grid(const Fixture& f, const Analysis& a) {
   w.magnitude_0.assign(cells, nan);
   w.angle_0.assign(cells, nan);
   namespace zt = zonaris::test;
-  const zt::Kind kind = a.kind == Kind::quantitative ? zt::Kind::quantitative
-                        : a.kind == Kind::dominant   ? zt::Kind::dominant
-                                                     : zt::Kind::codominant;
+  const zt::Kind kind = a.kind == ZNA_QUANTITATIVE ? zt::Kind::quantitative
+                        : a.kind == ZNA_DOMINANT   ? zt::Kind::dominant
+                                                   : zt::Kind::codominant;
   const zt::Driver& driver =
       zt::driver(kind, a.systemic, kind != zt::Kind::quantitative && a.distance_based);
   zt::Inputs in =
@@ -141,7 +141,7 @@ Analysis analysis_of(const Case& c, const Fixture& f) {
   a.systemic = c.systemic;
   a.distance_based = c.distance_based;
   a.variable = c.variable;
-  if (c.kind == Kind::codominant && !c.systemic) {
+  if (c.kind == ZNA_CODOMINANT && !c.systemic) {
     a.allele_code =
         f.samples.loci[static_cast<std::size_t>(c.variable - 1)].first_code + c.allele_index;
   }
@@ -162,7 +162,7 @@ TEST_P(TilingTest, TilesOnManyThreadsEqualOneWholeGridCall) {
     SCOPED_TRACE("tile side " + std::to_string(side));
     const std::vector<Surface> tiled = compute(in, a, side, 8, [](std::size_t, std::size_t) {});
     expect_same(f, tiled[0], w.magnitude, w.angle);
-    if (c.kind == Kind::dominant && !c.systemic) {
+    if (c.kind == ZNA_DOMINANT && !c.systemic) {
       ASSERT_EQ(tiled.size(), 2u);
       expect_same(f, tiled[1], w.magnitude_0, w.angle_0);
     }
@@ -186,8 +186,7 @@ TEST_P(TilingTest, BandsOfRowsPlacedTogetherEqualOneWholeGridCall) {
       place_band(result, band, f.grid, placed);
     }
     expect_same(f, placed[0], w.magnitude, w.angle);
-    if (c.kind == Kind::dominant && !c.systemic)
-      expect_same(f, placed[1], w.magnitude_0, w.angle_0);
+    if (c.kind == ZNA_DOMINANT && !c.systemic) expect_same(f, placed[1], w.magnitude_0, w.angle_0);
   }
 }
 
@@ -200,8 +199,8 @@ bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
 // cell to test among them), put together by the leader: every byte of the
 // one-process test.
 TEST(TestedBandsTest, BandsTestedAloneAndCombinedEqualTheWholeGridsTest) {
-  const Case cases[] = {{"wombling_codo", Kind::codominant, true, false, 0, 0},
-                        {"allelic_dom_rg", Kind::dominant, false, true, 3, 0}};
+  const Case cases[] = {{"wombling_codo", ZNA_CODOMINANT, true, false, 0, 0},
+                        {"allelic_dom_rg", ZNA_DOMINANT, false, true, 3, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Fixture f(c.kind);
@@ -298,16 +297,16 @@ TEST(TestedBandsTest, TestBandsCoverTheGridAndShareItsCells) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryDriver, TilingTest,
-    ::testing::Values(Case{"wombling_quantit", Kind::quantitative, true, false, 0, 0},
-                      Case{"wombling_aflp", Kind::dominant, true, false, 0, 0},
-                      Case{"wombling_codo", Kind::codominant, true, false, 0, 0},
-                      Case{"wombling_aflp_rg", Kind::dominant, true, true, 0, 0},
-                      Case{"wombling_codo_rg", Kind::codominant, true, true, 0, 0},
-                      Case{"allelic_quantit", Kind::quantitative, false, false, 2, 0},
-                      Case{"allelic_dom", Kind::dominant, false, false, 3, 0},
-                      Case{"allelic_dom_rg", Kind::dominant, false, true, 3, 0},
-                      Case{"allelic_codom", Kind::codominant, false, false, 2, 1},
-                      Case{"allelic_codom_rg", Kind::codominant, false, true, 2, 1}),
+    ::testing::Values(Case{"wombling_quantit", ZNA_QUANTITATIVE, true, false, 0, 0},
+                      Case{"wombling_aflp", ZNA_DOMINANT, true, false, 0, 0},
+                      Case{"wombling_codo", ZNA_CODOMINANT, true, false, 0, 0},
+                      Case{"wombling_aflp_rg", ZNA_DOMINANT, true, true, 0, 0},
+                      Case{"wombling_codo_rg", ZNA_CODOMINANT, true, true, 0, 0},
+                      Case{"allelic_quantit", ZNA_QUANTITATIVE, false, false, 2, 0},
+                      Case{"allelic_dom", ZNA_DOMINANT, false, false, 3, 0},
+                      Case{"allelic_dom_rg", ZNA_DOMINANT, false, true, 3, 0},
+                      Case{"allelic_codom", ZNA_CODOMINANT, false, false, 2, 1},
+                      Case{"allelic_codom_rg", ZNA_CODOMINANT, false, true, 2, 1}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -65,12 +65,19 @@ class Samples(_Sized):
                 ("minus_one_as_missing", ctypes.c_int)]
 
 
+class Selection(_Sized):
+    _initialiser = "zna_selection_init"
+    _fields_ = [("size", ctypes.c_size_t), ("analysis", ctypes.c_int), ("variable", ctypes.c_int),
+                ("allele", ctypes.c_int)]
+
+
 class MapOptions(_Sized):
     _initialiser = "zna_map_options_init"
     _fields_ = [("size", ctypes.c_size_t), ("analysis", ctypes.c_int), ("variable", ctypes.c_int),
                 ("allele", ctypes.c_int), ("bandwidth", ctypes.c_double), ("dist", _D),
                 ("distance_scale", ctypes.c_double),
-                ("support", ctypes.POINTER(Thresholds)), ("neighbours", ctypes.c_int)]
+                ("support", ctypes.POINTER(Thresholds)), ("neighbours", ctypes.c_int),
+                ("selection", ctypes.POINTER(Selection))]
 
 
 class Grid(_Sized):
@@ -98,7 +105,8 @@ class BandwidthOptions(_Sized):
                 ("scan", ctypes.c_int), ("tolerance", ctypes.c_double), ("lower", ctypes.c_double),
                 ("upper", ctypes.c_double), ("min_neighbours", ctypes.c_int),
                 ("max_neighbours", ctypes.c_int), ("support", ctypes.POINTER(Thresholds)),
-                ("known", ctypes.POINTER(BandwidthEvaluation)), ("n_known", ctypes.c_longlong)]
+                ("known", ctypes.POINTER(BandwidthEvaluation)), ("n_known", ctypes.c_longlong),
+                ("selection", ctypes.POINTER(Selection))]
 
 
 class BandwidthChoice(_Sized):
@@ -123,8 +131,8 @@ class PermutationOutputs(_Sized):
                 ("generator", ctypes.c_char_p), ("studentised", _D)]
 
 
-_SIZED = [RunOptions, Thresholds, Samples, MapOptions, Grid, Surfaces, BandwidthOptions,
-          PermutationOptions, PermutationOutputs]
+_SIZED = [RunOptions, Thresholds, Samples, Selection, MapOptions, Grid, Surfaces,
+          BandwidthOptions, PermutationOptions, PermutationOutputs]
 _PROTOTYPES = {
     "zna_status_message": (ctypes.c_char_p, [ctypes.c_int]),
     "zna_version": (ctypes.c_char_p, []),
@@ -213,6 +221,12 @@ def check(samples_struct, options, names):
                                           None if options is None else ctypes.byref(options),
                                           ctypes.byref(error))
     raise_for(status, error, names)
+
+
+def selection(analysis, variable=0, allele=0):
+    """A pointer to the zna_selection of what is analysed, for the `selection`
+    of MapOptions and BandwidthOptions (which then keep it alive)."""
+    return ctypes.pointer(Selection(analysis=analysis, variable=variable, allele=allele))
 
 
 def thresholds(min_support):

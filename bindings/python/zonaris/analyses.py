@@ -98,7 +98,7 @@ class _Prepared:
         self.thresholds = an.thresholds(min_support)
 
     def options(self, bandwidth):
-        return an.MapOptions(analysis=self.analysis, variable=self.variable, allele=self.code,
+        return an.MapOptions(selection=an.selection(self.analysis, self.variable, self.code),
                              bandwidth=bandwidth, support=ctypes.pointer(self.thresholds))
 
     def result(self, out, bandwidth, choice=None, significance=None):

@@ -80,7 +80,7 @@ def choose_bandwidth(data, kind: Optional[str] = None, *, criterion: str = "cv",
     analysis, variable, code, _ = _selection(s, trait, locus, allele)
     thresholds = an.thresholds(min_support)
     options = an.BandwidthOptions(criterion=CRITERIA[criterion], leave_out=LEAVE_OUT[leave_out],
-                                  analysis=analysis, variable=variable, allele=code,
+                                  selection=an.selection(analysis, variable, code),
                                   support=ctypes.pointer(thresholds))
     if lower is not None:
         options.lower = a.real("lower", lower, positive=True)

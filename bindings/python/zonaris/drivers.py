@@ -141,8 +141,9 @@ class _Grid:
         if variable_name:
             self.names["variable"] = variable_name
         support = an.thresholds(self.min_support)
-        options = an.MapOptions(analysis=an.VARIABLE if variable else an.SYSTEMIC,
-                                variable=variable, allele=allele, bandwidth=self.bandwidth)
+        options = an.MapOptions(selection=an.selection(an.VARIABLE if variable else an.SYSTEMIC,
+                                                       variable, allele),
+                                bandwidth=self.bandwidth)
         options.support = an.ctypes.pointer(support)
         options._keep = support
         if self.dist is not None:

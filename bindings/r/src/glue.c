@@ -80,16 +80,25 @@ static void fill_thresholds(SEXP t, zna_support_thresholds* thresholds) {
   thresholds->min_n_eff = REAL(t)[2];
 }
 
+/* What is analysed, from the first three of `values`: c(analysis, variable,
+ * allele). */
+static void fill_selection(const int* values, zna_selection* selection) {
+  zna_selection_defaults(selection);
+  selection->analysis = values[0];
+  selection->variable = values[1];
+  selection->allele = values[2];
+}
+
 /* selection: NULL, or c(analysis, variable, allele) to check those too. */
 SEXP zn_check(SEXP s, SEXP selection) {
   zna_samples samples;
   fill_samples(s, &samples);
   zna_map_options options;
   zna_map_options_defaults(&options);
+  zna_selection chosen;
   if (!Rf_isNull(selection)) {
-    options.analysis = INTEGER(selection)[0];
-    options.variable = INTEGER(selection)[1];
-    options.allele = INTEGER(selection)[2];
+    fill_selection(INTEGER(selection), &chosen);
+    options.selection = &chosen;
   }
   zna_error error;
   const int status = zna_check_samples(&samples, &options, &error);
@@ -98,14 +107,12 @@ SEXP zn_check(SEXP s, SEXP selection) {
 
 static SEXP surface(int n_x, int n_y, int type) { return Rf_allocMatrix(type, n_x, n_y); }
 
-/* The options zn_map and zn_permutation_test share: selection = c(analysis,
- * variable, allele), the bandwidth and the thresholds `t` (kept by the caller). */
-static void fill_map_options(SEXP selection, SEXP bandwidth, const zna_support_thresholds* t,
-                             zna_map_options* options) {
+/* The options zn_map and zn_permutation_test share: the selection `chosen`,
+ * the bandwidth and the thresholds `t` (both kept by the caller). */
+static void fill_map_options(const zna_selection* chosen, SEXP bandwidth,
+                             const zna_support_thresholds* t, zna_map_options* options) {
   zna_map_options_defaults(options);
-  options->analysis = INTEGER(selection)[0];
-  options->variable = INTEGER(selection)[1];
-  options->allele = INTEGER(selection)[2];
+  options->selection = chosen;
   options->bandwidth = Rf_asReal(bandwidth);
   options->support = t;
 }
@@ -164,7 +171,9 @@ SEXP zn_map(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection, SEXP ba
   zna_support_thresholds t;
   fill_thresholds(thresholds, &t);
   zna_map_options options;
-  fill_map_options(selection, bandwidth, &t, &options);
+  zna_selection chosen;
+  fill_selection(INTEGER(selection), &chosen);
+  fill_map_options(&chosen, bandwidth, &t, &options);
   options.dist = Rf_isNull(dist) ? NULL : REAL(dist);
   zna_grid grid;
   fill_grid(grid_x, grid_y, mask, &grid);
@@ -198,9 +207,9 @@ SEXP zn_choose_bandwidth(SEXP s, SEXP options, SEXP range, SEXP thresholds, SEXP
   zna_bandwidth_options_defaults(&o);
   o.criterion = INTEGER(options)[0];
   o.leave_out = INTEGER(options)[1];
-  o.analysis = INTEGER(options)[2];
-  o.variable = INTEGER(options)[3];
-  o.allele = INTEGER(options)[4];
+  zna_selection chosen;
+  fill_selection(INTEGER(options) + 2, &chosen);
+  o.selection = &chosen;
   o.lower = REAL(range)[0];
   o.upper = REAL(range)[1];
   o.support = &t;
@@ -256,7 +265,9 @@ SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selec
   zna_support_thresholds t;
   fill_thresholds(thresholds, &t);
   zna_map_options options;
-  fill_map_options(selection, bandwidth, &t, &options);
+  zna_selection chosen;
+  fill_selection(INTEGER(selection), &chosen);
+  fill_map_options(&chosen, bandwidth, &t, &options);
   zna_grid grid;
   fill_grid(grid_x, grid_y, mask, &grid);
   zna_run_options run;

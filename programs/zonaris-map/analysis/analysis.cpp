@@ -46,11 +46,11 @@ std::vector<Surface> prepare_surfaces(const AnalysisInputs& in, const Analysis& 
   }
   const std::string name = s.variable_names[static_cast<std::size_t>(a.variable - 1)];
   switch (a.kind) {
-    case Kind::quantitative:
+    case ZNA_QUANTITATIVE:
       out.push_back(blank(in.grid, "trait-" + file_safe(name), "trait " + name + suffix,
                           "gradient magnitude", true));
       break;
-    case Kind::codominant: {
+    case ZNA_CODOMINANT: {
       const Locus& locus = s.loci[static_cast<std::size_t>(a.variable - 1)];
       const std::string label =
           locus.labels[static_cast<std::size_t>(a.allele_code - locus.first_code)];
@@ -59,7 +59,7 @@ std::vector<Surface> prepare_surfaces(const AnalysisInputs& in, const Analysis& 
                           true));
       break;
     }
-    case Kind::dominant:
+    case ZNA_DOMINANT:
       out.push_back(blank(in.grid, "locus-" + file_safe(name) + "-present",
                           "locus " + name + ", band present" + suffix, "gradient magnitude", true));
       out.push_back(blank(in.grid, "locus-" + file_safe(name) + "-absent",

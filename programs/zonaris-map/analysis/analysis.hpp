@@ -30,7 +30,7 @@ struct SupportThresholds {
 };
 
 struct Analysis {
-  Kind kind = Kind::quantitative;
+  Kind kind = ZNA_QUANTITATIVE;
   bool systemic = true;
   int variable = 0;     // 1-based trait or locus of a single-variable surface
   int allele_code = 0;  // codominant single-allele surface

@@ -108,7 +108,7 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
   Estimate e;
   const Samples& s = in.samples;
   e.individuals = s.n_ind;
-  e.variables = s.kind == Kind::codominant ? s.loci.size() : static_cast<std::size_t>(s.n_col);
+  e.variables = s.kind == ZNA_CODOMINANT ? s.loci.size() : static_cast<std::size_t>(s.n_col);
   for (const int n : s.n_alleles) e.allele_slots += static_cast<std::size_t>(n);
   e.n_x = in.grid.n_x();
   e.n_y = in.grid.n_y();
@@ -187,14 +187,14 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
 
 std::string describe(const Estimate& e, const Analysis& a) {
   const auto cells = static_cast<std::size_t>(e.n_x) * static_cast<std::size_t>(e.n_y);
-  const char* unit = a.kind == Kind::quantitative ? "traits" : "loci";
+  const char* unit = a.kind == ZNA_QUANTITATIVE ? "traits" : "loci";
   std::string out;
   auto line = [&](const std::string& name, const std::string& value) {
     out += name + ": " + value + "\n";
   };
   line("individuals", std::to_string(e.individuals));
   std::string variables = std::to_string(e.variables) + " " + unit;
-  if (a.kind == Kind::codominant) variables += ", " + std::to_string(e.allele_slots) + " alleles";
+  if (a.kind == ZNA_CODOMINANT) variables += ", " + std::to_string(e.allele_slots) + " alleles";
   if (!a.systemic) variables += " (one mapped)";
   line("variables", variables);
   line("grid", std::to_string(e.n_x) + " x " + std::to_string(e.n_y) + " = " +

@@ -33,20 +33,26 @@ std::string range_text(const KernelChoice& c) {
   return rounded(c.lower) + " to " + rounded(c.upper);
 }
 
-// The search's options for an analysis and a request; they point into
-// `thresholds`.
-zna_bandwidth_options search_options(const Analysis& a, const KernelRequest& request,
-                                     const zna_support_thresholds& thresholds) {
+// What a search reads besides the samples: the options for an analysis and a
+// request, and the structs they point into.
+struct SearchOptions {
+  SearchOptions(const Analysis& a, const KernelRequest& request);
+  SearchOptions(const SearchOptions&) = delete;  // options points into the others
+  SearchOptions& operator=(const SearchOptions&) = delete;
+
+  zna_selection selection;
+  zna_support_thresholds thresholds;
   zna_bandwidth_options options;
+};
+
+SearchOptions::SearchOptions(const Analysis& a, const KernelRequest& request)
+    : selection(library_selection(a)), thresholds(library_thresholds(a.support)) {
   zna_bandwidth_options_defaults(&options);
   options.criterion = request.criterion == Criterion::aicc ? ZNA_CRITERION_AICC : ZNA_CRITERION_CV;
   options.leave_out =
       request.leave_out == LeaveOut::site ? ZNA_LEAVE_OUT_SITE : ZNA_LEAVE_OUT_INDIVIDUAL;
-  options.analysis = a.systemic ? ZNA_SYSTEMIC : ZNA_VARIABLE;
-  options.variable = a.variable;
-  options.allele = a.allele_code;
+  options.selection = &selection;
   options.support = &thresholds;
-  return options;
 }
 
 std::vector<zna_bandwidth_evaluation> library_rows(const std::vector<KernelEvaluation>& known) {
@@ -66,16 +72,13 @@ double better_than_all(int step) {
 class NextPoints {
  public:
   NextPoints(const Samples& s, const Analysis& a, const KernelRequest& request)
-      : samples_(library_samples(s)), thresholds_(library_thresholds(a.support)),
-        options_(search_options(a, request, thresholds_)), neighbours_(request.adaptive ? 1 : 0) {}
-  NextPoints(const NextPoints&) = delete;  // options_ points into thresholds_
-  NextPoints& operator=(const NextPoints&) = delete;
+      : samples_(library_samples(s)), search_(a, request), neighbours_(request.adaptive ? 1 : 0) {}
 
   // Every point the search asks for within `depth` steps after `rows`.
   void collect(std::vector<zna_bandwidth_evaluation>& rows, int step, int depth,
                std::vector<double>& out) {
     if (step == depth) return;
-    zna_bandwidth_options options = options_;
+    zna_bandwidth_options options = search_.options;
     options.known = rows.data();
     options.n_known = static_cast<long long>(rows.size());
     double point = 0.0;
@@ -95,8 +98,7 @@ class NextPoints {
 
  private:
   zna_samples samples_;
-  zna_support_thresholds thresholds_;
-  zna_bandwidth_options options_;
+  const SearchOptions search_;
   int neighbours_;
 };
 
@@ -113,8 +115,8 @@ std::vector<double> next_kernel_points(const Samples& s, const Analysis& a,
 
 std::vector<double> kernel_scan(const Samples& s, const Analysis& a, const KernelRequest& request) {
   const zna_samples samples = library_samples(s);
-  const zna_support_thresholds thresholds = library_thresholds(a.support);
-  const zna_bandwidth_options options = search_options(a, request, thresholds);
+  const SearchOptions search(a, request);
+  const zna_bandwidth_options& options = search.options;
   zna_error error{};
   long long capacity = 0;
   int status = zna_bandwidth_capacity(&options, s.n_ind, request.adaptive ? 1 : 0, &capacity);
@@ -131,8 +133,8 @@ std::vector<double> kernel_scan(const Samples& s, const Analysis& a, const Kerne
 KernelEvaluation score_kernel(const Samples& s, const Analysis& a, const KernelRequest& request,
                               double at, unsigned threads) {
   const zna_samples samples = library_samples(s);
-  const zna_support_thresholds thresholds = library_thresholds(a.support);
-  const zna_bandwidth_options options = search_options(a, request, thresholds);
+  const SearchOptions search(a, request);
+  const zna_bandwidth_options& options = search.options;
   const ProgressSink quiet = [](std::size_t, std::size_t) {};
   const zna_run_options run = library_run(threads, 0, quiet);
   zna_bandwidth_evaluation e{};
@@ -148,8 +150,8 @@ KernelChoice choose_kernel(const Samples& s, const Analysis& a, const KernelRequ
                            unsigned threads, const ProgressSink& progress,
                            const std::vector<KernelEvaluation>& known) {
   const zna_samples samples = library_samples(s);
-  const zna_support_thresholds thresholds = library_thresholds(a.support);
-  zna_bandwidth_options options = search_options(a, request, thresholds);
+  const SearchOptions search(a, request);
+  zna_bandwidth_options options = search.options;
   const std::vector<zna_bandwidth_evaluation> known_rows = library_rows(known);
   options.known = known_rows.data();
   options.n_known = static_cast<long long>(known_rows.size());

@@ -9,17 +9,24 @@ namespace zmap {
 zna_samples library_samples(const Samples& s) {
   zna_samples z;
   zna_samples_defaults(&z);
-  z.kind = s.kind == Kind::quantitative ? ZNA_QUANTITATIVE
-           : s.kind == Kind::dominant   ? ZNA_DOMINANT
-                                        : ZNA_CODOMINANT;
+  z.kind = s.kind;
   z.n_ind = s.n_ind;
   z.n_col = s.n_col;
   z.coords = s.coords.data();
   z.data = s.data.data();
-  z.n_alleles = s.kind == Kind::codominant ? s.n_alleles.data() : nullptr;
+  z.n_alleles = s.kind == ZNA_CODOMINANT ? s.n_alleles.data() : nullptr;
   // The readers code a missing observation as -1 and have refused every
   // real -1 unless --minus-one-as-missing was given.
   z.minus_one_as_missing = 1;
+  return z;
+}
+
+zna_selection library_selection(const Analysis& a) {
+  zna_selection z;
+  zna_selection_defaults(&z);
+  z.analysis = a.systemic ? ZNA_SYSTEMIC : ZNA_VARIABLE;
+  z.variable = a.variable;
+  z.allele = a.allele_code;
   return z;
 }
 
@@ -64,7 +71,8 @@ void library_failure(int status, const zna_error& error) {
 LibraryCall::LibraryCall(const AnalysisInputs& in, const Analysis& a, int tile_side,
                          unsigned threads, const ProgressSink& progress,
                          std::vector<Surface>& surfaces)
-    : samples(library_samples(in.samples)), thresholds(library_thresholds(a.support)),
+    : samples(library_samples(in.samples)), selection(library_selection(a)),
+      thresholds(library_thresholds(a.support)),
       run(library_run(threads, tile_side * tile_side, progress)), surfaces_(surfaces),
       status_(in.grid.cells()), support_(a.support_surfaces) {
   zna_grid_defaults(&grid);
@@ -75,9 +83,7 @@ LibraryCall::LibraryCall(const AnalysisInputs& in, const Analysis& a, int tile_s
   grid.mask = in.mask.data();
 
   zna_map_options_defaults(&options);
-  options.analysis = a.systemic ? ZNA_SYSTEMIC : ZNA_VARIABLE;
-  options.variable = a.variable;
-  options.allele = a.allele_code;
+  options.selection = &selection;
   options.bandwidth = a.neighbours > 0 ? 1.0 : a.bandwidth;  // not read with neighbours
   options.neighbours = a.neighbours;
   options.dist = a.distance_based ? in.dist->data() : nullptr;

@@ -14,6 +14,9 @@ namespace zmap {
 // The samples as the library reads them; they point into `s`.
 zna_samples library_samples(const Samples& s);
 
+// What the analysis maps as the library reads it: every variable, or one.
+zna_selection library_selection(const Analysis& a);
+
 // The support thresholds as the library reads them.
 zna_support_thresholds library_thresholds(const SupportThresholds& t);
 
@@ -40,6 +43,7 @@ class LibraryCall {
 
   zna_samples samples;
   zna_grid grid;
+  zna_selection selection;
   zna_support_thresholds thresholds;
   zna_map_options options;
   zna_run_options run;

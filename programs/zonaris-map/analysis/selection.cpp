@@ -50,7 +50,7 @@ Analysis choose_analysis(const Samples& s, const Selection& sel) {
   a.distance_based = sel.distance_based;
   a.systemic = sel.trait.empty() && sel.locus.empty() && sel.allele.empty();
   switch (s.kind) {
-    case Kind::quantitative:
+    case ZNA_QUANTITATIVE:
       if (sel.distance_based) {
         usage_error("there is no distance-based analysis of quantitative traits; leave out "
                     "--distances");
@@ -62,7 +62,7 @@ Analysis choose_analysis(const Samples& s, const Selection& sel) {
         a.variable = pick(s.variable_names, sel.trait, "--trait", "trait", "traits");
       }
       break;
-    case Kind::dominant:
+    case ZNA_DOMINANT:
       if (!sel.trait.empty()) usage_error("--trait selects a quantitative trait; use --locus");
       if (!sel.allele.empty()) {
         usage_error("dominant loci have no alleles: --locus alone maps the band-present and "
@@ -72,7 +72,7 @@ Analysis choose_analysis(const Samples& s, const Selection& sel) {
         a.variable = pick(s.variable_names, sel.locus, "--locus", "locus", "loci");
       }
       break;
-    case Kind::codominant: {
+    case ZNA_CODOMINANT: {
       if (!sel.trait.empty()) usage_error("--trait selects a quantitative trait; use --locus");
       if (a.systemic) break;
       if (sel.locus.empty()) usage_error("--allele needs --locus");

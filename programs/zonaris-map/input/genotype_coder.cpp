@@ -70,7 +70,7 @@ void GenotypeCoder::individuals(const std::vector<std::string>& ids) {
                      (one ? " names" : " name") + " no individual of " + source_ +
                      (one ? " and is" : " and are") + " not used");
   }
-  s_.kind = Kind::codominant;
+  s_.kind = ZNA_CODOMINANT;
   s_.x_name = coordinates_.columns.x;
   s_.y_name = coordinates_.columns.y;
   s_.n_ind = static_cast<int>(kept_.size());

@@ -25,9 +25,9 @@ Extent extent(const Samples& s) {
 
 const char* kind_name(Kind kind) {
   switch (kind) {
-    case Kind::quantitative: return "quantitative";
-    case Kind::dominant: return "dominant";
-    case Kind::codominant: return "codominant";
+    case ZNA_QUANTITATIVE: return "quantitative";
+    case ZNA_DOMINANT: return "dominant";
+    case ZNA_CODOMINANT: return "codominant";
   }
   return "?";
 }
@@ -137,7 +137,7 @@ void read_single_columns(const CsvTable& table, const SampleOptions& options,
                          const std::vector<std::size_t>& columns, Samples& s) {
   const auto n = static_cast<std::size_t>(s.n_ind);
   s.data.assign(n * columns.size(), missing_observation);
-  const bool dominant = options.kind == Kind::dominant;
+  const bool dominant = options.kind == ZNA_DOMINANT;
   for (const std::size_t c : columns) s.variable_names.push_back(table.header[c]);
   s.missing_values.assign(columns.size(), 0);
   const auto read_column = [&](std::size_t v, ColumnsRead& read) {
@@ -242,12 +242,12 @@ Samples read_samples(const CsvTable& table, const SampleOptions& options) {
   s.y_name = options.y_column;
   s.n_ind = static_cast<int>(table.rows.size());
   read_coordinates(table, options, s);
-  if (options.kind == Kind::codominant) {
+  if (options.kind == ZNA_CODOMINANT) {
     code_genotypes(table, columns, options.layout, s, options.partial_genotypes_missing,
                    options.threads);
   } else {
     read_single_columns(table, options, columns, s);
-    if (options.centre && options.kind == Kind::quantitative) centre_traits(s);
+    if (options.centre && options.kind == ZNA_QUANTITATIVE) centre_traits(s);
   }
   return s;
 }

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "input/csv_table.hpp"
+#include "zonaris_analysis.h"
 
 namespace zmap {
 
-enum class Kind { quantitative, dominant, codominant };
+// The kind of data: the analysis library's own.
+using Kind = zna_kind;
 
 const char* kind_name(Kind kind);
 
@@ -20,7 +22,7 @@ const char* kind_name(Kind kind);
 enum class GenotypeLayout { automatic, split, joined };
 
 struct SampleOptions {
-  Kind kind = Kind::quantitative;
+  Kind kind = ZNA_QUANTITATIVE;
   std::string x_column = "x";
   std::string y_column = "y";
   std::vector<std::string> columns;  // data columns; empty: all but x, y and `ignore`
@@ -69,7 +71,7 @@ struct LeftUnset : std::allocator<T> {
 using Observations = std::vector<double, LeftUnset<double>>;
 
 struct Samples {
-  Kind kind = Kind::quantitative;
+  Kind kind = ZNA_QUANTITATIVE;
   std::string x_name;
   std::string y_name;
   int n_ind = 0;

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "analysis/api/boundary.hpp"
-#include "analysis/checks/checks.hpp"
+#include "analysis/api/description.hpp"
 #include "analysis/run/tiles.hpp"
-#include "analysis/surfaces/map.hpp"
 
 namespace {
 
@@ -51,7 +50,7 @@ void check_options(const zna_bandwidth_options& o) {
 // Everything a search needs, checked.
 struct Prepared {
   zna_bandwidth_options options{};
-  std::vector<double> copy;
+  std::unique_ptr<analysis::api::Described> described;
   std::unique_ptr<bw::Variables> variables;
   std::unique_ptr<bw::Sites> sites;
   bw::Problem problem;
@@ -64,29 +63,13 @@ void prepare(const zna_samples* samples, const zna_bandwidth_options* options,
   const zna_samples s = read_options(samples, "samples");
   p.options = read_options(options, "options");
   check_options(p.options);
-  zna_map_options selection;
-  zna_map_options_defaults(&selection);
-  selection.analysis = p.options.analysis;
-  selection.variable = p.options.variable;
-  selection.allele = p.options.allele;
-  analysis::checks::check_samples(s, &selection);
-  const zna_support_thresholds t = read_options(p.options.support, "support");
-  p.problem.thresholds = {t.min_sites_eff, t.min_rcond, t.min_n_eff};
-  require(analysis::support::valid(p.problem.thresholds), "support",
-          "thresholds must be numbers >= 0");
+  p.described =
+      std::make_unique<analysis::api::Described>(s, analysis::api::selection_of(p.options));
+  p.described->set_thresholds(p.options.support);
+  const analysis::Description& d = **p.described;
   p.settings = analysis::run::read_settings(run);
 
-  bw::Observations o;
-  o.kind = s.kind == ZNA_QUANTITATIVE ? bw::Kind::quantitative
-           : s.kind == ZNA_DOMINANT   ? bw::Kind::dominant
-                                      : bw::Kind::codominant;
-  o.data = analysis::surfaces::core_data(s, p.copy);
-  o.n_ind = s.n_ind;
-  o.n_var = s.kind == ZNA_CODOMINANT ? s.n_col / 2 : s.n_col;
-  o.n_alleles = s.n_alleles;
-  o.single = p.options.analysis == ZNA_VARIABLE ? p.options.variable - 1 : -1;
-  o.allele = p.options.allele;
-  p.variables = std::make_unique<bw::Variables>(o);
+  p.variables = std::make_unique<bw::Variables>(d);
   bool any = false;
   for (zonaris::Index v = 0; v < p.variables->count() && !any; ++v) any = p.variables->varies(v);
   if (!any) {
@@ -94,13 +77,14 @@ void prepare(const zna_samples* samples, const zna_bandwidth_options* options,
                   "data: no variable takes two different observed values, so every bandwidth "
                   "fits equally well");
   }
-  p.sites = std::make_unique<bw::Sites>(s.coords, s.n_ind);
+  p.sites = std::make_unique<bw::Sites>(d.coords, d.n_ind);
   if (p.sites->count() < 2) {
     throw Refusal(ZNA_ERR_DATA, "coords",
                   "coords: all individuals stand at one site, so no bandwidth can be chosen");
   }
-  p.problem.coords = s.coords;
-  p.problem.n_ind = s.n_ind;
+  p.problem.coords = d.coords;
+  p.problem.n_ind = d.n_ind;
+  p.problem.thresholds = d.thresholds;
   p.problem.sites = p.sites.get();
   p.problem.variables = p.variables.get();
   p.problem.criterion =

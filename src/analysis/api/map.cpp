@@ -1,9 +1,11 @@
 // Shims of the samples check and the gridded surfaces, and the defaults of
 // their structs.
 #include <cmath>
-#include <vector>
+#include <memory>
+#include <string>
 
 #include "analysis/api/boundary.hpp"
+#include "analysis/api/map.hpp"
 #include "analysis/checks/checks.hpp"
 #include "analysis/run/tiles.hpp"
 #include "analysis/surfaces/map.hpp"
@@ -18,8 +20,6 @@ using analysis::api::init_options;
 using analysis::api::read_options;
 using analysis::api::require;
 
-// Each default initialiser through one signature, for read_options.
-
 bool finite_all(const double* v, long long n) {
   for (long long k = 0; k < n; ++k) {
     if (!std::isfinite(v[k])) return false;
@@ -27,23 +27,23 @@ bool finite_all(const double* v, long long n) {
   return true;
 }
 
-void check_options(const zna_samples& s, const zna_map_options& o) {
+void check_options(const analysis::Description& d, const zna_map_options& o) {
   require(o.neighbours >= 0, "neighbours", "must be 0 (a fixed bandwidth) or at least 1");
   require(o.neighbours == 0 || o.dist == nullptr, "neighbours",
           "the adaptive kernel works on map distances, not with dist");
   require(o.neighbours > 0 || (std::isfinite(o.bandwidth) && o.bandwidth > 0.0), "bandwidth",
           "must be finite and positive");
-  require(o.dist == nullptr || s.kind != ZNA_QUANTITATIVE, "dist",
+  require(o.dist == nullptr || d.kind != analysis::Kind::quantitative, "dist",
           "quantitative data have no distance kernel");
   require(std::isfinite(o.distance_scale) && o.distance_scale >= 0.0, "distance_scale",
           "must be finite and zero (the bandwidth) or positive");
 }
 
-void check_grid(const zna_grid& g, const zna_map_options& o) {
+void check_grid(const zna_grid& g, const analysis::Description& d, const zna_map_options& o) {
   require(g.n_x >= 0, "n_x", "must not be negative");
   require(g.n_y >= 0, "n_y", "must not be negative");
   // Only the systemic distance maps never look at the grid's coordinates.
-  if (o.analysis == ZNA_SYSTEMIC && o.dist != nullptr) return;
+  if (!d.selection.single && o.dist != nullptr) return;
   require(g.n_x == 0 || g.grid_x != nullptr, "grid_x", "NULL");
   require(g.n_y == 0 || g.grid_y != nullptr, "grid_y", "NULL");
   require(finite_all(g.grid_x, g.n_x), "grid_x", "holds a value that is not finite");
@@ -58,11 +58,11 @@ void check_distances(const double* dist, long long count) {
   }
 }
 
-void check_surfaces(const zna_surfaces& out, const zna_samples& s, const zna_map_options& o) {
+void check_surfaces(const zna_surfaces& out, const analysis::Description& d) {
   require(out.magnitude != nullptr, "magnitude", "NULL");
   require(out.angle != nullptr, "angle", "NULL");
   require(out.status != nullptr, "status", "NULL");
-  if (o.analysis == ZNA_VARIABLE && s.kind == ZNA_DOMINANT) {
+  if (d.selection.single && d.kind == analysis::Kind::dominant) {
     require(out.magnitude_absent != nullptr, "magnitude_absent",
             "NULL (a dominant locus has two surfaces)");
     require(out.angle_absent != nullptr, "angle_absent",
@@ -72,22 +72,53 @@ void check_surfaces(const zna_surfaces& out, const zna_samples& s, const zna_map
 
 }  // namespace
 
-namespace zonaris::analysis::surfaces {
+namespace zonaris::analysis::api {
 
-const double* core_data(const zna_samples& s, std::vector<double>& copy) {
-  if (s.kind != ZNA_QUANTITATIVE) return s.data;
-  const long long count = static_cast<long long>(s.n_ind) * s.n_col;
-  long long first_nan = 0;
-  while (first_nan < count && !std::isnan(s.data[first_nan])) ++first_nan;
-  if (first_nan == count) return s.data;
-  copy.assign(s.data, s.data + count);
-  for (long long e = first_nan; e < count; ++e) {
-    if (std::isnan(copy[static_cast<std::size_t>(e)])) copy[static_cast<std::size_t>(e)] = -1.0;
+std::unique_ptr<Described> map_surfaces(const zna_samples* samples, const zna_grid* grid,
+                                        const zna_map_options* options,
+                                        const zna_run_options* run_options, zna_surfaces* outputs) {
+  require(samples != nullptr, "samples", "NULL");
+  require(grid != nullptr, "grid", "NULL");
+  require(outputs != nullptr, "surfaces", "NULL");
+  surfaces::Request r;
+  r.options = read_options(options, "options");
+  r.grid = read_options(grid, "grid");
+  const zna_surfaces out = read_options(outputs, "surfaces");
+  run::Settings settings = run::read_settings(run_options);
+  // Tiles of whole blocks: the cells of a tile are summarised a block at a
+  // time, and a tile ending inside a block would pay its pass twice.
+  settings.align = zonaris::blocks::kernels().cells;
+
+  const zna_selection selection = selection_of(r.options);
+  auto described =
+      std::make_unique<Described>(read_options(samples, "samples"), selection, &settings);
+  check_options(**described, r.options);
+  check_grid(r.grid, **described, r.options);
+  check_surfaces(out, **described);
+  described->set_thresholds(r.options.support);
+  r.analysis = **described;
+  if (r.options.dist != nullptr) {
+    check_distances(r.options.dist, static_cast<long long>(r.analysis.n_ind) * r.cells());
   }
-  return copy.data();
+
+  r.scale = r.options.dist != nullptr && r.options.distance_scale > 0.0 ? r.options.distance_scale
+                                                                        : r.options.bandwidth;
+  r.site = support::site_index(r.analysis.coords, r.analysis.n_ind, r.n_sites);
+  if (r.options.neighbours > r.n_sites) {
+    throw Refusal(ZNA_ERR_ARGUMENT, "neighbours",
+                  "neighbours: " + std::to_string(r.options.neighbours) + " is more than the " +
+                      std::to_string(r.n_sites) + " distinct sites");
+  }
+
+  const surfaces::Plan plan(r);
+  const bool finished = run::run_tiles(
+      r.cells(), settings,
+      [&](std::int64_t first, std::int64_t last) { plan.map_cells(out, first, last); });
+  if (!finished) throw Refusal(ZNA_ERR_CANCELLED, "progress", "cancelled by the progress callback");
+  return described;
 }
 
-}  // namespace zonaris::analysis::surfaces
+}  // namespace zonaris::analysis::api
 
 extern "C" {
 
@@ -114,6 +145,12 @@ int zna_surfaces_init(zna_surfaces* given, size_t size) {
   return init_options(given, size, full);
 }
 
+int zna_selection_init(zna_selection* given, size_t size) {
+  zna_selection full{};
+  full.analysis = ZNA_SYSTEMIC;
+  return init_options(given, size, full);
+}
+
 int zna_check_samples(const zna_samples* samples, const zna_map_options* options,
                       zna_error* error) {
   return firewall(error, [&] {
@@ -123,56 +160,15 @@ int zna_check_samples(const zna_samples* samples, const zna_map_options* options
       analysis::checks::check_samples(s, nullptr);
       return;
     }
-    const zna_map_options o = read_options(options, "options");
-    analysis::checks::check_samples(s, &o);
+    const zna_selection selection = analysis::api::selection_of(read_options(options, "options"));
+    analysis::checks::check_samples(s, &selection);
   });
 }
 
 int zna_map(const zna_samples* samples, const zna_grid* grid, const zna_map_options* options,
             const zna_run_options* run, zna_surfaces* surfaces, zna_error* error) {
-  return firewall(error, [&] {
-    require(samples != nullptr, "samples", "NULL");
-    require(grid != nullptr, "grid", "NULL");
-    require(surfaces != nullptr, "surfaces", "NULL");
-    analysis::surfaces::Request r;
-    r.samples = read_options(samples, "samples");
-    r.options = read_options(options, "options");
-    r.grid = read_options(grid, "grid");
-    const zna_surfaces out = read_options(surfaces, "surfaces");
-    const zna_support_thresholds t = read_options(r.options.support, "support");
-    analysis::run::Settings settings = analysis::run::read_settings(run);
-    // Tiles of whole blocks: the cells of a tile are summarised a block at a
-    // time, and a tile ending inside a block would pay its pass twice.
-    settings.align = zonaris::blocks::kernels().cells;
-
-    analysis::checks::check_samples(r.samples, &r.options, &settings);
-    check_options(r.samples, r.options);
-    check_grid(r.grid, r.options);
-    check_surfaces(out, r.samples, r.options);
-    r.thresholds = {t.min_sites_eff, t.min_rcond, t.min_n_eff};
-    require(analysis::support::valid(r.thresholds), "support", "thresholds must be numbers >= 0");
-    if (r.options.dist != nullptr) {
-      check_distances(r.options.dist, static_cast<long long>(r.samples.n_ind) * r.cells());
-    }
-
-    std::vector<double> copy;
-    r.data = analysis::surfaces::core_data(r.samples, copy);
-    r.scale = r.options.dist != nullptr && r.options.distance_scale > 0.0 ? r.options.distance_scale
-                                                                          : r.options.bandwidth;
-    r.site = analysis::support::site_index(r.samples.coords, r.samples.n_ind, r.n_sites);
-    if (r.options.neighbours > r.n_sites) {
-      throw Refusal(ZNA_ERR_ARGUMENT, "neighbours",
-                    "neighbours: " + std::to_string(r.options.neighbours) + " is more than the " +
-                        std::to_string(r.n_sites) + " distinct sites");
-    }
-
-    const analysis::surfaces::Plan plan(r);
-    const bool finished = analysis::run::run_tiles(
-        r.cells(), settings,
-        [&](std::int64_t first, std::int64_t last) { plan.map_cells(out, first, last); });
-    if (!finished)
-      throw Refusal(ZNA_ERR_CANCELLED, "progress", "cancelled by the progress callback");
-  });
+  return firewall(error,
+                  [&] { analysis::api::map_surfaces(samples, grid, options, run, surfaces); });
 }
 
 }  // extern "C"

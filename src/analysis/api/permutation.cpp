@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "analysis/api/boundary.hpp"
+#include "analysis/api/map.hpp"
 #include "analysis/api/permutation_outputs.hpp"
+#include "analysis/bandwidth/bandwidth.hpp"
 #include "analysis/permutation/engine.hpp"
-#include "analysis/surfaces/map.hpp"
 
 namespace {
 
@@ -21,24 +22,6 @@ using analysis::api::firewall;
 using analysis::api::init_options;
 using analysis::api::read_options;
 using analysis::api::require;
-
-permutation::Statistic statistic_of(const zna_samples& s, const zna_map_options& o,
-                                    const double* data) {
-  permutation::Statistic st;
-  st.kind = s.kind == ZNA_QUANTITATIVE ? permutation::Kind::quantitative
-            : s.kind == ZNA_DOMINANT   ? permutation::Kind::dominant
-                                       : permutation::Kind::codominant;
-  st.n_ind = s.n_ind;
-  st.data = data;
-  st.n_var = s.n_col;
-  st.n_col = s.n_col;
-  st.n_alleles = s.n_alleles;
-  st.single = o.analysis == ZNA_VARIABLE;
-  st.variable = o.variable - 1;
-  st.allele = o.allele;
-  st.band = permutation::Band::present;  // the `magnitude` surface of a dominant locus
-  return st;
-}
 
 // The cells with a value, in cell order.
 std::vector<permutation::Cell> family_of(const zna_grid& g, const int32_t* status) {
@@ -92,14 +75,11 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     // count cells, so only the permutations report.
     zna_run_options quiet = read_options(run, "run");
     quiet.progress = nullptr;
-    const int mapped = zna_map(samples, grid, options, &quiet, surfaces, error);
-    if (mapped != ZNA_OK) {
-      throw Refusal(mapped, error != nullptr ? error->argument : "",
-                    error != nullptr ? error->message : zna_status_message(mapped),
-                    error != nullptr ? error->index : -1, error != nullptr ? error->row : -1,
-                    error != nullptr ? error->column : -1);
-    }
-    const zna_samples s = read_options(samples, "samples");
+    const std::unique_ptr<analysis::api::Described> described =
+        analysis::api::map_surfaces(samples, grid, options, &quiet, surfaces);
+    // Its band is the description's default, present: the statistic of a
+    // dominant locus is its `magnitude` surface.
+    const analysis::Description& d = **described;
     const zna_map_options o = read_options(options, "options");
     const zna_grid g = read_options(grid, "grid");
     const zna_surfaces maps = read_options(surfaces, "surfaces");
@@ -113,20 +93,18 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     const std::vector<permutation::Cell> family = family_of(g, maps.status);
     if (family.empty()) throw Refusal(ZNA_ERR_DATA, "grid", "no cell has a value to test");
 
-    std::vector<double> copy;
-    const permutation::Statistic st = statistic_of(s, o, analysis::surfaces::core_data(s, copy));
     const permutation::Shuffler shuffler = po.strata == nullptr
-                                               ? permutation::Shuffler(s.n_ind)
-                                               : permutation::Shuffler(s.n_ind, po.strata);
-    const permutation::GaussianOperators gaussian(s.coords, s.n_ind, g.grid_x, g.grid_y,
+                                               ? permutation::Shuffler(d.n_ind)
+                                               : permutation::Shuffler(d.n_ind, po.strata);
+    const permutation::GaussianOperators gaussian(d.coords, d.n_ind, g.grid_x, g.grid_y,
                                                   o.bandwidth);
-    const permutation::DistanceOperators distance(o.dist, s.coords, s.n_ind, g.grid_x, g.grid_y,
-                                                  g.n_x, o.bandwidth, o.analysis == ZNA_VARIABLE);
+    const permutation::DistanceOperators distance(o.dist, d.coords, d.n_ind, g.grid_x, g.grid_y,
+                                                  g.n_x, o.bandwidth, d.selection.single);
     // The adaptive kernel's sites are found once, as zna_map finds them.
     std::unique_ptr<analysis::bandwidth::Sites> sites;
-    if (o.neighbours > 0) sites = std::make_unique<analysis::bandwidth::Sites>(s.coords, s.n_ind);
+    if (o.neighbours > 0) sites = std::make_unique<analysis::bandwidth::Sites>(d.coords, d.n_ind);
     const permutation::AdaptiveOperators adaptive(
-        {s.coords, s.n_ind, g.grid_x, g.grid_y, sites.get(), o.neighbours});
+        {d.coords, d.n_ind, g.grid_x, g.grid_y, sites.get(), o.neighbours});
     const permutation::OperatorSource& operators =
         o.neighbours > 0    ? static_cast<const permutation::OperatorSource&>(adaptive)
         : o.dist == nullptr ? static_cast<const permutation::OperatorSource&>(gaussian)
@@ -143,7 +121,7 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     settings.progress_user = r.progress_user;
 
     permutation::Outcome outcome;
-    switch (permutation::run(st, shuffler, operators, family, settings, outcome)) {
+    switch (permutation::run(d, shuffler, operators, family, settings, outcome)) {
       case permutation::Status::ok: break;
       case permutation::Status::cancelled:
         throw Refusal(ZNA_ERR_CANCELLED, "progress", "cancelled by the progress callback");

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include "analysis/description.hpp"
 #include "analysis/support/support.hpp"
 #include "arrays.hpp"
 #include "blocks/compact.hpp"
@@ -24,20 +25,6 @@ template <class T>
 T& at(std::vector<T>& v, Index i) noexcept {
   return v.data()[i];
 }
-
-enum class Kind { quantitative, dominant, codominant };
-
-// The observations, in the core's layouts: n_ind x n_var traits or dominant
-// scores, or n_ind x 2*n_loci genotypes with n_alleles per locus.
-struct Observations {
-  Kind kind = Kind::quantitative;
-  const double* data = nullptr;
-  int n_ind = 0;
-  int n_var = 0;                   // traits, dominant loci or codominant loci
-  const int* n_alleles = nullptr;  // codominant: n_var counts
-  int single = -1;                 // -1: every variable; else a 0-based trait or locus
-  int allele = 0;                  // codominant single variable: its allele code
-};
 
 // The variables a score pools, each with its target and predictor values:
 // - quantitative: every trait (or the one chosen); -1.0 is missing;
@@ -56,7 +43,7 @@ enum class Fitting { blocks, pairs };
 
 class Variables {
  public:
-  explicit Variables(const Observations& o, Fitting fitting = Fitting::blocks);
+  explicit Variables(const Description& analysis, Fitting fitting = Fitting::blocks);
 
   Index count() const noexcept { return static_cast<Index>(code_.size()); }
   // Variables are fitted in blocks, whose bounds depend on the data alone.
@@ -105,7 +92,7 @@ class Variables {
   bool varies(Index v) const noexcept { return at(varies_, v) != 0; }
 
  private:
-  Observations o_;
+  Description o_;
   Index n_;
   std::vector<int> locus_;          // per variable: its trait or locus
   std::vector<double> code_;        // per variable: the allele code (codominant)

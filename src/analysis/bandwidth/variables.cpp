@@ -25,7 +25,7 @@ constexpr int kTraitsPerRun = 256;
 
 }  // namespace
 
-Variables::Variables(const Observations& o, Fitting fitting) : o_(o), n_(widen(o.n_ind)) {
+Variables::Variables(const Description& o, Fitting fitting) : o_(o), n_(widen(o.n_ind)) {
   block_start_.push_back(0);
   const auto close_block = [&](int first_locus, int loci, Index first_code, Index width) {
     block_start_.push_back(count());
@@ -34,8 +34,8 @@ Variables::Variables(const Observations& o, Fitting fitting) : o_(o), n_(widen(o
     block_code_.push_back(first_code);
     fit_width_ = std::max(fit_width_, 2 * width);
   };
-  const int first = o.single >= 0 ? o.single : 0;
-  const int last = o.single >= 0 ? o.single + 1 : o.n_var;
+  const int first = o.selection.single ? o.selection.variable : 0;
+  const int last = o.selection.single ? o.selection.variable + 1 : o.variables();
 
   if (o.kind != Kind::codominant) {
     const Index per_block = o.kind == Kind::quantitative ? kTraitsPerBlock : kLociPerBlock;
@@ -59,7 +59,7 @@ Variables::Variables(const Observations& o, Fitting fitting) : o_(o), n_(widen(o
       const int alleles = o.n_alleles[l];
       for (int a = 0; a < alleles; ++a) {
         const Index c = code + a;
-        if (o.single >= 0 && c != o.allele) continue;
+        if (o.selection.single && c != o.selection.allele) continue;
         slot_.push_back(width + a);
         locus_.push_back(l);
         code_.push_back(static_cast<double>(c));
@@ -96,13 +96,13 @@ Variables::Variables(const Observations& o, Fitting fitting) : o_(o), n_(widen(o
 // copy that cannot be made leaves the pair fits.
 void Variables::make_runs() {
   if (n_ <= 0 || count() == 0) return;
-  const Index n_var = widen(o_.n_var);
+  const Index n_var = widen(o_.variables());
   bool made = false;
   switch (o_.kind) {
     case Kind::quantitative: made = traits_.make(o_.data, n_, n_var); break;
     case Kind::dominant: made = lists_.make_bands(o_.data, n_, n_var); break;
     case Kind::codominant:
-      made = std::all_of(o_.n_alleles, o_.n_alleles + o_.n_var, [](int a) { return a >= 0; }) &&
+      made = std::all_of(o_.n_alleles, o_.n_alleles + n_var, [](int a) { return a >= 0; }) &&
              lists_.make_alleles(o_.data, n_, n_var, o_.n_alleles);
       break;
   }
@@ -116,11 +116,11 @@ void Variables::make_runs() {
   }
 
   const bool traits = o_.kind == Kind::quantitative;
-  const int last = o_.single >= 0 ? o_.single + 1 : o_.n_var;
+  const int last = o_.selection.single ? o_.selection.variable + 1 : o_.variables();
   row_.assign(static_cast<std::size_t>(count()), 0);
   run_start_.push_back(0);
   Index v = 0;
-  for (int l = o_.single >= 0 ? o_.single : 0; l < last;) {
+  for (int l = o_.selection.single ? o_.selection.variable : 0; l < last;) {
     const int end = traits ? std::min(last, l + kTraitsPerRun)
                            : static_cast<int>(std::min<Index>(last, lists_.run_end(l)));
     for (; v < count() && at(locus_, v) < end; ++v) {

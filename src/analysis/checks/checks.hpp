@@ -12,10 +12,10 @@ namespace zonaris::analysis::checks {
 
 // Throws a Refusal naming the first bad argument or value: first the shape
 // (counts and pointers), then coords, then data in column-major order, then
-// the selection when `options` is given. With `run`, large data are scanned
+// the selection when one is given. With `run`, large data are scanned
 // on its threads (its progress callback is not called), with the same
 // refusal.
-void check_samples(const zna_samples& samples, const zna_map_options* options,
+void check_samples(const zna_samples& samples, const zna_selection* selection,
                    const run::Settings* run = nullptr);
 
 // True for a value whose square overflows, or that is not finite.

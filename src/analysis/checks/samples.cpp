@@ -151,7 +151,7 @@ void check_data(const zna_samples& s, const run::Settings* run) {
   }
 }
 
-void check_selection(const zna_samples& s, const zna_map_options& o) {
+void check_selection(const zna_samples& s, const zna_selection& o) {
   if (o.analysis == ZNA_SYSTEMIC) return;
   if (o.analysis != ZNA_VARIABLE) refuse_argument("analysis", "not ZNA_SYSTEMIC or ZNA_VARIABLE");
   const int count = s.kind == ZNA_CODOMINANT ? s.n_col / 2 : s.n_col;
@@ -178,12 +178,12 @@ void check_selection(const zna_samples& s, const zna_map_options& o) {
 
 bool too_large(double v) noexcept { return !(std::fabs(v) <= kLargestSquarable); }
 
-void check_samples(const zna_samples& samples, const zna_map_options* options,
+void check_samples(const zna_samples& samples, const zna_selection* selection,
                    const run::Settings* run) {
   check_shape(samples);
   check_coords(samples);
   check_data(samples, run);
-  if (options != nullptr) check_selection(samples, *options);
+  if (selection != nullptr) check_selection(samples, *selection);
 }
 
 }  // namespace zonaris::analysis::checks

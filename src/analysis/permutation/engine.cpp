@@ -42,10 +42,10 @@ struct PerCell {
 
 class Run {
  public:
-  Run(const Statistic& statistic, const Shuffler& shuffler, const OperatorSource& operators,
+  Run(const Description& analysis, const Shuffler& shuffler, const OperatorSource& operators,
       const std::vector<Cell>& family, const Settings& settings)
       : kernels_(blocks::kernels()), shuffler_(shuffler), operators_(operators), family_(family),
-        settings_(settings), terms_(statistic, settings.term_budget), cells_(family.size()),
+        settings_(settings), terms_(analysis, settings.term_budget), cells_(family.size()),
         tile_(tile_size()), tiles_((family.size() + tile_ - 1) / tile_),
         keeps_(kept_bytes(tile_) <= settings.statistic_bytes) {}
 
@@ -249,9 +249,9 @@ Status Run::execute(Outcome& outcome) {
 
 }  // namespace
 
-Status run(const Statistic& statistic, const Shuffler& shuffler, const OperatorSource& operators,
+Status run(const Description& analysis, const Shuffler& shuffler, const OperatorSource& operators,
            const std::vector<Cell>& family, const Settings& settings, Outcome& outcome) {
-  Run state(statistic, shuffler, operators, family, settings);
+  Run state(analysis, shuffler, operators, family, settings);
   return state.execute(outcome);
 }
 

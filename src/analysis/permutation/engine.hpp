@@ -29,9 +29,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/description.hpp"
 #include "analysis/permutation/generator.hpp"
 #include "analysis/permutation/operators.hpp"
-#include "analysis/permutation/statistic.hpp"
 
 namespace zonaris::analysis::permutation {
 
@@ -63,7 +63,7 @@ enum class Status { ok, cancelled, no_memory, no_threads };
 
 // family: the cells tested (admitted, supported, finite), each once.
 // Progress counts permutation passes: total 2m.
-Status run(const Statistic& statistic, const Shuffler& shuffler, const OperatorSource& operators,
+Status run(const Description& analysis, const Shuffler& shuffler, const OperatorSource& operators,
            const std::vector<Cell>& family, const Settings& settings, Outcome& outcome);
 
 }  // namespace zonaris::analysis::permutation

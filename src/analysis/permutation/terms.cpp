@@ -63,7 +63,7 @@ void Terms::add_list_group(std::size_t slots, int columns) {
   starts_.resize(starts_.size() + static_cast<std::size_t>(columns) * slots + 1, 0);
 }
 
-Terms::Terms(const Statistic& s, std::size_t budget)
+Terms::Terms(const Description& s, std::size_t budget)
     : n_(static_cast<std::size_t>(std::max(s.n_ind, 0))), width_(s.n_ind <= 0x10000 ? 2 : 4) {
   const std::size_t n = n_;
   const auto column = [&](std::size_t c) { return s.data + n * c; };
@@ -116,8 +116,10 @@ Terms::Terms(const Statistic& s, std::size_t budget)
   switch (s.kind) {
     case Kind::quantitative: {
       dense_ = true;
-      const std::size_t first = s.single ? static_cast<std::size_t>(s.variable) : 0;
-      const std::size_t count = s.single ? 1 : static_cast<std::size_t>(std::max(s.n_var, 0));
+      const std::size_t first =
+          s.selection.single ? static_cast<std::size_t>(s.selection.variable) : 0;
+      const std::size_t count =
+          s.selection.single ? 1 : static_cast<std::size_t>(std::max(s.n_col, 0));
       for (std::size_t t = first; t < first + count; ++t) {
         dense_columns_.push_back(column(t));
         groups_.push_back({t - first, 1, 1, 0, 0});
@@ -129,24 +131,25 @@ Terms::Terms(const Statistic& s, std::size_t budget)
       break;
     }
     case Kind::dominant: {
-      if (s.single) {
+      if (s.selection.single) {
         // -0.0 compares equal to 0.0, as the drivers' test does.
-        add_single({column(static_cast<std::size_t>(s.variable))},
-                   s.band == Band::present ? 1.0 : 0.0);
+        add_single({column(static_cast<std::size_t>(s.selection.variable))},
+                   s.selection.band == Band::present ? 1.0 : 0.0);
         break;
       }
       combine_ = Combine::pairs;
       blocks::CompactLists lists;
-      if (n > 0 && s.n_var > 0) {
-        if (!lists.make_bands(s.data, static_cast<Index>(n), s.n_var)) throw std::bad_alloc();
+      if (n > 0 && s.n_col > 0) {
+        if (!lists.make_bands(s.data, static_cast<Index>(n), s.n_col)) throw std::bad_alloc();
         add_lists(lists);
       }
       break;
     }
     case Kind::codominant: {
-      if (s.single) {
-        const std::size_t locus = static_cast<std::size_t>(s.variable);
-        add_single({column(2 * locus), column(2 * locus + 1)}, static_cast<double>(s.allele));
+      if (s.selection.single) {
+        const std::size_t locus = static_cast<std::size_t>(s.selection.variable);
+        add_single({column(2 * locus), column(2 * locus + 1)},
+                   static_cast<double>(s.selection.allele));
         break;
       }
       // A slot nobody carries adds a zero magnitude, which leaves a sum

@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/permutation/statistic.hpp"
+#include "analysis/description.hpp"
 #include "arrays.hpp"
 #include "blocks/blocks.hpp"
 #include "blocks/compact.hpp"
@@ -55,7 +55,7 @@ class Terms {
  public:
   // budget: the most bytes of permuted observations held at once; a chunk
   // always takes at least one locus or trait.
-  Terms(const Statistic& statistic, std::size_t budget);
+  Terms(const Description& analysis, std::size_t budget);
 
   std::size_t n_ind() const noexcept { return n_; }
   bool dense() const noexcept { return dense_; }

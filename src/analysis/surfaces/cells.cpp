@@ -51,7 +51,7 @@ Values values_of(const Request& r, const zna_surfaces& out) {
   Values v;
   v.array[v.count++] = out.magnitude;
   v.array[v.count++] = out.angle;
-  if (r.options.analysis == ZNA_VARIABLE && r.samples.kind == ZNA_DOMINANT) {
+  if (r.analysis.selection.single && r.analysis.kind == Kind::dominant) {
     v.array[v.count++] = out.magnitude_absent;
     v.array[v.count++] = out.angle_absent;
   }
@@ -98,7 +98,7 @@ void map_range(const Request& r, const zna_surfaces& out, Index first, Index las
                const Design& design, const Kernel& kernel, const Evaluate& evaluate, Queue& queue,
                const Write& write_values) {
   const Values values = values_of(r, out);
-  const int n = r.samples.n_ind;
+  const int n = r.analysis.n_ind;
   const Index n_x = r.grid.n_x;
   std::vector<double> scratch(support::scratch_doubles(n, r.n_sites));
   const auto write = [&](Index c, const double* v) {
@@ -119,12 +119,13 @@ void map_range(const Request& r, const zna_surfaces& out, Index first, Index las
 
     support::Measures m{kNaN, kNaN, kNaN};
     if (w) {
-      m = support::measure(w.get(), r.samples.coords, r.site.data(), n, r.n_sites,
+      m = support::measure(w.get(), r.analysis.coords, r.site.data(), n, r.n_sites,
                            cell_scale(kernel, r, i, j), scratch.data());
     }
     write_support(out, c, m);
     // Precedence: a failed stage, then unsupported, then not finite.
-    out.status[c] = support::supported(m, r.thresholds) ? ZNA_CELL_VALUE : ZNA_CELL_UNSUPPORTED;
+    out.status[c] =
+        support::supported(m, r.analysis.thresholds) ? ZNA_CELL_VALUE : ZNA_CELL_UNSUPPORTED;
 
     bool queued = false;
     const auto take = [&](const double* slopes) {
@@ -148,19 +149,19 @@ template <class Run>
 void with_summary(const Request& r, const systemic::TraitBlocks& traits,
                   const systemic::BandBlocks& bands, const systemic::AlleleBlocks& alleles,
                   const Run& run) {
-  const double* data = r.data;
-  const int n = r.samples.n_ind;
-  const int n_col = r.samples.n_col;
-  switch (r.samples.kind) {
-    case ZNA_QUANTITATIVE:
+  const double* data = r.analysis.data;
+  const int n = r.analysis.n_ind;
+  const int n_col = r.analysis.n_col;
+  switch (r.analysis.kind) {
+    case Kind::quantitative:
       run([=](const double* s) { return zonaris::systemic::quantitative(data, n, n_col, s); },
           traits);
       break;
-    case ZNA_DOMINANT:
+    case Kind::dominant:
       run([=](const double* s) { return zonaris::systemic::dominant(data, n, n_col, s); }, bands);
       break;
     default: {
-      const int* n_alleles = r.samples.n_alleles;
+      const int* n_alleles = r.analysis.n_alleles;
       const int total = core::total_alleles(n_col, n_alleles);
       run(
           [=](const double* s) {
@@ -174,18 +175,20 @@ void with_summary(const Request& r, const systemic::TraitBlocks& traits,
 // The single variable of the request, writing into `out`.
 template <class Run>
 void with_variable(const Request& r, const zna_surfaces& out, const Run& run) {
-  const int n = r.samples.n_ind;
+  const int n = r.analysis.n_ind;
   const core::Surface chosen{out.magnitude, out.angle};
-  const int v = r.options.variable;
-  switch (r.samples.kind) {
-    case ZNA_QUANTITATIVE: run(core::Trait(chosen, core::column(r.data, n, v), n)); break;
-    case ZNA_DOMINANT:
+  // The core numbers columns from 1.
+  const int v = r.analysis.selection.variable + 1;
+  const double* data = r.analysis.data;
+  switch (r.analysis.kind) {
+    case Kind::quantitative: run(core::Trait(chosen, core::column(data, n, v), n)); break;
+    case Kind::dominant:
       run(core::BandStates(chosen, core::Surface{out.magnitude_absent, out.angle_absent},
-                           core::column(r.data, n, v), n));
+                           core::column(data, n, v), n));
       break;
-    default:
-      run(core::AlleleCount(chosen, core::column(r.data, n, 2 * zonaris::widen(v) - 1), n,
-                            r.options.allele));
+    case Kind::codominant:
+      run(core::AlleleCount(chosen, core::column(data, n, 2 * zonaris::widen(v) - 1), n,
+                            r.analysis.selection.allele));
   }
 }
 
@@ -201,14 +204,14 @@ struct Shared {
 template <class Kernel>
 void map_with_kernel(const Request& r, const Shared& shared, const zna_surfaces& out, Index first,
                      Index last, const Kernel& kernel) {
-  const int n = r.samples.n_ind;
-  const double* coords = r.samples.coords;
+  const int n = r.analysis.n_ind;
+  const double* coords = r.analysis.coords;
   const double* gx = r.grid.grid_x;
   const double* gy = r.grid.grid_y;
   const auto centred = [=](int i, int j) {
     return Owned(regression::design_centred(coords, n, gx[i], gy[j]));
   };
-  if (r.options.analysis == ZNA_VARIABLE) {
+  if (r.analysis.selection.single) {
     // Every single-variable driver centres X on the grid point.
     with_variable(r, out, [&](const auto& variable) {
       using Variable = std::decay_t<decltype(variable)>;
@@ -253,26 +256,26 @@ void map_with_kernel(const Request& r, const Shared& shared, const zna_surfaces&
 
 Plan::Plan(const Request& request) : request_(request), kernels_(blocks::kernels()) {
   const Request& r = request;
-  if (r.options.analysis == ZNA_SYSTEMIC) {
+  if (!r.analysis.selection.single) {
     if (r.options.dist != nullptr) {
       // Absent after a failed allocation: every cell then fails at stage 1,
       // as in the driver.
-      raw_design_ = regression::design_raw(r.samples.coords, r.samples.n_ind);
+      raw_design_ = regression::design_raw(r.analysis.coords, r.analysis.n_ind);
     }
     // The compact copy, once for all tiles; a false make leaves the tiles
     // summarising cell by cell.
-    const int n = r.samples.n_ind;
-    const int n_col = r.samples.n_col;
-    switch (r.samples.kind) {
-      case ZNA_QUANTITATIVE: traits_.make(r.data, n, n_col, kernels_); break;
-      case ZNA_DOMINANT: bands_.make(r.data, n, n_col, kernels_); break;
+    const int n = r.analysis.n_ind;
+    const int n_col = r.analysis.n_col;
+    switch (r.analysis.kind) {
+      case Kind::quantitative: traits_.make(r.analysis.data, n, n_col, kernels_); break;
+      case Kind::dominant: bands_.make(r.analysis.data, n, n_col, kernels_); break;
       default:
-        alleles_.make(r.data, n, n_col, core::total_alleles(n_col, r.samples.n_alleles),
-                      r.samples.n_alleles, kernels_);
+        alleles_.make(r.analysis.data, n, n_col, core::total_alleles(n_col, r.analysis.n_alleles),
+                      r.analysis.n_alleles, kernels_);
     }
   }
   if (r.options.neighbours > 0) {
-    sites_ = std::make_unique<bandwidth::Sites>(r.samples.coords, r.samples.n_ind);
+    sites_ = std::make_unique<bandwidth::Sites>(r.analysis.coords, r.analysis.n_ind);
   }
 }
 
@@ -282,15 +285,15 @@ void Plan::map_cells(const zna_surfaces& out, std::int64_t first, std::int64_t l
   const Request& r = request_;
   const Shared shared{raw_design_, kernels_, traits_, bands_, alleles_};
   if (sites_ != nullptr) {
-    const AdaptiveKernel kernel{r.samples.coords, r.samples.n_ind, r.grid.grid_x,
-                                r.grid.grid_y,    sites_.get(),    r.options.neighbours};
+    const AdaptiveKernel kernel{r.analysis.coords, r.analysis.n_ind, r.grid.grid_x,
+                                r.grid.grid_y,     sites_.get(),     r.options.neighbours};
     map_with_kernel(r, shared, out, first, last, kernel);
   } else if (r.options.dist != nullptr) {
-    const core::DistanceKernel kernel{r.options.dist, r.samples.n_ind, r.grid.n_x,
+    const core::DistanceKernel kernel{r.options.dist, r.analysis.n_ind, r.grid.n_x,
                                       r.options.bandwidth};
     map_with_kernel(r, shared, out, first, last, kernel);
   } else {
-    const core::GaussianKernel kernel{r.samples.coords, r.samples.n_ind, r.grid.grid_x,
+    const core::GaussianKernel kernel{r.analysis.coords, r.analysis.n_ind, r.grid.grid_x,
                                       r.grid.grid_y, r.options.bandwidth};
     map_with_kernel(r, shared, out, first, last, kernel);
   }

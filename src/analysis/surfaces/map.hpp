@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/bandwidth/bandwidth.hpp"
+#include "analysis/description.hpp"
 #include "analysis/support/support.hpp"
 #include "blocks/blocks.hpp"
 #include "systemic/block_summaries.hpp"
@@ -15,14 +16,12 @@
 
 namespace zonaris::analysis::surfaces {
 
-// A checked request: the caller's structs, the data as the core reads them,
-// the support settings and the site index.
+// A checked request: what is analysed, the grid, the kernel (the options'
+// bandwidth, distances or neighbours) and the site index.
 struct Request {
-  zna_samples samples{};
-  const double* data = nullptr;  // samples.data, or a copy with NaN as -1.0
+  Description analysis;
   zna_grid grid{};
   zna_map_options options{};
-  support::Thresholds thresholds;
   double scale = 1.0;  // divides the coordinates in rcond
   std::vector<int> site;
   int n_sites = 0;
@@ -31,10 +30,6 @@ struct Request {
     return static_cast<std::int64_t>(grid.n_x) * static_cast<std::int64_t>(grid.n_y);
   }
 };
-
-// The data as the core reads them: its missing quantitative value is -1.0, a
-// host's is NaN. The copy is made only when there is a NaN to replace.
-const double* core_data(const zna_samples& samples, std::vector<double>& copy);
 
 // What a whole call shares and builds once, made before the tiles run and
 // only read by them: the systemic distance design, the sites of the adaptive
