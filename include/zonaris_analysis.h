@@ -499,7 +499,8 @@ ZNA_API int zna_bandwidth_score(const zna_samples *samples, const zna_bandwidth_
  *            cell's observed one. global_p, for "a boundary anywhere", is the
  *            p_fwer of the largest observed studentised statistic. A cell
  *            whose statistic does not vary over the permutations counts 0
- *            where it equals its mean and +-infinity elsewhere;
+ *            where it equals its mean and +-infinity elsewhere; one whose
+ *            moments are not finite is never significant (p_fwer 1);
  *   q      = Benjamini-Hochberg q-value over the tested cells, monotone in p,
  *            capped at 1, never rounded.
  * The moments are formed in two passes over the same permutations (moments,
