@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "input/distances.hpp"
+#include "grid/distances.hpp"
 #include "support/file_inputs.hpp"
 #include "support/reader_checks.hpp"
 

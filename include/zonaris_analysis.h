@@ -524,7 +524,8 @@ ZNA_API int zna_bandwidth_score(const zna_samples *samples, const zna_bandwidth_
  *            cell's observed one. global_p, for "a boundary anywhere", is the
  *            p_fwer of the largest observed studentised statistic. A cell
  *            whose statistic does not vary over the permutations counts 0
- *            where it equals its mean and +-infinity elsewhere;
+ *            where it equals its mean and +-infinity elsewhere; one whose
+ *            moments are not finite is never significant (p_fwer 1);
  *   q      = Benjamini-Hochberg q-value over the tested cells, monotone in p,
  *            capped at 1, never rounded.
  * The moments are formed in two passes over the same permutations (moments,
@@ -532,9 +533,28 @@ ZNA_API int zna_bandwidth_score(const zna_samples *samples, const zna_bandwidth_
  * cells when they fit in 16 MiB per thread, and regenerates the permutations
  * otherwise, so memory does not grow with m times the cells.
  *
- * Permutation k (1..m) is derived from (seed, k) alone by the generator named
- * in `generator` ("splitmix64-fisher-yates-v1", described in the README):
- * results are the same bits for any thread count or tile size.
+ * Permutation k (1..m) is derived from (seed, k) alone, so results are the
+ * same bits for any thread count, tile size or split into parts. The
+ * generator, "splitmix64-fisher-yates-v1" (the name written to `generator`;
+ * any change below needs a new name), in unsigned 64-bit arithmetic modulo
+ * 2^64:
+ *   mix(z)         = the SplitMix64 output function of the state z:
+ *                    z += 0x9e3779b97f4a7c15; z ^= z >> 30;
+ *                    z *= 0xbf58476d1ce4e5b9; z ^= z >> 27;
+ *                    z *= 0x94d049bb133111eb; z ^= z >> 31; the result is z
+ *   key(k)         = mix(mix(seed) + k)
+ *   draw(k, i, t)  = mix(key(k) + t * 2^32 + i)
+ *   below(k, i, b) = Lemire's multiply-and-reject: for t = 0, 1, ... the
+ *                    128-bit product P = draw(k, i, t) * b, until the low 64
+ *                    bits of P are at least 2^64 mod b; then the high 64 bits
+ *                    of P, uniform in [0, b)
+ * Each stratum (all individuals when `strata` is NULL) lists its members'
+ * indices in ascending order, L[0] < ... < L[s-1]. From source[l] = l for
+ * every individual l, Fisher-Yates runs for p = s-1 down to 1: j =
+ * below(k, L[p], p + 1), then source[L[p]] and source[L[j]] swap. In
+ * permutation k the observations of individual source[l] stand at the
+ * location of individual l. A table of permutations written from this text
+ * alone (tests/fixtures/permutations in the source tree) pins it.
  *
  * Free permutation destroys every spatial structure, isolation by distance
  * included: under isolation by distance it flags boundaries everywhere. Use
@@ -583,7 +603,7 @@ ZNA_API int zna_permutation_outputs_init(zna_permutation_outputs *outputs, size_
  * cells per tile (by default one tile per thread, within the memory below).
  * Memory beyond zna_map's: per worker thread the slope
  * operators of one tile of cells (about 8 MiB), one chunk of permuted
- * observations (about 2 MiB, or one locus or trait if larger), the tile's
+ * observations (about 128 KiB, or one locus or trait if larger), the tile's
  * kept statistics (at most 16 MiB) and m doubles;
  * shared, n_ind ints per data column and a few doubles per cell. Returns
  * ZNA_OK, ZNA_ERR_ARGUMENT, ZNA_ERR_DATA (also when no cell has a value),

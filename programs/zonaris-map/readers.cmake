@@ -12,7 +12,7 @@ add_library(zonaris_map_readers STATIC
   ${zonaris_map_dir}/input/csv_table.cpp
   ${zonaris_map_dir}/input/samples.cpp
   ${zonaris_map_dir}/input/genotypes.cpp
-  ${zonaris_map_dir}/input/distances.cpp
+  ${zonaris_map_dir}/grid/distances.cpp
   ${zonaris_map_dir}/input/strata.cpp
   ${zonaris_map_dir}/input/input_format.cpp
   ${zonaris_map_dir}/input/text_lines.cpp

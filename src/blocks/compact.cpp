@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "systemic/slot_of.hpp"
+#include "blocks/slot_of.hpp"
 
 #if defined(__SSE2__) && !defined(ZONARIS_PORTABLE_LANES)
 #  include <emmintrin.h>
@@ -30,7 +30,7 @@ Index slot(double c, Index first, Index n_slots) noexcept {
     }
     return n_slots;
   }
-  return systemic::slot_of(c - static_cast<double>(first), n_slots, n_slots);
+  return slot_of(c - static_cast<double>(first), n_slots, n_slots);
 }
 
 // Bytes of one carrier index: two count up to 65,536 individuals.

@@ -16,9 +16,9 @@
 #include <cstdint>
 
 #include "arrays.hpp"
+#include "blocks/slot_of.hpp"
 #include "regression/regression.hpp"
 #include "systemic/lanes.hpp"
-#include "systemic/slot_of.hpp"
 #include "systemic/systemic.hpp"
 #include "zonaris.h"
 
@@ -161,7 +161,7 @@ void many_allele_slopes(const Locus* loci, Index n, const double* slopes,
     for (Index k = 0; k < n; ++k) {
       const Pair operator_column = lanes::load(slopes + 2 * k);
       for (std::size_t b = 0; b < Count; ++b) {
-        double* slot = slots[b] + 2 * slot_of(codes[b][k] - first[b], spare[b], spare[b]);
+        double* slot = slots[b] + 2 * blocks::slot_of(codes[b][k] - first[b], spare[b], spare[b]);
         lanes::store(slot, lanes::add(lanes::load(slot), operator_column));
       }
     }

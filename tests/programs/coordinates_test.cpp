@@ -8,6 +8,7 @@
 #include "errors.hpp"
 #include "geo/coordinates.hpp"
 #include "geo/crs.hpp"
+#include "output/map_units.hpp"
 
 namespace zmap {
 namespace {

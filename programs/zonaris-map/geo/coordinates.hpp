@@ -7,12 +7,9 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "analysis/analysis.hpp"
 #include "geo/crs.hpp"
 #include "input/samples.hpp"
-#include "output/run_manifest.hpp"
 
 namespace zmap {
 
@@ -40,13 +37,6 @@ struct Georeference {
 // longitude and latitude. The axis names of `samples` become the projected
 // axes with their unit, for the picture.
 Georeference georeference(Samples& samples, const CoordinateOptions& options);
-
-// Slopes per the chosen unit: every magnitude times slope_factor, and the
-// unit in each surface's colour-bar label.
-void apply_slope_unit(std::vector<Surface>& surfaces, const Georeference& g);
-
-// What run.json says of the coordinates.
-CoordinatesRecord coordinates_record(const Georeference& g);
 
 // The CRS of the outputs, or null for planar coordinates.
 inline const Crs* output_crs(const Georeference& g) { return g.crs ? &*g.crs : nullptr; }

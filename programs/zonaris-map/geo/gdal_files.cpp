@@ -2,12 +2,10 @@
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
-#include <cpl_vsi.h>
 #include <gdal.h>
 #include <ogr_geometry.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <mutex>
 
 #include "errors.hpp"
@@ -52,19 +50,6 @@ void densify_for_reprojection(OGRGeometry& g, double longest) {
     longest = std::max(box.MaxX - box.MinX, box.MaxY - box.MinY) / 1000.0;
   }
   if (longest > 0.0) g.segmentize(longest);
-}
-
-std::string memory_path(const std::string& name) { return "/vsimem/zonaris-map/" + name; }
-
-void hand_to_folder(RunFolder& folder, const std::string& path, const std::string& name) {
-  vsi_l_offset length = 0;
-  GByte* bytes = VSIGetMemFileBuffer(path.c_str(), &length, FALSE);
-  if (bytes == nullptr) output_error(name + ": " + gdal_message("GDAL wrote nothing"));
-  std::FILE* f = folder.open(name);
-  const bool written = std::fwrite(bytes, 1, static_cast<std::size_t>(length), f) == length;
-  VSIUnlink(path.c_str());
-  folder.close(f, name);
-  if (!written) output_error("cannot write " + name);
 }
 
 }  // namespace zmap

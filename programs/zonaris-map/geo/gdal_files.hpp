@@ -1,8 +1,7 @@
 // What every GDAL writer and reader of zonaris-map shares: drivers
 // registered once, GDAL's messages kept for our own errors rather than
-// printed, the spatial reference of a Crs, and files built in GDAL's memory
-// file system and then handed to the run folder, so that they are committed
-// with the run like every other output.
+// printed, and the spatial reference of a Crs. The writers' files in GDAL's
+// memory file system are output/gdal_memory_files.hpp.
 #pragma once
 
 #include <gdal_priv.h>
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "geo/crs.hpp"
-#include "output/run_folder.hpp"
 
 namespace zmap {
 
@@ -48,12 +46,5 @@ std::unique_ptr<OGRSpatialReference> spatial_reference(const Crs& crs);
 // edges of `g` into pieces no longer than `longest` (0: 1/1000 of its
 // extent), so that they follow the curve once reprojected.
 void densify_for_reprojection(OGRGeometry& g, double longest = 0.0);
-
-// A path in GDAL's memory file system for an output called `name`.
-std::string memory_path(const std::string& name);
-
-// Moves the memory file at `path` into the run folder as `name` (an output
-// error when it is missing) and frees it.
-void hand_to_folder(RunFolder& folder, const std::string& path, const std::string& name);
 
 }  // namespace zmap

@@ -11,6 +11,7 @@
 
 #include "errors.hpp"
 #include "geo/gdal_files.hpp"
+#include "output/gdal_memory_files.hpp"
 
 namespace zmap {
 

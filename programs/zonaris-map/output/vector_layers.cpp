@@ -10,6 +10,7 @@
 
 #include "errors.hpp"
 #include "geo/gdal_files.hpp"
+#include "output/gdal_memory_files.hpp"
 #include "output/ridges.hpp"
 
 namespace zmap {

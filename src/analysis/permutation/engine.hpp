@@ -35,14 +35,20 @@
 
 namespace zonaris::analysis::permutation {
 
+// The working memory of a worker thread, as include/zonaris_analysis.h
+// (zna_permutation_test) and the README state it.
+inline constexpr std::size_t kChunkBytes = std::size_t{128} << 10;         // permuted observations
+inline constexpr std::size_t kTileOperatorBytes = std::size_t{8} << 20;    // a tile's operators
+inline constexpr std::size_t kKeptStatisticBytes = std::size_t{16} << 20;  // a tile's statistics
+
 struct Settings {
   std::uint64_t seed = 0;
-  long long permutations = 0;                      // m >= 1
-  int threads = 1;                                 // >= 1 (the shims turn 0 into the core count)
-  int tile_cells = 0;                              // 0: from the memory budget and the thread count
-  std::size_t term_budget = std::size_t{1} << 17;  // bytes
-  std::size_t operator_bytes = std::size_t{8} << 20;
-  std::size_t statistic_bytes = std::size_t{16} << 20;
+  long long permutations = 0;  // m >= 1
+  int threads = 1;             // >= 1 (the shims turn 0 into the core count)
+  int tile_cells = 0;          // 0: from the memory budget and the thread count
+  std::size_t term_budget = kChunkBytes;
+  std::size_t operator_bytes = kTileOperatorBytes;
+  std::size_t statistic_bytes = kKeptStatisticBytes;
   int (*progress)(void* user, long long done, long long total) = nullptr;
   void* progress_user = nullptr;
 };

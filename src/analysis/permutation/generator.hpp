@@ -2,21 +2,10 @@
 // from (seed, k) alone so that any split of the permutations over threads,
 // tiles or processes draws exactly the same ones.
 //
-// The generator, "splitmix64-fisher-yates-v1":
-//   mix(z)             = the SplitMix64 output function of the state z:
-//                        z += 0x9e3779b97f4a7c15; z ^= z >> 30;
-//                        z *= 0xbf58476d1ce4e5b9; z ^= z >> 27;
-//                        z *= 0x94d049bb133111eb; z ^= z >> 31
-//   key(seed, k)       = mix(mix(seed) + k)
-//   draw(seed, k, i, t) = mix(key(seed, k) + (t << 32) + i), all modulo 2^64
-// Within each stratum (all individuals, when there are no strata) the members
-// are listed in ascending index order and shuffled by Fisher-Yates: for
-// position p from the last down to 1, with i the index of the individual
-// listed at p, a uniform j in [0, p] is drawn by Lemire's multiply-and-reject
-// method from draw(seed, k, i, 0), draw(seed, k, i, 1), ... (the next t only
-// after a rejection), and positions p and j swap. The individual then listed
-// at p is the one whose observations move to the location of the individual
-// originally listed at p.
+// The generator is defined in include/zonaris_analysis.h (section
+// "Permutation significance"), and tests/fixtures/permutations/golden.tsv
+// holds permutations written from that text alone: a change here that the
+// table does not follow is a new generator, which needs a new name.
 #ifndef ZONARIS_SRC_ANALYSIS_PERMUTATION_GENERATOR_HPP
 #define ZONARIS_SRC_ANALYSIS_PERMUTATION_GENERATOR_HPP
 

@@ -1,12 +1,19 @@
-// Which allele slot a genotype code belongs to, shared by the summary and by
-// the compact encoding of genotypes.
-#ifndef ZONARIS_SRC_SYSTEMIC_SLOT_OF_HPP
-#define ZONARIS_SRC_SYSTEMIC_SLOT_OF_HPP
+// Which allele slot a genotype code belongs to, shared by the compact
+// encoding of genotypes and by the codominant summary above it.
+#ifndef ZONARIS_SRC_BLOCKS_SLOT_OF_HPP
+#define ZONARIS_SRC_BLOCKS_SLOT_OF_HPP
 
 #include "arrays.hpp"
-#include "systemic/lanes.hpp"
 
-namespace zonaris::systemic {
+// The SSE2 form wherever the summaries' lanes are SSE2 (systemic/lanes.hpp),
+// so that both encodings of a code decide its slot with the same operations.
+#if !defined(ZONARIS_PORTABLE_LANES) && (defined(__SSE2__) || defined(_M_X64)) && \
+    (defined(__x86_64__) || defined(_M_X64))
+#  include <emmintrin.h>
+#  define ZONARIS_SLOT_OF_SSE2 1
+#endif
+
+namespace zonaris::blocks {
 
 // The slot of a code's difference from the locus's first code, or `spare`
 // when it has none: the difference must be a whole number in [0, n_slots).
@@ -15,7 +22,7 @@ namespace zonaris::systemic {
 // "whole" and "in range" without a branch; elsewhere the range is tested on
 // the double first, since converting an out-of-range double is undefined.
 inline Index slot_of(double offset, Index n_slots, Index spare) noexcept {
-#if ZONARIS_LANES_SSE2 && (defined(__x86_64__) || defined(_M_X64))
+#if ZONARIS_SLOT_OF_SSE2
   const long long slot = _mm_cvttsd_si64(_mm_set_sd(offset));
   const bool whole = _mm_cvtsd_f64(_mm_cvtsi64_sd(_mm_setzero_pd(), slot)) == offset;
   const bool below =
@@ -28,6 +35,6 @@ inline Index slot_of(double offset, Index n_slots, Index spare) noexcept {
 #endif
 }
 
-}  // namespace zonaris::systemic
+}  // namespace zonaris::blocks
 
 #endif

@@ -1,4 +1,4 @@
-#include "input/distances.hpp"
+#include "grid/distances.hpp"
 
 #include <cmath>
 
