@@ -235,9 +235,10 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   manifest.coordinates = coordinates_record(geo);
   Analysis analysis = choose_analysis(samples, o.selection);
   const Grid grid = make_grid(samples, o.grid);
-  const std::vector<double> mask = is_polygon_layer_file(o.mask)
-                                       ? polygon_mask(o.mask, grid, output_crs(geo))
-                                       : make_mask(o.mask, grid, samples, o.separator);
+  const std::vector<double> mask =
+      is_polygon_layer_file(o.mask)
+          ? polygon_mask(o.mask, grid, output_crs(geo), o.output.planar_declared)
+          : make_mask(o.mask, grid, samples, o.separator);
   const bool chosen = o.kernel && o.kernel->criterion != Criterion::given;
   const OutputPlan plan =
       o.grid_only
