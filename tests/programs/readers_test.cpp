@@ -315,6 +315,15 @@ TEST(Readers, MalformedFilesAreInputErrorsNamingFileRecordAndField) {
        "individual 'a' appears twice"},
       {"fam fields", plink(good_bed, "1 s 0 1 A C\n", "f a 0 0 0 -9\nf b\n"),
        "t.fam:2: 2 fields where a line has 6"},
+      // One individual off: the size of the bed is the same, its zero padding is not.
+      {"fam one short",
+       plink(good_bed, "1 s 0 1 A C\n", "f a 0 0 0 -9\nf b 0 0 0 -9\nf c 0 0 0 -9\n"),
+       "t.bed: variant 1 ('s') has genotypes after the 3 individuals of t.fam, in the bits a bed "
+       "file leaves zero: t.fam lists fewer individuals than the bed holds"},
+      {"fam one long",
+       plink(std::string("\x6c\x1b\x01\x24\x24", 5), "1 s 0 1 A C\n1 t 0 2 A C\n", fam4),
+       "t.fam: its last individual, 'd', reads as homozygous for A1 at every one of the 2 "
+       "variants of t.bed"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.name);
