@@ -3,7 +3,7 @@
 # that are not its own, output folders that cannot take the run, and
 # malformed mask polygons and genotype files.
 #   cli_reliability.sh GROUP PROGRAM EXAMPLES_DIR
-# GROUP is one of: ownership, folder, masks, readers.
+# GROUP is one of: ownership, folder, masks.
 set -uo pipefail
 group="$1"
 program="$(realpath "$2")"
