@@ -218,12 +218,12 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   manifest.execution.threads = o.threads;
   manifest.execution.processes = session.size();
   manifest.execution.start = utc_now();
-  // Repairs what an interrupted earlier run left before anything is read, so
-  // that the folder is whole again even when this run fails.
   RunFolder folder(o.output.directory, &guard);
   folder.allow_overwrite(o.output.overwrite);
   // A folder that cannot take the outputs is said before hours of work.
   folder.check_folder();
+  // Repairs what an interrupted earlier run left before anything is read, so
+  // that the folder is whole again even when this run fails.
   if (!o.estimate) {  // which writes nothing, not even a repair
     folder.repair_if_present();
     for (const std::string& input : input_files(o)) folder.protect_input(input);

@@ -100,7 +100,8 @@ folder)
   done <<'CASES'
 # name      --out, in the scratch folder   message
 out-file    a-file                         a-file: not a directory but a file
-dangling    dangling                       dangling is a symbolic link to a place that does not exist
+dangling    dangling                       dangling: --out is a symbolic link to a place that does not exist
+link-under  dangling/maps                  dangling is a symbolic link to a place that does not exist
 under-file  a-file/maps                    a-file is a file, not a folder
 CASES
   [[ ! -e $work/nowhere ]] || fail "dangling: the link's target was created"

@@ -145,6 +145,9 @@ std::string existing_folder_of(const std::string& directory) {
     } else if (errno != ENOENT) {
       output_error(directory + ": cannot be used as the output folder: " + error_text());
     } else if (lstat(at.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+      if (at == directory) {
+        output_error(directory + ": --out is a symbolic link to a place that does not exist");
+      }
       output_error(directory + ": cannot be created, because " + at +
                    " is a symbolic link to a place that does not exist");
     }
