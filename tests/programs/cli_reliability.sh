@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end tests of zonaris-map under hostile conditions: files in --out
-# that are not its own, output folders that cannot take the run, and
-# malformed mask polygons and genotype files.
+# that are not its own, output folders that cannot take the run, and mask
+# polygons that would admit the wrong cells. (The malformed genotype files
+# are rows of readers_test.cpp's table.)
 #   cli_reliability.sh GROUP PROGRAM EXAMPLES_DIR
 # GROUP is one of: ownership, folder, masks.
 set -uo pipefail
