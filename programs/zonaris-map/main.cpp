@@ -219,9 +219,12 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   manifest.execution.threads = o.threads;
   manifest.execution.processes = session.size();
   manifest.execution.start = utc_now();
+  RunFolder folder(o.output.directory, &guard);
+  folder.allow_overwrite(o.output.overwrite);
+  // A folder that cannot take the outputs is said before hours of work.
+  folder.check_folder();
   // Repairs what an interrupted earlier run left before anything is read, so
   // that the folder is whole again even when this run fails.
-  RunFolder folder(o.output.directory, &guard);
   if (!o.estimate) {  // which writes nothing, not even a repair
     folder.repair_if_present();
     for (const std::string& input : input_files(o)) folder.protect_input(input);
@@ -233,9 +236,17 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   manifest.coordinates = coordinates_record(geo);
   Analysis analysis = choose_analysis(samples, o.selection);
   const Grid grid = make_grid(samples, o.grid);
-  const std::vector<double> mask = is_polygon_layer_file(o.mask)
-                                       ? polygon_mask(o.mask, grid, output_crs(geo))
-                                       : make_mask(o.mask, grid, samples, o.separator);
+  const std::vector<double> mask =
+      is_polygon_layer_file(o.mask)
+          ? polygon_mask(o.mask, grid, output_crs(geo), o.output.planar_declared)
+          : make_mask(o.mask, grid, samples, o.separator);
+  const bool chosen = o.kernel && o.kernel->criterion != Criterion::given;
+  const OutputPlan plan =
+      o.grid_only
+          ? plan_grid_only(grid)
+          : plan_outputs(o.output, grid, label_surfaces(samples, analysis), o.support_surfaces,
+                         o.permutation.permutations > 0, chosen, output_crs(geo));
+  folder.check_names(plan.files, plan.least_bytes);
   if (o.grid_only) {
     write_grid_only(folder, grid, mask, o.threads);
     announce(o.quiet, folder.commit(manifest));
@@ -264,6 +275,8 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
                  analysis)
             .c_str(),
         stdout);
+    std::printf("output folder: %s, checked: it can take the run's %zu files\n",
+                o.output.directory.c_str(), plan.files.size() + 1);
     return 0;
   }
   std::vector<Surface> surfaces;

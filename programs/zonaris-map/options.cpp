@@ -172,6 +172,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                "calibration) and write nothing");
 
   app.add_option("--out", o.output.directory, "output directory (created if missing)")->required();
+  app.add_flag("--overwrite", o.output.overwrite,
+               "replace files in --out that have an output's name but that no earlier run wrote "
+               "(never an input)");
   app.add_option("--picture", pictures, "png, svg, pdf (comma-separated) or none; default png")
       ->delimiter(',')
       ->check(CLI::IsMember({"png", "svg", "pdf", "none"}));

@@ -148,6 +148,25 @@ TEST(VcfReader, MultiAllelicSitesDropUncarriedAllelesAsATableDoes) {
   EXPECT_EQ(in.samples.variable_names, (std::vector<std::string>{"m1", "1:9"}));
 }
 
+// Past 127 alleles htslib keeps GT in 16 bits, which need not be aligned in
+// the record (the sanitizers' build checks that they are read as such).
+TEST(VcfReader, ASiteOfTenThousandAndOneAllelesReadsItsWideValues) {
+  std::string alts;
+  for (int a = 0; a < 10000; ++a) {
+    std::string allele;
+    for (int k = a, digit = 0; digit < 7; ++digit, k /= 4) allele += "ACGT"[k % 4];
+    alts += (a ? "," : "") + allele;
+  }
+  const GenotypeInput in = coded(vcf(
+      vcf_text("1\t5\tm\tA\t" + alts + "\t.\tPASS\t.\tGT\t0/10000\t9999|1\t./.\t10000/10000\n")));
+  SampleOptions o;
+  o.kind = Kind::codominant;
+  const Samples table = read_samples(
+      parse_csv("x,y,m\n0,0,1/10001\n1,0,10000/2\n0,1,NA\n1,1,10001/10001\n", "t.csv", ','), o);
+  expect_same_bits(table, in.samples);
+  EXPECT_EQ(in.samples.loci[0].labels, (std::vector<std::string>{"1", "2", "10000", "10001"}));
+}
+
 TEST(VcfReader, FiltersLeaveOutSitesAndSayWhy) {
   const std::string records =
       "1\t1\tkeep\tA\tC\t.\tPASS\t.\tGT\t0/1\t0/0\t1/1\t0/1\n"
@@ -294,6 +313,9 @@ TEST(Readers, MalformedFilesAreInputErrorsNamingFileRecordAndField) {
       {"genepop twice", genepop("t\nL1\nPop\na, 0101\nPop\na, 0202\n"),
        "t.gen:6: individual 'a' is listed twice (also on line 4)"},
       {"genepop empty", genepop(""), "t.gen: the file is empty"},
+      {"genepop blank lines", genepop("\n \n\n"), "t.gen: the file is empty (blank lines only)"},
+      {"genepop title only", genepop("title\n\n"),
+       "t.gen: the file holds a title line but no locus names and no Pop line"},
       {"bed size", plink(good_bed + std::string(1, '\0'), "1 s 0 1 A C\n", fam4),
        "t.bed: 5 bytes, but the 1 variants of t.bim and the 4 individuals of t.fam need 3 + 1 x 1 "
        "= 4"},
@@ -315,6 +337,15 @@ TEST(Readers, MalformedFilesAreInputErrorsNamingFileRecordAndField) {
        "individual 'a' appears twice"},
       {"fam fields", plink(good_bed, "1 s 0 1 A C\n", "f a 0 0 0 -9\nf b\n"),
        "t.fam:2: 2 fields where a line has 6"},
+      // One individual off: the size of the bed is the same, its zero padding is not.
+      {"fam one short",
+       plink(good_bed, "1 s 0 1 A C\n", "f a 0 0 0 -9\nf b 0 0 0 -9\nf c 0 0 0 -9\n"),
+       "t.bed: variant 1 ('s') has genotypes after the 3 individuals of t.fam, in the bits a bed "
+       "file leaves zero: t.fam lists fewer individuals than the bed holds"},
+      {"fam one long",
+       plink(std::string("\x6c\x1b\x01\x24\x24", 5), "1 s 0 1 A C\n1 t 0 2 A C\n", fam4),
+       "t.fam: its last individual, 'd', reads as homozygous for A1 at every one of the 2 "
+       "variants of t.bed"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.name);
@@ -371,6 +402,60 @@ TEST(VcfReader, CorruptBcfIsAnErrorNamingTheFile) {
       ADD_FAILURE() << "no error";
     } catch (const Failure& f) {
       EXPECT_EQ(std::string(f.what()).rfind(message, 0), 0u) << f.what();
+    }
+  }
+}
+
+// A block damaged inside a file that is whole otherwise: named as a corrupt
+// block where it starts, not taken for a cut file or a malformed record.
+TEST(VcfReader, ACorruptBgzipBlockIsNamedAsSuch) {
+  // Ten copies of the sites (at other positions) fill several blocks.
+  std::ifstream in(examples + "/snp.vcf");
+  std::string header, records, line;
+  while (std::getline(in, line)) (line[0] == '#' ? header : records) += line + "\n";
+  std::string text = header;
+  for (int copy = 0; copy < 10; ++copy) {
+    std::istringstream lines(records);
+    while (std::getline(lines, line)) {
+      std::vector<std::string> f;
+      std::istringstream fields(line);
+      for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+      f[1] = std::to_string(std::stol(f[1]) + copy * 100000);
+      f[2] = ".";
+      for (std::size_t k = 0; k < f.size(); ++k) text += (k ? "\t" : "") + f[k];
+      text += "\n";
+    }
+  }
+  std::ofstream(temp_path("big.vcf")) << text;
+  for (const char* mode : {"wz", "wb"}) {
+    SCOPED_TRACE(mode);
+    const std::string name = std::string("big") + (mode[1] == 'z' ? ".vcf.gz" : ".bcf");
+    std::ifstream packed(rewrite(temp_path("big.vcf"), temp_path(name), mode), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(packed)), std::istreambuf_iterator<char>());
+    // The blocks, by the size each header gives (BSIZE, bytes 16 and 17).
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at + 18 <= bytes.size();) {
+      starts.push_back(at);
+      at += 1 + static_cast<unsigned char>(bytes[at + 16]) +
+            256 * static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 17]));
+    }
+    ASSERT_GE(starts.size(), 4u);  // the header's, two of data or more, the end-of-file block
+    const std::size_t damaged = starts[starts.size() / 2];
+    bytes[damaged + 100] = static_cast<char>(bytes[damaged + 100] ^ 0x5a);
+    struct : GenotypeSink {
+      void individuals(const std::vector<std::string>&) override {}
+      void site(const SiteCalls&) override {}
+    } ignore;
+    try {
+      parse_vcf(bytes, name, ignore);
+      ADD_FAILURE() << "no error";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.code(), ExitCode::input);
+      EXPECT_EQ(
+          std::string(f.what()).rfind(
+              name + ": the bgzip block at byte " + std::to_string(damaged) + " is corrupt: ", 0),
+          0u)
+          << f.what();
     }
   }
 }

@@ -318,6 +318,72 @@ TEST(RunFolder, AnInterruptWaitsForTheCommitAndOtherwiseRemovesTheTemporaryFiles
   }
 }
 
+// What no run of ours wrote stays, even when a file comes after the check
+// before the commit: a file of the user's unless --overwrite, an input always.
+TEST(RunFolder, NeverReplacesWhatIsNotOurs) {
+  const struct {
+    const char* what;
+    bool overwrite;
+    bool input;
+    bool replaced;
+  } cases[] = {
+      {"a file of the user's", false, false, false},
+      {"a file of the user's, with --overwrite", true, false, true},
+      {"an input, with --overwrite", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene scene;
+    scene.put("a.csv", "mine");
+    RunFolder folder(scene.dir(), nullptr, quiet);
+    folder.allow_overwrite(c.overwrite);
+    if (c.input) folder.protect_input(scene.dir() + "/a.csv");
+    write_run(folder, new_run);
+    if (c.replaced) {
+      folder.commit(RunManifest{});
+      EXPECT_EQ(scene.listing(), expected(new_run));
+      continue;
+    }
+    try {
+      folder.commit(RunManifest{});
+      ADD_FAILURE() << "the commit replaced a.csv";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.code(), ExitCode::output);
+      EXPECT_NE(std::string(f.what()).find(scene.dir() + "/a.csv: "), std::string::npos)
+          << f.what();
+    }
+  }
+}
+
+TEST(RunFolder, ChecksNamesAndSpaceBeforeAnyFileIsWritten) {
+  Scene scene;
+  commit_run(scene, old_run);
+  const auto refusal = [&](const std::vector<std::string>& names, unsigned long long bytes) {
+    RunFolder folder(scene.dir(), nullptr, quiet);
+    try {
+      folder.check_names(names, bytes);
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.code(), ExitCode::output);
+      return std::string(f.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(refusal({"a.csv", "b.png", "new.svg"}, 0), "");  // listed or free
+  scene.put("mine.svg", "mine");
+  EXPECT_NE(refusal({"a.csv", "mine.svg"}, 0).find("mine.svg: a file of that name"),
+            std::string::npos);
+  // The moved-aside form of a name is its longest: 255 bytes in all is too long.
+  EXPECT_EQ(refusal({std::string(245 - 4, 'n') + ".csv"}, 0), "");
+  EXPECT_NE(refusal({std::string(246 - 4, 'n') + ".csv"}, 0).find("the file name is too long"),
+            std::string::npos);
+  EXPECT_NE(refusal({"a.csv"}, 1ULL << 62).find("are free on its file system"), std::string::npos);
+  EXPECT_EQ(scene.listing(), expected(old_run, {{"mine.svg", "mine"}}));
+  // After the check, a name it did not see is a mistake of the program's.
+  RunFolder folder(scene.dir(), nullptr, quiet);
+  folder.check_names({"a.csv"}, 0);
+  EXPECT_THROW(folder.reserve("other.csv"), std::logic_error);
+}
+
 TEST(RunFolder, WritesOnlyPlainNamesOfItsOwnKinds) {
   for (const char* name : {"systemic.csv", "a_magnitude.asc", "map.png", "map.svg", "map.pdf"}) {
     EXPECT_TRUE(is_output_name(name)) << name;

@@ -20,51 +20,58 @@ std::string file_safe(const std::string& s) {
   return out;
 }
 
-Surface blank(const Grid& grid, std::string name, std::string description, std::string label,
-              bool doubled) {
+Surface labelled(std::string name, std::string description, std::string label, bool doubled) {
   Surface s;
   s.name = std::move(name);
   s.description = std::move(description);
   s.value_label = std::move(label);
   s.doubled_angle = doubled;
-  s.magnitude.assign(grid.cells(), nan);
-  s.angle.assign(grid.cells(), nan);
-  s.status.assign(grid.cells(), status_masked);
   return s;
 }
 
 }  // namespace
 
-std::vector<Surface> prepare_surfaces(const AnalysisInputs& in, const Analysis& a) {
-  const Samples& s = in.samples;
+std::vector<Surface> label_surfaces(const Samples& s, const Analysis& a) {
   const std::string suffix = a.distance_based ? ", distance-based" : "";
   std::vector<Surface> out;
   if (a.systemic) {
-    out.push_back(blank(in.grid, "systemic", std::string("systemic, ") + kind_name(a.kind) + suffix,
-                        "systemic value", false));
+    out.push_back(labelled("systemic", std::string("systemic, ") + kind_name(a.kind) + suffix,
+                           "systemic value", false));
     return out;
   }
   const std::string name = s.variable_names[static_cast<std::size_t>(a.variable - 1)];
   switch (a.kind) {
     case ZNA_QUANTITATIVE:
-      out.push_back(blank(in.grid, "trait-" + file_safe(name), "trait " + name + suffix,
-                          "gradient magnitude", true));
+      out.push_back(labelled("trait-" + file_safe(name), "trait " + name + suffix,
+                             "gradient magnitude", true));
       break;
     case ZNA_CODOMINANT: {
       const Locus& locus = s.loci[static_cast<std::size_t>(a.variable - 1)];
       const std::string label =
           locus.labels[static_cast<std::size_t>(a.allele_code - locus.first_code)];
-      out.push_back(blank(in.grid, "locus-" + file_safe(name) + "-allele-" + file_safe(label),
-                          "locus " + name + ", allele " + label + suffix, "gradient magnitude",
-                          true));
+      out.push_back(labelled("locus-" + file_safe(name) + "-allele-" + file_safe(label),
+                             "locus " + name + ", allele " + label + suffix, "gradient magnitude",
+                             true));
       break;
     }
     case ZNA_DOMINANT:
-      out.push_back(blank(in.grid, "locus-" + file_safe(name) + "-present",
-                          "locus " + name + ", band present" + suffix, "gradient magnitude", true));
-      out.push_back(blank(in.grid, "locus-" + file_safe(name) + "-absent",
-                          "locus " + name + ", band absent" + suffix, "gradient magnitude", true));
+      out.push_back(labelled("locus-" + file_safe(name) + "-present",
+                             "locus " + name + ", band present" + suffix, "gradient magnitude",
+                             true));
+      out.push_back(labelled("locus-" + file_safe(name) + "-absent",
+                             "locus " + name + ", band absent" + suffix, "gradient magnitude",
+                             true));
       break;
+  }
+  return out;
+}
+
+std::vector<Surface> prepare_surfaces(const AnalysisInputs& in, const Analysis& a) {
+  std::vector<Surface> out = label_surfaces(in.samples, a);
+  for (Surface& s : out) {
+    s.magnitude.assign(in.grid.cells(), nan);
+    s.angle.assign(in.grid.cells(), nan);
+    s.status.assign(in.grid.cells(), status_masked);
   }
   return out;
 }

@@ -76,6 +76,10 @@ struct AnalysisInputs {
   const std::vector<double>* dist;  // n_ind per cell; needed when distance_based
 };
 
+// The surfaces of the analysis, named and labelled, with no cells yet: what
+// names the run's files before anything is computed.
+std::vector<Surface> label_surfaces(const Samples& s, const Analysis& a);
+
 // Empty surfaces of the analysis, named and labelled, with every cell marked
 // as masked.
 std::vector<Surface> prepare_surfaces(const AnalysisInputs& in, const Analysis& a);

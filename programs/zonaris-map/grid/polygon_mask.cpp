@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <numeric>
 
 #include "errors.hpp"
 #include "geo/gdal_files.hpp"
+#include "numbers.hpp"
 
 namespace zmap {
 
@@ -101,6 +103,33 @@ void add_polygon(const OGRPolygon& polygon, std::vector<Polygon>& out) {
   if (!p.empty()) out.push_back(std::move(p));
 }
 
+// The polygons of a feature's geometry; what a repair adds besides them
+// (lines, points) holds no area and is left out.
+void add_polygons(const OGRGeometry& g, std::vector<Polygon>& out) {
+  const OGRwkbGeometryType type = wkbFlatten(g.getGeometryType());
+  if (type == wkbPolygon) {
+    add_polygon(*g.toPolygon(), out);
+  } else if (type == wkbMultiPolygon || type == wkbGeometryCollection) {
+    for (const OGRGeometry* part : *g.toGeometryCollection()) add_polygons(*part, out);
+  }
+}
+
+// An infinite or NaN vertex would stretch the scan over the whole grid.
+void require_finite(const OGRGeometry& g, const std::string& where, const char* when) {
+  const OGRwkbGeometryType type = wkbFlatten(g.getGeometryType());
+  if (type == wkbMultiPolygon) {
+    for (const OGRPolygon* p : *g.toMultiPolygon()) require_finite(*p, where, when);
+    return;
+  }
+  for (const OGRLinearRing* r : *g.toPolygon()) {
+    for (int k = 0; k < r->getNumPoints(); ++k) {
+      if (std::isfinite(r->getX(k)) && std::isfinite(r->getY(k))) continue;
+      input_error(where + ": vertex " + std::to_string(k + 1) + " (" + format_number(r->getX(k)) +
+                  ", " + format_number(r->getY(k)) + ") is not finite" + when);
+    }
+  }
+}
+
 struct TransformDeleter {
   void operator()(OGRCoordinateTransformation* t) const {
     OGRCoordinateTransformation::DestroyCT(t);
@@ -114,7 +143,20 @@ bool reproject(OGRGeometry& g, OGRCoordinateTransformation& to_data) {
   return g.transform(&to_data) == OGRERR_NONE;
 }
 
-std::vector<Polygon> read_polygons(const std::string& path, const Crs* data_crs) {
+// The layer's CRS when the data is declared planar (--crs none): anything
+// but a local, engineering one says that the polygons' coordinates are not
+// the data's, and no reprojection can join them.
+void refuse_crs_under_planar(const OGRSpatialReference* layer_srs, const std::string& where) {
+  if (layer_srs == nullptr || layer_srs->IsLocal()) return;
+  const char* name = layer_srs->GetName();
+  input_error(where + ": its polygons are in the CRS " + (name ? name : "of the layer") +
+              ", but --crs none declares the data's coordinates planar; declare the data's CRS "
+              "with --crs (or --lonlat), and the polygons are reprojected into it, or give a mask "
+              "in the data's own coordinates without a CRS");
+}
+
+std::vector<Polygon> read_polygons(const std::string& path, const Crs* data_crs,
+                                   bool planar_declared) {
   start_gdal();
   const GdalQuiet quiet;
   GdalDataset ds(GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
@@ -122,11 +164,14 @@ std::vector<Polygon> read_polygons(const std::string& path, const Crs* data_crs)
     input_error("--mask " + path + ": " + gdal_message("GDAL cannot read it as a polygon layer"));
   std::unique_ptr<OGRSpatialReference> data_srs;
   if (data_crs != nullptr) data_srs = spatial_reference(*data_crs);
+  // Without GEOS, GDAL cannot tell a valid polygon from one that crosses itself.
+  const bool can_repair = OGRGeometryFactory::haveGEOS();
   std::vector<Polygon> polygons;
   for (OGRLayer* layer : ds->GetLayers()) {
     const std::string where = "--mask " + path + ", layer " + layer->GetName();
     std::unique_ptr<OGRCoordinateTransformation, TransformDeleter> to_data;
     const OGRSpatialReference* layer_srs = layer->GetSpatialRef();
+    if (planar_declared) refuse_crs_under_planar(layer_srs, where);
     if (layer_srs != nullptr && data_srs && !layer_srs->IsSame(data_srs.get())) {
       OGRSpatialReference from(*layer_srs);
       from.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -139,18 +184,28 @@ std::vector<Polygon> read_polygons(const std::string& path, const Crs* data_crs)
       ++number;
       OGRGeometry* g = feature->GetGeometryRef();
       if (g == nullptr) continue;
-      if (to_data && !reproject(*g, *to_data)) {
-        input_error(where + ", feature " + std::to_string(number) + ": cannot be reprojected");
-      }
+      const std::string at = where + ", feature " + std::to_string(number);
       const OGRwkbGeometryType type = wkbFlatten(g->getGeometryType());
-      if (type == wkbPolygon) {
-        add_polygon(*g->toPolygon(), polygons);
-      } else if (type == wkbMultiPolygon) {
-        for (const OGRPolygon* p : *g->toMultiPolygon()) add_polygon(*p, polygons);
-      } else {
-        input_error(where + ", feature " + std::to_string(number) + ": a " +
-                    OGRGeometryTypeToName(type) + ", not a polygon");
+      if (type != wkbPolygon && type != wkbMultiPolygon) {
+        input_error(at + ": a " + OGRGeometryTypeToName(type) + ", not a polygon");
       }
+      require_finite(*g, at, "");
+      if (to_data) {
+        if (!reproject(*g, *to_data)) input_error(at + ": cannot be reprojected");
+        require_finite(*g, at, " once reprojected into the data's CRS");
+      }
+      if (can_repair && !g->IsValid()) {
+        const std::unique_ptr<OGRGeometry> repaired(g->MakeValid());
+        if (!repaired) input_error(at + ": the polygon is not valid, and GEOS cannot repair it");
+        std::fprintf(stderr,
+                     "zonaris-map: note: %s: the polygon is not valid (its edges cross, as a "
+                     "bow-tie's do, or its rings overlap); GEOS repaired it into the areas its "
+                     "edges enclose, which the mask admits: check it in your GIS\n",
+                     at.c_str());
+        add_polygons(*repaired, polygons);
+        continue;
+      }
+      add_polygons(*g, polygons);
     }
   }
   if (polygons.empty()) input_error("--mask " + path + ": holds no polygon");
@@ -170,8 +225,9 @@ bool is_polygon_layer_file(const std::string& choice) {
   return ends(".gpkg") || ends(".shp") || ends(".geojson");
 }
 
-std::vector<double> polygon_mask(const std::string& path, const Grid& grid, const Crs* data_crs) {
-  const std::vector<Polygon> polygons = read_polygons(path, data_crs);
+std::vector<double> polygon_mask(const std::string& path, const Grid& grid, const Crs* data_crs,
+                                 bool planar_declared) {
+  const std::vector<Polygon> polygons = read_polygons(path, data_crs, planar_declared);
   std::vector<double> mask(grid.cells(), 0.0);
   RowScan rows(grid, mask);
   for (const Polygon& p : polygons) {

@@ -45,6 +45,7 @@ class Parser {
   void run(GenotypeSink& sink) {
     std::string_view line;
     if (!lines_.next(line)) input_error(path_ + ": the file is empty; expected a title line");
+    title_blank_ = trim_blanks(line).empty();
     read_locus_names();
     read_individuals();
     sink.individuals(ids_);
@@ -76,7 +77,13 @@ class Parser {
         begin = end + 1;
       }
     }
-    input_error(path_ + ": no Pop line: the file holds locus names but no population");
+    if (!loci_.empty()) {
+      input_error(path_ + ": no Pop line: the file holds locus names but no population");
+    }
+    input_error(path_ + (title_blank_ ? ": the file is empty (blank lines only); expected a title "
+                                        "line, the locus names and Pop lines"
+                                      : ": the file holds a title line but no locus names and "
+                                        "no Pop line"));
   }
 
   void read_individuals() {
@@ -169,6 +176,7 @@ class Parser {
   }
 
   TextLines lines_;
+  bool title_blank_ = false;  // an empty file but for blank lines, when no locus follows
   const std::string& path_;
   std::vector<LocusColumn> loci_;
   std::vector<std::string> ids_;

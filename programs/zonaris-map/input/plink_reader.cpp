@@ -112,12 +112,30 @@ void parse_plink(std::istream& bed, std::uint64_t bed_size, std::string_view bim
   std::vector<char> bytes(block);
   SiteCalls site;
   site.alleles.resize(2 * n);
+  // The bits after the last individual of each variant are zero in a bed
+  // file, so that a .fam a line or two off, which the file's size cannot
+  // tell, shows there: a short one leaves genotypes in them, a long one
+  // reads them as an individual homozygous for A1 at every variant (told
+  // from a real one only over more than one variant).
+  const unsigned used_bits = 2 * static_cast<unsigned>(n % 4);
+  const unsigned padding = used_bits == 0 ? 0u : (0xffu << used_bits) & 0xffu;
+  // A last individual alone in its byte would have added that byte.
+  const unsigned last_shift = 2 * static_cast<unsigned>((n - 1) % 4);
+  bool last_reads_as_padding = last_shift != 0;
   for (std::size_t v = 0; v < variants.size(); ++v) {
     bed.read(bytes.data(), static_cast<std::streamsize>(block));
     if (!bed) {
       input_error(paths.bed + ": read error in variant " + std::to_string(v + 1) + " ('" +
                   variants[v].name + "')");
     }
+    const auto last_byte = static_cast<unsigned char>(bytes[block - 1]);
+    if ((last_byte & padding) != 0) {
+      input_error(paths.bed + ": variant " + std::to_string(v + 1) + " ('" + variants[v].name +
+                  "') has genotypes after the " + std::to_string(n) + " individuals of " +
+                  paths.fam + ", in the bits a bed file leaves zero: " + paths.fam +
+                  " lists fewer individuals than the bed holds");
+    }
+    if (((last_byte >> last_shift) & 3u) != 0) last_reads_as_padding = false;
     for (std::uint64_t k = 0; k < n; ++k) {
       const auto byte = static_cast<unsigned char>(bytes[k / 4]);
       const unsigned bits = (byte >> (2 * (k % 4))) & 3u;
@@ -128,6 +146,13 @@ void parse_plink(std::istream& bed, std::uint64_t bed_size, std::string_view bim
     site.where = "variant " + std::to_string(v + 1);
     site.labels = {"1", "2"};
     sink.site(site);
+  }
+  if (last_reads_as_padding && variants.size() > 1) {
+    input_error(paths.fam + ": its last individual, '" + individuals.back() +
+                "', reads as homozygous for A1 at every one of the " +
+                std::to_string(variants.size()) + " variants of " + paths.bed +
+                ", as the zero bits after the last individual of a bed file do: " + paths.fam +
+                " lists more individuals than the bed holds");
   }
 }
 

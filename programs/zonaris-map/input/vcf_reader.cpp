@@ -3,7 +3,6 @@
 #include <htslib/bgzf.h>
 #include <htslib/hfile.h>
 #include <htslib/hts.h>
-#include <htslib/hts_endian.h>
 #include <htslib/hts_log.h>
 #include <htslib/kseq.h>
 #include <htslib/kstring.h>
@@ -14,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -132,6 +132,22 @@ class Reader {
  private:
   std::string line_at(std::size_t line) const { return name_ + ":" + std::to_string(line); }
 
+  // After a failed read: a bgzip block whose data does not inflate, whose
+  // header is broken or whose checksum fails is named as such (and by where
+  // it starts), so that a damaged file is not taken for a cut one or for a
+  // malformed record. Empty when bgzip's layer saw no such fault.
+  std::string corrupt_block() const {
+    if (!file_->is_bgzf) return "";
+    const BGZF* z = file_->fp.bgzf;
+    const char* what = (z->errcode & BGZF_ERR_CRC)      ? "its checksum does not match its data"
+                       : (z->errcode & BGZF_ERR_ZLIB)   ? "its data does not inflate"
+                       : (z->errcode & BGZF_ERR_HEADER) ? "its header is not a bgzip block's"
+                                                        : nullptr;
+    if (what == nullptr) return "";
+    return name_ + ": the bgzip block at byte " + std::to_string(z->block_address) +
+           " is corrupt: " + what;
+  }
+
   // ---- plain text: header lines gathered here, each record checked first ----
 
   void read_text(GenotypeSink& sink) {
@@ -178,6 +194,10 @@ class Reader {
     const int got = hts_getline(file_.get(), KS_SEP_LINE, &line.s);
     if (got == -1) return false;
     if (got < -1) {
+      const std::string corrupt = corrupt_block();
+      if (!corrupt.empty()) {
+        input_error(corrupt + (number == 0 ? "" : " (after line " + std::to_string(number) + ")"));
+      }
       input_error(name_ + ": read error " +
                   (number == 0 ? std::string("in the first line")
                                : "after line " + std::to_string(number)) +
@@ -326,6 +346,9 @@ class Reader {
       const int got = bcf_read(file_.get(), header_.get(), record_.get());
       if (got == -1) break;
       const std::string at = name_ + ": record " + std::to_string(n);
+      if (got < -1 && !corrupt_block().empty()) {
+        input_error(corrupt_block() + " (in record " + std::to_string(n) + ")");
+      }
       if (got < -1 || refused(record_->errcode)) {
         input_error(at + ": htslib cannot decode the record" +
                     (record_->errcode ? why(record_->errcode) : " (a truncated or corrupt file?)"));
@@ -414,6 +437,20 @@ class Reader {
     return n;
   }
 
+  // A value of the record's storage, little-endian as BCF keeps it, put
+  // together byte by byte: the wider values need not be aligned there (a
+  // site with 10,001 alleles puts 16-bit ones at odd addresses), which
+  // htslib's le_to_* loads assume on x86-64.
+  template <class Int>
+  static Int little_endian(const uint8_t* p) {
+    using Bits = std::make_unsigned_t<Int>;
+    Bits bits = 0;
+    for (std::size_t b = 0; b < sizeof(Int); ++b) {
+      bits = static_cast<Bits>(bits | static_cast<Bits>(static_cast<Bits>(p[b]) << (8 * b)));
+    }
+    return static_cast<Int>(bits);
+  }
+
   // Value `copy` of sample `s`, widened, with the narrower types' vector
   // end and missing codes mapped onto the 32-bit ones.
   int32_t gt_value(std::size_t s, std::size_t copy) const {
@@ -426,13 +463,13 @@ class Reader {
                                         : v;
       }
       case 2: {
-        const int16_t v = le_to_i16(p);
+        const auto v = little_endian<int16_t>(p);
         return v == bcf_int16_vector_end ? vector_end
                : v == bcf_int16_missing  ? bcf_int32_missing
                                          : v;
       }
       default: {
-        return le_to_i32(p);
+        return little_endian<int32_t>(p);
       }
     }
   }

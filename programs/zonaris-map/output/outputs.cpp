@@ -10,10 +10,32 @@
 
 namespace zmap {
 
+namespace {
+
+// Which kinds of file the grid lets write_surfaces write.
+struct SurfaceFiles {
+  bool rasters = false;
+  bool vectors = false;
+};
+
+SurfaceFiles surface_files(const OutputOptions& options, const Grid& grid) {
+  return {!options.rasters.empty() && rasters_possible(grid),
+          !options.vectors.empty() && monotonic_axes(grid)};
+}
+
+// Every row of a table has a field of at least one character and a
+// separator (or the line's end) for each of its columns, of which there are
+// at least five (grid.csv).
+unsigned long long least_table_bytes(const Grid& grid) {
+  return static_cast<unsigned long long>(grid.cells()) * 2 * 5;
+}
+
+}  // namespace
+
 void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid& grid,
                     const std::vector<Surface>& surfaces, const Samples& samples,
                     const std::string& subtitle, unsigned threads, const Crs* crs) {
-  const bool rasters = !options.rasters.empty() && rasters_possible(grid);
+  const auto [rasters, vectors] = surface_files(options, grid);
   if (!options.rasters.empty() && !rasters) {
     tell_note("the grid is not evenly spaced with one step on both axes, so no rasters are "
               "written");
@@ -22,7 +44,6 @@ void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid&
     tell_note("no coordinate reference system is known (see --crs and --lonlat), so the "
               "rasters and the GeoPackage carry none and no GeoJSON is written");
   }
-  const bool vectors = !options.vectors.empty() && monotonic_axes(grid);
   if (!options.vectors.empty() && !vectors) {
     tell_note("the grid positions do not rise or fall along each axis, so no ridges or "
               "outlines are written");
@@ -64,6 +85,35 @@ void write_grid_only(RunFolder& folder, const Grid& grid, const std::vector<doub
                      unsigned threads) {
   write_grid_csv(folder, "grid.csv", grid, mask, threads);
 }
+
+OutputPlan plan_outputs(const OutputOptions& options, const Grid& grid,
+                        const std::vector<Surface>& surfaces, bool support, bool tested,
+                        bool chosen, const Crs* crs) {
+  const auto [rasters, vectors] = surface_files(options, grid);
+  OutputPlan plan;
+  const auto add = [&plan](std::vector<std::string> files) {
+    plan.files.insert(plan.files.end(), files.begin(), files.end());
+  };
+  for (std::size_t k = 0; k < surfaces.size(); ++k) {
+    const std::string& stem = surfaces[k].name;
+    const bool surface_tested = tested && k == 0;
+    plan.files.push_back(stem + ".csv");
+    plan.least_bytes += least_table_bytes(grid);
+    if (rasters) add(raster_files(stem, options.rasters, crs, support, surface_tested));
+    if (vectors) add(vector_files(stem, options.vectors, crs, surface_tested));
+    for (const PictureFormat f : options.pictures) {
+      plan.files.push_back(stem + "." + picture_extension(f));
+    }
+  }
+  for (const PictureFormat f : options.pictures) {
+    if (chosen) plan.files.push_back(std::string("bandwidth.") + picture_extension(f));
+    if (tested) plan.files.push_back(std::string("null.") + picture_extension(f));
+  }
+  if (chosen) plan.files.push_back("bandwidth.csv");
+  return plan;
+}
+
+OutputPlan plan_grid_only(const Grid& grid) { return {{"grid.csv"}, least_table_bytes(grid)}; }
 
 std::vector<StatusCounts> status_counts(const std::vector<Surface>& surfaces) {
   std::vector<StatusCounts> counts;

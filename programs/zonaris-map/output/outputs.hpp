@@ -31,6 +31,8 @@ struct OutputOptions {
   // --crs none: the coordinates were declared planar, so that the outputs
   // carrying no CRS is what was asked for and needs no note.
   bool planar_declared = false;
+  // --overwrite: replace a file of an output's name that no earlier run wrote.
+  bool overwrite = false;
 };
 
 // Writes every file of the surfaces into `folder`, to be committed by the
@@ -55,6 +57,21 @@ void write_null_distribution(RunFolder& folder, const OutputOptions& options,
 // `threads` threads.
 void write_grid_only(RunFolder& folder, const Grid& grid, const std::vector<double>& mask,
                      unsigned threads);
+
+// The files a run will write, known before it computes, for
+// RunFolder::check_names: those of write_surfaces for `surfaces` (named, see
+// label_surfaces; the first one tested when `tested`), of
+// write_kernel_choice when `chosen` and of write_null_distribution when
+// `tested`; and a lower bound of their size, the tables' least bytes.
+struct OutputPlan {
+  std::vector<std::string> files;
+  unsigned long long least_bytes = 0;
+};
+OutputPlan plan_outputs(const OutputOptions& options, const Grid& grid,
+                        const std::vector<Surface>& surfaces, bool support, bool tested,
+                        bool chosen, const Crs* crs);
+// The same for write_grid_only.
+OutputPlan plan_grid_only(const Grid& grid);
 
 // Cells per status of each surface, for run.json.
 std::vector<StatusCounts> status_counts(const std::vector<Surface>& surfaces);

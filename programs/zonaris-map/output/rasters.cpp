@@ -150,4 +150,24 @@ void write_rasters(RunFolder& out, const std::string& stem, const Grid& grid, co
   }
 }
 
+std::vector<std::string> raster_files(const std::string& stem,
+                                      const std::vector<RasterFormat>& formats, const Crs* crs,
+                                      bool support, bool tested) {
+  std::vector<std::string> layers{"_magnitude", "_angle", "_status"};
+  if (support) layers.insert(layers.end(), {"_n_eff", "_sites_eff", "_rcond"});
+  if (tested) layers.insert(layers.end(), {"_p", "_p_fwer", "_q"});
+  std::vector<std::string> files;
+  for (const std::string& layer : layers) {
+    for (const RasterFormat f : formats) {
+      if (f == RasterFormat::tif) {
+        files.push_back(stem + layer + ".tif");
+        continue;
+      }
+      files.push_back(stem + layer + ".asc");
+      if (crs != nullptr) files.push_back(stem + layer + ".prj");
+    }
+  }
+  return files;
+}
+
 }  // namespace zmap

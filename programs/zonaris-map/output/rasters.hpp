@@ -34,4 +34,10 @@ void write_rasters(RunFolder& out, const std::string& stem, const Grid& grid,
                    const Surface& surface, const std::vector<RasterFormat>& formats,
                    const Crs* crs);
 
+// The names of the files write_rasters writes for a surface with (or
+// without) its local support and a permutation test, in any order.
+std::vector<std::string> raster_files(const std::string& stem,
+                                      const std::vector<RasterFormat>& formats, const Crs* crs,
+                                      bool support, bool tested);
+
 }  // namespace zmap

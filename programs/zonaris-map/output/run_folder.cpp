@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "errors.hpp"
@@ -26,6 +28,8 @@ constexpr off_t largest_manifest = 64 << 20;
 
 std::string partial_name(const std::string& name) { return "." + name + ".partial"; }
 std::string previous_name(const std::string& name) { return "." + name + ".previous"; }
+// The longest name a file of the run takes on its way: its moved-aside form.
+std::size_t longest_form(const std::string& name) { return previous_name(name).size(); }
 
 bool ends_with(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -111,6 +115,138 @@ bool contains_input(const std::vector<std::pair<unsigned long long, unsigned lon
 void RunFolder::protect_input(const std::string& input) {
   struct stat info {};
   if (stat(input.c_str(), &info) == 0) inputs_.emplace_back(info.st_dev, info.st_ino);
+}
+
+namespace {
+
+std::string parent_of(const std::string& path) {
+  const std::size_t slash = path.find_last_not_of('/') == std::string::npos
+                                ? std::string::npos
+                                : path.find_last_of('/', path.find_last_not_of('/'));
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The folder itself when it exists, else the nearest existing folder above it
+// that it would be created in; an output error for a path that cannot be a
+// folder: a file, a link to nothing, or a path under a file.
+std::string existing_folder_of(const std::string& directory) {
+  std::string at = directory;
+  while (true) {
+    struct stat info {};
+    if (stat(at.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) return at;
+      if (at == directory)
+        output_error(directory + ": not a directory but a file; --out names a folder");
+      output_error(directory + ": cannot be created, because " + at + " is a file, not a folder");
+    }
+    if (errno == ENOTDIR) {
+      // A part further up is a file: found on the way there.
+    } else if (errno != ENOENT) {
+      output_error(directory + ": cannot be used as the output folder: " + error_text());
+    } else if (lstat(at.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+      if (at == directory) {
+        output_error(directory + ": --out is a symbolic link to a place that does not exist");
+      }
+      output_error(directory + ": cannot be created, because " + at +
+                   " is a symbolic link to a place that does not exist");
+    }
+    const std::string up = parent_of(at);
+    if (up == at) output_error(directory + ": no part of the path exists");
+    at = up;
+  }
+}
+
+// The files that the folder's run.json lists, when this program wrote it.
+std::vector<std::string> listed_outputs(int dir_fd) {
+  if (entry_at(dir_fd, manifest_name) != Entry::regular) return {};
+  const auto text = read_small_file(dir_fd, manifest_name);
+  if (!text) return {};
+  PreviousRun previous = read_previous_run(*text);
+  return previous.ours ? std::move(previous.files) : std::vector<std::string>{};
+}
+
+// A name for messages: a very long one by its start and its length.
+std::string shown_name(const std::string& name) {
+  constexpr std::size_t shown = 60;
+  if (name.size() <= shown) return name;
+  return name.substr(0, shown) + "... (" + std::to_string(name.size()) + " characters)";
+}
+
+}  // namespace
+
+void RunFolder::check_folder() const {
+  const std::string existing = existing_folder_of(directory_);
+  if (access(existing.c_str(), W_OK | X_OK) != 0) {
+    const std::string what = existing == directory_
+                                 ? directory_ + ": cannot write into the folder"
+                                 : directory_ + ": cannot create the folder in " + existing;
+    output_error(what + ": " + error_text());
+  }
+}
+
+std::string RunFolder::in_the_way(int dir_fd, const std::string& name,
+                                  const std::vector<std::string>& ours) const {
+  struct stat info {};
+  if (fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return "";
+  if (S_ISDIR(info.st_mode)) return "a directory of that name is in the way";
+  if (contains_input(inputs_, info)) {
+    return "an input of this run has that name, and an input is never replaced; choose another "
+           "--out";
+  }
+  if (contains(ours, name) || overwrite_) return "";
+  return "a file of that name is in the folder, and no run.json of zonaris-map there lists it as "
+         "an earlier run's output; move it, choose another --out, or pass --overwrite to replace "
+         "it";
+}
+
+void RunFolder::refuse_what_is_in_the_way(int dir_fd, const std::vector<std::string>& names) const {
+  const std::vector<std::string> ours = listed_outputs(dir_fd);
+  for (const auto& name : names) {
+    const std::string why = in_the_way(dir_fd, name, ours);
+    if (!why.empty()) output_error(path(name) + ": " + why);
+  }
+}
+
+void RunFolder::check_names(const std::vector<std::string>& names, unsigned long long least_bytes) {
+  const std::string existing = existing_folder_of(directory_);
+  const long name_max = pathconf(existing.c_str(), _PC_NAME_MAX);
+  for (const auto& name : names) {
+    if (name_max > 0 && longest_form(name) > static_cast<std::size_t>(name_max)) {
+      output_error(path(shown_name(name)) +
+                   ": the file name is too long for the file system, which allows " +
+                   std::to_string(name_max) + " bytes (" + std::to_string(longest_form(name)) +
+                   " with the temporary name it is first written under); give the trait or "
+                   "locus a shorter name");
+    }
+    if (directory_.size() + 1 + longest_form(name) >= PATH_MAX) {
+      output_error(path(shown_name(name)) + ": the path is too long (the limit is " +
+                   std::to_string(PATH_MAX) + " bytes); choose a shorter --out");
+    }
+  }
+  struct statvfs space {};
+  if (statvfs(existing.c_str(), &space) == 0) {
+    const unsigned long long free_bytes =
+        static_cast<unsigned long long>(space.f_bavail) * space.f_frsize;
+    if (free_bytes < least_bytes) {
+      output_error(directory_ + ": the outputs take at least " + std::to_string(least_bytes >> 20) +
+                   " MiB, but only " + std::to_string(free_bytes >> 20) +
+                   " MiB are free on its file system");
+    }
+  }
+  if (existing == directory_) {
+    const int fd =
+        dir_fd_ >= 0 ? dir_fd_ : ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) output_error(directory_ + ": cannot open the folder: " + error_text());
+    try {
+      refuse_what_is_in_the_way(fd, names);
+    } catch (...) {
+      if (fd != dir_fd_) ::close(fd);
+      throw;
+    }
+    if (fd != dir_fd_) ::close(fd);
+  }
+  planned_ = names;
 }
 
 struct RunFolder::Plan {
@@ -274,6 +410,9 @@ std::string RunFolder::reserve(const std::string& name) {
   if (!is_output_name(name) || contains(reserved_, name)) {
     throw std::logic_error("RunFolder::reserve: bad or repeated name " + name);
   }
+  if (!planned_.empty() && !contains(planned_, name)) {
+    throw std::logic_error("RunFolder::reserve: " + name + " was not among the checked names");
+  }
   reserved_.push_back(name);
   const std::string temporary = path(partial_name(name));
   if (guard_) guard_->remove_on_interrupt(temporary);
@@ -347,12 +486,9 @@ std::vector<std::string> RunFolder::commit(RunManifest manifest) {
   if (dir_fd_ < 0) create();
   const InterruptGuard::Deferral hold(guard_);
   steps_ = 0;
-  // What would make a rename fail is caught before the folder changes.
-  for (const auto& name : reserved_) {
-    if (entry_at(dir_fd_, name) == Entry::directory) {
-      output_error(path(name) + ": a directory of that name is in the way");
-    }
-  }
+  // What would make a rename fail, or replace what is not ours, is caught
+  // before the folder changes (again: a file may have come since the check).
+  refuse_what_is_in_the_way(dir_fd_, reserved_);
   const Plan plan = plan_for(reserved_);
   for (const auto& name : reserved_) {
     step(++steps_);

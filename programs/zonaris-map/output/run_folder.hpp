@@ -52,8 +52,23 @@ class RunFolder {
   void create();
 
   // A file this run reads (the table, a mask or distance file): never removed
-  // as a retired output, even when the previous run.json lists it.
+  // as a retired output nor replaced by an output, even with allow_overwrite.
   void protect_input(const std::string& path);
+
+  // --overwrite: an output may replace a file of its name that no earlier
+  // run of this program wrote (one that the folder's run.json does not list).
+  void allow_overwrite(bool allow) { overwrite_ = allow; }
+
+  // Before anything is read: --out is a folder this run can write into, or
+  // one that it can create. Touches nothing; an output error otherwise.
+  void check_folder() const;
+
+  // Before computing: every file of `names` can be written. Each name fits
+  // the file system with its temporary forms, nothing at those names is in
+  // the way (see in_the_way below) and at least `least_bytes` are free. From
+  // here on, reserving a name not in `names` is an internal error, so that
+  // the check cannot miss a file the run writes. Touches nothing.
+  void check_names(const std::vector<std::string>& names, unsigned long long least_bytes);
 
   // Reserves `name` (a plain file name) and returns the temporary path to
   // write it to (for writers that open files themselves, such as cairo's).
@@ -89,6 +104,9 @@ class RunFolder {
   void remove_leftovers();
   void step(int number);
   std::string path(const std::string& name) const;
+  std::string in_the_way(int dir_fd, const std::string& name,
+                         const std::vector<std::string>& ours) const;
+  void refuse_what_is_in_the_way(int dir_fd, const std::vector<std::string>& names) const;
 
   std::string directory_;
   InterruptGuard* guard_;
@@ -96,6 +114,8 @@ class RunFolder {
   int dir_fd_ = -1;
   std::vector<std::string> reserved_;
   std::vector<std::pair<unsigned long long, unsigned long long>> inputs_;  // device, inode
+  bool overwrite_ = false;
+  std::vector<std::string> planned_;  // from check_names; empty: not checked
   bool committed_ = false;
   int steps_ = 0;
   std::function<void(int)> step_hook_;

@@ -265,4 +265,19 @@ void write_vector_layers(RunFolder& out, const std::string& stem, const Grid& gr
   }
 }
 
+std::vector<std::string> vector_files(const std::string& stem,
+                                      const std::vector<VectorFormat>& formats, const Crs* crs,
+                                      bool tested) {
+  std::vector<std::string> files;
+  for (const VectorFormat f : formats) {
+    if (f == VectorFormat::gpkg) {
+      files.push_back(stem + ".gpkg");
+    } else if (crs != nullptr) {
+      files.push_back(stem + "_ridges.geojson");
+      if (tested) files.push_back(stem + "_significant.geojson");
+    }
+  }
+  return files;
+}
+
 }  // namespace zmap

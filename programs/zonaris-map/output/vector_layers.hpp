@@ -38,6 +38,12 @@ void write_vector_layers(RunFolder& out, const std::string& stem, const Grid& gr
                          const Surface& surface, const std::vector<VectorFormat>& formats,
                          const Crs* crs, const CellSignificance* significance);
 
+// The names of the files write_vector_layers writes for a surface, with
+// `tested` when it is given a significance.
+std::vector<std::string> vector_files(const std::string& stem,
+                                      const std::vector<VectorFormat>& formats, const Crs* crs,
+                                      bool tested);
+
 // The outlines of the cells where `chosen` is true, as polygons with holes
 // in map coordinates (rings of x, y pairs, the outer ring first), and the
 // number of cells of each, in a fixed order.
