@@ -160,7 +160,7 @@ TEST(VcfReader, ASiteOfTenThousandAndOneAllelesReadsItsWideValues) {
   const GenotypeInput in = coded(vcf(
       vcf_text("1\t5\tm\tA\t" + alts + "\t.\tPASS\t.\tGT\t0/10000\t9999|1\t./.\t10000/10000\n")));
   SampleOptions o;
-  o.kind = Kind::codominant;
+  o.kind = ZNA_CODOMINANT;
   const Samples table = read_samples(
       parse_csv("x,y,m\n0,0,1/10001\n1,0,10000/2\n0,1,NA\n1,1,10001/10001\n", "t.csv", ','), o);
   expect_same_bits(table, in.samples);

@@ -5,6 +5,7 @@
 #include "notes.hpp"
 #include "output/bandwidth_csv.hpp"
 #include "output/charts.hpp"
+#include "output/report.hpp"
 #include "output/ridges.hpp"
 #include "output/surface_csv.hpp"
 
@@ -110,6 +111,7 @@ OutputPlan plan_outputs(const OutputOptions& options, const Grid& grid,
     if (tested) plan.files.push_back(std::string("null.") + picture_extension(f));
   }
   if (chosen) plan.files.push_back("bandwidth.csv");
+  if (options.report) plan.files.push_back(report_name);
   return plan;
 }
 
