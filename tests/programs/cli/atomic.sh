@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# A rename that cannot succeed leaves no finished file and no temporary.
+#   atomic.sh PROGRAM EXAMPLES_DIR
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+# A rename that cannot succeed must leave no finished file and no temporary.
+mkdir -p "$work/blocked/systemic.png"
+"$program" "$examples/codominant.csv" "${codo[@]}" --out "$work/blocked" 2>"$work/blocked.err"
+code=$?
+[[ $code == 5 ]] || fail "blocked output: exit $code, expected 5"
+grep -qF "a directory of that name is in the way" "$work/blocked.err" || fail "blocked output: $(cat "$work/blocked.err")"
+left="$(ls -A "$work/blocked")"
+[[ $left == systemic.png ]] || fail "blocked output left: $left"
+
+finish
