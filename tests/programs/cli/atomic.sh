@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A rename that cannot succeed leaves no finished file and no temporary.
 #   atomic.sh PROGRAM EXAMPLES_DIR
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # A rename that cannot succeed must leave no finished file and no temporary.

@@ -2,6 +2,7 @@
 # The simulated boundary of the bundled samples shows where it was put, for
 # each kind of data.
 #   boundary.sh PROGRAM EXAMPLES_DIR
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The populations meet along x = 50 + 0.25 (y - 30); the systemic surface

@@ -3,6 +3,7 @@
 # AICc: the interior minimum found and written, the same on any thread count,
 # the end of the range and weak support said, and wrong combinations refused.
 #   choice.sh PROGRAM EXAMPLES_DIR
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # member_value FILE OBJECT: the "value" of run.json's member OBJECT.

@@ -9,6 +9,7 @@ set -uo pipefail
 group="$(basename "${BASH_SOURCE[-1]}" .sh)"
 program="$(realpath "$1")"
 examples="$(realpath "$2")"
+# shellcheck disable=SC2034 # fixtures and codo are read by the groups
 fixtures="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../fixtures/support" && pwd)"
 
 work="$(mktemp -d /tmp/zonaris-map-test.XXXXXX)"
@@ -100,4 +101,5 @@ with_regions() {
   awk -F, -v OFS=, 'NR == 1 { print $0, "region"; next } { print $0, ($2 < 50 ? "west" : "east") }' "$1" >"$2"
 }
 
+# shellcheck disable=SC2034
 codo=(--kind codominant --ignore id --bandwidth 10)

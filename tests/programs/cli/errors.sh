@@ -3,6 +3,7 @@
 # that names the input, leaving no output; and every example of --help runs
 # as printed.
 #   errors.sh PROGRAM EXAMPLES_DIR
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 table="$examples/quantitative.csv"

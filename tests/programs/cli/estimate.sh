@@ -2,6 +2,7 @@
 # --estimate: the counts of the run it stands for, and a peak memory within
 # 15% of the run's.
 #   estimate.sh PROGRAM EXAMPLES_DIR
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # --estimate: the counts of the grid and the table the run would use, its

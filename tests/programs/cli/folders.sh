@@ -3,6 +3,7 @@
 # files and a foreign run.json left alone, interrupted and killed runs
 # leaving the previous set or repaired by the next run.
 #   folders.sh PROGRAM EXAMPLES_DIR
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # only_files DIR FILE...: DIR holds exactly these files, run.json listing

@@ -3,6 +3,7 @@
 # the bytes of the same sample as a table; unmatched IDs and site filters are
 # reported, and malformed files are refused with the file, line and field.
 #   formats.sh PROGRAM EXAMPLES_DIR
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Each sample as a table and as the genotype files users hold maps to the

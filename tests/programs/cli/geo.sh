@@ -2,6 +2,7 @@
 # Longitudes and latitudes projected, a study area reprojected, swapped or
 # undeclared coordinates, and the raster and vector formats chosen.
 #   geo.sh PROGRAM EXAMPLES_DIR
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The codominant sample stretched over a hemisphere in longitude and

@@ -3,6 +3,7 @@
 # alleles), dominant scores and quantitative traits, one trait, one locus, one
 # allele, and the distance-based run on a grid written first.
 #   kinds.sh PROGRAM EXAMPLES_DIR
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 run codominant "$examples/codominant.csv" "${codo[@]}" --out "$work/codo" --picture png,svg,pdf --ticks

@@ -3,6 +3,7 @@
 # showing the simulated boundary, strata from a table or a coordinates file,
 # its refusals, and Ctrl-C leaving no output.
 #   significance.sh PROGRAM EXAMPLES_DIR
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 test=(--cells 25 --permutations 99 --seed 7)

@@ -2,6 +2,7 @@
 # Cells that rest on too little: marked unsupported with no value, counted
 # and explained; the --support columns and rasters, and the user's thresholds.
 #   support.sh PROGRAM EXAMPLES_DIR
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # cells DIR STATUS: how many cells of DIR/systemic.csv have that status.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Tiles and threads change no byte of any output.
 #   tiling.sh PROGRAM EXAMPLES_DIR
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # One tile on one thread against small uneven tiles on many: every output

@@ -2,6 +2,7 @@
 # An input error ends every rank with its code and message; a killed rank
 # ends the job with an error and no output.
 #   faults.sh PROGRAM EXAMPLES_DIR MPIEXEC
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # descendants PID: every process started under PID, children first.

@@ -4,6 +4,7 @@
 # chosen by cross-validation and the permutation test, of a dominant locus,
 # and with distances.
 #   same-bytes.sh PROGRAM EXAMPLES_DIR MPIEXEC
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # run.json without what may differ between runs of the same map: its

@@ -2,6 +2,7 @@
 # A build without MPI, started as one of several ranks (the launcher's
 # environment set by hand; MPIEXEC unused), refuses.
 #   without-mpi.sh PROGRAM EXAMPLES_DIR MPIEXEC
+# shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 for rank in 0 1; do
