@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A rename that cannot succeed leaves no finished file and no temporary.
+# Output files appear whole or not at all.
 #   atomic.sh PROGRAM EXAMPLES_DIR
 # shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

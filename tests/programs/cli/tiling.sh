@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Tiles and threads change no byte of any output.
+# How the grid is cut into tiles and shared among threads changes no output.
 #   tiling.sh PROGRAM EXAMPLES_DIR
 # shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
