@@ -2,9 +2,9 @@
 # script, run as
 #   bash GROUP.sh PROGRAM EXAMPLES_DIR [MORE...]
 # that sources this file first; its name (without .sh) is the group's name.
-# Here: the program and sample paths, a scratch folder removed on exit, fail()
-# to count a failure and go on, finish to report the group's result, and the
-# helpers the groups use to run the program and compare what it writes.
+# Here: the program and sample paths, the harness of every script test
+# (../script_harness.sh: a scratch folder, fail and finish), and the helpers
+# the groups use to run the program and compare what it writes.
 set -uo pipefail
 group="$(basename "${BASH_SOURCE[-1]}" .sh)"
 program="$(realpath "$1")"
@@ -12,22 +12,8 @@ examples="$(realpath "$2")"
 # shellcheck disable=SC2034 # fixtures and codo are read by the groups
 fixtures="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../fixtures/support" && pwd)"
 
-work="$(mktemp -d /tmp/zonaris-map-test.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  failures=$((failures + 1))
-}
-
-finish() {
-  if ((failures > 0)); then
-    echo "$failures failure(s) in group $group" >&2
-    exit 1
-  fi
-  echo "group $group passed"
-}
+# shellcheck source-path=SCRIPTDIR source=../script_harness.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../script_harness.sh"
 
 # run NAME ARGS...: the program must succeed.
 run() {
