@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The permutation test: the same bytes on any thread count, p, p_fwer and q
+# showing the simulated boundary, strata from a table or a coordinates file,
+# its refusals, and Ctrl-C leaving no output.
+#   significance.sh PROGRAM EXAMPLES_DIR
+# shellcheck source-path=SCRIPTDIR source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+test=(--cells 25 --permutations 99 --seed 7)
+# Every output but run.json byte for byte the same on one thread in one
+# tile and on six threads in small ones.
+run one-thread "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --threads 1 --tile 1000 --out "$work/t1"
+run six-threads "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --threads 6 --tile 3 --out "$work/t6"
+expect_files "$work/t1" systemic.csv systemic_p.tif systemic_p_fwer.tif systemic_q.tif systemic.gpkg systemic.png null.png
+for f in "$work"/t1/*; do
+  [[ $(basename "$f") == run.json ]] && continue
+  cmp -s "$f" "$work/t6/$(basename "$f")" || fail "$(basename "$f") differs between 1 and 6 threads"
+done
+[[ "$(head -1 "$work/t1/systemic.csv")" == "i,j,x,y,magnitude,angle,status,p,p_fwer,q" ]] ||
+  fail "tested CSV header: $(head -1 "$work/t1/systemic.csv")"
+for member in '"m": 99,' '"seed": 7,' '"strata": null,' '"generator": "splitmix64-fisher-yates-v1",' '"global_p": 0.01,'; do
+  grep -qF "$member" "$work/t1/run.json" || fail "run.json's permutations lack $member"
+done
+# The GeoPackage's significant layer holds the groups of cells of both criteria.
+python3 -c 'import sqlite3, sys
+rows = sqlite3.connect(sys.argv[1]).execute("select distinct criterion from significant").fetchall()
+sys.exit(sorted(r[0] for r in rows) != ["p_fwer", "q"])' "$work/t1/systemic.gpkg" ||
+  fail "systemic.gpkg has no significant layer with both criteria"
+# Tested cells have 0 < p <= 1 and q >= p; the rest have none. Near the
+# simulated boundary most cells are significant, far from it few.
+awk -F, 'NR > 1 {
+    tested = $8 != "NA"
+    if (tested != ($7 == 0)) bad = 1
+    if (tested && !($8 > 0 && $8 <= 1 && $10 >= $8 && $9 >= $8)) bad = 1
+    d = $3 - (50 + 0.25 * ($4 - 30)); if (d < 0) d = -d
+    if (tested && d < 5) { near++; near_q += $10 < 0.05 }
+    if (tested && d > 25) { far++; far_q += $10 < 0.05 }
+  }
+  END { printf "near the boundary %d of %d cells q < 0.05, far from it %d of %d\n", near_q, near, far_q, far
+        exit bad || near_q < 0.8 * near || far_q > 0.15 * far }' "$work/t1/systemic.csv" ||
+  fail "p, p_fwer and q do not show the simulated boundary"
+# Strata: a column left out of the data; individuals are exchanged within it.
+with_regions "$examples/codominant.csv" "$work/regions.csv"
+run strata "$work/regions.csv" "${codo[@]}" "${test[@]}" --strata region --out "$work/strata"
+grep -qF '"strata": "region",' "$work/strata/run.json" || fail "run.json does not name the strata"
+cmp -s "$work/t1/systemic.csv" "$work/strata/systemic.csv" && fail "strata change no p"
+# A genotype file takes its strata from the coordinates table, and tests
+# exactly as the table holding the same individuals does.
+with_regions "$examples/coordinates.csv" "$work/coordinates.csv"
+run vcf-strata "$examples/codominant.vcf" --coordinates "$work/coordinates.csv" --bandwidth 10 "${test[@]}" \
+  --strata region --out "$work/vcf-strata"
+cmp -s "$work/strata/systemic.csv" "$work/vcf-strata/systemic.csv" || fail "VCF strata test otherwise than the table's"
+# The adaptive kernel is tested too, with the same bytes on any thread count.
+for t in 1 4; do
+  run "adaptive-$t" "$examples/codominant.csv" --kind codominant --ignore id --neighbours 19 --cells 15 \
+    --permutations 49 --threads "$t" --out "$work/adaptive-$t" --picture none
+done
+cmp -s "$work/adaptive-1/systemic.csv" "$work/adaptive-4/systemic.csv" || fail "adaptive: 1 and 4 threads differ"
+grep -q '"m": 49,' "$work/adaptive-1/run.json" || fail "adaptive: run.json lacks the test"
+# A single-variable test: the columns go into that surface's table.
+allele="$(first_allele)"
+run allele "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --locus L1 --allele "$allele" --out "$work/allele"
+head -1 "$work/allele/locus-L1-allele-$allele.csv" | grep -q ',p,p_fwer,q$' || fail "single-variable CSV lacks p, p_fwer, q"
+# Too few permutations for any significance: said, not refused.
+run few "$examples/codominant.csv" "${codo[@]}" --cells 10 --permutations 9 --out "$work/few"
+grep -qF "no cell can be significant" "$work/few.err" || fail "no note on 9 permutations: $(cat "$work/few.err")"
+printf 'x,y,t,g\n0,0,1,a\n1,0,2,\n0,1,3,b\n1,1,4,b\n' >"$work/gap.csv"
+while IFS='|' read -r name code message args; do
+  name="$(trim "$name")" code="$(trim "$code")" message="$(trim "$message")"
+  [[ -z $name || $name == \#* ]] && continue
+  read -ra extra <<<"$args"
+  expect_error "$name" "$code" "$message" "${extra[@]}"
+done <<CASES
+# name             | code | message                                              | arguments
+seed-alone         | 2    | --seed, --strata and --alpha apply to a permutation test | $examples/codominant.csv ${codo[*]} --seed 3
+bad-alpha          | 2    | --alpha must be a number between 0 and 1              | $examples/codominant.csv ${codo[*]} --permutations 9 --alpha 1.5
+negative-seed      | 2    | --seed must be a whole number from 0 to 18446744073709551615 | $examples/codominant.csv ${codo[*]} --permutations 9 --seed -1
+strata-as-data     | 2    | --columns names the --strata column 'region'          | $work/regions.csv ${codo[*]} --permutations 9 --strata region --columns L1,region
+no-strata-column   | 3    | no column 'zone' for the permutation strata           | $examples/codominant.csv ${codo[*]} --permutations 9 --strata zone
+missing-stratum    | 3    | gap.csv:3: column 'g' (4): the stratum is missing     | $work/gap.csv --kind quantitative --bandwidth 1 --permutations 9 --strata g
+singleton-strata   | 3    | gives every individual a stratum of its own           | $examples/codominant.csv --kind codominant --bandwidth 10 --columns L1 --permutations 9 --strata id
+CASES
+# Ctrl-C during the permutations stops the run and leaves no output.
+env --default-signal=INT "$program" "$examples/codominant.csv" "${codo[@]}" --permutations 1000000 \
+  --out "$work/interrupted" --quiet &
+pid=$!
+sleep 0.5
+kill -INT "$pid"
+wait "$pid"
+code=$?
+((code == 130)) || fail "SIGINT during the permutations: exit $code, expected 130"
+[[ -z "$(ls -A "$work/interrupted" 2>/dev/null)" ]] || fail "SIGINT left $(ls -A "$work/interrupted")"
+
+finish
