@@ -89,3 +89,25 @@ with_regions() {
 
 # shellcheck disable=SC2034
 codo=(--kind codominant --ignore id --bandwidth 10)
+
+# The bundled codominant sample as planar coordinates, said so.
+planar=(--kind codominant --ignore id --bandwidth 10 --crs none)
+# A run that would compute for many minutes: a refusal within the timeout
+# shows that the check came before the computing.
+# shellcheck disable=SC2034 # read by the groups
+slow=(--kind codominant --ignore id --bandwidth 10 --crs none --cells 200 --permutations 1000000
+  --threads 1 --quiet)
+
+# refused NAME MESSAGE ARGS...: the slow run with ARGS stops with exit 5 and
+# MESSAGE on stderr, well before it would have computed anything.
+refused() {
+  local name="$1" message="$2"; shift 2
+  timeout 30 "$program" "$examples/codominant.csv" "${slow[@]}" "$@" >"$work/$name.out" 2>"$work/$name.err"
+  local got=$?
+  [[ $got == 5 ]] || fail "$name: exit $got, expected 5 (124: it computed instead of refusing)"
+  grep -qF -- "$message" "$work/$name.err" || fail "$name: stderr lacks '$message': $(cat "$work/$name.err")"
+}
+
+# same_file NAME A B: A still holds what B holds.
+same_file() { cmp -s "$2" "$3" || fail "$1: $2 was changed"; }
+
