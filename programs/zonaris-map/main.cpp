@@ -301,8 +301,9 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   manifest.status_counts = status_counts(surfaces);
   OutputOptions output = o.output;
   output.picture.alpha = test.alpha;
-  write_surfaces(folder, output, grid, surfaces, samples, subtitle(analysis, choice, test, geo),
-                 o.threads, output_crs(geo));
+  auto pictures =
+      write_surfaces(folder, output, grid, surfaces, samples, subtitle(analysis, choice, test, geo),
+                     o.threads, output_crs(geo), &geo);
   if (choice) write_kernel_choice(folder, output, *choice);
   if (test.permutations > 0) {
     write_null_distribution(folder, output, null);
@@ -311,7 +312,7 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   if (output.report) {
     write_report(folder,
                  {surfaces.front().description + ", " + subtitle(analysis, choice, test, geo),
-                  &manifest, &surfaces, told_notes()});
+                  &manifest, &surfaces, told_notes(), std::move(pictures)});
   }
   manifest.execution.units = units_by_job(session);
   manifest.execution.seconds = {{"reading", reading},

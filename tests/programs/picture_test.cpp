@@ -199,6 +199,63 @@ TEST(Picture, FamilyWiseOutlineIsDashedOnAFineGrid) {
   cairo_surface_destroy(image);
 }
 
+// The record of a tested map says what a reader sees: the title with the
+// run's bandwidth, the colour bar's label and range, the legend, and two
+// outlines that differ in dash and weight as the legend draws them.
+TEST(Picture, RecordShowsTheTitleColourBarLegendAndBothOutlines) {
+  Fixture f;
+  const std::size_t cells = f.grid.cells();
+  f.surface.p.assign(cells, 0.5);
+  f.surface.q.assign(cells, 0.5);
+  f.surface.p_fwer.assign(cells, 0.9);
+  for (std::size_t c = 0; c < cells; ++c) {
+    if (c % 10 >= 6) f.surface.q[c] = f.surface.p_fwer[c] = 0.01;
+  }
+  PictureOptions options;
+  options.subtitle = "bandwidth 10, 99 permutations";
+  const ScratchFolder scratch("zonaris-map-picture-record");
+  RunFolder out(scratch.root(), nullptr);
+  const PictureRecord r =
+      write_picture(out, "map.png", PictureFormat::png, f.grid, f.surface, f.samples, options);
+  ASSERT_EQ(r.title_lines.size(), 1u);
+  EXPECT_NE(r.title_lines[0].find("bandwidth 10"), std::string::npos);
+  EXPECT_EQ(r.colour_bar, f.surface.value_label);
+  EXPECT_LT(r.colour_lo, r.colour_hi);
+  for (const char* entry : {"failed cell", "unsupported", "not finite", "not significant",
+                            "q < 0.05", "p_fwer < 0.05"}) {
+    EXPECT_NE(std::find(r.legend.begin(), r.legend.end(), entry), r.legend.end()) << entry;
+  }
+  ASSERT_EQ(r.outlines.size(), 2u);
+  EXPECT_NE(r.outlines[0].find("solid"), std::string::npos) << r.outlines[0];
+  EXPECT_NE(r.outlines[1].find("dashed"), std::string::npos) << r.outlines[1];
+  EXPECT_TRUE(r.projection.empty());
+  EXPECT_NE(picture_record_json(r).find("\"legend\":[\"unsupported\","), std::string::npos);
+}
+
+// A title wider than the picture is wrapped into lines that fit, and the
+// map moves down to make room; a note under the map is wrapped too.
+TEST(Picture, ALongTitleWrapsWithinThePicture) {
+  Fixture f;
+  PictureOptions options;
+  options.width = 400;
+  options.subtitle =
+      "bandwidth 500000 m, azimuthal equidistant, WGS 84, centred on lat 83.431927, lon "
+      "136.485094, 999 permutations";
+  options.note = "a note that is longer than the map is wide, so that it takes a second line";
+  const ScratchFolder scratch("zonaris-map-picture-wrap");
+  RunFolder out(scratch.root(), nullptr);
+  const PictureRecord r =
+      write_picture(out, "map.png", PictureFormat::png, f.grid, f.surface, f.samples, options);
+  EXPECT_GT(r.title_lines.size(), 1u);
+  EXPECT_LE(r.title_width, r.title_room);
+  EXPECT_EQ(r.note, options.note);
+  const PictureLayout one = picture_layout(f.grid, options.width);
+  const PictureLayout wrapped =
+      picture_layout(f.grid, options.width, static_cast<int>(r.title_lines.size()), 2);
+  EXPECT_GT(wrapped.top, one.top);
+  EXPECT_GT(wrapped.height, one.height);
+}
+
 // The colour scale sits beside the map, half way down its bar; a map on
 // which no cell has a value shows none (a 0-1 scale would mean nothing).
 TEST(Picture, ColourScaleOnlyWhenACellHasAValue) {

@@ -1,6 +1,8 @@
 #include "geo/coordinates.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "errors.hpp"
@@ -55,7 +57,32 @@ void warn_if_lonlat_like(const Samples& s) {
       "coordinates");
 }
 
+// Whether the samples' extent is wider or taller than `length` map units.
+bool extent_beyond(const Samples& s, double length) {
+  if (s.n_ind <= 0) return false;
+  const auto n = static_cast<std::ptrdiff_t>(s.n_ind);
+  const auto first = s.coords.begin();
+  const auto [x_lo, x_hi] = std::minmax_element(first, first + n);
+  const auto [y_lo, y_hi] = std::minmax_element(first + n, first + 2 * n);
+  return *x_hi - *x_lo > length || *y_hi - *y_lo > length;
+}
+
+// Samples that span the world lie far from the projection's centre, where it
+// stretches distances across the direction from the centre.
+void note_world_spread(const WideExtent& e) {
+  tell_note(
+      "the samples span %.0f degrees of longitude and lie up to %.0f degrees from the centre of "
+      "the azimuthal equidistant projection the analysis uses: it keeps distances from the "
+      "centre, but stretches those across that direction by up to %.0f%% at the samples (local "
+      "slopes there read low by as much); the pictures are drawn on the Equal Earth projection",
+      e.longitude_span, e.farthest, (e.stretch - 1.0) * 100.0);
+}
+
 }  // namespace
+
+bool world_picture_wanted(const Georeference& g) {
+  return g.spread && g.method == "azimuthal equidistant" && spans_the_world(*g.spread);
+}
 
 Georeference georeference(Samples& s, const CoordinateOptions& o) {
   Georeference g;
@@ -66,10 +93,13 @@ Georeference georeference(Samples& s, const CoordinateOptions& o) {
   if (o.lonlat && o.crs == "none") usage_error("--lonlat cannot be combined with --crs none");
   if (o.lonlat) {
     check_lonlat(s);
+    g.lonlat = s.coords;
     if (planar) {
       LocalProjection local = choose_local_projection(s.coords, s.n_ind);
       g.crs = std::move(local.crs);
       g.method = local.method;
+      g.spread = wide_extent(s.coords, s.n_ind, local.centre_lon, local.centre_lat);
+      if (world_picture_wanted(g)) note_world_spread(*g.spread);
     } else {
       g.crs = declared_crs(o.crs);
       g.method = "declared";
@@ -95,6 +125,8 @@ Georeference georeference(Samples& s, const CoordinateOptions& o) {
   s.x_name = "easting (" + g.map_unit + ")";
   s.y_name = "northing (" + g.map_unit + ")";
   g.slope_unit = o.units.value_or("m");
+  g.units_given = o.units.has_value();
+  g.wide_map = extent_beyond(s, 100e3 / g.crs->metres_per_unit);
   const double target = g.slope_unit == "km" ? 1000.0 : 1.0;
   g.slope_factor = target / g.crs->metres_per_unit;
   return g;

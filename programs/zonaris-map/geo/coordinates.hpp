@@ -9,6 +9,7 @@
 #include <string>
 
 #include "geo/crs.hpp"
+#include "geo/wide_extent.hpp"
 #include "input/samples.hpp"
 
 namespace zmap {
@@ -28,7 +29,21 @@ struct Georeference {
   // library's slopes, per map unit, times slope_factor.
   std::string slope_unit;
   double slope_factor = 1.0;
+  // With --lonlat: the samples' longitudes then latitudes as given, for the
+  // pictures' graticule, and how widely they spread around the centre of
+  // the local projection (none for a declared CRS).
+  std::vector<double> lonlat;
+  std::optional<WideExtent> spread;
+  // Whether the extent of the samples exceeds 100 km: the pictures then give
+  // slopes per km unless --units says otherwise.
+  bool wide_map = false;
+  bool units_given = false;
 };
+
+// Whether the pictures are drawn on a world projection: samples of
+// longitudes and latitudes, taken to an azimuthal equidistant projection,
+// that span more than a hemisphere or 60 degrees of longitude.
+bool world_picture_wanted(const Georeference& g);
 
 // Checks the coordinates against the options and projects longitudes and
 // latitudes in place. With --lonlat a latitude outside +-90 (or a longitude

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 #include "errors.hpp"
 
@@ -175,6 +176,28 @@ void project_from_wgs84(const Crs& crs, std::vector<double>& coords, int n) {
     coords[k] = out.xy.x;
     coords[k + count] = out.xy.y;
   }
+}
+
+struct PointTransform::State {
+  Context ctx = new_context();
+  Object op;
+};
+
+PointTransform::PointTransform(const std::string& from, const std::string& to)
+    : state_(std::make_unique<State>()) {
+  Object raw(proj_create_crs_to_crs(state_->ctx.get(), from.c_str(), to.c_str(), nullptr));
+  if (raw) state_->op.reset(proj_normalize_for_visualization(state_->ctx.get(), raw.get()));
+  if (!state_->op) throw std::runtime_error("PROJ finds no way from " + from + " to " + to);
+}
+
+PointTransform::~PointTransform() = default;
+
+std::pair<double, double> PointTransform::operator()(double x, double y) const {
+  const PJ_COORD out = proj_trans(state_->op.get(), PJ_FWD, proj_coord(x, y, 0, 0));
+  if (!std::isfinite(out.xy.x) || !std::isfinite(out.xy.y) || out.xy.x == HUGE_VAL) {
+    return {std::nan(""), std::nan("")};
+  }
+  return {out.xy.x, out.xy.y};
 }
 
 }  // namespace zmap

@@ -3,7 +3,9 @@
 // are taken to.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zmap {
@@ -40,5 +42,21 @@ LocalProjection choose_local_projection(const std::vector<double>& lonlat, int n
 
 // Projects n longitudes then n latitudes, in place, from WGS 84 to `crs`.
 void project_from_wgs84(const Crs& crs, std::vector<double>& coords, int n);
+
+// Points from one CRS to another (each given as PROJ reads it: EPSG:NNNN,
+// PROJ strings, WKT), longitude first for geographic ones; a point PROJ
+// cannot transform comes out as NaN.
+class PointTransform {
+ public:
+  PointTransform(const std::string& from, const std::string& to);
+  ~PointTransform();
+  PointTransform(const PointTransform&) = delete;
+  PointTransform& operator=(const PointTransform&) = delete;
+  std::pair<double, double> operator()(double x, double y) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace zmap

@@ -8,6 +8,7 @@
 #include "output/report.hpp"
 #include "output/ridges.hpp"
 #include "output/surface_csv.hpp"
+#include "output/surface_pictures.hpp"
 
 namespace zmap {
 
@@ -33,9 +34,10 @@ unsigned long long least_table_bytes(const Grid& grid) {
 
 }  // namespace
 
-void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid& grid,
-                    const std::vector<Surface>& surfaces, const Samples& samples,
-                    const std::string& subtitle, unsigned threads, const Crs* crs) {
+std::vector<std::pair<std::string, PictureRecord>> write_surfaces(
+    RunFolder& folder, const OutputOptions& options, const Grid& grid,
+    const std::vector<Surface>& surfaces, const Samples& samples, const std::string& subtitle,
+    unsigned threads, const Crs* crs, const Georeference* geo) {
   const auto [rasters, vectors] = surface_files(options, grid);
   if (!options.rasters.empty() && !rasters) {
     tell_note("the grid is not evenly spaced with one step on both axes, so no rasters are "
@@ -59,10 +61,8 @@ void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid&
       write_vector_layers(folder, s.name, grid, s, options.vectors, crs,
                           s.p.empty() ? nullptr : &significance);
     }
-    for (const PictureFormat f : options.pictures) {
-      write_picture(folder, s.name + "." + picture_extension(f), f, grid, s, samples, picture);
-    }
   }
+  return write_surface_pictures(folder, options.pictures, grid, surfaces, samples, picture, geo);
 }
 
 void write_kernel_choice(RunFolder& folder, const OutputOptions& options,

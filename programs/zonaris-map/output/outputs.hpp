@@ -5,11 +5,13 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/analysis.hpp"
 #include "analysis/kernel_choice.hpp"
 #include "analysis/significance.hpp"
+#include "geo/coordinates.hpp"
 #include "geo/crs.hpp"
 #include "grid/grid.hpp"
 #include "input/samples.hpp"
@@ -41,9 +43,13 @@ struct OutputOptions {
 // vector layers, which then carry none, and no GeoJSON. A surface tested by permutation (with p,
 // p_fwer and q) gets its significant cells outlined at options.picture.alpha, on the map and in the
 // vector layers. The tables are formatted on up to `threads` threads.
-void write_surfaces(RunFolder& folder, const OutputOptions& options, const Grid& grid,
-                    const std::vector<Surface>& surfaces, const Samples& samples,
-                    const std::string& subtitle, unsigned threads, const Crs* crs = nullptr);
+// The pictures follow the map's geography `geo` (null for planar coordinates;
+// see surface_pictures.hpp). Returns the record of each PNG picture, with its
+// file name.
+std::vector<std::pair<std::string, PictureRecord>> write_surfaces(
+    RunFolder& folder, const OutputOptions& options, const Grid& grid,
+    const std::vector<Surface>& surfaces, const Samples& samples, const std::string& subtitle,
+    unsigned threads, const Crs* crs = nullptr, const Georeference* geo = nullptr);
 
 // Writes bandwidth.csv and the bandwidth chart in each picture format.
 void write_kernel_choice(RunFolder& folder, const OutputOptions& options,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <cstdio>
 #include <fontconfig/fontconfig.h>
 #include <numeric>
 #include <utility>
@@ -127,19 +128,90 @@ double title_beyond(double from, double widest, double sign) {
   return from + sign * (widest + title_gap + font_size / 2.0);
 }
 
+// Lines of a title that is wider than the picture follow each other this
+// far apart.
+constexpr double title_line_height = font_size + 6.0;
+
+// The width a title line may take: from the map's left edge to the
+// picture's right edge, less a small margin.
+double title_room(const PictureLayout& l) { return l.width - l.left - 8.0; }
+
+std::string hex_colour(unsigned c) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%06x", c & 0xFFFFFFu);
+  return text;
+}
+
+// `text` cut between words into lines no wider than `room` at `size` (a
+// single word wider than that keeps its own line).
+std::vector<std::string> wrap_words(const std::string& text, double room, double size) {
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
+  // Measured with a scaled font alone: a scratch surface would take a number
+  // from cairo's count of surfaces, which the ids inside an SVG follow.
+  cairo_font_face_t* face =
+      cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_matrix_t font_matrix, identity;
+  cairo_matrix_init_scale(&font_matrix, size, size);
+  cairo_matrix_init_identity(&identity);
+  cairo_font_options_t* font_options = cairo_font_options_create();
+  cairo_scaled_font_t* font = cairo_scaled_font_create(face, &font_matrix, &identity, font_options);
+  const auto width = [font](const std::string& t) {
+    cairo_text_extents_t e;
+    cairo_scaled_font_text_extents(font, t.c_str(), &e);
+    return e.x_advance;
+  };
+  lines.emplace_back();
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t space = text.find(' ', from);
+    const std::size_t end = space == std::string::npos ? text.size() : space;
+    const std::string word = text.substr(from, end - from);
+    const std::string joined = lines.back().empty() ? word : lines.back() + " " + word;
+    if (lines.back().empty() || width(joined) <= room) {
+      lines.back() = joined;
+    } else {
+      lines.push_back(word);
+    }
+    from = end + 1;
+  }
+  cairo_scaled_font_destroy(font);
+  cairo_font_options_destroy(font_options);
+  cairo_font_face_destroy(face);
+  return lines;
+}
+
+// The layout of one line of title and no note, with room made for more:
+// the map moves down by the title's further lines, the picture grows by them
+// and by the note's.
+PictureLayout with_text_lines(PictureLayout l, int title_lines, int note_lines) {
+  const double more_title = (std::max(title_lines, 1) - 1) * title_line_height;
+  l.top += more_title;
+  l.height += static_cast<int>(std::ceil(more_title + note_lines * title_line_height));
+  return l;
+}
+
 class Painter {
  public:
   Painter(cairo_t* cr, const PictureLayout& layout, const Grid& grid, const Surface& surface,
-          const Samples& samples, const PictureOptions& options)
+          const Samples& samples, const PictureOptions& options,
+          const std::vector<std::string>& title_lines, const std::vector<std::string>& note_lines,
+          PictureRecord& record)
       : cr_(cr), l_(layout), grid_(grid), s_(surface), samples_(samples), options_(options),
-        range_(value_range(surface)) {}
+        range_(value_range(surface)), title_lines_(title_lines), note_lines_(note_lines),
+        record_(record) {}
 
   void draw() {
+    record_ = PictureRecord{};
+    record_.width = l_.width;
+    record_.projection = options_.projection;
+    record_.note = options_.note;
     set_colour(cr_, background_colour);
     cairo_paint(cr_);
     cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr_, font_size);
     cells();
+    if (!options_.graticule.empty()) graticule();
     if (tested()) {
       outline(s_.q, q_line);
       outline(s_.p_fwer, fwer_line);
@@ -281,6 +353,15 @@ class Painter {
     cairo_rectangle(cr_, l_.left, l_.top, l_.plot_width, l_.plot_height);
     cairo_stroke(cr_);
     const double bottom = l_.top + l_.plot_height;
+    // The note's lines under the map: right under it on a world projection,
+    // whose coordinates mean nothing to a reader and get no values (the
+    // graticule says where the map lies), else under the axis title.
+    const double note_top = bottom + (options_.projection.empty() ? 48.0 : 10.0);
+    for (std::size_t k = 0; k < note_lines_.size(); ++k) {
+      text(cr_, l_.left, note_top + static_cast<double>(k) * title_line_height, note_lines_[k],
+           Align::start, Align::start);
+    }
+    if (!options_.projection.empty()) return;
     const Ticks tx =
         nice_ticks(l_.x_min, l_.x_max, std::max(3, static_cast<int>(l_.plot_width / 90.0)));
     for (const double v : tx.values) {
@@ -326,6 +407,7 @@ class Painter {
     // One swatch per kind of cell without a value that the map shows.
     const auto swatch = [&](bool shown, unsigned colour, const char* name) {
       if (!shown) return;
+      record_.legend.emplace_back(name);
       set_colour(cr_, colour);
       cairo_rectangle(cr_, x, sy, w, 12.0);
       cairo_fill(cr_);
@@ -342,6 +424,10 @@ class Painter {
     for (const auto& [style, name] :
          {std::pair<const LineStyle*, std::string>{&q_line, "q < " + alpha},
           {&fwer_line, "p_fwer < " + alpha}}) {
+      record_.legend.push_back(name);
+      record_.outlines.push_back(name + ": " + (style->dash[0] > 0.0 ? "dashed" : "solid") + ", " +
+                                 format_number(style->width) + " px, #" +
+                                 hex_colour(style->colour));
       cairo_move_to(cr_, x, sy + 6.0);
       cairo_line_to(cr_, x + w + 2.0, sy + 6.0);
       apply(*style);
@@ -369,9 +455,15 @@ class Painter {
     cairo_set_line_width(cr_, 1.0);
     cairo_rectangle(cr_, x, y, w, h);
     cairo_stroke(cr_);
-    const Ticks t = nice_ticks(range_.lo, range_.hi, 5);
+    const double f = options_.value_factor;
+    const Ticks t = nice_ticks(range_.lo * f, range_.hi * f, 5);
+    const std::string& value_label =
+        options_.value_label.empty() ? s_.value_label : options_.value_label;
+    record_.colour_bar = value_label;
+    record_.colour_lo = range_.lo * f;
+    record_.colour_hi = range_.hi * f;
     for (const double v : t.values) {
-      const double ty = y + h - fraction(v) * h;
+      const double ty = y + h - fraction(v / f) * h;
       cairo_move_to(cr_, x + w, ty);
       cairo_line_to(cr_, x + w + 4.0, ty);
       cairo_stroke(cr_);
@@ -380,17 +472,53 @@ class Painter {
     cairo_save(cr_);
     cairo_translate(cr_, title_beyond(x + w + 7.0, widest_label(cr_, t), 1.0), y + h / 2.0);
     cairo_rotate(cr_, -pi / 2.0);
-    text(cr_, 0.0, 0.0, s_.value_label, Align::centre, Align::centre);
+    text(cr_, 0.0, 0.0, value_label, Align::centre, Align::centre);
     cairo_restore(cr_);
   }
 
   void title() {
     set_colour(cr_, 0x000000u);
     cairo_set_font_size(cr_, font_size + 2.0);
-    std::string t = s_.description;
-    if (!options_.subtitle.empty()) t += ", " + options_.subtitle;
-    text(cr_, l_.left, margin_top / 2.0, t, Align::start, Align::centre);
+    for (std::size_t k = 0; k < title_lines_.size(); ++k) {
+      text(cr_, l_.left, margin_top / 2.0 + static_cast<double>(k) * title_line_height,
+           title_lines_[k], Align::start, Align::centre);
+      record_.title_width = std::max(record_.title_width, text_width(cr_, title_lines_[k]));
+    }
+    record_.title_lines = title_lines_;
+    record_.title_room = title_room(l_);
     cairo_set_font_size(cr_, font_size);
+  }
+
+  // Meridians and parallels, thin and grey under the samples, each labelled
+  // where it first enters the map.
+  void graticule() {
+    cairo_save(cr_);
+    cairo_rectangle(cr_, l_.left, l_.top, l_.plot_width, l_.plot_height);
+    cairo_clip(cr_);
+    set_colour(cr_, 0x8C8C8Cu);
+    cairo_set_line_width(cr_, 0.6);
+    for (const GraticuleLine& line : options_.graticule) {
+      cairo_move_to(cr_, l_.px(line.points[0].first), l_.py(line.points[0].second));
+      for (std::size_t k = 1; k < line.points.size(); ++k) {
+        cairo_line_to(cr_, l_.px(line.points[k].first), l_.py(line.points[k].second));
+      }
+      cairo_stroke(cr_);
+    }
+    cairo_set_font_size(cr_, font_size - 3.0);
+    for (const GraticuleLine& line : options_.graticule) {
+      for (const auto& [x, y] : line.points) {
+        const double px = l_.px(x), py = l_.py(y);
+        if (px < l_.left + 2.0 || px > l_.left + l_.plot_width - 24.0 || py < l_.top + 8.0 ||
+            py > l_.top + l_.plot_height - 4.0) {
+          continue;
+        }
+        text(cr_, px + 2.0, py - 2.0, line.label, Align::start, Align::end);
+        break;
+      }
+    }
+    cairo_set_font_size(cr_, font_size);
+    cairo_restore(cr_);
+    record_.graticule_lines = options_.graticule.size();
   }
 
   cairo_t* cr_;
@@ -400,6 +528,9 @@ class Painter {
   const Samples& samples_;
   const PictureOptions& options_;
   ValueRange range_;
+  const std::vector<std::string>& title_lines_;
+  const std::vector<std::string>& note_lines_;
+  PictureRecord& record_;
 };
 
 }  // namespace
@@ -426,7 +557,7 @@ double widest_y_label(double lo, double hi, double plot_height) {
 
 }  // namespace
 
-PictureLayout picture_layout(const Grid& grid, int width) {
+PictureLayout picture_layout(const Grid& grid, int width, int title_lines, int note_lines) {
   const double fallback = fallback_width(grid);
   const CellEdges ex = cell_edges(grid.x, fallback);
   const CellEdges ey = cell_edges(grid.y, fallback);
@@ -456,14 +587,55 @@ PictureLayout picture_layout(const Grid& grid, int width) {
   l.width = static_cast<int>(std::ceil(left + l.plot_width + margin_right));
   l.height = static_cast<int>(
       std::ceil(margin_top + std::max(l.plot_height, min_plot_height) + margin_bottom));
-  return l;
+  return with_text_lines(l, title_lines, note_lines);
 }
 
-void write_picture(RunFolder& out, const std::string& name, PictureFormat format, const Grid& grid,
-                   const Surface& surface, const Samples& samples, const PictureOptions& options) {
-  const PictureLayout layout = picture_layout(grid, options.width);
-  draw_picture(out, name, format, layout.width, layout.height,
-               [&](cairo_t* cr) { Painter(cr, layout, grid, surface, samples, options).draw(); });
+PictureRecord write_picture(RunFolder& out, const std::string& name, PictureFormat format,
+                            const Grid& grid, const Surface& surface, const Samples& samples,
+                            const PictureOptions& options) {
+  std::string title = surface.description;
+  if (!options.subtitle.empty()) title += ", " + options.subtitle;
+  // A title or note wider than the picture is wrapped, not cut off at its
+  // edge; one that fits leaves the layout as it is.
+  const PictureLayout one_line = picture_layout(grid, options.width);
+  const std::vector<std::string> lines = wrap_words(title, title_room(one_line), font_size + 2.0);
+  std::string note = options.note;
+  if (!options.projection.empty()) {
+    note = options.projection + " projection" + (note.empty() ? "" : "; " + note);
+  }
+  // The note keeps under the map, clear of the legend beside it.
+  const std::vector<std::string> notes = wrap_words(note, one_line.plot_width, font_size);
+  const PictureLayout layout =
+      with_text_lines(one_line, static_cast<int>(lines.size()), static_cast<int>(notes.size()));
+  PictureRecord record;
+  draw_picture(out, name, format, layout.width, layout.height, [&](cairo_t* cr) {
+    Painter(cr, layout, grid, surface, samples, options, lines, notes, record).draw();
+  });
+  return record;
+}
+
+std::string picture_record_json(const PictureRecord& r) {
+  const auto quoted = [](const std::string& t) {
+    std::string out = "\"";
+    for (const char c : t) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    return out + "\"";
+  };
+  const auto list = [&](const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t k = 0; k < items.size(); ++k) out += (k ? "," : "") + quoted(items[k]);
+    return out + "]";
+  };
+  return "{\"title\":" + list(r.title_lines) + ",\"title_width\":" + format_number(r.title_width) +
+         ",\"title_room\":" + format_number(r.title_room) +
+         ",\"width\":" + std::to_string(r.width) + ",\"colour_bar\":" + quoted(r.colour_bar) +
+         ",\"colour_range\":[" + format_number(r.colour_lo) + "," + format_number(r.colour_hi) +
+         "],\"legend\":" + list(r.legend) + ",\"outlines\":" + list(r.outlines) +
+         ",\"projection\":" + quoted(r.projection) +
+         ",\"graticule_lines\":" + std::to_string(r.graticule_lines) +
+         ",\"note\":" + quoted(r.note) + "}";
 }
 
 }  // namespace zmap

@@ -14,6 +14,7 @@
 #include "input/samples.hpp"
 #include "output/drawing.hpp"
 #include "output/run_folder.hpp"
+#include "output/world_view.hpp"
 
 namespace zmap {
 
@@ -24,7 +25,37 @@ struct PictureOptions {
   // A tested surface (with p, p_fwer and q): the level below which q and
   // p_fwer outline the cells; cells with q at or above it are muted.
   double alpha = 0.05;
+  // Meridians and parallels in the map's coordinates, drawn under the samples.
+  std::vector<GraticuleLine> graticule;
+  // A map drawn on another projection than the grid's ("Equal Earth"): its
+  // coordinates mean nothing to a reader, so the axes carry no values.
+  std::string projection;
+  std::string note;  // a line under the map
+  // The colour bar's values times this, labelled with `value_unit` instead
+  // of the surface's own (slopes per km on a wide map).
+  double value_factor = 1.0;
+  std::string value_label;
 };
+
+// What a picture shows, for the tests and the run's report: the title as
+// drawn (wrapped to the picture's width), the colour bar, the legend, the
+// outlines, the projection, the graticule and the note.
+struct PictureRecord {
+  std::vector<std::string> title_lines;
+  double title_width = 0.0;  // of the widest line, in pixels
+  double title_room = 0.0;   // the width it had
+  int width = 0;
+  std::string colour_bar;  // its label; empty when no cell has a value
+  double colour_lo = 0.0, colour_hi = 0.0;
+  std::vector<std::string> legend;
+  std::vector<std::string> outlines;  // "p_fwer < 0.05: dashed, 2.6 px, #e7298a"
+  std::string projection;             // empty: the grid's own coordinates
+  std::size_t graticule_lines = 0;
+  std::string note;
+};
+
+// The record as a JSON object.
+std::string picture_record_json(const PictureRecord& r);
 
 // Where the map lands in the picture, in pixels from the top left corner.
 struct PictureLayout {
@@ -37,7 +68,8 @@ struct PictureLayout {
   double py(double y) const { return top + (y_max - y) / (y_max - y_min) * plot_height; }
 };
 
-PictureLayout picture_layout(const Grid& grid, int width);
+// `title_lines` lines of title above the map, `note_lines` of note below it.
+PictureLayout picture_layout(const Grid& grid, int width, int title_lines = 1, int note_lines = 0);
 
 // The colours of cells without a value (a failed library stage, local
 // support below the thresholds, a value that is not finite; none of them a
@@ -52,7 +84,8 @@ constexpr unsigned background_colour = 0xFFFFFF;
 // picture may be drawn afterwards.
 void release_drawing_caches();
 
-void write_picture(RunFolder& out, const std::string& name, PictureFormat format, const Grid& grid,
-                   const Surface& surface, const Samples& samples, const PictureOptions& options);
+PictureRecord write_picture(RunFolder& out, const std::string& name, PictureFormat format,
+                            const Grid& grid, const Surface& surface, const Samples& samples,
+                            const PictureOptions& options);
 
 }  // namespace zmap

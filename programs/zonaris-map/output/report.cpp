@@ -205,7 +205,11 @@ std::string report_html(const ReportContents& c,
   out += "<h2>Maps and charts</h2>\n";
   if (images.empty()) out += "<p>The run drew no PNG picture (see --picture).</p>\n";
   for (const auto& [name, bytes] : images) {
-    out += "<figure><img alt=\"" + escaped(name) + "\" src=\"data:image/png;base64," +
+    std::string record;
+    for (const auto& [file, drawn] : c.pictures) {
+      if (file == name) record = " data-record=\"" + escaped(picture_record_json(drawn)) + "\"";
+    }
+    out += "<figure" + record + "><img alt=\"" + escaped(name) + "\" src=\"data:image/png;base64," +
            base64(bytes) + "\"><figcaption>" + escaped(name) + "</figcaption></figure>\n";
   }
   out += settings(m) + coordinates(m.coordinates) + kernel(m);

@@ -11,6 +11,7 @@
 
 #include "analysis/analysis.hpp"
 #include "notes.hpp"
+#include "output/picture.hpp"
 #include "output/run_folder.hpp"
 #include "output/run_manifest.hpp"
 
@@ -23,6 +24,9 @@ struct ReportContents {
   const RunManifest* manifest = nullptr;  // everything but `files` and `execution`
   const std::vector<Surface>* surfaces = nullptr;
   std::vector<ToldNote> notes;
+  // What each PNG map shows, by file name; the page carries it beside the
+  // image (data-record), for a reader's tools and the tests.
+  std::vector<std::pair<std::string, PictureRecord>> pictures;
 };
 
 // The page, with the PNG pictures among `images` ({file name, bytes})

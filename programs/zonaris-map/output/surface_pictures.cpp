@@ -1,0 +1,110 @@
+#include "output/surface_pictures.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "output/rasters.hpp"
+#include "output/world_view.hpp"
+
+namespace zmap {
+
+namespace {
+
+// The surface as the display grid shows it: each display cell takes the
+// values of the grid cell it shows, and is masked where it shows none.
+Surface on_display(const Surface& s, const WorldPicture& w) {
+  Surface d;
+  d.name = s.name;
+  d.description = s.description;
+  d.value_label = s.value_label;
+  d.doubled_angle = s.doubled_angle;
+  const std::size_t cells = w.display.cells();
+  const auto take = [&](const std::vector<double>& from, std::vector<double>& to) {
+    if (from.empty()) return;
+    to.assign(cells, std::nan(""));
+    for (std::size_t c = 0; c < cells; ++c) {
+      if (w.source[c] >= 0) to[c] = from[static_cast<std::size_t>(w.source[c])];
+    }
+  };
+  take(s.magnitude, d.magnitude);
+  take(s.angle, d.angle);
+  take(s.p, d.p);
+  take(s.p_fwer, d.p_fwer);
+  take(s.q, d.q);
+  d.status.assign(cells, status_masked);
+  for (std::size_t c = 0; c < cells; ++c) {
+    if (w.source[c] >= 0) d.status[c] = s.status[static_cast<std::size_t>(w.source[c])];
+  }
+  return d;
+}
+
+std::string join(const std::string& a, const std::string& b) {
+  return a.empty() ? b : b.empty() ? a : a + "; " + b;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, PictureRecord>> write_surface_pictures(
+    RunFolder& folder, const std::vector<PictureFormat>& formats, const Grid& grid,
+    const std::vector<Surface>& surfaces, const Samples& samples, const PictureOptions& options,
+    const Georeference* geo) {
+  std::vector<std::pair<std::string, PictureRecord>> records;
+  if (formats.empty()) return records;
+  PictureOptions picture = options;
+  const bool lonlat = geo != nullptr && geo->crs && !geo->lonlat.empty();
+  // Slopes per metre over hundreds of kilometres are tiny numbers; per km
+  // they read. The tables keep the unit the run was given.
+  bool per_km =
+      geo != nullptr && geo->crs && geo->wide_map && !geo->units_given && geo->slope_unit == "m";
+  std::string km_note;
+  if (per_km) km_note = "colour bar in slopes per km (the tables per m; --units sets both)";
+
+  const bool world = lonlat && world_picture_wanted(*geo) && rasters_possible(grid);
+  WorldPicture w;
+  Samples shown = samples;
+  if (world) {
+    w = world_picture(*geo->crs, grid, geo->lonlat, samples.n_ind,
+                      std::clamp(2 * grid.n_x(), 240, 480));
+  }
+  const bool drawn_on_world = world && !w.display.x.empty();
+  if (drawn_on_world) {
+    shown.coords = w.sample_coords;
+    picture.graticule = w.graticule;
+    picture.projection = w.projection;
+    const WideExtent& e = *geo->spread;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the analysis's azimuthal equidistant projection stretches distances by up to "
+                  "%.0f%% at the samples",
+                  (e.stretch - 1.0) * 100.0);
+    picture.note = join(text, km_note);
+  } else {
+    if (lonlat) picture.graticule = graticule(*geo->crs, geo->lonlat, samples.n_ind);
+    picture.note = km_note;
+  }
+  for (const Surface& s : surfaces) {
+    PictureOptions own = picture;
+    if (per_km) {
+      own.value_factor = 1000.0;
+      const std::string suffix = " per m";
+      own.value_label = s.value_label;
+      if (own.value_label.size() >= suffix.size() &&
+          own.value_label.compare(own.value_label.size() - suffix.size(), suffix.size(), suffix) ==
+              0) {
+        own.value_label.replace(own.value_label.size() - suffix.size(), suffix.size(), " per km");
+      }
+    }
+    const Surface displayed = drawn_on_world ? on_display(s, w) : Surface{};
+    const Grid& g = drawn_on_world ? w.display : grid;
+    const Surface& shown_surface = drawn_on_world ? displayed : s;
+    for (const PictureFormat f : formats) {
+      const std::string name = s.name + "." + picture_extension(f);
+      PictureRecord r = write_picture(folder, name, f, g, shown_surface, shown, own);
+      if (f == PictureFormat::png) records.emplace_back(name, std::move(r));
+    }
+  }
+  return records;
+}
+
+}  // namespace zmap
