@@ -119,7 +119,8 @@ class PermutationOutputs(_Sized):
     _fields_ = [("size", ctypes.c_size_t), ("p", _D), ("p_fwer", _D), ("q", _D),
                 ("null_maxima", _D), ("observed_maximum", ctypes.c_double),
                 ("global_p", ctypes.c_double), ("tested_cells", ctypes.c_longlong),
-                ("generator", ctypes.c_char_p), ("studentised", _D)]
+                ("generator", ctypes.c_char_p), ("studentised", _D),
+                ("null_maxima_count", ctypes.c_longlong)]
 
 
 _SIZED = [RunOptions, Thresholds, Samples, MapOptions, Grid, Surfaces, BandwidthOptions,

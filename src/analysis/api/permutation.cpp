@@ -141,6 +141,8 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     settings.tile_cells = r.tile_cells;
     settings.progress = r.progress;
     settings.progress_user = r.progress_user;
+    settings.maxima = out.null_maxima;
+    settings.maxima_count = analysis::api::maxima_asked(out, po.permutations);
 
     permutation::Outcome outcome;
     switch (permutation::run(st, shuffler, operators, family, settings, outcome)) {
