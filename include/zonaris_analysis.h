@@ -159,7 +159,11 @@ ZNA_API int zna_site_index(const double *coords, int n_ind, int *site, int *n_si
  *               Where the window is wider than the weighted spread in every
  *               direction, the coordinates are divided by that spread instead,
  *               so a near-global fit keeps the rcond of its design's shape
- *               rather than falling as 1/h^2. rcond is unit-free: metres or
+ *               rather than falling as 1/h^2; with a bandwidth so wide (some
+ *               1e150 times the spread) that the coordinates divided by it
+ *               square to subnormal numbers, that ratio is taken in the
+ *               coordinates' own units, so no finite bandwidth loses the
+ *               global fit's support. rcond is unit-free: metres or
  *               kilometres give the same value.
  * The weights are divided by their largest before the sums, which leaves the
  * measures unchanged and keeps the squares from underflowing. A cell whose
