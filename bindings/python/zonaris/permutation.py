@@ -64,13 +64,13 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
         setattr(outputs, name, a.pointer(values))
     outputs.null_maxima = a.pointer(maxima)
     outputs.null_maxima_count = maxima.shape[0]
-    run, _callback = an.run_options(threads, progress)
+    run = an.Run(threads, progress)
     error = an.Error()
     grid = an.grid_struct(prepared.grid_x, prepared.grid_y, prepared.mask)
-    status = an.analysis().zna_permutation_test(
-        ctypes.byref(prepared.struct), ctypes.byref(grid), ctypes.byref(prepared.options(h)),
-        ctypes.byref(options), ctypes.byref(run), ctypes.byref(surfaces), ctypes.byref(outputs),
-        ctypes.byref(error))
+    status = run.call(
+        an.analysis().zna_permutation_test, ctypes.byref(prepared.struct), ctypes.byref(grid),
+        ctypes.byref(prepared.options(h)), ctypes.byref(options), ctypes.byref(run.options),
+        ctypes.byref(surfaces), ctypes.byref(outputs), ctypes.byref(error))
     an.raise_for(status, error, prepared.error_names)
     result = prepared.result(out, h, choice, significance)
     result.crs = _crs(crs)
