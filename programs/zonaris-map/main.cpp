@@ -13,6 +13,7 @@
 #include "analysis/cells_without_value.hpp"
 #include "analysis/estimate.hpp"
 #include "analysis/kernel_choice.hpp"
+#include "analysis/memory_plan.hpp"
 #include "analysis/min_support.hpp"
 #include "analysis/selection.hpp"
 #include "analysis/significance.hpp"
@@ -26,6 +27,7 @@
 #include "input/csv_table.hpp"
 #include "input/distances.hpp"
 #include "input/genotype_file.hpp"
+#include "input/genotype_size.hpp"
 #include "input/samples.hpp"
 #include "input/strata.hpp"
 #include "numbers.hpp"
@@ -35,6 +37,7 @@
 #include "output/picture.hpp"
 #include "output/run_folder.hpp"
 #include "output/run_manifest.hpp"
+#include "output/writer_memory.hpp"
 #include "progress.hpp"
 #include "zonaris.h"
 
@@ -226,6 +229,15 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
     for (const std::string& input : input_files(o)) folder.protect_input(input);
   }
 
+  // A genotype file whose size is known from its header is refused before
+  // its genotypes fill the memory.
+  if (o.format != InputFormat::table) {
+    if (const std::optional<GenotypeSize> size = genotype_size(o.genotypes)) {
+      MemoryPlan plan = plan_from_here();
+      plan_genotypes(size->individuals, size->sites, plan);
+      admit(plan);
+    }
+  }
   std::vector<int> strata;
   Samples samples = read_sample_file(o, strata);
   const Georeference geo = georeference(samples, o.coordinates);
@@ -257,14 +269,20 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   reading += lap();
 
   const AnalysisInputs inputs{samples, grid, mask, analysis.distance_based ? &dist : nullptr};
+  // Everything read: the rest of the run's memory is planned, and a run that
+  // would not fit is refused before it computes.
+  MemoryPlan memory = plan_from_here();
+  plan_computing(inputs, analysis, test.permutations, o.threads, memory);
+  plan_writers(o.output, grid, mask, o.threads, memory);
   if (o.estimate) {
-    std::fputs(
-        describe(estimate_run(inputs, analysis, o.tile_side, o.threads, reading + kernel_search),
-                 analysis)
-            .c_str(),
-        stdout);
+    std::fputs(describe(estimate_run(inputs, analysis, o.tile_side, o.threads,
+                                     reading + kernel_search, memory),
+                        analysis)
+                   .c_str(),
+               stdout);
     return 0;
   }
+  admit(memory);
   std::vector<Surface> surfaces;
   NullDistribution null;
   if (test.permutations > 0) {
