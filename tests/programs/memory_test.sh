@@ -29,11 +29,16 @@ permutations)
   # A thousand times more permutations on a small map: the maxima are counted
   # as they come and the picture draws a fixed number of them, so the peak
   # moves by less than 10% (an array of the maxima alone would add 8 MB).
+  # Peaks say nothing under a sanitizer, and 10^6 permutations take long.
+  if $sanitized; then
+    echo "group $group skipped under a sanitizer"
+    exit 0
+  fi
   wing=("$examples/quantitative.csv" --kind quantitative --ignore id --centre --bandwidth 10
     --crs none --trait wing --cells 8 --threads 2)
   few="$(peak_kib few "${wing[@]}" --permutations 1000)"
   many="$(peak_kib many "${wing[@]}" --permutations 1000000)"
-  $sanitized || ((few > 0 && many * 10 < few * 11)) ||
+  ((few > 0 && many * 10 < few * 11)) ||
     fail "peak memory: $few KiB with 10^3 permutations, $many KiB with 10^6"
   grep -q '"m": 1000000' "$work/many/run.json" || fail "run.json lacks the 10^6 permutations"
   ;;
