@@ -67,37 +67,59 @@ std::optional<std::size_t> mem_available() {
   return std::nullopt;
 }
 
-// The room under the tightest memory limit of this process's control group
-// and its parents (cgroup v2; v1's memory controller as a fallback): the
-// limit less what the group uses, its page cache that can be dropped aside.
-std::optional<std::size_t> control_group_room() {
+// The control group of this process in each hierarchy that limits memory:
+// cgroup v2 ("0::/path") and v1's memory controller ("N:...memory...:/path").
+struct ControlGroup {
+  std::string dir;  // the group's folder under the hierarchy's mount
+  bool v2 = false;
+};
+
+std::vector<ControlGroup> memory_groups() {
+  std::vector<ControlGroup> groups;
   std::ifstream in("/proc/self/cgroup");
-  std::string line, path;
+  std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("0::", 0) == 0) path = line.substr(3);
+    const std::size_t first = line.find(':');
+    const std::size_t second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const std::string path = line.substr(second + 1);
+    if (controllers.empty()) {
+      for (const char* mount : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"})
+        groups.push_back({mount + path, true});
+    } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+      groups.push_back({"/sys/fs/cgroup/memory" + path, false});
+    }
   }
+  return groups;
+}
+
+// The room under the tightest memory limit of this process's control group
+// and its parents: the limit less what the group uses, less its page cache
+// that can be dropped. v1 reports no limit as a huge one.
+std::optional<std::size_t> control_group_room() {
   std::optional<std::size_t> room;
-  const auto consider = [&room](std::optional<std::size_t> limit, std::optional<std::size_t> used,
-                                std::optional<std::size_t> cache) {
-    if (!limit || !used) return;
-    const std::size_t in_use = *used - std::min(*used, cache.value_or(0));
-    const std::size_t left = *limit > in_use ? *limit - in_use : 0;
-    room = room ? std::min(*room, left) : left;
-  };
-  for (std::string group = path; !path.empty();) {
-    const std::string dir = "/sys/fs/cgroup" + (group == "/" ? std::string() : group);
-    consider(number_in(dir + "/memory.max"), number_in(dir + "/memory.current"),
-             keyed_number(dir + "/memory.stat", "inactive_file"));
-    if (group == "/" || group.empty()) break;
-    const std::size_t slash = group.rfind('/');
-    group = slash == 0 ? "/" : group.substr(0, slash);
-  }
-  // cgroup v1 reports an unlimited group as a huge limit, which is no room.
-  const std::string v1 = "/sys/fs/cgroup/memory";
-  const std::optional<std::size_t> limit = number_in(v1 + "/memory.limit_in_bytes");
-  if (limit && *limit < (std::size_t{1} << 60)) {
-    consider(limit, number_in(v1 + "/memory.usage_in_bytes"),
-             keyed_number(v1 + "/memory.stat", "total_inactive_file"));
+  for (const ControlGroup& g : memory_groups()) {
+    for (std::string dir = g.dir;;) {
+      const std::optional<std::size_t> limit =
+          number_in(dir + (g.v2 ? "/memory.max" : "/memory.limit_in_bytes"));
+      const std::optional<std::size_t> used =
+          number_in(dir + (g.v2 ? "/memory.current" : "/memory.usage_in_bytes"));
+      if (limit && used && *limit < (std::size_t{1} << 60)) {
+        const std::size_t cache =
+            keyed_number(dir + "/memory.stat", g.v2 ? "inactive_file" : "total_inactive_file")
+                .value_or(0);
+        const std::size_t in_use = *used - std::min(*used, cache);
+        const std::size_t left = *limit > in_use ? *limit - in_use : 0;
+        room = room ? std::min(*room, left) : left;
+      }
+      const std::size_t slash = dir.rfind('/');
+      if (slash == std::string::npos || dir.size() <= std::string("/sys/fs/cgroup/").size() ||
+          slash < std::string("/sys/fs/cgroup").size()) {
+        break;
+      }
+      dir.resize(slash);
+    }
   }
   return room;
 }
