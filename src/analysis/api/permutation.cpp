@@ -87,6 +87,7 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     require(out.p != nullptr, "p", "NULL");
     require(out.p_fwer != nullptr, "p_fwer", "NULL");
     require(out.q != nullptr, "q", "NULL");
+    const long long maxima_count = analysis::api::maxima_asked(out, po.permutations);
 
     // The surfaces, checked and mapped as zna_map does; its progress would
     // count cells, so only the permutations report.
@@ -142,7 +143,7 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     settings.progress = r.progress;
     settings.progress_user = r.progress_user;
     settings.maxima = out.null_maxima;
-    settings.maxima_count = analysis::api::maxima_asked(out, po.permutations);
+    settings.maxima_count = maxima_count;
 
     permutation::Outcome outcome;
     switch (permutation::run(st, shuffler, operators, family, settings, outcome)) {
