@@ -17,6 +17,7 @@
 #include "analysis/min_support.hpp"
 #include "analysis/selection.hpp"
 #include "analysis/significance.hpp"
+#include "distributed/bands.hpp"
 #include "distributed/distributed_map.hpp"
 #include "distributed/session.hpp"
 #include "errors.hpp"
@@ -274,6 +275,15 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   MemoryPlan memory = plan_from_here();
   plan_computing(inputs, analysis, test.permutations, o.threads, memory);
   plan_writers(o.output, grid, mask, o.threads, memory);
+  if (session.size() > 1 && test.permutations > 0) {
+    // Under mpirun the leader gathers every band's maxima of the M
+    // permutations, and lays them end to end for the combination.
+    const std::size_t bands = plan_test_bands(grid, mask, session.size(), o.threads).size();
+    memory.lasting.push_back(
+        {"the maxima of " + std::to_string(bands) + " bands' tests",
+         2 * sizeof(double) * bands * static_cast<std::size_t>(test.permutations),
+         "fewer --permutations, or fewer ranks"});
+  }
   if (o.estimate) {
     std::fputs(describe(estimate_run(inputs, analysis, o.tile_side, o.threads,
                                      reading + kernel_search, memory),
