@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "output/picture.hpp"
-
 namespace zmap {
 
 namespace {
@@ -20,6 +18,7 @@ constexpr std::size_t kLayerCellBytes = 14;
 constexpr std::size_t kSvgCellBytes = 1200;
 constexpr std::size_t kPdfCellBytes = 960;
 constexpr std::size_t kWriterBytes = std::size_t{8} << 20;
+constexpr double kPictureMargins = 200.0;  // pixels of title, axes and colour bar
 
 }  // namespace
 
@@ -44,8 +43,16 @@ void plan_writers(const OutputOptions& options, const Grid& grid, const std::vec
   for (const PictureFormat f : options.pictures) {
     std::size_t bytes = kWriterBytes;
     if (f == PictureFormat::png) {
-      const PictureLayout layout = picture_layout(grid, options.picture.width);
-      bytes += 8 * static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.height);
+      // Two buffers of 4 bytes per pixel; the picture is as tall as the
+      // grid's shape, at most 1.5 times its width, and its margins. (Not
+      // the picture's own layout, which would make a cairo surface and so
+      // renumber those of the SVG pictures.)
+      const auto [x_lo, x_hi] = std::minmax_element(grid.x.begin(), grid.x.end());
+      const auto [y_lo, y_hi] = std::minmax_element(grid.y.begin(), grid.y.end());
+      const double shape = *x_hi > *x_lo ? (*y_hi - *y_lo) / (*x_hi - *x_lo) : 1.0;
+      const double width = options.picture.width;
+      const double height = width * std::min(1.5, shape) + kPictureMargins;
+      bytes += static_cast<std::size_t>(8.0 * width * height);
     } else {
       bytes += (f == PictureFormat::svg ? kSvgCellBytes : kPdfCellBytes) * drawn;
     }
