@@ -24,7 +24,7 @@ PROGRESS = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_longlong, ct
 
 
 class Cancelled(RuntimeError):
-    """The progress callback asked to stop (returned False, or raised)."""
+    """The progress callback asked to stop (returned False)."""
 
 
 class Error(ctypes.Structure):
