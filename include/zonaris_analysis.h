@@ -159,7 +159,11 @@ ZNA_API int zna_site_index(const double *coords, int n_ind, int *site, int *n_si
  *               Where the window is wider than the weighted spread in every
  *               direction, the coordinates are divided by that spread instead,
  *               so a near-global fit keeps the rcond of its design's shape
- *               rather than falling as 1/h^2. rcond is unit-free: metres or
+ *               rather than falling as 1/h^2; with a bandwidth so wide (some
+ *               1e150 times the spread) that the coordinates divided by it
+ *               square to subnormal numbers, that ratio is taken in the
+ *               coordinates' own units, so no finite bandwidth loses the
+ *               global fit's support. rcond is unit-free: metres or
  *               kilometres give the same value.
  * The weights are divided by their largest before the sums, which leaves the
  * measures unchanged and keeps the squares from underflowing. A cell whose
@@ -531,7 +535,8 @@ ZNA_API int zna_bandwidth_score(const zna_samples *samples, const zna_bandwidth_
  * The moments are formed in two passes over the same permutations (moments,
  * then maxima). The second reads the statistics the first kept for a tile of
  * cells when they fit in 16 MiB per thread, and regenerates the permutations
- * otherwise, so memory does not grow with m times the cells.
+ * otherwise; the maxima are counted against every cell as they come, 32768
+ * permutations at a time, so the library's memory does not grow with m.
  *
  * Permutation k (1..m) is derived from (seed, k) alone, so results are the
  * same bits for any thread count, tile size or split into parts. The
@@ -576,20 +581,25 @@ ZNA_API int zna_permutation_options_init(zna_permutation_options *options, size_
 
 /* Caller-allocated outputs and the scalars the test writes. */
 typedef struct zna_permutation_outputs {
-  size_t size;             /* sizeof(zna_permutation_outputs) */
-  double *p;               /* required: n_x*n_y, NaN where status != 0 */
-  double *p_fwer;          /* required: n_x*n_y, likewise */
-  double *q;               /* required: n_x*n_y, likewise */
-  double *null_maxima;     /* optional (NULL): m doubles, the maximum studentised
-                              statistic of permutation k at k - 1 */
-  double observed_maximum; /* written: the largest observed studentised statistic */
-  double global_p;         /* written: family-wise p of "a boundary anywhere" */
-  long long tested_cells;  /* written: cells with a value, the family tested */
-  const char *generator;   /* written: the generator's name, a static string */
-  double *studentised;     /* optional (NULL): n_x*n_y, each tested cell's observed
-                              statistic studentised by its permutation mean and
-                              standard deviation (NaN if those are not finite),
-                              NaN where status != 0 */
+  size_t size;                 /* sizeof(zna_permutation_outputs) */
+  double *p;                   /* required: n_x*n_y, NaN where status != 0 */
+  double *p_fwer;              /* required: n_x*n_y, likewise */
+  double *q;                   /* required: n_x*n_y, likewise */
+  double *null_maxima;         /* optional (NULL): null_maxima_count doubles, the
+                                  maximum studentised statistic of permutation k at
+                                  k - 1; the only part of the outputs that grows
+                                  with m */
+  double observed_maximum;     /* written: the largest observed studentised statistic */
+  double global_p;             /* written: family-wise p of "a boundary anywhere" */
+  long long tested_cells;      /* written: cells with a value, the family tested */
+  const char *generator;       /* written: the generator's name, a static string */
+  double *studentised;         /* optional (NULL): n_x*n_y, each tested cell's observed
+                                  statistic studentised by its permutation mean and
+                                  standard deviation (NaN if those are not finite),
+                                  NaN where status != 0 */
+  long long null_maxima_count; /* 0 (default): null_maxima holds all m; else the
+                                  first 1..m permutations' maxima alone (a
+                                  picture of the null needs no more) */
 } zna_permutation_outputs;
 
 /* Fills `outputs` with the defaults (all NULL, scalars 0). */
@@ -601,11 +611,13 @@ ZNA_API int zna_permutation_outputs_init(zna_permutation_outputs *outputs, size_
  * permutation test over the cells with a value. Progress counts permutation
  * passes: 2m in all; run->tile_cells, when not 0, is the number of tested
  * cells per tile (by default one tile per thread, within the memory below).
- * Memory beyond zna_map's: per worker thread the slope
- * operators of one tile of cells (about 8 MiB), one chunk of permuted
+ * Memory beyond zna_map's, none of it growing with m: per worker thread the
+ * slope operators of one tile of cells (about 8 MiB), one chunk of permuted
  * observations (about 128 KiB, or one locus or trait if larger), the tile's
- * kept statistics (at most 16 MiB) and m doubles;
- * shared, n_ind ints per data column and a few doubles per cell. Returns
+ * kept statistics (at most 16 MiB) and min(m, 32768) doubles of maxima;
+ * shared, n_ind ints per data column, min(m, 32768) doubles and about ten
+ * numbers per cell. The second pass runs in batches of 32768 permutations,
+ * each tile's operators built again for each batch after the first. Returns
  * ZNA_OK, ZNA_ERR_ARGUMENT, ZNA_ERR_DATA (also when no cell has a value),
  * ZNA_ERR_NOMEM, ZNA_ERR_THREADS or ZNA_ERR_CANCELLED; on any of them the
  * outputs hold nothing meaningful. `permutation` and `run` may be NULL. */

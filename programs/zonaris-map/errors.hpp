@@ -11,6 +11,7 @@ namespace zmap {
 enum class ExitCode : int {
   ok = 0,
   internal = 1,   // a bug or an exhausted resource (memory, threads)
+  memory = 1,     // a run refused before it starts: it needs more memory than is available
   usage = 2,      // options that cannot work together, a missing --bandwidth
   input = 3,      // a table, distances or mask file that is unreadable or malformed
   grid = 4,       // a grid or mask that leaves nothing to compute

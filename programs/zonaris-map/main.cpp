@@ -13,9 +13,11 @@
 #include "analysis/cells_without_value.hpp"
 #include "analysis/estimate.hpp"
 #include "analysis/kernel_choice.hpp"
+#include "analysis/memory_plan.hpp"
 #include "analysis/min_support.hpp"
 #include "analysis/selection.hpp"
 #include "analysis/significance.hpp"
+#include "distributed/bands.hpp"
 #include "distributed/distributed_map.hpp"
 #include "distributed/session.hpp"
 #include "errors.hpp"
@@ -26,6 +28,7 @@
 #include "grid/polygon_mask.hpp"
 #include "input/csv_table.hpp"
 #include "input/genotype_file.hpp"
+#include "input/genotype_size.hpp"
 #include "input/samples.hpp"
 #include "input/strata.hpp"
 #include "notes.hpp"
@@ -38,6 +41,7 @@
 #include "output/report.hpp"
 #include "output/run_folder.hpp"
 #include "output/run_manifest.hpp"
+#include "output/writer_memory.hpp"
 #include "progress.hpp"
 #include "zonaris.h"
 
@@ -230,6 +234,15 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
     for (const std::string& input : input_files(o)) folder.protect_input(input);
   }
 
+  // A genotype file whose size is known from its header is refused before
+  // its genotypes fill the memory.
+  if (o.format != InputFormat::table) {
+    if (const std::optional<GenotypeSize> size = genotype_size(o.genotypes)) {
+      MemoryPlan plan = plan_from_here();
+      plan_genotypes(size->individuals, size->sites, plan);
+      admit(plan);
+    }
+  }
   std::vector<int> strata;
   Samples samples = read_sample_file(o, strata);
   const Georeference geo = georeference(samples, o.coordinates);
@@ -269,16 +282,31 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   reading += lap();
 
   const AnalysisInputs inputs{samples, grid, mask, analysis.distance_based ? &dist : nullptr};
+  // Everything read: the rest of the run's memory is planned, and a run that
+  // would not fit is refused before it computes.
+  MemoryPlan memory = plan_from_here();
+  plan_computing(inputs, analysis, test.permutations, o.threads, memory);
+  plan_writers(o.output, grid, mask, o.threads, memory);
+  if (session.size() > 1 && test.permutations > 0) {
+    // Under mpirun the leader gathers every band's maxima of the M
+    // permutations, and lays them end to end for the combination.
+    const std::size_t bands = plan_test_bands(grid, mask, session.size(), o.threads).size();
+    memory.lasting.push_back(
+        {"the maxima of " + std::to_string(bands) + " bands' tests",
+         2 * sizeof(double) * bands * static_cast<std::size_t>(test.permutations),
+         "fewer --permutations, or fewer ranks"});
+  }
   if (o.estimate) {
-    std::fputs(
-        describe(estimate_run(inputs, analysis, o.tile_side, o.threads, reading + kernel_search),
-                 analysis)
-            .c_str(),
-        stdout);
+    std::fputs(describe(estimate_run(inputs, analysis, o.tile_side, o.threads,
+                                     reading + kernel_search, memory),
+                        analysis)
+                   .c_str(),
+               stdout);
     std::printf("output folder: %s, checked: it can take the run's %zu files\n",
                 o.output.directory.c_str(), plan.files.size() + 1);
     return 0;
   }
+  admit(memory);
   std::vector<Surface> surfaces;
   NullDistribution null;
   if (test.permutations > 0) {

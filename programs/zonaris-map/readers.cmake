@@ -22,6 +22,7 @@ add_library(zonaris_map_readers STATIC
   ${zonaris_map_dir}/input/genepop_reader.cpp
   ${zonaris_map_dir}/input/plink_reader.cpp
   ${zonaris_map_dir}/input/genotype_file.cpp
+  ${zonaris_map_dir}/input/genotype_size.cpp
   ${zonaris_map_dir}/grid/grid.cpp
   ${zonaris_map_dir}/grid/mask.cpp
   ${zonaris_map_dir}/grid/listed_cells.cpp

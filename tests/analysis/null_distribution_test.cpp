@@ -40,13 +40,21 @@ TEST(FalseDiscovery, IsTheStepUpMinimumCappedAtOne) {
 }
 
 TEST(MaximumAdjusted, CountsTheMaximaAtOrAboveTheObservedValue) {
-  const std::vector<double> maxima = {3.0, 1.0, 2.0};
-  const std::vector<double> observed = {2.5, 3.0, 3.5, -kInf, kNaN};
-  const std::vector<double> expected = {2.0 / 4.0, 2.0 / 4.0, 1.0 / 4.0, 4.0 / 4.0, 1.0};
+  // Tied statistics, tied maxima, a NaN maximum (it exceeds nothing) and a
+  // NaN statistic (never significant), streamed in any order.
+  const std::vector<double> maxima = {3.0, 1.0, kNaN, 2.0, 3.0};
+  const std::vector<double> observed = {2.5, 3.0, 3.5, -kInf, kNaN, 3.0};
+  const std::vector<double> expected = {3.0 / 6.0, 3.0 / 6.0, 1.0 / 6.0, 5.0 / 6.0, 1.0, 3.0 / 6.0};
   const std::vector<double> adjusted = maximum_adjusted(observed, maxima);
   for (std::size_t e = 0; e < expected.size(); ++e) {
     EXPECT_TRUE(test::same_bits(expected[e], adjusted[e])) << e;
   }
+  FamilyCounts counts(observed);
+  for (const double maximum : {2.0, kNaN, 3.0, 1.0, 3.0}) counts.add(maximum);
+  const FamilyAdjustment family = counts.adjust(std::vector<double>(observed.size(), 0.5));
+  EXPECT_TRUE(test::same_bits(adjusted, family.p_fwer));
+  EXPECT_EQ(family.observed_maximum, 3.5);
+  EXPECT_EQ(family.global_p, 1.0 / 6.0);
   EXPECT_EQ(permutation_p(0, 999), 1.0 / 1000.0);
 }
 

@@ -16,6 +16,7 @@
 
 #include "analysis/permutation/engine.hpp"
 #include "analysis/permutation/generator.hpp"
+#include "analysis/permutation/null_distribution.hpp"
 #include "support/analysis_samples.hpp"
 #include "support/bits.hpp"
 #include "support/drivers.hpp"
@@ -25,6 +26,8 @@
 namespace zonaris::test {
 
 namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The coordinates handed out again at random among the individuals: no
 // spatial structure is left.
@@ -60,6 +63,7 @@ struct PermutationCall {
   std::vector<std::int32_t> status;
   zna_permutation_outputs outputs;
   std::size_t outputs_size = sizeof(zna_permutation_outputs);  // as the caller compiled it
+  long long maxima_count = 0;                                  // 0: all m
 
   PermutationCall(Scene s, int grid_size, long long permutations)
       : sample(std::move(s)), n(grid_size) {
@@ -82,7 +86,8 @@ struct PermutationCall {
     const auto cells = static_cast<std::size_t>(n * n);
     for (auto* v : {&m, &a, &p, &p_fwer, &q, &studentised}) v->assign(cells, 7.0);
     status.assign(cells, 99);
-    maxima.assign(static_cast<std::size_t>(permutation.permutations), 7.0);
+    maxima.assign(
+        static_cast<std::size_t>(maxima_count > 0 ? maxima_count : permutation.permutations), 7.0);
     zna_surfaces out;
     zna_surfaces_defaults(&out);
     out.magnitude = m.data();
@@ -94,6 +99,7 @@ struct PermutationCall {
     outputs.p_fwer = p_fwer.data();
     outputs.q = q.data();
     outputs.null_maxima = maxima.data();
+    outputs.null_maxima_count = maxima_count;
     outputs.studentised = studentised.data();
     return zna_permutation_test(&samples, &g, &options, &permutation, &run_options, &out, &outputs,
                                 &error);
@@ -253,6 +259,77 @@ TEST(PermutationTest, GivesThePOfABruteForceLoopOverTheMapForTheAdaptiveKernel) 
   expect_p_from_exceedances(call, exceed, 19);
 }
 
+// More permutations than one batch of the second pass: every permutation's
+// maximum, p_fwer and the global p from the driver run on each permuted
+// sample, the maxima taken and counted here over all m at once.
+TEST(PermutationTest, GivesTheFamilyWisePOfABruteForceLoopAcrossBatches) {
+  namespace permutation = analysis::permutation;
+  constexpr long long m = permutation::kBatch + 37;
+  PermutationCall call(two_populations(16, 4), 3, m);
+  call.bandwidth = 4.0;
+  call.run_options.threads = 3;
+  call.run_options.tile_cells = 8;  // two tiles, so two workers' maxima merge
+  ASSERT_EQ(call.run(), ZNA_OK) << call.error.message;
+
+  const Scene& s = call.sample;
+  const test::Driver& wombling_codo = test::driver("wombling_codo");
+  const std::vector<double> mask(call.m.size(), 1.0);
+  test::Inputs in =
+      test::map_inputs(s.coords.data(), s.n_ind, call.grid.data(), call.n, call.grid.data(), call.n,
+                       mask.data(), nullptr, call.bandwidth);
+  in.n_columns = s.n_col;
+  in.n_alleles = s.n_alleles.data();
+  std::vector<std::size_t> tested;
+  for (std::size_t c = 0; c < call.m.size(); ++c) {
+    if (call.status[c] == ZNA_CELL_VALUE) tested.push_back(c);
+  }
+  ASSERT_GT(tested.size(), 4u);
+  const permutation::Shuffler shuffler(s.n_ind);
+  std::vector<int> source(static_cast<std::size_t>(s.n_ind));
+  std::vector<double> permuted(s.genotypes.size());
+  std::vector<double> statistics;  // m x tested
+  std::vector<permutation::Moments> moments(tested.size());
+  for (long long k = 1; k <= m; ++k) {
+    permute_individuals(shuffler, 1, static_cast<std::uint64_t>(k), s, source, permuted);
+    in.data = permuted.data();
+    test::Surfaces out(call.m.size(), 4);
+    wombling_codo.library(in, out.outputs());
+    for (std::size_t e = 0; e < tested.size(); ++e) {
+      statistics.push_back(out[0][tested[e]]);
+      moments[e].add(out[0][tested[e]]);
+    }
+  }
+  std::vector<double> maxima(static_cast<std::size_t>(m), -kInfinity);
+  for (std::size_t k = 0; k < maxima.size(); ++k) {
+    for (std::size_t e = 0; e < tested.size(); ++e) {
+      const double t = permutation::studentise(statistics[k * tested.size() + e], moments[e].mean(),
+                                               moments[e].sd());
+      if (t > maxima[k]) maxima[k] = t;
+    }
+  }
+  EXPECT_TRUE(same_bits(maxima, call.maxima));
+  double observed_maximum = -kInfinity;
+  for (std::size_t e = 0; e < tested.size(); ++e) {
+    const double t = call.studentised[tested[e]];
+    observed_maximum = std::max(observed_maximum, t);
+    const auto at_or_above =
+        std::count_if(maxima.begin(), maxima.end(), [&](double x) { return x >= t; });
+    EXPECT_TRUE(same_bits(static_cast<double>(at_or_above + 1) / (m + 1.0), call.p_fwer[tested[e]]))
+        << "cell " << tested[e];
+  }
+  const auto beyond =
+      std::count_if(maxima.begin(), maxima.end(), [&](double x) { return x >= observed_maximum; });
+  EXPECT_TRUE(same_bits(static_cast<double>(beyond + 1) / (m + 1.0), call.outputs.global_p));
+
+  // A caller asking for the first maxima alone gets those, and the same p.
+  PermutationCall first(two_populations(16, 4), 3, m);
+  first.bandwidth = 4.0;
+  first.maxima_count = 5;
+  ASSERT_EQ(first.run(), ZNA_OK) << first.error.message;
+  EXPECT_TRUE(same_bits(first.maxima.data(), call.maxima.data(), 5));
+  EXPECT_TRUE(same_bits(first.p_fwer, call.p_fwer));
+}
+
 TEST(PermutationTest, GivesTheSameBitsForAnyThreadCountAndTileSize) {
   PermutationCall first(two_populations(90, 3), 12, 49);
   ASSERT_EQ(first.run(), ZNA_OK) << first.error.message;
@@ -294,29 +371,36 @@ TEST(PermutationTest, KeptAndRegeneratedSecondPassesAgree) {
   const permutation::Shuffler shuffler(s.n_ind);
   const permutation::GaussianOperators operators(s.coords.data(), s.n_ind, s.grid_x.data(),
                                                  s.grid_y.data(), s.bandwidth);
+  struct Run {
+    permutation::Outcome outcome;
+    std::vector<double> maxima = std::vector<double>(30);
+  };
   const auto outcome = [&](std::size_t statistic_bytes) {
+    Run r;
     permutation::Settings settings;
     settings.seed = 7;
     settings.permutations = 30;
     settings.threads = 2;
     settings.statistic_bytes = statistic_bytes;
-    permutation::Outcome out;
-    EXPECT_EQ(permutation::run(st, shuffler, operators, family, settings, out),
+    settings.maxima = r.maxima.data();
+    settings.maxima_count = 30;
+    EXPECT_EQ(permutation::run(st, shuffler, operators, family, settings, r.outcome),
               permutation::Status::ok);
-    return out;
+    return r;
   };
-  const permutation::Outcome kept = outcome(std::size_t{16} << 20);
+  const Run kept = outcome(std::size_t{16} << 20);
   const std::size_t one_tile_of_64 = 64 * 30 * sizeof(double);
   for (const std::size_t room : {std::size_t{0}, one_tile_of_64}) {
     SCOPED_TRACE(room);
-    const permutation::Outcome other = outcome(room);
-    for (const auto member :
-         {&permutation::Outcome::observed, &permutation::Outcome::p, &permutation::Outcome::p_fwer,
-          &permutation::Outcome::q, &permutation::Outcome::maxima}) {
-      ASSERT_EQ((kept.*member).size(), (other.*member).size());
-      EXPECT_TRUE(same_bits((kept.*member).data(), (other.*member).data(), (kept.*member).size()));
+    const Run other = outcome(room);
+    for (const auto member : {&permutation::Outcome::observed, &permutation::Outcome::p,
+                              &permutation::Outcome::p_fwer, &permutation::Outcome::q}) {
+      ASSERT_EQ((kept.outcome.*member).size(), (other.outcome.*member).size());
+      EXPECT_TRUE(same_bits((kept.outcome.*member).data(), (other.outcome.*member).data(),
+                            (kept.outcome.*member).size()));
     }
-    EXPECT_TRUE(same_bits(kept.global_p, other.global_p));
+    EXPECT_TRUE(same_bits(kept.maxima, other.maxima));
+    EXPECT_TRUE(same_bits(kept.outcome.global_p, other.outcome.global_p));
   }
 }
 
@@ -572,6 +656,8 @@ TEST(PermutationTest, RefusesWhatItCannotTestAndStopsWhenCancelled) {
        "grid"},
       {"cancelled", [](PermutationCall& c) { c.run_options.progress = cancel_at_once; },
        ZNA_ERR_CANCELLED, "progress"},
+      {"more maxima than permutations", [](PermutationCall& c) { c.maxima_count = 200; },
+       ZNA_ERR_ARGUMENT, "null_maxima_count"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -180,10 +181,15 @@ TEST(LocalSupport, AWindowWiderThanTheSampleKeepsItsSupport) {
   const Scene base = pooled_scene(5, 60, 60, 1.0);
   const auto site = support::site_index(base.coords.data(), 60, n_sites);
   const auto wide = measure(pooled_scene(5, 60, 60, 50.0), site, n_sites, 50.0);
-  const auto wider = measure(pooled_scene(5, 60, 60, 5000.0), site, n_sites, 5000.0);
   EXPECT_GT(wide.rcond, 0.5);
-  EXPECT_NEAR(wider.rcond, wide.rcond, 1e-3);
-  EXPECT_TRUE(support::supported(wider, support::Thresholds{}));
+  // Up to the largest finite bandwidth, where the coordinates over the
+  // bandwidth square to subnormal numbers and then to 0: the global plane.
+  for (const double h : {5000.0, 1e154, 1e155, 1e300, std::numeric_limits<double>::max()}) {
+    SCOPED_TRACE(h);
+    const auto wider = measure(pooled_scene(5, 60, 60, h), site, n_sites, h);
+    EXPECT_NEAR(wider.rcond, wide.rcond, 1e-3);
+    EXPECT_TRUE(support::supported(wider, support::Thresholds{}));
+  }
 }
 
 TEST(LocalSupport, SitesAreExactCoordinatePairsInAscendingOrder) {

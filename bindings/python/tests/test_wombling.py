@@ -182,3 +182,16 @@ def test_progress_is_reported_and_can_cancel():
     assert reports and reports[-1][0] == reports[-1][1]
     with pytest.raises(zonaris.Cancelled):
         zonaris.wombling(df, kind="codominant", bandwidth=10, progress=lambda done, total: False)
+
+
+def test_a_bandwidth_far_beyond_the_samples_gives_the_global_fit():
+    # Past some 1e154 the coordinates over the bandwidth square to subnormal
+    # numbers; the support must not read that as a degenerate design.
+    df = pd.read_csv(os.path.join(EXAMPLES, "quantitative.csv"), index_col="id")
+    wide = zonaris.wombling(df, kind="quantitative", bandwidth=1e6, centre=True, cells=10)
+    assert (wide.status == 0).sum() > 20
+    for bandwidth in (1e155, 1e300, np.finfo(float).max):
+        widest = zonaris.wombling(df, kind="quantitative", bandwidth=bandwidth, centre=True,
+                                  cells=10)
+        assert np.array_equal(widest.status, wide.status), bandwidth
+        np.testing.assert_allclose(widest.magnitude, wide.magnitude, rtol=1e-8)

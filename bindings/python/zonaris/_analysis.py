@@ -7,6 +7,7 @@ defaults for any field added after them.
 """
 
 import ctypes
+import threading
 
 import numpy as np
 
@@ -24,7 +25,7 @@ PROGRESS = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_longlong, ct
 
 
 class Cancelled(RuntimeError):
-    """The progress callback asked to stop (returned False, or raised)."""
+    """The progress callback asked to stop (returned False)."""
 
 
 class Error(ctypes.Structure):
@@ -128,7 +129,8 @@ class PermutationOutputs(_Sized):
     _fields_ = [("size", ctypes.c_size_t), ("p", _D), ("p_fwer", _D), ("q", _D),
                 ("null_maxima", _D), ("observed_maximum", ctypes.c_double),
                 ("global_p", ctypes.c_double), ("tested_cells", ctypes.c_longlong),
-                ("generator", ctypes.c_char_p), ("studentised", _D)]
+                ("generator", ctypes.c_char_p), ("studentised", _D),
+                ("null_maxima_count", ctypes.c_longlong)]
 
 
 _SIZED = [RunOptions, Thresholds, Samples, Selection, MapOptions, Grid, Surfaces,
@@ -246,30 +248,96 @@ def thresholds(min_support):
     return t
 
 
-def run_options(threads=0, progress=None):
-    """zna_run_options with a thread count and an optional Python progress
-    callback progress(done, total) -> bool (False cancels), or True for a
-    text bar on stderr. Returns the struct
-    and the ctypes callback, which must outlive the call."""
-    threads = a.integer("threads", threads, 0)
-    run = RunOptions(threads=threads)
-    callback = None
-    if progress is True:
-        progress = TextBar()
-    elif progress is False:
-        progress = None
-    if progress is not None:
-        if not callable(progress):
-            a.fail("progress", "must be True, False or callable as progress(done, total)")
+class Run:
+    """zna_run_options for one library call, and the call itself.
 
-        def report(_user, done, total):
+    The call runs on a worker thread while the calling thread waits in short
+    steps, so that Ctrl-C reaches Python within a fraction of a second even
+    in a long call: it sets a flag that the library's progress callback
+    (always installed, on the worker thread, where no signal is delivered)
+    returns as a cancellation, and once the library has stopped the
+    KeyboardInterrupt is raised. The caller's progress(done, total) -> bool
+    runs on the calling thread, the worker waiting for its answer; False, or
+    an exception, cancels the call (the exception is raised again)."""
+
+    _STEP = 0.05  # seconds between looks at the worker
+
+    def __init__(self, threads=0, progress=None):
+        threads = a.integer("threads", threads, 0)
+        if progress is True:
+            progress = TextBar()
+        elif progress is False:
+            progress = None
+        if progress is not None and not callable(progress):
+            a.fail("progress", "must be True, False or callable as progress(done, total)")
+        self._progress = progress
+        self._cancel = threading.Event()
+        self._changed = threading.Condition()
+        self._pending = None  # a report waiting for the calling thread's answer
+        self._answer = None
+        self._finished = False
+        self._callback = PROGRESS(self._report)  # must outlive the call
+        self.options = RunOptions(threads=threads, progress=self._callback)
+
+    def _report(self, _user, done, total):
+        # On the worker thread, inside the library: nothing here may raise.
+        if self._progress is None or self._cancel.is_set():
+            return 0 if self._cancel.is_set() else 1
+        with self._changed:
+            self._pending, self._answer = (done, total), None
+            self._changed.notify_all()
+            while self._answer is None and not self._cancel.is_set():
+                self._changed.wait(self._STEP)
+            return 0 if self._cancel.is_set() or self._answer is False else 1
+
+    def call(self, function, *args):
+        """function(*args) on a worker thread; returns its result."""
+        outcome, failure = [], []
+
+        def work():
             try:
-                return 0 if progress(done, total) is False else 1
-            except BaseException:  # an exception cannot cross C: cancel instead
-                return 0  # (Ctrl-C in a callback thus stops the map)
-        callback = PROGRESS(report)
-        run.progress = callback
-    return run, callback
+                outcome.append(function(*args))
+            except BaseException as error:  # a ctypes error: raised again on the calling thread
+                failure.append(error)
+            finally:
+                with self._changed:
+                    self._finished = True
+                    self._changed.notify_all()
+
+        worker = threading.Thread(target=work, name="zonaris call", daemon=True)
+        try:
+            worker.start()
+            self._serve()
+        except BaseException:  # Ctrl-C, or the progress callback's own exception
+            self._cancel.set()
+            with self._changed:
+                self._changed.notify_all()
+            while worker.is_alive():  # the library stops at its next report
+                try:
+                    worker.join(self._STEP)
+                except KeyboardInterrupt:
+                    pass
+            raise
+        worker.join()
+        if failure:
+            raise failure[0]
+        return outcome[0]
+
+    def _serve(self):
+        """Answer the worker's progress reports until the call is over."""
+        while True:
+            with self._changed:
+                while self._pending is None and not self._finished:
+                    self._changed.wait(self._STEP)
+                if self._pending is None:
+                    return
+                report, self._pending = self._pending, None
+            go_on = self._progress(*report) is not False
+            with self._changed:
+                self._answer = go_on
+                if not go_on:
+                    self._cancel.set()
+                self._changed.notify_all()
 
 
 def grid_struct(grid_x, grid_y, mask):
@@ -303,8 +371,8 @@ def map_surfaces(samples_struct, grid_x, grid_y, mask, options, run, names, domi
     grid = grid_struct(grid_x, grid_y, mask)
     surfaces, out = surfaces_struct(grid_x.shape[0], grid_y.shape[0], dominant_locus, support)
     error = Error()
-    status = analysis().zna_map(ctypes.byref(samples_struct), ctypes.byref(grid),
-                                ctypes.byref(options), ctypes.byref(run), ctypes.byref(surfaces),
-                                ctypes.byref(error))
+    status = run.call(analysis().zna_map, ctypes.byref(samples_struct), ctypes.byref(grid),
+                      ctypes.byref(options), ctypes.byref(run.options), ctypes.byref(surfaces),
+                      ctypes.byref(error))
     raise_for(status, error, names)
     return out

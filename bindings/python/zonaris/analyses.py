@@ -157,7 +157,9 @@ def wombling(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
     support: also return each layer's n_eff, sites_eff and rcond surfaces.
     threads: worker threads, 0 for all cores (the bits do not depend on it).
     progress: True for a text bar on stderr, or progress(done, total) called
-      on this thread; returning False cancels (zonaris.Cancelled).
+      on this thread; returning False cancels (zonaris.Cancelled), an
+      exception cancels and is raised again. Ctrl-C stops the call within a
+      fraction of a second, with or without it (KeyboardInterrupt).
     crs: the coordinates' CRS ("EPSG:32633", a PROJ string or WKT), kept with
       the result (to_xarray); the package does not reproject.
 
@@ -167,7 +169,7 @@ def wombling(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
                          (grid_x, grid_y, cells, step, margin, mask), None, min_support)
     h, choice = _bandwidth(prepared, bandwidth, (trait, locus, allele), min_support, threads,
                            progress)
-    run, _callback = an.run_options(threads, progress)
+    run = an.Run(threads, progress)
     out = an.map_surfaces(prepared.struct, prepared.grid_x, prepared.grid_y, prepared.mask,
                           prepared.options(h), run, prepared.error_names,
                           dominant_locus=len(prepared.names) == 2, support=support)

@@ -96,10 +96,10 @@ def choose_bandwidth(data, kind: Optional[str] = None, *, criterion: str = "cv",
     rows = (an.BandwidthEvaluation * capacity.value)()
     choice = an.BandwidthChoice()
     choice.size = ctypes.sizeof(choice)
-    run, _callback = an.run_options(threads, progress)
-    status = library.zna_choose_bandwidth(ctypes.byref(s.struct()), ctypes.byref(options),
-                                          ctypes.byref(run), ctypes.byref(choice), rows,
-                                          capacity.value, ctypes.byref(error))
+    run = an.Run(threads, progress)
+    status = run.call(library.zna_choose_bandwidth, ctypes.byref(s.struct()),
+                      ctypes.byref(options), ctypes.byref(run.options), ctypes.byref(choice), rows,
+                      capacity.value, ctypes.byref(error))
     an.raise_for(status, error, names)
     evaluations = np.array([(r.at, r.score, r.unsupported, r.trace)
                             for r in rows[:choice.n_evaluated]],

@@ -166,7 +166,7 @@ class _Grid:
         return data
 
     def mapped(self, options, dominant_locus=False):
-        run, _callback = an.run_options(self.threads)
+        run = an.Run(self.threads)
         return an.map_surfaces(self.samples(), self.grid_x, self.grid_y, self.mask, options, run,
                                self.names, dominant_locus=dominant_locus)
 

@@ -10,6 +10,8 @@ from . import _arguments as a
 from .analyses import _bandwidth, _crs, _Prepared
 from .result import Wombling
 
+_NULL_MAXIMA = 65536
+
 
 def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
                      permutations: int = 999, seed: int = 1, strata: Optional[Sequence] = None,
@@ -29,7 +31,8 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
     (seed, k) alone. The first layer's significance holds p (per cell),
     p_fwer (family-wise, max-T over the tested cells) and q
     (Benjamini-Hochberg); result.permutation holds global_p, the generator's
-    name, the null maxima and the counts. The arguments are wombling()'s.
+    name, the null maxima (of the first min(permutations, 65536)
+    permutations: memory does not grow with permutations) and the counts. The arguments are wombling()'s.
 
     Free permutation destroys every spatial structure, isolation by distance
     included: under isolation by distance it flags boundaries everywhere. Use
@@ -53,18 +56,21 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
     n_x, n_y = prepared.grid_x.shape[0], prepared.grid_y.shape[0]
     surfaces, out = an.surfaces_struct(n_x, n_y, len(prepared.names) == 2, support)
     significance = {name: np.empty((n_x, n_y), order="F") for name in ("p", "p_fwer", "q")}
-    maxima = np.empty(m)
+    # The null's maxima of the first permutations alone: a fixed sample of
+    # the null whatever m, so that memory does not grow with m.
+    maxima = np.empty(min(m, _NULL_MAXIMA))
     outputs = an.PermutationOutputs()
     for name, values in significance.items():
         setattr(outputs, name, a.pointer(values))
     outputs.null_maxima = a.pointer(maxima)
-    run, _callback = an.run_options(threads, progress)
+    outputs.null_maxima_count = maxima.shape[0]
+    run = an.Run(threads, progress)
     error = an.Error()
     grid = an.grid_struct(prepared.grid_x, prepared.grid_y, prepared.mask)
-    status = an.analysis().zna_permutation_test(
-        ctypes.byref(prepared.struct), ctypes.byref(grid), ctypes.byref(prepared.options(h)),
-        ctypes.byref(options), ctypes.byref(run), ctypes.byref(surfaces), ctypes.byref(outputs),
-        ctypes.byref(error))
+    status = run.call(
+        an.analysis().zna_permutation_test, ctypes.byref(prepared.struct), ctypes.byref(grid),
+        ctypes.byref(prepared.options(h)), ctypes.byref(options), ctypes.byref(run.options),
+        ctypes.byref(surfaces), ctypes.byref(outputs), ctypes.byref(error))
     an.raise_for(status, error, prepared.error_names)
     result = prepared.result(out, h, choice, significance)
     result.crs = _crs(crs)

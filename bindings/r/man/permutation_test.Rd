@@ -32,7 +32,8 @@ permutation_test(x, bandwidth, kind = NULL, permutations = 999L, seed = 1L,
 \code{p_fwer} and \code{q} matrices (\code{NA} where the status is not 0), and
 whose \code{permutation} element holds \code{global_p} (for a boundary
 anywhere), \code{observed_maximum}, \code{tested_cells}, \code{generator},
-\code{null_maxima} and the settings. \code{plot} outlines the cells with
+\code{null_maxima} (those of the first 65536 permutations at most) and the
+settings. \code{plot} outlines the cells with
 \code{p_fwer} at most 0.05.}
 \examples{
 data(zonaris_sample)

@@ -256,7 +256,8 @@ SEXP zn_choose_bandwidth(SEXP s, SEXP options, SEXP range, SEXP thresholds, SEXP
 
 /* As zn_map, then the permutation test: permutation = c(m, seed) as doubles
  * (the seed below 2^53), strata NULL or n_ind integers. Adds p, p_fwer, q,
- * null_maxima and the scalars to zn_map's list. */
+ * null_maxima (of the first min(m, 65536) permutations) and the scalars to
+ * zn_map's list. */
 SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection,
                          SEXP bandwidth, SEXP thresholds, SEXP threads, SEXP flags,
                          SEXP permutation, SEXP strata) {
@@ -302,7 +303,10 @@ SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selec
   zna_permutation_outputs po_out;
   zna_permutation_outputs_defaults(&po_out);
   for (int k = 8; k < 11; ++k) SET_VECTOR_ELT(out, k, surface(grid.n_x, grid.n_y, REALSXP));
-  SET_VECTOR_ELT(out, 11, Rf_allocVector(REALSXP, (R_xlen_t)po.permutations));
+  /* The null's maxima of the first permutations alone: a fixed sample of the
+   * null whatever m, so that memory does not grow with m. */
+  po_out.null_maxima_count = po.permutations < 65536 ? po.permutations : 65536;
+  SET_VECTOR_ELT(out, 11, Rf_allocVector(REALSXP, (R_xlen_t)po_out.null_maxima_count));
   po_out.p = REAL(VECTOR_ELT(out, 8));
   po_out.p_fwer = REAL(VECTOR_ELT(out, 9));
   po_out.q = REAL(VECTOR_ELT(out, 10));

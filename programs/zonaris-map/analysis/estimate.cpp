@@ -20,12 +20,6 @@ constexpr std::size_t kCalibrationShare = 10;
 constexpr std::size_t kBlockCells = 8;
 constexpr std::size_t kRunsPerThread = 2;
 
-std::size_t peak_resident_bytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<std::size_t>(usage.ru_maxrss) * 1024u;  // kilobytes on Linux
-}
-
 // The time every thread of the process has spent so far: in its own code
 // (user), and in all, with the kernel's work for it (page faults of new
 // memory, mostly, which each call pays for its own allocations).
@@ -90,21 +84,10 @@ std::string seconds_text(double s) {
   return buffer;
 }
 
-std::string bytes_text(std::size_t bytes) {
-  char buffer[64];
-  const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
-  if (mib < 1024.0) {
-    std::snprintf(buffer, sizeof buffer, "%.1f MiB", mib);
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%.2f GiB", mib / 1024.0);
-  }
-  return buffer;
-}
-
 }  // namespace
 
 Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side, unsigned threads,
-                      double reading_seconds) {
+                      double reading_seconds, const MemoryPlan& memory) {
   Estimate e;
   const Samples& s = in.samples;
   e.individuals = s.n_ind;
@@ -181,7 +164,12 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
   }
   e.mapping_seconds = (call_seconds + e.seconds_per_cell * static_cast<double>(e.admitted)) *
                       static_cast<double>(e.permutations + 1);
-  e.peak_bytes = peak_resident_bytes();
+  e.peak_bytes = memory.peak();
+  if (const std::optional<AvailableMemory> available = available_memory()) {
+    e.available_bytes = available->bytes;
+    e.available_source = available->source;
+    e.fits = e.peak_bytes <= memory.held || e.peak_bytes - memory.held <= available->bytes;
+  }
   return e;
 }
 
@@ -203,7 +191,11 @@ std::string describe(const Estimate& e, const Analysis& a) {
   line("permutations", std::to_string(e.permutations));
   line("threads", std::to_string(e.threads));
   line("peak memory", bytes_text(e.peak_bytes) + " (" + std::to_string(e.peak_bytes) +
-                          " bytes; reading and mapping, writing not included)");
+                          " bytes; reading, mapping and writing)");
+  if (!e.available_source.empty()) {
+    line("available memory", bytes_text(e.available_bytes) + " (" + e.available_source + ")" +
+                                 (e.fits ? "" : ": the run would be refused"));
+  }
   line("time", seconds_text(e.total_seconds()) + " (reading " + seconds_text(e.reading_seconds) +
                    ", mapping " + seconds_text(e.mapping_seconds) + ": " +
                    seconds_text(e.seconds_per_cell) + " per cell from " +

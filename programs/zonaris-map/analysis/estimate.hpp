@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/analysis.hpp"
+#include "analysis/memory_plan.hpp"
 
 namespace zmap {
 
@@ -19,7 +20,10 @@ struct Estimate {
   std::size_t admitted = 0;  // cells the mask admits: the cells computed
   long long permutations = 0;
   unsigned threads = 1;
-  std::size_t peak_bytes = 0;  // the process's peak resident memory
+  std::size_t peak_bytes = 0;       // the run's planned peak, writers included
+  std::size_t available_bytes = 0;  // what the machine has free beyond what the run holds
+  std::string available_source;     // empty when unknown
+  bool fits = true;                 // whether the run would be admitted
   double reading_seconds = 0.0;
   std::size_t calibration_cells = 0;
   double seconds_per_cell = 0.0;         // wall time per admitted cell on `threads`
@@ -33,12 +37,11 @@ struct Estimate {
 // threads to every admitted cell, spread over the threads. The calibration
 // doubles its cells until the last doubling took a quarter of a second more
 // or another would pass a tenth of the admitted cells. The time assumes that
-// the threads have their cores to themselves. The peak is the process's own
-// peak resident memory after the calibration, which has made the run's
-// allocations: the table, the samples and the surfaces.
+// the threads have their cores to themselves. The peak is the run's memory
+// plan, the figure a run checks against the machine's available memory.
 // `reading_seconds` is the time the run spent before mapping.
 Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side, unsigned threads,
-                      double reading_seconds);
+                      double reading_seconds, const MemoryPlan& memory);
 
 // The estimate as "name: value" lines for people and scripts.
 std::string describe(const Estimate& e, const Analysis& a);

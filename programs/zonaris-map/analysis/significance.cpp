@@ -1,5 +1,6 @@
 #include "analysis/significance.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -29,11 +30,12 @@ void record(const PermutationOptions& test, const zna_permutation_outputs& resul
 }
 
 // The library's test of the cells of `in`, writing into `out` (from
-// prepare_surfaces). False when no cell has a value to test.
+// prepare_surfaces), with the maxima of the first `maxima_count`
+// permutations. False when no cell has a value to test.
 bool run_test(const AnalysisInputs& in, const Analysis& a, const PermutationOptions& test,
               const std::vector<int>* strata, int tile_side, unsigned threads,
               const ProgressSink& progress, std::vector<Surface>& out,
-              std::vector<double>* studentised, std::vector<double>& maxima,
+              std::vector<double>* studentised, std::vector<double>& maxima, long long maxima_count,
               zna_permutation_outputs& result) {
   LibraryCall call(in, a, tile_side, threads, progress, out);
   // The library's tiles of the test count tested cells, not grid cells; its
@@ -51,8 +53,9 @@ bool run_test(const AnalysisInputs& in, const Analysis& a, const PermutationOpti
   tested.p.resize(cells);
   tested.p_fwer.resize(cells);
   tested.q.resize(cells);
-  maxima.resize(static_cast<std::size_t>(test.permutations));
+  maxima.resize(static_cast<std::size_t>(maxima_count));
   zna_permutation_outputs_defaults(&result);
+  result.null_maxima_count = maxima_count;
   result.p = tested.p.data();
   result.p_fwer = tested.p_fwer.data();
   result.q = tested.q.data();
@@ -81,7 +84,7 @@ std::vector<Surface> compute_with_test(const AnalysisInputs& in, const Analysis&
   std::vector<Surface> out = prepare_surfaces(in, a);
   zna_permutation_outputs result;
   if (!run_test(in, a, test, strata, tile_side, threads, progress, out, nullptr, null.maxima,
-                result)) {
+                std::min(test.permutations, kPictureMaxima), result)) {
     nothing_to_test();
   }
   record(test, result, null);
@@ -95,7 +98,7 @@ TestedPart test_part(const AnalysisInputs& in, const Analysis& a, const Permutat
   part.surfaces = prepare_surfaces(in, a);
   zna_permutation_outputs result;
   part.tested = run_test(in, a, test, strata, tile_side, threads, quiet, part.surfaces,
-                         &part.studentised, part.maxima, result);
+                         &part.studentised, part.maxima, test.permutations, result);
   if (!part.tested) {
     // A refused test leaves no surfaces behind; a part without a cell to
     // test is no error while another part has one.
@@ -116,7 +119,7 @@ void combine_parts(const PermutationOptions& test, const std::vector<double>& st
   const std::size_t cells = tested.status.size();
   tested.p_fwer.resize(cells);
   tested.q.resize(cells);
-  null.maxima.resize(m);
+  null.maxima.resize(std::min(m, static_cast<std::size_t>(kPictureMaxima)));
 
   zna_permutation_parts parts;
   zna_permutation_parts_defaults(&parts);
@@ -133,6 +136,7 @@ void combine_parts(const PermutationOptions& test, const std::vector<double>& st
   result.p_fwer = tested.p_fwer.data();
   result.q = tested.q.data();
   result.null_maxima = null.maxima.data();
+  result.null_maxima_count = static_cast<long long>(null.maxima.size());
   zna_error error{};
   const int status = zna_permutation_combine(&parts, &result, &error);
   if (status != ZNA_OK) library_failure(status, error);

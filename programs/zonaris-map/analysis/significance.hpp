@@ -30,8 +30,11 @@ struct NullDistribution {
   long long tested_cells = 0;
   double observed_maximum = 0.0;  // the largest studentised statistic of the sample
   double global_p = 1.0;          // family-wise p of "a boundary anywhere"
-  std::vector<double> maxima;     // the maximum of each permutation, in order
+  // The maximum of each of the first min(m, kPictureMaxima) permutations, in
+  // order: a sample of the null for its picture, of fixed size whatever m.
+  std::vector<double> maxima;
 };
+inline constexpr long long kPictureMaxima = 65536;
 
 // The surfaces of compute(), the first (the tested one: the systemic value,
 // the variable, or a dominant locus's band present) with p, p_fwer and q.
@@ -48,7 +51,7 @@ struct TestedPart {
   std::vector<Surface> surfaces;
   bool tested = false;              // false: no cell of the part has a value
   std::vector<double> studentised;  // per cell: the observed studentised statistic
-  std::vector<double> maxima;       // per permutation, over the part's cells
+  std::vector<double> maxima;       // per permutation, over the part's cells: m doubles
 };
 TestedPart test_part(const AnalysisInputs& in, const Analysis& a, const PermutationOptions& test,
                      const std::vector<int>* strata, int tile_side, unsigned threads);

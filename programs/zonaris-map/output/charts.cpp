@@ -225,6 +225,9 @@ void write_null_chart(RunFolder& out, const std::string& name, PictureFormat for
                       " permutations; global p " +
                       global_p_relation(null.global_p, null.permutations);
   if (off_scale > 0) title += " (" + std::to_string(off_scale) + " infinite, not shown)";
+  if (static_cast<long long>(null.maxima.size()) < null.permutations) {
+    title += "; drawn: the first " + std::to_string(null.maxima.size());
+  }
   draw_picture(out, name, format, width, height, [&](cairo_t* cr) {
     // A margin on either side, so that a mark at the observed maximum never
     // lies on the frame.

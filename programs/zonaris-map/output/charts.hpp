@@ -17,7 +17,8 @@ namespace zmap {
 void write_bandwidth_chart(RunFolder& out, const std::string& name, PictureFormat format, int width,
                            const KernelChoice& choice);
 
-// A histogram of the permutation maxima with the observed maximum marked.
+// A histogram of the permutation maxima with the observed maximum marked:
+// those of the first permutations when there are more than kPictureMaxima.
 void write_null_chart(RunFolder& out, const std::string& name, PictureFormat format, int width,
                       const NullDistribution& null);
 

@@ -70,6 +70,7 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     require(out.p != nullptr, "p", "NULL");
     require(out.p_fwer != nullptr, "p_fwer", "NULL");
     require(out.q != nullptr, "q", "NULL");
+    const long long maxima_count = analysis::api::maxima_asked(out, po.permutations);
 
     // The surfaces, checked and mapped as zna_map does; its progress would
     // count cells, so only the permutations report.
@@ -119,6 +120,8 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     settings.tile_cells = r.tile_cells;
     settings.progress = r.progress;
     settings.progress_user = r.progress_user;
+    settings.maxima = out.null_maxima;
+    settings.maxima_count = maxima_count;
 
     permutation::Outcome outcome;
     switch (permutation::run(d, shuffler, operators, family, settings, outcome)) {

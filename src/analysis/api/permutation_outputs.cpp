@@ -4,9 +4,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "analysis/api/boundary.hpp"
 #include "analysis/permutation/generator.hpp"
 
 namespace zonaris::analysis::api {
+
+long long maxima_asked(const zna_permutation_outputs& out, long long m) {
+  if (out.null_maxima == nullptr) return 0;
+  require(out.null_maxima_count >= 0 && out.null_maxima_count <= m, "null_maxima_count",
+          "must lie in 0..permutations");
+  return out.null_maxima_count == 0 ? m : out.null_maxima_count;
+}
 
 void write_outcome(const permutation::Outcome& outcome, const std::vector<long long>& cells,
                    zna_permutation_outputs& out, zna_permutation_outputs* caller) {
@@ -16,9 +24,6 @@ void write_outcome(const permutation::Outcome& outcome, const std::vector<long l
     out.p_fwer[c] = outcome.p_fwer[e];
     out.q[c] = outcome.q[e];
     if (out.studentised != nullptr) out.studentised[c] = outcome.studentised[e];
-  }
-  if (out.null_maxima != nullptr) {
-    std::memcpy(out.null_maxima, outcome.maxima.data(), outcome.maxima.size() * sizeof(double));
   }
   out.observed_maximum = outcome.observed_maximum;
   out.global_p = outcome.global_p;

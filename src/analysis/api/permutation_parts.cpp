@@ -10,6 +10,7 @@
 
 #include "analysis/api/boundary.hpp"
 #include "analysis/api/permutation_outputs.hpp"
+#include "analysis/permutation/engine.hpp"
 #include "analysis/permutation/null_distribution.hpp"
 
 namespace {
@@ -70,13 +71,24 @@ int zna_permutation_combine(const zna_permutation_parts* parts, zna_permutation_
       studentised.push_back(in.studentised[c]);
     }
     if (family.empty()) throw Refusal(ZNA_ERR_DATA, "status", "status: no cell was tested");
-    const auto m = static_cast<std::size_t>(in.permutations);
-    std::vector<double> maxima(m, -std::numeric_limits<double>::infinity());
-    for (long long b = 0; b < in.n_parts; ++b) {
-      const double* share = in.maxima + static_cast<std::size_t>(b) * m;
-      permutation::merge_maxima(maxima, std::vector<double>(share, share + m));
+    // The parts' maxima merged and counted a batch of permutations at a time,
+    // as the test itself counts them.
+    const long long m = in.permutations;
+    const long long asked = zonaris::analysis::api::maxima_asked(out, m);
+    permutation::FamilyCounts counts(studentised);
+    std::vector<double> merged(static_cast<std::size_t>(std::min(m, permutation::kBatch)));
+    for (long long first = 0; first < m; first += permutation::kBatch) {
+      const auto size = static_cast<std::size_t>(std::min(m - first, permutation::kBatch));
+      std::fill(merged.begin(), merged.begin() + static_cast<std::ptrdiff_t>(size),
+                -std::numeric_limits<double>::infinity());
+      for (long long b = 0; b < in.n_parts; ++b) {
+        permutation::merge_maxima(merged.data(), in.maxima + b * m + first, size);
+      }
+      for (std::size_t k = 0; k < size; ++k) counts.add(merged[k]);
+      const long long kept = std::min<long long>(asked - first, static_cast<long long>(size));
+      if (kept > 0) std::copy(merged.begin(), merged.begin() + kept, out.null_maxima + first);
     }
-    permutation::FamilyAdjustment adjusted = permutation::adjust_family(p, studentised, maxima);
+    permutation::FamilyAdjustment adjusted = counts.adjust(p);
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (double* v : {out.p, out.p_fwer, out.q, out.studentised}) {
@@ -87,7 +99,6 @@ int zna_permutation_combine(const zna_permutation_parts* parts, zna_permutation_
     outcome.studentised = std::move(studentised);
     outcome.p_fwer = std::move(adjusted.p_fwer);
     outcome.q = std::move(adjusted.q);
-    outcome.maxima = std::move(maxima);
     outcome.observed_maximum = adjusted.observed_maximum;
     outcome.global_p = adjusted.global_p;
     zonaris::analysis::api::write_outcome(outcome, family, out, outputs);

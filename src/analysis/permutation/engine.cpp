@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <numeric>
@@ -40,6 +41,13 @@ struct PerCell {
   explicit PerCell(std::size_t n) : observed(n), mean(n), sd(n), exceedances(n) {}
 };
 
+// The permutations k = first..last of the second pass, a batch.
+struct Batch {
+  long long first = 1, last = 0;
+  bool with_first_pass = false;  // the first batch also runs the first pass over all m
+  std::size_t size() const noexcept { return static_cast<std::size_t>(last - first + 1); }
+};
+
 class Run {
  public:
   Run(const Description& analysis, const Shuffler& shuffler, const OperatorSource& operators,
@@ -47,7 +55,9 @@ class Run {
       : kernels_(blocks::kernels()), shuffler_(shuffler), operators_(operators), family_(family),
         settings_(settings), terms_(analysis, settings.term_budget), cells_(family.size()),
         tile_(tile_size()), tiles_((family.size() + tile_ - 1) / tile_),
-        keeps_(kept_bytes(tile_) <= settings.statistic_bytes) {}
+        keeps_(settings.permutations <= kBatch && kept_bytes(tile_) <= settings.statistic_bytes),
+        workers_(static_cast<std::size_t>(std::max<long long>(
+            1, std::min<long long>(settings.threads, static_cast<long long>(tiles_))))) {}
 
   Status execute(Outcome& outcome);
 
@@ -60,9 +70,16 @@ class Run {
                ? std::numeric_limits<std::size_t>::max()
                : tile * m * sizeof(double);
   }
-  void work(std::vector<double>& maxima) noexcept;
-  void tile(std::size_t t, TileOperators& operators, Evaluator& evaluator, std::vector<int>& source,
-            std::vector<double>& statistic, std::vector<double>& kept, std::vector<double>& maxima);
+  // Runs every tile over one batch on the workers while the calling thread
+  // reports progress; each worker's maxima of the batch end in `maxima`.
+  Status run_batch(const Batch& batch, std::vector<std::vector<double>>& maxima);
+  void work(const Batch& batch, std::vector<double>& maxima) noexcept;
+  void tile(std::size_t t, const Batch& batch, TileOperators& operators, Evaluator& evaluator,
+            std::vector<int>& source, std::vector<double>& statistic, std::vector<double>& kept,
+            std::vector<double>& maxima);
+  void first_pass(std::size_t first, std::size_t count, TileOperators& operators,
+                  Evaluator& evaluator, std::vector<int>& source, std::vector<double>& statistic,
+                  std::vector<double>& kept);
   bool stopped() const noexcept { return stop_.load(std::memory_order_relaxed); }
   void fail(Status status) noexcept;
 
@@ -78,8 +95,9 @@ class Run {
   const std::size_t tiles_;
   // Whether the first pass keeps a tile's statistics for the second, which
   // then reads them instead of evaluating the permutations again: the same
-  // values, so the same bits.
+  // values, so the same bits. Only in a run of one batch.
   const bool keeps_;
+  const std::size_t workers_;
 
   std::atomic<std::size_t> next_tile_{0};
   std::atomic<bool> stop_{false};
@@ -112,14 +130,11 @@ void Run::fail(Status status) noexcept {
   stop_ = true;
 }
 
-void Run::tile(std::size_t index, TileOperators& operators, Evaluator& evaluator,
-               std::vector<int>& source, std::vector<double>& statistic, std::vector<double>& kept,
-               std::vector<double>& maxima) {
-  const std::size_t first = index * tile_;
-  const std::size_t count = std::min(tile_, family_.size() - first);
-  if (operators.build(operators_, family_.data() + first, count, kernels_) != 0)
-    throw std::bad_alloc();
-
+// The observed statistic and the first pass over all m permutations: the
+// exceedances and moments of the cells first..first + count.
+void Run::first_pass(std::size_t first, std::size_t count, TileOperators& operators,
+                     Evaluator& evaluator, std::vector<int>& source, std::vector<double>& statistic,
+                     std::vector<double>& kept) {
   // The observed statistic: the same sums on the unpermuted sample.
   std::iota(source.begin(), source.end(), 0);
   double* observed = cells_.observed.data() + first;
@@ -150,9 +165,24 @@ void Run::tile(std::size_t index, TileOperators& operators, Evaluator& evaluator
     mean[e] = moments[e].mean();
     sd[e] = moments[e].sd();
   }
-  // Second pass: the same permutations again, now studentised, kept or
+}
+
+void Run::tile(std::size_t index, const Batch& batch, TileOperators& operators,
+               Evaluator& evaluator, std::vector<int>& source, std::vector<double>& statistic,
+               std::vector<double>& kept, std::vector<double>& maxima) {
+  const std::size_t first = index * tile_;
+  const std::size_t count = std::min(tile_, family_.size() - first);
+  if (operators.build(operators_, family_.data() + first, count, kernels_) != 0)
+    throw std::bad_alloc();
+  if (batch.with_first_pass)
+    first_pass(first, count, operators, evaluator, source, statistic, kept);
+
+  // Second pass: the batch's permutations again, now studentised, kept or
   // regenerated.
-  for (long long k = 1; k <= m; ++k) {
+  const auto done = static_cast<long long>(count);
+  const double* mean = cells_.mean.data() + first;
+  const double* sd = cells_.sd.data() + first;
+  for (long long k = batch.first; k <= batch.last; ++k) {
     if (stopped()) return;
     const double* values = statistic.data();
     if (keeps_) {
@@ -161,7 +191,7 @@ void Run::tile(std::size_t index, TileOperators& operators, Evaluator& evaluator
       shuffler_.permutation(settings_.seed, static_cast<std::uint64_t>(k), source.data());
       evaluator.evaluate(operators, source.data(), statistic.data());
     }
-    double& maximum = maxima[static_cast<std::size_t>(k - 1)];
+    double& maximum = maxima[static_cast<std::size_t>(k - batch.first)];
     for (std::size_t e = 0; e < count; ++e) {
       const double t = studentise(values[e], mean[e], sd[e]);
       if (t > maximum) maximum = t;  // NaN never wins
@@ -170,7 +200,7 @@ void Run::tile(std::size_t index, TileOperators& operators, Evaluator& evaluator
   }
 }
 
-void Run::work(std::vector<double>& maxima) noexcept {
+void Run::work(const Batch& batch, std::vector<double>& maxima) noexcept {
   try {
     TileOperators operators;
     Evaluator evaluator(terms_, kernels_);
@@ -178,7 +208,7 @@ void Run::work(std::vector<double>& maxima) noexcept {
     std::vector<double> statistic(tile_);
     std::vector<double> kept(keeps_ ? kept_bytes(tile_) / sizeof(double) : 0);
     for (std::size_t t = next_tile_++; t < tiles_ && !stopped(); t = next_tile_++) {
-      tile(t, operators, evaluator, source, statistic, kept, maxima);
+      tile(t, batch, operators, evaluator, source, statistic, kept, maxima);
     }
   } catch (const std::bad_alloc&) {
     fail(Status::no_memory);
@@ -188,27 +218,20 @@ void Run::work(std::vector<double>& maxima) noexcept {
   changed_.notify_all();
 }
 
-Status Run::execute(Outcome& outcome) {
-  const long long m = settings_.permutations;
-  const auto workers = static_cast<std::size_t>(std::max<long long>(
-      1, std::min<long long>(settings_.threads, static_cast<long long>(tiles_))));
-  std::vector<std::vector<double>> maxima(
-      workers, std::vector<double>(static_cast<std::size_t>(m), kNegativeInfinity));
-
-  const long long total = 2 * m;
-  // A first report before any work, so that a caller can always cancel.
-  if (settings_.progress != nullptr && settings_.progress(settings_.progress_user, 0, total) == 0) {
-    return Status::cancelled;
-  }
+Status Run::run_batch(const Batch& batch, std::vector<std::vector<double>>& maxima) {
+  for (std::vector<double>& share : maxima) share.assign(batch.size(), kNegativeInfinity);
+  next_tile_ = 0;
+  finished_ = 0;
   std::vector<std::thread> threads;
   std::size_t started = 0;
   try {
-    for (; started < workers; ++started)
-      threads.emplace_back([this, &maxima, started] { work(maxima[started]); });
+    for (; started < workers_; ++started)
+      threads.emplace_back([this, &batch, &maxima, started] { work(batch, maxima[started]); });
   } catch (const std::system_error&) {
     fail(Status::no_threads);
   }
 
+  const long long total = 2 * settings_.permutations;
   const auto cells = static_cast<long long>(std::max<std::size_t>(family_.size(), 1));
   {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -226,20 +249,46 @@ Status Run::execute(Outcome& outcome) {
     }
   }
   for (std::thread& thread : threads) thread.join();
-  if (status_ != Status::ok) return status_;
+  return status_;
+}
+
+Status Run::execute(Outcome& outcome) {
+  const long long m = settings_.permutations;
+  const long long total = 2 * m;
+  // A first report before any work, so that a caller can always cancel.
+  if (settings_.progress != nullptr && settings_.progress(settings_.progress_user, 0, total) == 0) {
+    return Status::cancelled;
+  }
+  const std::size_t n = family_.size();
+  std::vector<std::vector<double>> maxima(workers_);
+  std::unique_ptr<FamilyCounts> counts;
+  for (long long first = 1; first <= m; first += kBatch) {
+    const Batch batch{first, std::min(m, first + kBatch - 1), first == 1};
+    if (run_batch(batch, maxima) != Status::ok) return status_;
+    if (batch.with_first_pass) {
+      // Every cell's moments are known: its observed statistic studentised.
+      outcome.p.resize(n);
+      outcome.studentised.resize(n);
+      for (std::size_t e = 0; e < n; ++e) {
+        outcome.p[e] = permutation_p(cells_.exceedances[e], m);
+        outcome.studentised[e] = studentise(cells_.observed[e], cells_.mean[e], cells_.sd[e]);
+      }
+      counts = std::make_unique<FamilyCounts>(outcome.studentised);
+    }
+    std::vector<double>& merged = maxima.front();
+    for (std::size_t w = 1; w < maxima.size(); ++w)
+      merge_maxima(merged.data(), maxima[w].data(), merged.size());
+    for (const double maximum : merged) counts->add(maximum);
+    const long long asked = std::min(settings_.maxima_count, batch.last) - first + 1;
+    if (settings_.maxima != nullptr && asked > 0) {
+      std::copy(merged.begin(), merged.begin() + asked,
+                settings_.maxima + static_cast<std::ptrdiff_t>(first - 1));
+    }
+  }
   if (settings_.progress != nullptr) settings_.progress(settings_.progress_user, total, total);
 
-  outcome.maxima.assign(static_cast<std::size_t>(m), kNegativeInfinity);
-  for (const std::vector<double>& share : maxima) merge_maxima(outcome.maxima, share);
-  const std::size_t n = family_.size();
   outcome.observed = cells_.observed;
-  outcome.p.resize(n);
-  outcome.studentised.resize(n);
-  for (std::size_t e = 0; e < n; ++e) {
-    outcome.p[e] = permutation_p(cells_.exceedances[e], m);
-    outcome.studentised[e] = studentise(cells_.observed[e], cells_.mean[e], cells_.sd[e]);
-  }
-  FamilyAdjustment adjusted = adjust_family(outcome.p, outcome.studentised, outcome.maxima);
+  FamilyAdjustment adjusted = counts->adjust(outcome.p);
   outcome.p_fwer = std::move(adjusted.p_fwer);
   outcome.q = std::move(adjusted.q);
   outcome.observed_maximum = adjusted.observed_maximum;

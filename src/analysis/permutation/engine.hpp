@@ -4,24 +4,30 @@
 // p-values that follow.
 //
 // Work is split into tiles of consecutive cells; a worker takes a whole tile,
-// builds its operators once and runs both passes over it. The first pass
-// keeps the tile's statistics of every permutation for the second when they
-// fit in `statistic_bytes` (tiles are cut, down to 64 cells, to make them
-// fit); otherwise the second pass regenerates the permutations and evaluates
-// them again, so memory never grows with m times the cells. Every
-// per-cell result depends only on (seed, k) and the cell, and the maximum is
-// exact in any order, so the results are the same bits for any thread count
-// and tile size.
+// builds its operators once and runs both passes over it. The second pass
+// goes over the permutations in batches of kBatch: all tiles give their
+// maxima of one batch, the maximum over the workers of each permutation then
+// counts for every cell at or below it (FamilyCounts), and the next batch
+// starts, so that nothing grows with m. The first batch also runs the first
+// pass over all m; a later batch builds each tile's operators again and
+// regenerates its permutations. In a run of one batch the first pass keeps
+// the tile's statistics of every permutation for the second when they fit in
+// `statistic_bytes` (tiles are cut, down to 64 cells, to make them fit);
+// otherwise the second pass regenerates the permutations and evaluates them
+// again, so memory never grows with m times the cells. Every per-cell result
+// depends only on (seed, k) and the cell, and the maximum is exact in any
+// order, so the results are the same bits for any thread count and tile size.
 //
 // Memory per worker: the tile's operators (tile cells x 2 n_ind doubles, at
 // most about `operator_bytes` unless a single block of cells is larger), one
 // chunk of permuted observations (at most `term_budget` bytes, or one locus or
-// trait if that is larger) with the kernels' output rows of its variables, m
-// doubles of maxima, n_ind ints, and the kept statistics (tile cells x m
-// doubles, at most `statistic_bytes`). Shared: the class codes (a byte per
-// individual and genotype or score column used, four bytes for loci of 255
-// slots or more, or the traits' values once more) and seven numbers per cell
-// of the family.
+// trait if that is larger) with the kernels' output rows of its variables,
+// min(m, kBatch) doubles of maxima, n_ind ints, and the kept statistics (tile
+// cells x m doubles, at most `statistic_bytes`). Shared: the class codes (a
+// byte per individual and genotype or score column used, four bytes for loci
+// of 255 slots or more, or the traits' values once more), min(m, kBatch)
+// doubles and about ten numbers per cell of the family. None of it depends on
+// m beyond kBatch.
 #ifndef ZONARIS_SRC_ANALYSIS_PERMUTATION_ENGINE_HPP
 #define ZONARIS_SRC_ANALYSIS_PERMUTATION_ENGINE_HPP
 
@@ -40,6 +46,11 @@ namespace zonaris::analysis::permutation {
 inline constexpr std::size_t kChunkBytes = std::size_t{128} << 10;         // permuted observations
 inline constexpr std::size_t kTileOperatorBytes = std::size_t{8} << 20;    // a tile's operators
 inline constexpr std::size_t kKeptStatisticBytes = std::size_t{16} << 20;  // a tile's statistics
+// Permutations per batch of the second pass: 256 KiB of maxima per worker.
+// A tile keeps its statistics only when m <= statistic_bytes / (64 cells x 8
+// bytes), which is kBatch with the default budget, so a run of more than one
+// batch would not have kept them anyway.
+inline constexpr long long kBatch = 32768;
 
 struct Settings {
   std::uint64_t seed = 0;
@@ -51,6 +62,10 @@ struct Settings {
   std::size_t statistic_bytes = kKeptStatisticBytes;
   int (*progress)(void* user, long long done, long long total) = nullptr;
   void* progress_user = nullptr;
+  // Optional, the caller's: the maximum studentised statistic of permutation
+  // k = 1..maxima_count at k - 1 (maxima_count <= m).
+  double* maxima = nullptr;
+  long long maxima_count = 0;
 };
 
 // Results per cell of the family, in the family's order.
@@ -60,7 +75,6 @@ struct Outcome {
   std::vector<double> studentised;  // the observed statistic studentised by its permutation moments
   std::vector<double> p_fwer;       // single-step max-T adjusted
   std::vector<double> q;            // Benjamini-Hochberg
-  std::vector<double> maxima;       // m: the maximum studentised statistic of permutation k = 1..m
   double observed_maximum = 0.0;    // the maximum observed studentised statistic
   double global_p = 0.0;            // family-wise p of "a boundary anywhere"
 };

@@ -8,6 +8,10 @@
 
 namespace zonaris::analysis::permutation {
 
+namespace {
+constexpr std::size_t kNotRanked = static_cast<std::size_t>(-1);
+}  // namespace
+
 void Moments::combine(Part& into, const Part& part) noexcept {
   if (part.n == 0.0) return;
   if (into.n == 0.0) {
@@ -57,23 +61,9 @@ double permutation_p(long long exceedances, long long m) noexcept {
 
 std::vector<double> maximum_adjusted(const std::vector<double>& observed_t,
                                      const std::vector<double>& maxima) {
-  std::vector<double> sorted(maxima);
-  std::sort(sorted.begin(), sorted.end(), [](double a, double b) {
-    return a < b || (std::isnan(a) && !std::isnan(b));  // NaN maxima first: they exceed nothing
-  });
-  const auto m = static_cast<long long>(maxima.size());
-  std::vector<double> adjusted(observed_t.size());
-  for (std::size_t e = 0; e < observed_t.size(); ++e) {
-    const double t = observed_t[e];
-    if (std::isnan(t)) {
-      adjusted[e] = 1.0;
-      continue;
-    }
-    const auto below = std::lower_bound(sorted.begin(), sorted.end(), t,
-                                        [](double a, double b) { return std::isnan(a) || a < b; });
-    adjusted[e] = permutation_p(static_cast<long long>(sorted.end() - below), m);
-  }
-  return adjusted;
+  FamilyCounts counts(observed_t);
+  for (const double maximum : maxima) counts.add(maximum);
+  return counts.adjust(std::vector<double>(observed_t.size(), 1.0)).p_fwer;
 }
 
 std::vector<double> false_discovery_q(const std::vector<double>& p) {
@@ -92,19 +82,52 @@ std::vector<double> false_discovery_q(const std::vector<double>& p) {
   return q;
 }
 
-void merge_maxima(std::vector<double>& into, const std::vector<double>& share) {
-  for (std::size_t k = 0; k < share.size(); ++k) into[k] = std::max(into[k], share[k]);
+void merge_maxima(double* into, const double* share, std::size_t count) noexcept {
+  for (std::size_t k = 0; k < count; ++k) into[k] = std::max(into[k], share[k]);
 }
 
-FamilyAdjustment adjust_family(const std::vector<double>& p, const std::vector<double>& studentised,
-                               const std::vector<double>& maxima) {
-  FamilyAdjustment out;
-  out.observed_maximum = -std::numeric_limits<double>::infinity();
-  for (const double t : studentised) {
-    if (t > out.observed_maximum) out.observed_maximum = t;  // NaN never wins
+FamilyCounts::FamilyCounts(const std::vector<double>& studentised)
+    : rank_(studentised.size(), kNotRanked),
+      observed_maximum_(-std::numeric_limits<double>::infinity()) {
+  std::vector<std::size_t> order;
+  for (std::size_t e = 0; e < studentised.size(); ++e) {
+    const double t = studentised[e];
+    if (t > observed_maximum_) observed_maximum_ = t;  // NaN never wins
+    if (!std::isnan(t)) order.push_back(e);
   }
-  out.p_fwer = maximum_adjusted(studentised, maxima);
-  out.global_p = maximum_adjusted({out.observed_maximum}, maxima)[0];
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return studentised[a] < studentised[b]; });
+  sorted_.resize(order.size());
+  for (std::size_t r = 0; r < order.size(); ++r) {
+    sorted_[r] = studentised[order[r]];
+    rank_[order[r]] = r;
+  }
+  prefix_ends_.assign(sorted_.size() + 1, 0);
+}
+
+void FamilyCounts::add(double maximum) noexcept {
+  ++added_;
+  if (std::isnan(maximum)) return;
+  const auto end = std::upper_bound(sorted_.begin(), sorted_.end(), maximum) - sorted_.begin();
+  ++prefix_ends_[static_cast<std::size_t>(end)];
+  if (maximum >= observed_maximum_) ++at_or_above_maximum_;
+}
+
+FamilyAdjustment FamilyCounts::adjust(const std::vector<double>& p) const {
+  // at_or_above[r]: the maxima whose prefix reaches past sorted value r.
+  std::vector<long long> at_or_above(sorted_.size());
+  long long running = 0;
+  for (std::size_t r = sorted_.size(); r-- > 0;) {
+    running += prefix_ends_[r + 1];
+    at_or_above[r] = running;
+  }
+  FamilyAdjustment out;
+  out.p_fwer.resize(rank_.size());
+  for (std::size_t e = 0; e < rank_.size(); ++e) {
+    out.p_fwer[e] = rank_[e] == kNotRanked ? 1.0 : permutation_p(at_or_above[rank_[e]], added_);
+  }
+  out.observed_maximum = observed_maximum_;
+  out.global_p = permutation_p(at_or_above_maximum_, added_);
   out.q = false_discovery_q(p);
   return out;
 }

@@ -44,6 +44,7 @@ double permutation_p(long long exceedances, long long m) noexcept;
 // Family-wise adjusted p of each observed studentised statistic: the share
 // of the m permutation maxima (and the observed set itself) at or above it.
 // A NaN statistic (moments that are not finite) is never significant: 1.
+// FamilyCounts below gives the same bits without holding the m maxima.
 std::vector<double> maximum_adjusted(const std::vector<double>& observed_t,
                                      const std::vector<double>& maxima);
 
@@ -55,7 +56,7 @@ std::vector<double> false_discovery_q(const std::vector<double>& p);
 // permutation. The maximum is exact in any order and NaN never wins, so
 // shares of a family (threads, tiles, bands of the grid on other processes)
 // merge into the same bits whatever their order.
-void merge_maxima(std::vector<double>& into, const std::vector<double>& share);
+void merge_maxima(double* into, const double* share, std::size_t count) noexcept;
 
 // What follows for the whole family from each cell's p and observed
 // studentised statistic (in the family's order) and the maxima of every
@@ -67,8 +68,27 @@ struct FamilyAdjustment {
   double observed_maximum = 0.0;  // the largest observed studentised statistic
   double global_p = 0.0;          // its p_fwer: "a boundary anywhere"
 };
-FamilyAdjustment adjust_family(const std::vector<double>& p, const std::vector<double>& studentised,
-                               const std::vector<double>& maxima);
+
+// The max-T counts of a family streamed one permutation maximum at a time, in
+// memory of the family's size whatever m: the observed statistics are sorted
+// once, and a maximum counts for every statistic at or below it, which is a
+// prefix of that order, so each maximum adds one mark at the prefix's end.
+// A NaN maximum exceeds nothing; a NaN statistic is never significant.
+class FamilyCounts {
+ public:
+  explicit FamilyCounts(const std::vector<double>& studentised);
+  void add(double maximum) noexcept;
+  // p_fwer, q and global p once every permutation's maximum has been added.
+  FamilyAdjustment adjust(const std::vector<double>& p) const;
+
+ private:
+  std::vector<double> sorted_;          // the non-NaN statistics, ascending
+  std::vector<std::size_t> rank_;       // per cell: its place in sorted_ (none if NaN)
+  std::vector<long long> prefix_ends_;  // [r]: maxima at or above exactly r sorted values
+  double observed_maximum_;
+  long long at_or_above_maximum_ = 0;  // maxima at or above observed_maximum_
+  long long added_ = 0;
+};
 
 }  // namespace zonaris::analysis::permutation
 

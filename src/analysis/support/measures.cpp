@@ -21,11 +21,10 @@ void eigenvalues(double a, double b, double c, double& low, double& high) noexce
   if (low < 0.0) low = 0.0;  // rounding below a true zero
 }
 
-// rcond of [1] (+) C, C the weighted covariance of the coordinates divided by
-// the scale. Centred at the weighted mean, X^T W X / sum w is exactly that
-// block diagonal matrix, so its eigenvalues are 1 and those of C.
-double reciprocal_condition(const double* v, const double* coords, Index n, double total,
-                            double scale) noexcept {
+// The eigenvalues of the weighted covariance of the coordinates divided by
+// `scale`, centred at the weighted mean.
+void spread(const double* v, const double* coords, Index n, double total, double scale, double& low,
+            double& high) noexcept {
   double mx = 0.0;
   double my = 0.0;
   for (Index k = 0; k < n; ++k) {
@@ -44,15 +43,31 @@ double reciprocal_condition(const double* v, const double* coords, Index n, doub
     cxy += v[k] * (dx * dy);
     cyy += v[k] * (dy * dy);
   }
+  eigenvalues(cxx / total, cxy / total, cyy / total, low, high);
+}
+
+// Below this the squares of the coordinates over the scale have run into the
+// subnormal numbers (a bandwidth some 1e150 times the sample's spread) and
+// their digits are going; the ratio of the eigenvalues, all a window so wide
+// needs, is then measured in the coordinates' own units.
+constexpr double kLostSpread = 1e-200;
+
+// rcond of [1] (+) C, C the weighted covariance of the coordinates divided by
+// the scale. Centred at the weighted mean, X^T W X / sum w is exactly that
+// block diagonal matrix, so its eigenvalues are 1 and those of C.
+double reciprocal_condition(const double* v, const double* coords, Index n, double total,
+                            double scale) noexcept {
   double low = 0.0;
   double high = 0.0;
-  eigenvalues(cxx / total, cxy / total, cyy / total, low, high);
+  spread(v, coords, n, total, scale, low, high);
   // A window wider than the weighted spread in every direction (high < 1)
   // fits a well-posed plane to the whole sample: measured against the
   // bandwidth, rcond would fall as 1/h^2 and a near-global fit would read as
   // unsupported. There the coordinates are measured by the spread instead,
   // which leaves the design's shape, low / high. Both forms agree at high = 1.
-  const double r = high < 1.0 ? low / high : (low < 1.0 ? low : 1.0) / high;
+  const bool wide = high < 1.0;
+  if (high < kLostSpread) spread(v, coords, n, total, 1.0, low, high);
+  const double r = wide ? low / high : (low < 1.0 ? low : 1.0) / high;
   // An infinite or NaN design says nothing about the plane: no support.
   return std::isfinite(r) ? r : 0.0;
 }

@@ -23,8 +23,8 @@ for expected in "individuals: $individuals" "variables: 8 loci, $alleles alleles
 done
 grep -Eq '^time: .* per cell from [0-9]+ calibration cells' "$work/est.out" || fail "--estimate: no time"
 # The peak memory, on a table big enough for its data to outweigh the
-# program itself, within 15% of the measured peak of the run without the
-# writers that the figure leaves out (GDAL's, the pictures').
+# program itself, within 15% of the measured peak of the same run (the
+# writers' share is checked in memory_test.sh).
 awk 'BEGIN { srand(14); printf "x,y"; for (l = 1; l <= 1500; ++l) printf ",s%d", l; print ""
              for (k = 0; k < 300; ++k) { printf "%.3f,%.3f", 100 * rand(), 100 * rand()
                for (l = 1; l <= 1500; ++l) printf ",%s/%s", rand() < 0.5 ? "A" : "G", rand() < 0.5 ? "A" : "G"

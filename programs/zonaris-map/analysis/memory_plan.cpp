@@ -1,0 +1,278 @@
+#include "analysis/memory_plan.hpp"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "errors.hpp"
+
+namespace zmap {
+
+namespace {
+
+// The library's blocks of cells sum this many bytes per individual and per
+// variable on each thread (zna_map's own account, in the header).
+constexpr std::size_t kBlockBytes = 128;
+// A permutation worker's tile at most: its operators (8 MiB), a chunk of
+// permuted observations (2 MiB) and the kept statistics (16 MiB).
+constexpr std::size_t kTestOperatorBytes = std::size_t{8} << 20;
+constexpr std::size_t kTestChunkBytes = std::size_t{2} << 20;
+constexpr std::size_t kTestKeptBytes = std::size_t{16} << 20;
+constexpr long long kTestBatch = 32768;
+
+std::size_t page_bytes() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+// Fields of /proc/self/statm, in pages: 0 the address space, 1 resident.
+std::size_t statm_pages(int field) {
+  std::ifstream in("/proc/self/statm");
+  std::size_t value = 0;
+  for (int f = 0; f <= field && in >> value; ++f) {
+  }
+  return in ? value : 0;
+}
+
+// A number from a file that holds one ("max" and anything else: none).
+std::optional<std::size_t> number_in(const std::string& path) {
+  std::ifstream in(path);
+  std::size_t value = 0;
+  if (in >> value) return value;
+  return std::nullopt;
+}
+
+// The value of `key` in a "key value" file such as memory.stat.
+std::optional<std::size_t> keyed_number(const std::string& path, const std::string& key) {
+  std::ifstream in(path);
+  std::string name;
+  std::size_t value = 0;
+  while (in >> name >> value) {
+    if (name == key) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> mem_available() {
+  std::ifstream in("/proc/meminfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    std::size_t kib = 0;
+    if (fields >> name >> kib && name == "MemAvailable:") return kib * 1024;
+  }
+  return std::nullopt;
+}
+
+// The control group of this process in each hierarchy that limits memory:
+// cgroup v2 ("0::/path") and v1's memory controller ("N:...memory...:/path").
+struct ControlGroup {
+  std::string dir;  // the group's folder under the hierarchy's mount
+  bool v2 = false;
+};
+
+std::vector<ControlGroup> memory_groups() {
+  std::vector<ControlGroup> groups;
+  std::ifstream in("/proc/self/cgroup");
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = line.find(':', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const std::string path = line.substr(second + 1);
+    if (controllers.empty()) {
+      for (const char* mount : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"})
+        groups.push_back({mount + path, true});
+    } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+      groups.push_back({"/sys/fs/cgroup/memory" + path, false});
+    }
+  }
+  return groups;
+}
+
+// The room under the tightest memory limit of this process's control group
+// and its parents: the limit less what the group uses, less its page cache
+// that can be dropped. v1 reports no limit as a huge one.
+std::optional<std::size_t> control_group_room() {
+  std::optional<std::size_t> room;
+  for (const ControlGroup& g : memory_groups()) {
+    for (std::string dir = g.dir;;) {
+      const std::optional<std::size_t> limit =
+          number_in(dir + (g.v2 ? "/memory.max" : "/memory.limit_in_bytes"));
+      const std::optional<std::size_t> used =
+          number_in(dir + (g.v2 ? "/memory.current" : "/memory.usage_in_bytes"));
+      if (limit && used && *limit < (std::size_t{1} << 60)) {
+        const std::size_t cache =
+            keyed_number(dir + "/memory.stat", g.v2 ? "inactive_file" : "total_inactive_file")
+                .value_or(0);
+        const std::size_t in_use = *used - std::min(*used, cache);
+        const std::size_t left = *limit > in_use ? *limit - in_use : 0;
+        room = room ? std::min(*room, left) : left;
+      }
+      const std::size_t slash = dir.rfind('/');
+      if (slash == std::string::npos || dir.size() <= std::string("/sys/fs/cgroup/").size() ||
+          slash < std::string("/sys/fs/cgroup").size()) {
+        break;
+      }
+      dir.resize(slash);
+    }
+  }
+  return room;
+}
+
+// The room under the address-space limit (ulimit -v), if there is one.
+std::optional<std::size_t> address_space_room() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  const std::size_t used = statm_pages(0) * page_bytes();
+  const auto cap = static_cast<std::size_t>(limit.rlim_cur);
+  return cap > used ? cap - used : 0;
+}
+
+std::size_t saturating_product(std::size_t a, std::size_t b) {
+  return b != 0 && a > std::numeric_limits<std::size_t>::max() / b
+             ? std::numeric_limits<std::size_t>::max()
+             : a * b;
+}
+
+std::size_t saturating_sum(std::size_t a, std::size_t b) {
+  return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max()
+                                                         : a + b;
+}
+
+}  // namespace
+
+std::size_t resident_bytes() { return statm_pages(1) * page_bytes(); }
+
+std::size_t peak_resident_bytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::size_t>(usage.ru_maxrss) * 1024u;  // kilobytes on Linux
+}
+
+std::size_t MemoryPlan::peak() const {
+  std::size_t total = held;
+  for (const MemoryPart& p : lasting) total = saturating_sum(total, p.bytes);
+  std::size_t passing_most = 0;
+  for (const MemoryPart& p : passing) passing_most = std::max(passing_most, p.bytes);
+  return std::max(peak_so_far, saturating_sum(total, passing_most));
+}
+
+const MemoryPart* MemoryPlan::largest() const {
+  const MemoryPart* most = nullptr;
+  for (const std::vector<MemoryPart>* parts : {&lasting, &passing}) {
+    for (const MemoryPart& p : *parts) {
+      if (most == nullptr || p.bytes > most->bytes) most = &p;
+    }
+  }
+  return most;
+}
+
+MemoryPlan plan_from_here() {
+  MemoryPlan plan;
+  plan.held = resident_bytes();
+  plan.peak_so_far = peak_resident_bytes();
+  return plan;
+}
+
+void plan_computing(const AnalysisInputs& in, const Analysis& a, long long permutations,
+                    unsigned threads, MemoryPlan& plan) {
+  const Samples& s = in.samples;
+  const std::size_t cells = in.grid.cells();
+  const auto admitted = static_cast<std::size_t>(std::count(in.mask.begin(), in.mask.end(), 1.0));
+  const std::size_t surfaces = !a.systemic && a.kind == Kind::dominant ? 2 : 1;
+  // Per cell of each surface a magnitude, an angle and a status; the first
+  // also holds the support measures and the test's p, p_fwer and q.
+  std::size_t per_cell = surfaces * (2 * sizeof(double) + sizeof(int));
+  if (a.support_surfaces) per_cell += 3 * sizeof(double);
+  if (permutations > 0) per_cell += 3 * sizeof(double);
+  plan.lasting.push_back({"the surfaces of the " + std::to_string(cells) + " grid cells",
+                          saturating_product(per_cell, cells),
+                          "a coarser grid (--cells, --step) or fewer outputs per cell"});
+
+  // The library's compact copy of the data (8 bytes per trait value, about
+  // 2 per allele copy or dominant score), each thread's blocks, the
+  // statuses it hands back.
+  const auto n = static_cast<std::size_t>(s.n_ind);
+  const auto columns = static_cast<std::size_t>(s.n_col);
+  const std::size_t per_value = s.kind == Kind::quantitative ? sizeof(double) : 2;
+  const std::size_t workers = std::max(1u, threads);
+  std::size_t library = saturating_product(per_value, saturating_product(n, columns));
+  library = saturating_sum(
+      library,
+      saturating_product(workers, kBlockBytes * (n + static_cast<std::size_t>(s.variables()))));
+  library = saturating_sum(library, sizeof(std::int32_t) * cells);
+  std::string lowered_by = s.kind == Kind::quantitative
+                               ? "fewer traits (--columns)"
+                               : "fewer loci (--columns, or --min-maf and --max-missing)";
+  if (permutations > 0) {
+    // Each worker's tile of the test and ten numbers per tested cell.
+    const std::size_t test_workers = std::min(workers, std::max<std::size_t>(1, admitted / 8));
+    const std::size_t tile = (admitted + test_workers - 1) / test_workers;
+    const auto batch = static_cast<std::size_t>(std::min(permutations, kTestBatch));
+    const std::size_t operators = std::min(kTestOperatorBytes, 2 * sizeof(double) * n * tile);
+    const std::size_t kept =
+        permutations <= kTestBatch ? std::min(kTestKeptBytes, sizeof(double) * tile * batch) : 0;
+    const std::size_t worker = operators + kTestChunkBytes + kept + sizeof(double) * batch;
+    library = saturating_sum(library, saturating_product(test_workers, worker));
+    library = saturating_sum(library, 10 * sizeof(double) * admitted);
+    lowered_by = "fewer --threads, or " + lowered_by;
+  }
+  plan.passing.push_back({"the analysis library's working memory", library, lowered_by});
+}
+
+void plan_genotypes(std::size_t individuals, std::size_t sites, MemoryPlan& plan) {
+  const std::size_t codes = saturating_product(2 * sizeof(double), individuals);
+  const std::string size =
+      std::to_string(individuals) + " individuals at " + std::to_string(sites) + " sites";
+  const std::string fewer = "fewer sites (a smaller file, or --min-maf and --max-missing)";
+  plan.lasting.push_back({"the genotypes of " + size, saturating_product(codes, sites), fewer});
+  // The matrix grows by doubling as sites are read: up to half as much again.
+  plan.passing.push_back(
+      {"the genotypes' growth while they are read", saturating_product(codes / 2, sites), fewer});
+}
+
+std::optional<AvailableMemory> available_memory() {
+  std::optional<AvailableMemory> least;
+  const auto consider = [&least](std::optional<std::size_t> bytes, const char* source) {
+    if (bytes && (!least || *bytes < least->bytes)) least = AvailableMemory{*bytes, source};
+  };
+  consider(mem_available(), "MemAvailable");
+  consider(control_group_room(), "the room under the control group's memory limit");
+  consider(address_space_room(), "the room under ulimit -v");
+  return least;
+}
+
+void admit(const MemoryPlan& plan) {
+  const std::optional<AvailableMemory> available = available_memory();
+  if (!available) return;
+  const std::size_t peak = plan.peak();
+  const std::size_t more = peak > plan.held ? peak - plan.held : 0;
+  if (more <= available->bytes) return;
+  const MemoryPart* largest = plan.largest();
+  std::string message = "the run needs about " + bytes_text(peak) + " at its peak, " +
+                        bytes_text(more) + " more than it holds now, but the machine has " +
+                        bytes_text(available->bytes) + " available (" + available->source + ")";
+  if (largest != nullptr) {
+    message += "; the largest part is " + largest->what + " (" + bytes_text(largest->bytes) +
+               "): lower it with " + largest->lowered_by;
+  }
+  throw Failure(ExitCode::memory, message);
+}
+
+std::string bytes_text(std::size_t bytes) {
+  char buffer[64];
+  const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
+  if (mib < 1024.0) {
+    std::snprintf(buffer, sizeof buffer, "%.1f MiB", mib);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%.2f GiB", mib / 1024.0);
+  }
+  return buffer;
+}
+
+}  // namespace zmap
