@@ -184,7 +184,7 @@ void plan_computing(const AnalysisInputs& in, const Analysis& a, long long permu
   const Samples& s = in.samples;
   const std::size_t cells = in.grid.cells();
   const auto admitted = static_cast<std::size_t>(std::count(in.mask.begin(), in.mask.end(), 1.0));
-  const std::size_t surfaces = !a.systemic && a.kind == Kind::dominant ? 2 : 1;
+  const std::size_t surfaces = !a.systemic && a.kind == ZNA_DOMINANT ? 2 : 1;
   // Per cell of each surface a magnitude, an angle and a status; the first
   // also holds the support measures and the test's p, p_fwer and q.
   std::size_t per_cell = surfaces * (2 * sizeof(double) + sizeof(int));
@@ -199,14 +199,14 @@ void plan_computing(const AnalysisInputs& in, const Analysis& a, long long permu
   // statuses it hands back.
   const auto n = static_cast<std::size_t>(s.n_ind);
   const auto columns = static_cast<std::size_t>(s.n_col);
-  const std::size_t per_value = s.kind == Kind::quantitative ? sizeof(double) : 2;
+  const std::size_t per_value = s.kind == ZNA_QUANTITATIVE ? sizeof(double) : 2;
   const std::size_t workers = std::max(1u, threads);
   std::size_t library = saturating_product(per_value, saturating_product(n, columns));
   library = saturating_sum(
       library,
       saturating_product(workers, kBlockBytes * (n + static_cast<std::size_t>(s.variables()))));
   library = saturating_sum(library, sizeof(std::int32_t) * cells);
-  std::string lowered_by = s.kind == Kind::quantitative
+  std::string lowered_by = s.kind == ZNA_QUANTITATIVE
                                ? "fewer traits (--columns)"
                                : "fewer loci (--columns, or --min-maf and --max-missing)";
   if (permutations > 0) {
