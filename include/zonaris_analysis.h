@@ -687,7 +687,8 @@ ZNA_API int zna_monte_carlo_init(zna_monte_carlo *mc, size_t size);
 
 /* The Monte Carlo error of a test from the p_fwer of its `cells` cells (NaN
  * where untested) and the maxima of all its m permutations in their order
- * (zna_permutation_outputs.null_maxima with null_maxima_count 0 or m).
+ * (zna_permutation_outputs.null_maxima with null_maxima_count 0 or m), or
+ * NULL when they were not kept: then share_se is NaN.
  * Returns ZNA_OK, ZNA_ERR_ARGUMENT (naming the field) or ZNA_ERR_NOMEM. */
 ZNA_API int zna_monte_carlo_error(const double *p_fwer, long long cells, const double *maxima,
                                   long long m, zna_monte_carlo *mc, zna_error *error);

@@ -26,20 +26,21 @@ int zna_monte_carlo_error(const double* p_fwer, long long cells, const double* m
     require(cells >= 1, "cells", "must be 1 or more");
     require(m >= 1, "m", "must be 1 or more");
     require(p_fwer != nullptr, "p_fwer", "NULL");
-    require(maxima != nullptr, "maxima", "NULL");
     require(in.alpha > 0.0 && in.alpha < 1.0, "alpha", "must lie in (0, 1)");
     require(in.groups >= 2, "groups", "must be 2 or more");
     const auto c = static_cast<std::size_t>(cells);
     const auto n = static_cast<std::size_t>(m);
+    const std::vector<double> maxima_kept =
+        maxima ? std::vector<double>(maxima, maxima + n) : std::vector<double>();
     const zonaris::analysis::permutation::MonteCarloError e =
         zonaris::analysis::permutation::monte_carlo_error(std::vector<double>(p_fwer, p_fwer + c),
-                                                          std::vector<double>(maxima, maxima + n),
+                                                          m, maxima ? &maxima_kept : nullptr,
                                                           in.alpha, in.groups);
     in.se_at_alpha = e.se_at_alpha;
     in.near_alpha = e.near_alpha;
     in.tested = e.tested;
     in.significant = e.significant;
-    in.share_se = e.share_se;
+    in.share_se = maxima ? e.share_se : std::nan("");
     const std::size_t written = std::min(mc->size, sizeof in);
     in.size = mc->size;
     std::memcpy(mc, &in, written);

@@ -7,10 +7,10 @@
 
 namespace zonaris::analysis::permutation {
 
-MonteCarloError monte_carlo_error(const std::vector<double>& p_fwer,
-                                  const std::vector<double>& maxima, double alpha, int groups) {
+MonteCarloError monte_carlo_error(const std::vector<double>& p_fwer, long long permutations,
+                                  const std::vector<double>* every_maximum, double alpha, int groups) {
   MonteCarloError out;
-  const std::size_t m = maxima.size();
+  const auto m = static_cast<std::size_t>(permutations);
   const double md = static_cast<double>(m);
   out.se_at_alpha = std::sqrt(alpha * (1.0 - alpha) / md);
   for (const double p : p_fwer) {
@@ -20,7 +20,8 @@ MonteCarloError monte_carlo_error(const std::vector<double>& p_fwer,
     out.near_alpha += std::fabs(p - alpha) <= 2.0 * std::sqrt(p * (1.0 - p) / md);
   }
   const std::size_t g_count = static_cast<std::size_t>(groups);
-  if (out.tested == 0 || g_count < 2 || m < g_count) return out;
+  if (every_maximum == nullptr || out.tested == 0 || g_count < 2 || m < g_count) return out;
+  const std::vector<double>& maxima = *every_maximum;
 
   // The permutations' group, g = floor(k G / m) for k = 0..m-1, in the order
   // of their maxima from the largest down (NaN last: it never counts).

@@ -24,8 +24,10 @@ struct MonteCarloError {
 // p_fwer becomes (1 + that) / (m - m_g + 1). The jackknife standard error of
 // the share over the G delete-a-group shares s_g is
 // sqrt((G - 1) / G * sum (s_g - mean s)^2).
-MonteCarloError monte_carlo_error(const std::vector<double>& p_fwer,
-                                  const std::vector<double>& maxima, double alpha, int groups);
+// `maxima` may be null (not kept): then share_se stays 0 and nothing of size
+// m is allocated.
+MonteCarloError monte_carlo_error(const std::vector<double>& p_fwer, long long m,
+                                  const std::vector<double>* maxima, double alpha, int groups);
 
 }  // namespace zonaris::analysis::permutation
 
