@@ -660,6 +660,39 @@ ZNA_API int zna_permutation_parts_init(zna_permutation_parts *parts, size_t size
 ZNA_API int zna_permutation_combine(const zna_permutation_parts *parts,
                                     zna_permutation_outputs *outputs, zna_error *error);
 
+/* The Monte Carlo error of a test: how far its family-wise p-values, and the
+ * share of cells they find significant, would move with another draw of m
+ * permutations. */
+typedef struct zna_monte_carlo {
+  size_t size;           /* sizeof(zna_monte_carlo) */
+  double alpha;          /* in: the level, in (0, 1); default 0.05 */
+  int groups;            /* in: groups of the delete-a-group jackknife, >= 2; default 10 */
+  double se_at_alpha;    /* sqrt(alpha (1 - alpha) / m): the standard error of a p_fwer at alpha */
+  long long near_alpha;  /* cells with |p_fwer - alpha| <= 2 sqrt(p_fwer (1 - p_fwer) / m),
+                            which another seed may put on the other side of alpha */
+  long long tested;      /* cells with a p_fwer */
+  long long significant; /* of them, p_fwer < alpha */
+  double share_se;       /* the jackknife standard error of significant / tested: the
+                            permutations in `groups` runs of consecutive k, each left out
+                            in turn (p_fwer = (1 + b) / (m + 1) with b maxima at or above a
+                            cell's statistic becomes (1 + b - the group's members among the
+                            b largest maxima) / (m - m_g + 1)), and the shares' spread
+                            sqrt((G - 1) / G sum (s_g - mean)^2); 0 with fewer than
+                            `groups` permutations */
+} zna_monte_carlo;
+
+/* Fills `mc` with the defaults. */
+#define zna_monte_carlo_defaults(mc) zna_monte_carlo_init((mc), sizeof *(mc))
+ZNA_API int zna_monte_carlo_init(zna_monte_carlo *mc, size_t size);
+
+/* The Monte Carlo error of a test from the p_fwer of its `cells` cells (NaN
+ * where untested) and the maxima of all its m permutations in their order
+ * (zna_permutation_outputs.null_maxima with null_maxima_count 0 or m), or
+ * NULL when they were not kept: then share_se is NaN.
+ * Returns ZNA_OK, ZNA_ERR_ARGUMENT (naming the field) or ZNA_ERR_NOMEM. */
+ZNA_API int zna_monte_carlo_error(const double *p_fwer, long long cells, const double *maxima,
+                                  long long m, zna_monte_carlo *mc, zna_error *error);
+
 #ifdef __cplusplus
 }
 #endif

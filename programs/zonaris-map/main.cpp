@@ -36,11 +36,13 @@
 #include "options.hpp"
 #include "output/interrupts.hpp"
 #include "output/map_units.hpp"
+#include "output/monte_carlo_record.hpp"
 #include "output/outputs.hpp"
 #include "output/picture.hpp"
 #include "output/report.hpp"
 #include "output/run_folder.hpp"
 #include "output/run_manifest.hpp"
+#include "output/test_summary.hpp"
 #include "output/writer_memory.hpp"
 #include "progress.hpp"
 #include "zonaris.h"
@@ -336,6 +338,7 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   if (test.permutations > 0) {
     write_null_distribution(folder, output, null);
     manifest.permutations = permutation_record(null);
+    manifest.permutations->monte_carlo = monte_carlo_record(null, surfaces.front());
   }
   if (output.report) {
     write_report(folder,
@@ -348,6 +351,9 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
                                 {"computing", computing},
                                 {"writing", lap()}};
   announce(o.quiet, folder.commit(manifest));
+  if (!o.quiet && manifest.permutations) {
+    std::fputs(test_summary(*manifest.permutations).c_str(), stdout);
+  }
   return 0;
 }
 

@@ -296,7 +296,8 @@ TEST(Checks, InitialisersWriteNoBytePastTheCallersStruct) {
       {"bandwidth", typed(zna_bandwidth_options_init)},
       {"permutation", typed(zna_permutation_options_init)},
       {"permutation outputs", typed(zna_permutation_outputs_init)},
-      {"permutation parts", typed(zna_permutation_parts_init)}};
+      {"permutation parts", typed(zna_permutation_parts_init)},
+      {"monte carlo", typed(zna_monte_carlo_init)}};
   for (const auto& [name, init] : inits) {
     SCOPED_TRACE(name);
     alignas(16) unsigned char memory[1024];

@@ -157,6 +157,34 @@ TEST(PermutationTest, FlagsTheKnownBoundaryAndLittleElse) {
   EXPECT_STREQ(call.outputs.generator, "splitmix64-fisher-yates-v1");
 }
 
+// The jackknife standard error of the share of significant cells, from one
+// seed's permutations, says how far that share moves from seed to seed:
+// within a factor of 2 of the spread over 10 seeds.
+TEST(PermutationTest, MonteCarloErrorOfOneSeedMatchesTheSpreadOverSeeds) {
+  std::vector<double> shares, errors;
+  for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+    PermutationCall call(two_populations(130, 1), 16, 199);
+    call.bandwidth = 0.7;
+    call.permutation.seed = seed;
+    ASSERT_EQ(call.run(), ZNA_OK) << call.error.message;
+    zna_monte_carlo mc;
+    zna_monte_carlo_defaults(&mc);
+    ASSERT_EQ(zna_monte_carlo_error(call.p_fwer.data(), static_cast<long long>(call.p_fwer.size()),
+                                    call.maxima.data(), 199, &mc, &call.error),
+              ZNA_OK);
+    shares.push_back(static_cast<double>(mc.significant) / static_cast<double>(mc.tested));
+    errors.push_back(mc.share_se);
+  }
+  double mean = 0.0, spread = 0.0, error = 0.0;
+  for (const double s : shares) mean += s / 10.0;
+  for (const double s : shares) spread += (s - mean) * (s - mean) / 9.0;
+  spread = std::sqrt(spread);
+  for (const double e : errors) error += e / 10.0;
+  ASSERT_GT(spread, 0.0) << "no cell near alpha: the scene says nothing";
+  EXPECT_GT(error, spread / 2.0) << "jackknife " << error << ", spread over seeds " << spread;
+  EXPECT_LT(error, spread * 2.0) << "jackknife " << error << ", spread over seeds " << spread;
+}
+
 TEST(PermutationTest, IsCalibratedWhenTheCoordinatesAreShuffled) {
   int above = 0;
   for (std::uint64_t seed = 1; seed <= 20; ++seed) {

@@ -111,7 +111,6 @@ long long count_below(const std::vector<double>& p, double alpha) {
 // What the test found, with the error that comes from drawing m
 // permutations rather than all of them.
 std::string significance(const PermutationRecord& t, const std::vector<Surface>& surfaces) {
-  const double m = static_cast<double>(t.m);
   const bool at_floor = at_permutation_floor(t.global_p, t.m);
   std::vector<std::pair<std::string, std::string>> rows{
       {"permutations", std::to_string(t.m)},
@@ -125,21 +124,24 @@ std::string significance(const PermutationRecord& t, const std::vector<Surface>&
                                        " permutations can give, 1/(m+1))"
                                  : "")}};
   const std::string a = format_number(t.alpha);
-  // Binomial standard error of a p-value estimated from m draws, at alpha.
-  const double se_alpha = std::sqrt(t.alpha * (1.0 - t.alpha) / m);
-  rows.emplace_back("Monte Carlo standard error of p_fwer at " + a, rounded(se_alpha));
   for (const Surface& s : surfaces) {
     if (s.p_fwer.empty()) continue;
-    long long near = 0;
-    for (const double p : s.p_fwer) {
-      if (!std::isfinite(p)) continue;
-      near += std::fabs(p - t.alpha) <= 2.0 * std::sqrt(p * (1.0 - p) / m);
-    }
     rows.emplace_back(s.name + ": cells with q < " + a, std::to_string(count_below(s.q, t.alpha)));
-    rows.emplace_back(s.name + ": cells with p_fwer < " + a,
-                      std::to_string(count_below(s.p_fwer, t.alpha)));
-    rows.emplace_back(s.name + ": cells whose p_fwer lies within two standard errors of " + a,
-                      std::to_string(near));
+  }
+  if (t.monte_carlo) {
+    const MonteCarloRecord& mc = *t.monte_carlo;
+    const double share =
+        mc.tested > 0 ? static_cast<double>(mc.significant) / static_cast<double>(mc.tested) : 0.0;
+    rows.emplace_back("cells with p_fwer < " + a,
+                      std::to_string(mc.significant) + " of " + std::to_string(mc.tested) + " (" +
+                          rounded(100.0 * share) + "%" +
+                          (mc.share_se ? ", Monte Carlo standard error " +
+                                             rounded(100.0 * *mc.share_se) + " points"
+                                       : std::string()) +
+                          ")");
+    rows.emplace_back("Monte Carlo standard error of a p_fwer at " + a, rounded(mc.se_at_alpha));
+    rows.emplace_back("cells whose p_fwer lies within two standard errors of " + a,
+                      std::to_string(mc.near_alpha));
   }
   return "<h2>Permutation test</h2>\n" + table(rows) +
          "<p>A cell whose p_fwer lies within two Monte Carlo standard errors of alpha may fall on "

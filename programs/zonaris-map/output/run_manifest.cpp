@@ -101,6 +101,31 @@ void write_permutations(JsonWriter& w, const std::optional<PermutationRecord>& p
   w.value(static_cast<std::int64_t>(p->tested_cells));
   w.key("observed_maximum");
   w.value(p->observed_maximum);
+  w.key("monte_carlo");
+  if (!p->monte_carlo) {
+    w.null();
+  } else {
+    const MonteCarloRecord& mc = *p->monte_carlo;
+    w.begin_object();
+    w.key("se_at_alpha");
+    w.value(mc.se_at_alpha);
+    w.key("cells_near_alpha");
+    w.value(static_cast<std::int64_t>(mc.near_alpha));
+    w.key("significant_cells");
+    w.value(static_cast<std::int64_t>(mc.significant));
+    w.key("share_significant");
+    w.value(mc.tested > 0 ? static_cast<double>(mc.significant) / static_cast<double>(mc.tested)
+                          : 0.0);
+    w.key("share_se");
+    if (mc.share_se) {
+      w.value(*mc.share_se);
+    } else {
+      w.null();
+    }
+    w.key("jackknife_groups");
+    w.value(static_cast<std::int64_t>(mc.groups));
+    w.end_object();
+  }
   w.end_object();
 }
 

@@ -34,6 +34,17 @@ struct BandwidthRecord {
   std::optional<std::string> warning;
 };
 
+// How far the test's family-wise p-values would move with another draw of
+// its m permutations (zna_monte_carlo_error).
+struct MonteCarloRecord {
+  double se_at_alpha = 0.0;        // of a p_fwer at alpha
+  long long near_alpha = 0;        // cells within two standard errors of alpha
+  long long significant = 0;       // cells with p_fwer < alpha
+  long long tested = 0;            //   of those tested
+  std::optional<double> share_se;  // jackknife; null when the maxima of all m were not kept
+  int groups = 10;
+};
+
 // The permutation test of a run (--permutations).
 struct PermutationRecord {
   long long m = 0;
@@ -44,6 +55,7 @@ struct PermutationRecord {
   double alpha = 0.05;
   long long tested_cells = 0;
   double observed_maximum = 0.0;
+  std::optional<MonteCarloRecord> monte_carlo;
 };
 
 // Cells per status code of one surface (codes as in the CSV's status column).

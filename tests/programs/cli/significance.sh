@@ -21,6 +21,18 @@ done
 for member in '"m": 99,' '"seed": 7,' '"strata": null,' '"generator": "splitmix64-fisher-yates-v1",' '"global_p": 0.01,'; do
   grep -qF "$member" "$work/t1/run.json" || fail "run.json's permutations lack $member"
 done
+# The Monte Carlo error of the test, in run.json, is the summary's, and the
+# global p at its floor 1/(m+1) is said to be a bound.
+python3 -c 'import json, sys
+mc = json.load(open(sys.argv[1]))["permutations"]["monte_carlo"]
+ok = mc["jackknife_groups"] == 10 and 0 < mc["share_se"] < 0.1 and mc["cells_near_alpha"] >= 0
+ok = ok and abs(mc["se_at_alpha"] - (0.05 * 0.95 / 99) ** 0.5) < 1e-12
+sys.exit(not ok)' "$work/t1/run.json" || fail "run.json's monte_carlo: $(grep -A7 monte_carlo "$work/t1/run.json")"
+"$program" "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --out "$work/summary" >"$work/summary.out" ||
+  fail "summary run failed"
+grep -qF "global p ≤ 0.01 (the floor 1/(m+1))" "$work/summary.out" || fail "summary: $(cat "$work/summary.out")"
+grep -qE "cells with p_fwer < 0.05 \([0-9.]+%, Monte Carlo standard error [0-9.]+ points\)" \
+  "$work/summary.out" || fail "summary lacks the Monte Carlo error: $(cat "$work/summary.out")"
 # The GeoPackage's significant layer holds the groups of cells of both criteria.
 python3 -c 'import sqlite3, sys
 rows = sqlite3.connect(sys.argv[1]).execute("select distinct criterion from significant").fetchall()

@@ -1,0 +1,15 @@
+// The Monte Carlo error of a run's permutation test, as run.json, the report
+// and the summary give it.
+#pragma once
+
+#include "analysis/analysis.hpp"
+#include "analysis/significance.hpp"
+#include "output/run_manifest.hpp"
+
+namespace zmap {
+
+// Of the tested surface's p_fwer; the jackknife of the share of significant
+// cells needs the maxima of every permutation, kept up to kPictureMaxima.
+MonteCarloRecord monte_carlo_record(const NullDistribution& null, const Surface& tested);
+
+}  // namespace zmap
