@@ -300,17 +300,23 @@ ZNA_API int zna_grid_init(zna_grid *grid, size_t size);
  * "grid_y", "mask" or "distance".
  * ======================================================================== */
 
-/* How the default grid is spaced. NaN marks a value not given. */
+/* Which fields of zna_grid_spacing the caller gives (bits of `given`). */
+#define ZNA_GRID_CELLS 1
+#define ZNA_GRID_STEP 2
+#define ZNA_GRID_MARGIN 4
+
+/* How the default grid is spaced: only the fields named in `given` are read,
+ * so that a value given is checked even when it is 0 or NaN. */
 typedef struct zna_grid_spacing {
   size_t size;   /* sizeof(zna_grid_spacing) */
-  double cells;  /* positions along the longer side, a whole number >= 2;
-                    NaN (default): 100, unless `step` is given */
-  double step;   /* or the spacing of the positions, finite and > 0; NaN (default) */
+  int given;     /* ZNA_GRID_* bits; default 0: 100 cells and the default margin */
+  double cells;  /* positions along the longer side, a whole number >= 2 (default 100) */
+  double step;   /* or the spacing of the positions, finite and > 0 (not with cells) */
   double margin; /* added on every side of the samples' extent, finite and >= 0;
-                    NaN (default): 5% of the extent's longer side */
+                    default 5% of the extent's longer side */
 } zna_grid_spacing;
 
-/* Fills `spacing` with the defaults (all NaN). */
+/* Fills `spacing` with the defaults (nothing given). */
 #define zna_grid_spacing_defaults(spacing) zna_grid_spacing_init((spacing), sizeof *(spacing))
 ZNA_API int zna_grid_spacing_init(zna_grid_spacing *spacing, size_t size);
 

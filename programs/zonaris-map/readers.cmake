@@ -25,7 +25,9 @@ add_library(zonaris_map_readers STATIC
   ${zonaris_map_dir}/grid/grid.cpp
   ${zonaris_map_dir}/grid/mask.cpp
   ${zonaris_map_dir}/grid/listed_cells.cpp
+  ${zonaris_map_dir}/grid/library_grid.cpp
 )
 target_include_directories(zonaris_map_readers PUBLIC ${zonaris_map_dir})
 target_link_libraries(zonaris_map_readers
+  PUBLIC zonaris::analysis
   PRIVATE PkgConfig::HTSLIB zonaris_numerics zonaris_warnings)

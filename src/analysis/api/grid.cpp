@@ -2,7 +2,6 @@
 // near masks, the mask choice and the layer names.
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "analysis/api/boundary.hpp"
@@ -25,7 +24,11 @@ void require_coords(const double* coords, int n_ind) {
 grid::Axes default_axes(const double* coords, int n_ind, const zna_grid_spacing* given) {
   require_coords(coords, n_ind);
   const zna_grid_spacing s = read_options(given, "spacing");
-  return grid::default_grid(coords, n_ind, grid::Spacing{s.cells, s.step, s.margin});
+  grid::Spacing spacing;
+  if (s.given & ZNA_GRID_CELLS) spacing.cells = s.cells;
+  if (s.given & ZNA_GRID_STEP) spacing.step = s.step;
+  if (s.given & ZNA_GRID_MARGIN) spacing.margin = s.margin;
+  return grid::default_grid(coords, n_ind, spacing);
 }
 
 // The grid's axes, which every mask reads.
@@ -43,11 +46,8 @@ zna_grid read_grid(const zna_grid* given) {
 extern "C" {
 
 int zna_grid_spacing_init(zna_grid_spacing* given, size_t size) {
-  constexpr double not_given = std::numeric_limits<double>::quiet_NaN();
   zna_grid_spacing full{};
-  full.cells = not_given;
-  full.step = not_given;
-  full.margin = not_given;
+  full.cells = grid::default_cells;
   return init_options(given, size, full);
 }
 

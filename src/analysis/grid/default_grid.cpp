@@ -3,7 +3,9 @@
 // it. The arithmetic and its order are fixed: the hosts' earlier grids were
 // made this way, and a map's cells are only the same if its grid is.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 #include "analysis/grid/grid.hpp"
 #include "analysis/grid/text.hpp"
@@ -41,6 +43,14 @@ Extent extent(const double* coords, int n_ind) {
   return e;
 }
 
+// A count of positions, which may be too large for an int.
+std::string count_text(double count) {
+  char buffer[400];
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, count, std::chars_format::fixed, 0);
+  return ec == std::errc() ? std::string(buffer, end) : number_text(count);
+}
+
 std::vector<double> axis(double low, double high, double step) {
   // The 1e-12 keeps a last position that rounding puts a hair beyond `high`.
   const double count = std::floor((high - low) / step * (1.0 + 1e-12)) + 1.0;
@@ -57,12 +67,12 @@ std::vector<double> axis(double low, double high, double step) {
 
 Axes default_grid(const double* coords, int n_ind, const Spacing& spacing) {
   Extent e = extent(coords, n_ind);
-  const bool has_cells = !std::isnan(spacing.cells);
-  const bool has_step = !std::isnan(spacing.step);
-  const bool has_margin = !std::isnan(spacing.margin);
+  const bool has_cells = spacing.cells.has_value();
+  const bool has_step = spacing.step.has_value();
+  const bool has_margin = spacing.margin.has_value();
   if (has_cells && has_step) refuse("step", "give cells or step, not both");
   const double longer_extent = std::max(e.x_hi - e.x_lo, e.y_hi - e.y_lo);
-  const double margin = has_margin ? spacing.margin : default_margin_share * longer_extent;
+  const double margin = has_margin ? *spacing.margin : default_margin_share * longer_extent;
   if (!std::isfinite(margin) || margin < 0.0) refuse("margin", "must be zero or positive");
   e.x_lo -= margin;
   e.x_hi += margin;
@@ -70,10 +80,9 @@ Axes default_grid(const double* coords, int n_ind, const Spacing& spacing) {
   e.y_hi += margin;
   const double longer = std::max(e.x_hi - e.x_lo, e.y_hi - e.y_lo);
   if (!std::isfinite(longer)) {
-    refuse("margin", "a margin of " + number_text(margin) +
-                         " makes the grid's extent too large for a double (x from " +
-                         number_text(e.x_lo) + " to " + number_text(e.x_hi) +
-                         "); give a smaller margin");
+    refuse("margin", number_text(margin) +
+                         " makes the grid's extent too large to compute (its longer side "
+                         "overflows a double); give a smaller margin");
   }
   if (!(longer > 0.0)) {
     const std::string point =
@@ -87,21 +96,20 @@ Axes default_grid(const double* coords, int n_ind, const Spacing& spacing) {
   }
   double step = 0.0;
   if (has_step) {
-    step = spacing.step;
+    step = *spacing.step;
     if (!std::isfinite(step) || step <= 0.0) refuse("step", "must be positive");
   } else {
-    const double n = has_cells ? spacing.cells : static_cast<double>(default_cells);
-    if (!(n >= 2.0) || n != std::floor(n) || n > max_cells) {
-      refuse("cells", "must be a whole number of at least 2");
-    }
+    const double n = has_cells ? *spacing.cells : static_cast<double>(default_cells);
+    if (!(n >= 2.0)) refuse("cells", "must be at least 2");
+    if (n != std::floor(n)) refuse("cells", "must be a whole number");
     step = longer / (n - 1.0);
   }
   const double nx = std::floor((e.x_hi - e.x_lo) / step) + 1.0;
   const double ny = std::floor((e.y_hi - e.y_lo) / step) + 1.0;
   if (!(nx * ny <= max_cells)) {
-    refuse(has_step ? "step" : "cells", "a step of " + number_text(step) + " makes a grid of " +
-                                            number_text(nx) + " x " + number_text(ny) +
-                                            " cells; choose a larger step or fewer cells");
+    refuse(has_step ? "step" : "cells",
+           "makes a grid of " + count_text(nx) + " x " + count_text(ny) + " cells at a step of " +
+               number_text(step) + "; choose a larger step or fewer cells");
   }
   return Axes{axis(e.x_lo, e.x_hi, step), axis(e.y_lo, e.y_hi, step)};
 }

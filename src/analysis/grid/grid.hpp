@@ -4,6 +4,7 @@
 #ifndef ZONARIS_SRC_ANALYSIS_GRID_GRID_HPP
 #define ZONARIS_SRC_ANALYSIS_GRID_GRID_HPP
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +18,11 @@ constexpr int default_cells = 100;
 // The default margin, as a share of the longer side of the samples' extent.
 constexpr double default_margin_share = 0.05;
 
-// How the default grid is spaced; NaN marks what the caller did not give.
+// How the default grid is spaced; what the caller did not give is empty.
 struct Spacing {
-  double cells;   // positions along the longer side, a whole number >= 2
-  double step;    // or the spacing of the positions
-  double margin;  // added on every side of the samples' extent
+  std::optional<double> cells;   // positions along the longer side, a whole number >= 2
+  std::optional<double> step;    // or the spacing of the positions
+  std::optional<double> margin;  // added on every side of the samples' extent
 };
 
 struct Axes {

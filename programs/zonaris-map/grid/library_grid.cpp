@@ -1,0 +1,31 @@
+#include "grid/library_grid.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zmap {
+
+zna_grid library_grid(const Grid& grid, const double* mask) {
+  zna_grid g;
+  zna_grid_defaults(&g);
+  g.n_x = grid.n_x();
+  g.n_y = grid.n_y();
+  g.grid_x = grid.x.data();
+  g.grid_y = grid.y.data();
+  g.mask = mask;
+  return g;
+}
+
+std::string refusal_reason(const zna_error& error) {
+  const std::string prefix = std::string(error.argument) + ": ";
+  const std::string message = error.message;
+  return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
+}
+
+std::string option_of(const zna_error& error) {
+  std::string option = error.argument;
+  std::replace(option.begin(), option.end(), '_', '-');
+  return "--" + option;
+}
+
+}  // namespace zmap
