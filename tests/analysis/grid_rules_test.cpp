@@ -60,6 +60,17 @@ std::map<std::string, std::string> fields(const std::string& text) {
   return out;
 }
 
+// The library's view of two axes, without a mask.
+zna_grid view(const std::vector<double>& gx, const std::vector<double>& gy) {
+  zna_grid grid;
+  zna_grid_defaults(&grid);
+  grid.n_x = static_cast<int>(gx.size());
+  grid.n_y = static_cast<int>(gy.size());
+  grid.grid_x = gx.data();
+  grid.grid_y = gy.data();
+  return grid;
+}
+
 struct Case {
   std::string name, rule, coords, arguments, expected;
 };
@@ -93,12 +104,7 @@ std::string run(const Case& c) {
   int status = ZNA_OK;
   std::string value;
   std::vector<double> gx = numbers(a["grid_x"]), gy = numbers(a["grid_y"]), mask;
-  zna_grid grid;
-  zna_grid_defaults(&grid);
-  grid.n_x = static_cast<int>(gx.size());
-  grid.n_y = static_cast<int>(gy.size());
-  grid.grid_x = gx.data();
-  grid.grid_y = gy.data();
+  zna_grid grid = view(gx, gy);
   if (c.rule == "grid") {
     zna_grid_spacing s;
     zna_grid_spacing_defaults(&s);
@@ -208,12 +214,7 @@ TEST(GridRules, HullAndNearMasksMatchBruteForce) {
     std::vector<double> gx(23), gy(17);
     for (double& v : gx) v = u(rng) * 1.2;
     for (double& v : gy) v = u(rng) * 1.2;
-    zna_grid grid;
-    zna_grid_defaults(&grid);
-    grid.n_x = static_cast<int>(gx.size());
-    grid.n_y = static_cast<int>(gy.size());
-    grid.grid_x = gx.data();
-    grid.grid_y = gy.data();
+    const zna_grid grid = view(gx, gy);
     std::vector<double> hull(gx.size() * gy.size()), near(hull.size());
     const double d = 4.0 + trial;
     ASSERT_EQ(zna_hull_mask(xy.data(), n, &grid, hull.data(), nullptr), ZNA_OK);

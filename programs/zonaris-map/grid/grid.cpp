@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <numeric>
 
 #include "errors.hpp"
@@ -33,16 +32,11 @@ std::vector<double> explicit_axis(const std::string& text, const char* option) {
   return values;
 }
 
-[[noreturn]] void unexpected(int status, const zna_error& error) {
-  if (status == ZNA_ERR_NOMEM) throw std::bad_alloc();
-  throw Failure(ExitCode::internal, std::string("the analysis library failed: ") + error.message);
-}
-
 // The default grid's refusals in our words: the samples at one point leave
 // nothing to grid (a grid error); the rest are options to change.
 [[noreturn]] void default_grid_refused(int status, const zna_error& error, const Samples& samples,
                                        const GridOptions& options) {
-  if (status != ZNA_ERR_ARGUMENT) unexpected(status, error);
+  if (status != ZNA_ERR_ARGUMENT) grid_rule_failure(status, error);
   const std::string argument = error.argument;
   if (argument == "coords") {
     const std::string point =
@@ -86,7 +80,7 @@ Grid default_grid(const Samples& samples, const GridOptions& options) {
   grid.y.resize(static_cast<std::size_t>(n_y));
   status = zna_default_grid(samples.coords.data(), samples.n_ind, &spacing, grid.x.data(), n_x,
                             grid.y.data(), n_y, &error);
-  if (status != ZNA_OK) unexpected(status, error);
+  if (status != ZNA_OK) grid_rule_failure(status, error);
   return grid;
 }
 
@@ -142,7 +136,7 @@ Grid make_grid(const Samples& samples, const GridOptions& options) {
   zna_error error{};
   const int status = zna_check_grid(&view, &error);
   if (status != ZNA_OK) {
-    if (status != ZNA_ERR_ARGUMENT) unexpected(status, error);
+    if (status != ZNA_ERR_ARGUMENT) grid_rule_failure(status, error);
     const std::string& text =
         std::string(error.argument) == "grid_y" ? options.grid_y : options.grid_x;
     usage_error(option_of(error) + " '" + text + "': " + refusal_reason(error));

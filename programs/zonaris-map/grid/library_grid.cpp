@@ -1,7 +1,9 @@
 #include "grid/library_grid.hpp"
 
 #include <algorithm>
-#include <cstring>
+#include <new>
+
+#include "errors.hpp"
 
 namespace zmap {
 
@@ -20,6 +22,11 @@ std::string refusal_reason(const zna_error& error) {
   const std::string prefix = std::string(error.argument) + ": ";
   const std::string message = error.message;
   return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
+}
+
+void grid_rule_failure(int status, const zna_error& error) {
+  if (status == ZNA_ERR_NOMEM) throw std::bad_alloc();
+  throw Failure(ExitCode::internal, std::string("the analysis library failed: ") + error.message);
 }
 
 std::string option_of(const zna_error& error) {

@@ -15,6 +15,10 @@ zna_grid library_grid(const Grid& grid, const double* mask = nullptr);
 // The library's message without the argument it starts with ("margin: ...").
 std::string refusal_reason(const zna_error& error);
 
+// A grid rule that failed for a reason other than its arguments: out of
+// memory, or an internal error with the library's message.
+[[noreturn]] void grid_rule_failure(int status, const zna_error& error);
+
 // The option that carries one of the library's arguments: grid_x is
 // --grid-x, margin is --margin.
 std::string option_of(const zna_error& error);

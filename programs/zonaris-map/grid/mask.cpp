@@ -1,6 +1,5 @@
 #include "grid/mask.hpp"
 
-#include <new>
 #include <sys/stat.h>
 
 #include "errors.hpp"
@@ -12,11 +11,6 @@
 namespace zmap {
 
 namespace {
-
-[[noreturn]] void unexpected(int status, const zna_error& error) {
-  if (status == ZNA_ERR_NOMEM) throw std::bad_alloc();
-  throw Failure(ExitCode::internal, std::string("the analysis library failed: ") + error.message);
-}
 
 std::vector<double> file_mask(const std::string& path, const Grid& grid, char separator) {
   const CsvTable t = read_csv(path, separator);
@@ -66,13 +60,13 @@ std::vector<double> make_mask(const std::string& choice, const Grid& grid, const
     }
     mask = file_mask(choice, grid, separator);
   }
-  if (status != ZNA_OK) unexpected(status, error);
+  if (status != ZNA_OK) grid_rule_failure(status, error);
   const zna_grid masked = library_grid(grid, mask.data());
   status = zna_check_grid(&masked, &error);
   if (status == ZNA_ERR_ARGUMENT && std::string(error.argument) == "mask") {
     grid_error("the mask '" + choice + "' " + refusal_reason(error));
   }
-  if (status != ZNA_OK) unexpected(status, error);
+  if (status != ZNA_OK) grid_rule_failure(status, error);
   return mask;
 }
 
