@@ -29,6 +29,17 @@ void grid_rule_failure(int status, const zna_error& error) {
   throw Failure(ExitCode::internal, std::string("the analysis library failed: ") + error.message);
 }
 
+std::string layer_name(int layer, const std::string& variable, const std::string& allele) {
+  std::string name(variable.size() + allele.size() + 32, '\0');
+  std::size_t length = 0;
+  zna_error error{};
+  const int status = zna_layer_name(layer, variable.c_str(), allele.c_str(), name.data(),
+                                    name.size(), &length, &error);
+  if (status != ZNA_OK) grid_rule_failure(status, error);
+  name.resize(length);
+  return name;
+}
+
 std::string option_of(const zna_error& error) {
   std::string option = error.argument;
   std::replace(option.begin(), option.end(), '_', '-');

@@ -19,6 +19,10 @@ std::string refusal_reason(const zna_error& error);
 // memory, or an internal error with the library's message.
 [[noreturn]] void grid_rule_failure(int status, const zna_error& error);
 
+// The name of a layer and the stem of its files (a ZNA_LAYER_*), from the
+// library's rule.
+std::string layer_name(int layer, const std::string& variable = "", const std::string& allele = "");
+
 // The option that carries one of the library's arguments: grid_x is
 // --grid-x, margin is --margin.
 std::string option_of(const zna_error& error);
