@@ -291,6 +291,39 @@ typedef struct zna_grid {
 #define zna_grid_defaults(grid) zna_grid_init((grid), sizeof *(grid))
 ZNA_API int zna_grid_init(zna_grid *grid, size_t size);
 
+/* Caller-allocated outputs, each n_x*n_y long (cell (i, j) at i + n_x*j).
+ * Where status != ZNA_CELL_VALUE every value array holds NaN. */
+typedef struct zna_surfaces {
+  size_t size;              /* sizeof(zna_surfaces) */
+  double *magnitude;        /* required: the systemic value, or the variable's
+                               gradient magnitude (dominant locus: band present) */
+  double *angle;            /* required: the mean direction, or the variable's
+                               direction (dominant locus: band present) */
+  double *magnitude_absent; /* dominant locus only, required there: band absent */
+  double *angle_absent;     /* dominant locus only, required there: band absent */
+  int32_t *status;          /* required: ZNA_CELL_* or -1..-6 */
+  double *n_eff;            /* optional (NULL): local support of each admitted cell, */
+  double *sites_eff;        /* NaN outside the mask; written also where the cell is */
+  double *rcond;            /* unsupported or failed */
+} zna_surfaces;
+
+/* Fills `surfaces` with the defaults (all NULL). */
+#define zna_surfaces_defaults(surfaces) zna_surfaces_init((surfaces), sizeof *(surfaces))
+ZNA_API int zna_surfaces_init(zna_surfaces *surfaces, size_t size);
+
+/* Maps the samples over the grid. Every admitted cell runs the core's own
+ * per-cell code and blocks of cells (over a compact copy of the data made
+ * once per call), so its value is the bits the matching zonaris.h driver
+ * writes (with -1.0 for missing values); then the cell gets its status:
+ * outside the mask (1), a failed core stage (-1..-6), unsupported (2), not
+ * finite (3) or a value (0). Work is split into tiles over run->threads
+ * threads; the result does not depend on either. Returns ZNA_OK,
+ * ZNA_ERR_ARGUMENT, ZNA_ERR_DATA (see zna_check_samples), ZNA_ERR_NOMEM,
+ * ZNA_ERR_THREADS or ZNA_ERR_CANCELLED. `run` may be NULL (defaults). */
+ZNA_API int zna_map(const zna_samples *samples, const zna_grid *grid,
+                    const zna_map_options *options, const zna_run_options *run,
+                    zna_surfaces *surfaces, zna_error *error);
+
 /* ========================================================================
  * Grid rules
  *
@@ -390,39 +423,6 @@ typedef enum zna_layer {
  * ("name"). */
 ZNA_API int zna_layer_name(int layer, const char *variable, const char *allele, char *name,
                            size_t capacity, size_t *length, zna_error *error);
-
-/* Caller-allocated outputs, each n_x*n_y long (cell (i, j) at i + n_x*j).
- * Where status != ZNA_CELL_VALUE every value array holds NaN. */
-typedef struct zna_surfaces {
-  size_t size;              /* sizeof(zna_surfaces) */
-  double *magnitude;        /* required: the systemic value, or the variable's
-                               gradient magnitude (dominant locus: band present) */
-  double *angle;            /* required: the mean direction, or the variable's
-                               direction (dominant locus: band present) */
-  double *magnitude_absent; /* dominant locus only, required there: band absent */
-  double *angle_absent;     /* dominant locus only, required there: band absent */
-  int32_t *status;          /* required: ZNA_CELL_* or -1..-6 */
-  double *n_eff;            /* optional (NULL): local support of each admitted cell, */
-  double *sites_eff;        /* NaN outside the mask; written also where the cell is */
-  double *rcond;            /* unsupported or failed */
-} zna_surfaces;
-
-/* Fills `surfaces` with the defaults (all NULL). */
-#define zna_surfaces_defaults(surfaces) zna_surfaces_init((surfaces), sizeof *(surfaces))
-ZNA_API int zna_surfaces_init(zna_surfaces *surfaces, size_t size);
-
-/* Maps the samples over the grid. Every admitted cell runs the core's own
- * per-cell code and blocks of cells (over a compact copy of the data made
- * once per call), so its value is the bits the matching zonaris.h driver
- * writes (with -1.0 for missing values); then the cell gets its status:
- * outside the mask (1), a failed core stage (-1..-6), unsupported (2), not
- * finite (3) or a value (0). Work is split into tiles over run->threads
- * threads; the result does not depend on either. Returns ZNA_OK,
- * ZNA_ERR_ARGUMENT, ZNA_ERR_DATA (see zna_check_samples), ZNA_ERR_NOMEM,
- * ZNA_ERR_THREADS or ZNA_ERR_CANCELLED. `run` may be NULL (defaults). */
-ZNA_API int zna_map(const zna_samples *samples, const zna_grid *grid,
-                    const zna_map_options *options, const zna_run_options *run,
-                    zna_surfaces *surfaces, zna_error *error);
 
 /* ========================================================================
  * Bandwidth selection
