@@ -16,8 +16,8 @@ namespace zonaris::analysis::grid {
 
 namespace {
 
-[[noreturn]] void refuse(const char* argument, const std::string& message, long long index = -1) {
-  throw Refusal(ZNA_ERR_ARGUMENT, argument, std::string(argument) + ": " + message, index);
+[[noreturn]] void refuse(const char* argument, const std::string& message) {
+  throw Refusal(ZNA_ERR_ARGUMENT, argument, std::string(argument) + ": " + message);
 }
 
 struct Extent {
@@ -29,8 +29,11 @@ Extent extent(const double* coords, int n_ind) {
   const double* y = coords + n_ind;
   for (int k = 0; k < 2 * n_ind; ++k) {
     if (!std::isfinite(coords[k])) {
-      refuse("coords",
-             "the coordinate of individual " + std::to_string(k % n_ind) + " is not finite", k);
+      const int row = k % n_ind;
+      throw Refusal(
+          ZNA_ERR_ARGUMENT, "coords",
+          "coords: the coordinate of individual " + std::to_string(row) + " is not finite", k, row,
+          k / n_ind);
     }
   }
   Extent e{coords[0], coords[0], y[0], y[0]};
@@ -52,7 +55,8 @@ std::string count_text(double count) {
 }
 
 std::vector<double> axis(double low, double high, double step) {
-  // The 1e-12 keeps a last position that rounding puts a hair beyond `high`.
+  // The 1e-12 keeps the last position when rounding leaves the quotient a
+  // hair below a whole number (0.3 / 0.1 is 2.9999999999999996).
   const double count = std::floor((high - low) / step * (1.0 + 1e-12)) + 1.0;
   const int n = static_cast<int>(count);
   // Centre the positions on the extent, so that the margin is the same on both sides.
