@@ -184,6 +184,12 @@ typedef struct zna_support_thresholds {
   zna_support_thresholds_init((thresholds), sizeof *(thresholds))
 ZNA_API int zna_support_thresholds_init(zna_support_thresholds *thresholds, size_t size);
 
+/* Sets one threshold by the name hosts give it: "sites" (min_sites_eff),
+ * "rcond" (min_rcond) or "neff" (min_n_eff), to a finite value >= 0. An
+ * unknown name or another value is refused ("min_support"). */
+ZNA_API int zna_support_threshold_set(zna_support_thresholds *thresholds, const char *measure,
+                                      double value, zna_error *error);
+
 /* The support of one cell from its n_ind weights `w`, the coordinates `coords`
  * (2*n_ind doubles), the site index `site` (n_ind ints in 0..n_sites-1, as
  * zna_site_index writes) and the scale. Writes the three measures. */
@@ -342,6 +348,106 @@ ZNA_API int zna_surfaces_init(zna_surfaces *surfaces, size_t size);
 ZNA_API int zna_map(const zna_samples *samples, const zna_grid *grid,
                     const zna_map_options *options, const zna_run_options *run,
                     zna_surfaces *surfaces, zna_error *error);
+
+/* ========================================================================
+ * Grid rules
+ *
+ * How a host lays a grid over the samples, checks it and masks it, so that
+ * every host maps the same cells. Refusals are ZNA_ERR_ARGUMENT and name the
+ * argument in `error`: "coords", "cells", "step", "margin", "grid_x",
+ * "grid_y", "mask" or "distance".
+ * ======================================================================== */
+
+/* Which fields of zna_grid_spacing the caller gives (bits of `given`). */
+#define ZNA_GRID_CELLS 1
+#define ZNA_GRID_STEP 2
+#define ZNA_GRID_MARGIN 4
+
+/* How the default grid is spaced: only the fields named in `given` are read,
+ * so that a value given is checked even when it is 0 or NaN. */
+typedef struct zna_grid_spacing {
+  size_t size;   /* sizeof(zna_grid_spacing) */
+  int given;     /* ZNA_GRID_* bits; default 0: 100 cells and the default margin */
+  double cells;  /* positions along the longer side, a whole number >= 2 (default 100) */
+  double step;   /* or the spacing of the positions, finite and > 0 (not with cells) */
+  double margin; /* added on every side of the samples' extent, finite and >= 0;
+                    default 5% of the extent's longer side */
+} zna_grid_spacing;
+
+/* Fills `spacing` with the defaults (nothing given). */
+#define zna_grid_spacing_defaults(spacing) zna_grid_spacing_init((spacing), sizeof *(spacing))
+ZNA_API int zna_grid_spacing_init(zna_grid_spacing *spacing, size_t size);
+
+/* The number of positions of the default grid on each axis: the samples'
+ * extent (coords: 2*n_ind finite doubles) plus the margin on every side,
+ * positions `step` apart (or the longer side / (cells - 1)) centred on it.
+ * Refuses cells and step given together, a grid with no extent (the samples at
+ * one point and no margin), a margin that makes the extent overflow, and more
+ * than 5e7 cells. `spacing` may be NULL (defaults). */
+ZNA_API int zna_default_grid_size(const double *coords, int n_ind, const zna_grid_spacing *spacing,
+                                  int *n_x, int *n_y, zna_error *error);
+
+/* The default grid's positions: grid_x (n_x doubles) and grid_y (n_y), the
+ * sizes zna_default_grid_size gives (others are refused). */
+ZNA_API int zna_default_grid(const double *coords, int n_ind, const zna_grid_spacing *spacing,
+                             double *grid_x, int n_x, double *grid_y, int n_y, zna_error *error);
+
+/* Refuses a grid that no map can use: an empty axis ("the grid is empty"), a
+ * position that is not finite or is given twice (the index of the second),
+ * more than 5e7 cells and, when grid->mask is not NULL, a mask that admits no
+ * cell. zna_map does not run it: hosts call it on the grids they make. */
+ZNA_API int zna_check_grid(const zna_grid *grid, zna_error *error);
+
+/* The corners of the samples' convex hull, counter-clockwise from the lowest
+ * (x, y), without collinear points or repeats: `corners` holds 2*n_ind
+ * doubles, written x0, y0, x1, y1, ...; *n_corners receives their number
+ * (fewer than 3 when the samples lie on one line or at one point). */
+ZNA_API int zna_convex_hull(const double *coords, int n_ind, double *corners, int *n_corners,
+                            zna_error *error);
+
+/* mask (n_x*n_y doubles): 1.0 for the cells whose grid point is inside the
+ * samples' convex hull or on its edge (within 1e-12 of the square of the
+ * largest coordinate of its corners), else 0.0. Samples on one line are
+ * refused ("coords"). grid->mask is not read. */
+ZNA_API int zna_hull_mask(const double *coords, int n_ind, const zna_grid *grid, double *mask,
+                          zna_error *error);
+
+/* mask (n_x*n_y doubles): 1.0 for the cells whose grid point lies within map
+ * distance `distance` (finite, > 0) of a sample, else 0.0. */
+ZNA_API int zna_near_mask(const double *coords, int n_ind, const zna_grid *grid, double distance,
+                          double *mask, zna_error *error);
+
+/* What a host's mask choice names. */
+typedef enum zna_mask_rule {
+  ZNA_MASK_OTHER = 0, /* none of these: the host's own mask (a file, a matrix) */
+  ZNA_MASK_NONE = 1,  /* "none": every cell */
+  ZNA_MASK_HULL = 2,  /* "hull": zna_hull_mask */
+  ZNA_MASK_NEAR = 3   /* "near:D": zna_near_mask at distance D */
+} zna_mask_rule;
+
+/* Reads a mask choice: *rule receives a zna_mask_rule and, for "near:D",
+ * *distance receives D, a C-locale decimal that must be finite and > 0
+ * (refused as "mask" otherwise). */
+ZNA_API int zna_parse_mask(const char *choice, int *rule, double *distance, zna_error *error);
+
+/* The layers of a map, one per surface it writes. */
+typedef enum zna_layer {
+  ZNA_LAYER_SYSTEMIC = 0,     /* "systemic" */
+  ZNA_LAYER_TRAIT = 1,        /* "trait-NAME" */
+  ZNA_LAYER_ALLELE = 2,       /* "locus-NAME-allele-LABEL" */
+  ZNA_LAYER_BAND_PRESENT = 3, /* "locus-NAME-present" */
+  ZNA_LAYER_BAND_ABSENT = 4   /* "locus-NAME-absent" */
+} zna_layer;
+
+/* The name of a layer, which is also the stem of its files: NAME is
+ * `variable` and LABEL `allele` (NUL-terminated; NULL reads as "" and neither
+ * is read where the layer has none) with every byte other than A-Z, a-z, 0-9,
+ * '.', '_' and '-' replaced by '_'. Writes the name, NUL-terminated, into
+ * `name` (`capacity` bytes); *length (may be NULL) receives its length
+ * without the NUL, also when `capacity` is too small, which is refused
+ * ("name"). */
+ZNA_API int zna_layer_name(int layer, const char *variable, const char *allele, char *name,
+                           size_t capacity, size_t *length, zna_error *error);
 
 /* ========================================================================
  * Bandwidth selection

@@ -26,9 +26,11 @@ add_library(zonaris_map_readers STATIC
   ${zonaris_map_dir}/grid/grid.cpp
   ${zonaris_map_dir}/grid/mask.cpp
   ${zonaris_map_dir}/grid/listed_cells.cpp
+  ${zonaris_map_dir}/grid/library_grid.cpp
 )
 # The readers code samples in the analysis library's terms (its kinds of data,
 # from zonaris_analysis.h) and call none of its functions.
 target_include_directories(zonaris_map_readers PUBLIC ${zonaris_map_dir} ${PROJECT_SOURCE_DIR}/include)
 target_link_libraries(zonaris_map_readers
+  PUBLIC zonaris::analysis
   PRIVATE PkgConfig::HTSLIB zonaris_numerics zonaris_warnings)

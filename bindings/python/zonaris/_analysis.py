@@ -16,6 +16,9 @@ from ._progress_bar import TextBar
 
 QUANTITATIVE, DOMINANT, CODOMINANT = 0, 1, 2
 SYSTEMIC, VARIABLE = 0, 1
+GRID_CELLS, GRID_STEP, GRID_MARGIN = 1, 2, 4
+MASK_OTHER, MASK_NONE, MASK_HULL, MASK_NEAR = 0, 1, 2, 3
+LAYER_SYSTEMIC, LAYER_TRAIT, LAYER_ALLELE, LAYER_BAND_PRESENT, LAYER_BAND_ABSENT = range(5)
 ERR_CANCELLED = -4
 
 _D = ctypes.POINTER(ctypes.c_double)
@@ -87,6 +90,12 @@ class Grid(_Sized):
                 ("grid_x", _D), ("grid_y", _D), ("mask", _D)]
 
 
+class GridSpacing(_Sized):
+    _initialiser = "zna_grid_spacing_init"
+    _fields_ = [("size", ctypes.c_size_t), ("given", ctypes.c_int), ("cells", ctypes.c_double),
+                ("step", ctypes.c_double), ("margin", ctypes.c_double)]
+
+
 class Surfaces(_Sized):
     _initialiser = "zna_surfaces_init"
     _fields_ = [("size", ctypes.c_size_t), ("magnitude", _D), ("angle", _D),
@@ -133,11 +142,28 @@ class PermutationOutputs(_Sized):
                 ("null_maxima_count", ctypes.c_longlong)]
 
 
-_SIZED = [RunOptions, Thresholds, Samples, Selection, MapOptions, Grid, Surfaces,
+_SIZED = [RunOptions, Thresholds, Samples, Selection, MapOptions, Grid, GridSpacing, Surfaces,
           BandwidthOptions, PermutationOptions, PermutationOutputs]
+_E = ctypes.POINTER(Error)
+_CI = ctypes.POINTER(ctypes.c_int)
 _PROTOTYPES = {
     "zna_status_message": (ctypes.c_char_p, [ctypes.c_int]),
     "zna_version": (ctypes.c_char_p, []),
+    "zna_default_grid_size": (ctypes.c_int, [_D, ctypes.c_int, ctypes.POINTER(GridSpacing),
+                                             _CI, _CI, _E]),
+    "zna_default_grid": (ctypes.c_int, [_D, ctypes.c_int, ctypes.POINTER(GridSpacing), _D,
+                                        ctypes.c_int, _D, ctypes.c_int, _E]),
+    "zna_check_grid": (ctypes.c_int, [ctypes.POINTER(Grid), _E]),
+    "zna_convex_hull": (ctypes.c_int, [_D, ctypes.c_int, _D, _CI, _E]),
+    "zna_hull_mask": (ctypes.c_int, [_D, ctypes.c_int, ctypes.POINTER(Grid), _D, _E]),
+    "zna_near_mask": (ctypes.c_int, [_D, ctypes.c_int, ctypes.POINTER(Grid), ctypes.c_double, _D,
+                                     _E]),
+    "zna_parse_mask": (ctypes.c_int, [ctypes.c_char_p, _CI, _D, _E]),
+    "zna_layer_name": (ctypes.c_int, [ctypes.c_int, ctypes.c_char_p, ctypes.c_char_p,
+                                      ctypes.c_char_p, ctypes.c_size_t,
+                                      ctypes.POINTER(ctypes.c_size_t), _E]),
+    "zna_support_threshold_set": (ctypes.c_int, [ctypes.POINTER(Thresholds), ctypes.c_char_p,
+                                                 ctypes.c_double, _E]),
     "zna_check_samples": (ctypes.c_int, [ctypes.POINTER(Samples), ctypes.POINTER(MapOptions),
                                          ctypes.POINTER(Error)]),
     "zna_map": (ctypes.c_int, [ctypes.POINTER(Samples), ctypes.POINTER(Grid),
@@ -237,14 +263,12 @@ def thresholds(min_support):
     t = Thresholds()
     if min_support is None:
         return t
-    fields = {"sites": "min_sites_eff", "rcond": "min_rcond", "neff": "min_n_eff"}
     for key, value in dict(min_support).items():
-        if key not in fields:
-            a.fail("min_support", f"unknown measure {key!r}; use sites, rcond or neff")
-        number = a.real("min_support", value)
-        if not np.isfinite(number) or number < 0.0:
-            a.fail("min_support", f"{key} must be a finite number of 0 or more, got {number}")
-        setattr(t, fields[key], number)
+        error = Error()
+        status = analysis().zna_support_threshold_set(ctypes.byref(t), str(key).encode(),
+                                                      a.real("min_support", value),
+                                                      ctypes.byref(error))
+        raise_for(status, error, {})
     return t
 
 

@@ -44,21 +44,22 @@ def _selection(s: sm.Samples, trait, locus, allele):
         if locus is not None or allele is not None:
             a.fail("locus", "quantitative data have traits: use trait=")
         if trait is None:
-            return an.SYSTEMIC, 0, 0, ["systemic"]
+            return an.SYSTEMIC, 0, 0, [grids.layer_name(an.LAYER_SYSTEMIC)]
         v = _variable_index(s.variables, trait, "trait")
-        return an.VARIABLE, v, 0, [f"trait-{s.variables[v - 1]}"]
+        return an.VARIABLE, v, 0, [grids.layer_name(an.LAYER_TRAIT, s.variables[v - 1])]
     if trait is not None:
         a.fail("trait", f"{s.kind} data have loci: use locus=")
     if locus is None:
         if allele is not None:
             a.fail("allele", "an allele needs its locus=")
-        return an.SYSTEMIC, 0, 0, ["systemic"]
+        return an.SYSTEMIC, 0, 0, [grids.layer_name(an.LAYER_SYSTEMIC)]
     v = _variable_index(s.variables, locus, "locus")
     name = s.variables[v - 1]
     if s.kind == "dominant":
         if allele is not None:
             a.fail("allele", "dominant loci have no alleles")
-        return an.VARIABLE, v, 0, [f"locus-{name}-present", f"locus-{name}-absent"]
+        return an.VARIABLE, v, 0, [grids.layer_name(an.LAYER_BAND_PRESENT, name),
+                                   grids.layer_name(an.LAYER_BAND_ABSENT, name)]
     if allele is None:
         a.fail("allele", f"give the allele of locus '{name}' to map")
     loc = s.loci[v - 1]
@@ -67,7 +68,7 @@ def _selection(s: sm.Samples, trait, locus, allele):
         a.fail("allele", f"locus '{name}' has no allele '{allele}' (it has: "
                          f"{', '.join(loc.labels)})")
     return an.VARIABLE, v, loc.first_code + loc.labels.index(key), \
-        [f"locus-{name}-allele-{key}"]
+        [grids.layer_name(an.LAYER_ALLELE, name, key)]
 
 
 class _Prepared:

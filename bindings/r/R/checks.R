@@ -51,19 +51,14 @@
   if (prod(as.double(c(...))) > .zn_int_max) .zn_fail(arg, "too large for the library's 32-bit offsets")
 }
 
-# The analysis library's thresholds of local support, as c(sites, rcond, neff).
+# The analysis library's thresholds of local support, as c(sites, rcond, neff):
+# its defaults, with the measures named in `min_support` set by its rules.
 .zn_thresholds <- function(min_support) {
-  t <- c(sites = 3, rcond = 0.01, neff = 0)
-  if (is.null(min_support)) return(unname(t))
-  if (!is.numeric(min_support) || is.null(names(min_support)) ||
-      !all(names(min_support) %in% names(t))) {
+  if (is.null(min_support)) return(.zn_rule(.Call(zn_thresholds, character(), double())))
+  if (!is.numeric(min_support) || is.null(names(min_support))) {
     .zn_fail("min_support", "must be a named numeric vector such as c(sites = 3, rcond = 0.01, neff = 0)")
   }
-  if (!all(is.finite(min_support)) || any(min_support < 0)) {
-    .zn_fail("min_support", "every threshold must be a finite number of 0 or more")
-  }
-  t[names(min_support)] <- min_support
-  unname(as.double(t))
+  .zn_rule(.Call(zn_thresholds, names(min_support), as.double(min_support)))
 }
 
 # The thread count, and whether the library's progress is drawn as a text bar.
@@ -107,3 +102,8 @@
 
 # Numbers from text as C's strtod reads them (correctly rounded).
 .zn_read_numbers <- function(text) .Call(zn_read_numbers, as.character(text))
+
+.zn_bandwidth_like <- function(arg, x) {
+  if (!is.numeric(x) || length(x) != 1L || !is.finite(x) || x <= 0) .zn_fail(arg, "must be one finite number above 0")
+  as.double(x)
+}

@@ -22,20 +22,20 @@
 .zn_selection <- function(s, trait, locus, allele) {
   if (s$kind == "quantitative") {
     if (!is.null(locus) || !is.null(allele)) .zn_fail("locus", "quantitative data have traits: use trait")
-    if (is.null(trait)) return(list(selection = c(0L, 0L, 0L), names = "systemic"))
+    if (is.null(trait)) return(list(selection = c(0L, 0L, 0L), names = .zn_layer_name(0L)))
     v <- .zn_variable_index(s$variables, trait, "trait")
-    return(list(selection = c(1L, v, 0L), names = paste0("trait-", s$variables[v])))
+    return(list(selection = c(1L, v, 0L), names = .zn_layer_name(1L, s$variables[v])))
   }
   if (!is.null(trait)) .zn_fail("trait", sprintf("%s data have loci: use locus", s$kind))
   if (is.null(locus)) {
     if (!is.null(allele)) .zn_fail("allele", "an allele needs its locus")
-    return(list(selection = c(0L, 0L, 0L), names = "systemic"))
+    return(list(selection = c(0L, 0L, 0L), names = .zn_layer_name(0L)))
   }
   v <- .zn_variable_index(s$variables, locus, "locus")
   name <- s$variables[v]
   if (s$kind == "dominant") {
     if (!is.null(allele)) .zn_fail("allele", "dominant loci have no alleles")
-    return(list(selection = c(1L, v, 0L), names = paste0("locus-", name, c("-present", "-absent"))))
+    return(list(selection = c(1L, v, 0L), names = c(.zn_layer_name(3L, name), .zn_layer_name(4L, name))))
   }
   if (is.null(allele)) .zn_fail("allele", sprintf("give the allele of locus '%s' to map", name))
   loc <- s$loci[[v]]
@@ -44,7 +44,7 @@
     .zn_fail("allele", sprintf("locus '%s' has no allele '%s' (it has: %s)", name, allele, paste(loc$labels, collapse = ", ")))
   }
   list(selection = c(1L, v, loc$first_code - 1L + match(key, loc$labels)),
-       names = paste0("locus-", name, "-allele-", key))
+       names = .zn_layer_name(2L, name, key))
 }
 
 # What every analysis of a table shares: the coded samples, the variable

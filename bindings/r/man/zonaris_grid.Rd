@@ -8,8 +8,10 @@
 The grid that \code{zonaris-map} lays over the samples (their extent plus a
 margin, by default 5\% of the longer side, with \code{cells} positions along
 the longer side or positions \code{step} apart), the samples' convex hull, and
-the masks of cells inside it or near a sample, computed with the program's
-arithmetic.
+the masks of cells inside it or near a sample, computed by the analysis
+library's grid rules, the program's own. A grid with no extent (the samples at
+one point and no margin), more than 5e7 cells, or a mask that admits no cell
+is refused with an error naming the argument.
 }
 \usage{
 zonaris_grid(coords, cells = NULL, step = NULL, margin = NULL)

@@ -346,6 +346,108 @@ SEXP zn_read_numbers(SEXP text) {
   return out;
 }
 
+/* The grid rules. Each returns its value, or the failure list. coords is an
+ * n x 2 double matrix; spacing = c(given, cells, step, margin). */
+SEXP zn_default_grid(SEXP coords, SEXP spacing) {
+  zna_grid_spacing s;
+  zna_grid_spacing_defaults(&s);
+  s.given = (int)REAL(spacing)[0];
+  s.cells = REAL(spacing)[1];
+  s.step = REAL(spacing)[2];
+  s.margin = REAL(spacing)[3];
+  zna_error error;
+  int n_x = 0, n_y = 0;
+  int status = zna_default_grid_size(REAL(coords), Rf_nrows(coords), &s, &n_x, &n_y, &error);
+  if (status != ZNA_OK) return failure(status, &error);
+  const char* names[] = {"x", "y", ""};
+  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 0, Rf_allocVector(REALSXP, n_x));
+  SET_VECTOR_ELT(out, 1, Rf_allocVector(REALSXP, n_y));
+  status = zna_default_grid(REAL(coords), Rf_nrows(coords), &s, REAL(VECTOR_ELT(out, 0)), n_x,
+                            REAL(VECTOR_ELT(out, 1)), n_y, &error);
+  UNPROTECT(1);
+  return status == ZNA_OK ? out : failure(status, &error);
+}
+
+SEXP zn_check_grid(SEXP grid_x, SEXP grid_y, SEXP mask) {
+  zna_grid grid;
+  fill_grid(grid_x, grid_y, mask, &grid);
+  zna_error error;
+  const int status = zna_check_grid(&grid, &error);
+  return status == ZNA_OK ? R_NilValue : failure(status, &error);
+}
+
+/* The corners as x0, y0, x1, y1, ... */
+SEXP zn_convex_hull(SEXP coords) {
+  const int n = Rf_nrows(coords);
+  SEXP corners = PROTECT(Rf_allocVector(REALSXP, 2 * (R_xlen_t)n));
+  int count = 0;
+  zna_error error;
+  const int status = zna_convex_hull(REAL(coords), n, REAL(corners), &count, &error);
+  SEXP out =
+      status == ZNA_OK ? Rf_xlengthgets(corners, 2 * (R_xlen_t)count) : failure(status, &error);
+  UNPROTECT(1);
+  return out;
+}
+
+/* rule: ZNA_MASK_HULL or ZNA_MASK_NEAR (with `distance`). */
+SEXP zn_rule_mask(SEXP rule, SEXP coords, SEXP grid_x, SEXP grid_y, SEXP distance) {
+  zna_grid grid;
+  fill_grid(grid_x, grid_y, R_NilValue, &grid);
+  SEXP mask = PROTECT(Rf_allocMatrix(REALSXP, grid.n_x, grid.n_y));
+  zna_error error;
+  const int status = Rf_asInteger(rule) == ZNA_MASK_HULL
+                         ? zna_hull_mask(REAL(coords), Rf_nrows(coords), &grid, REAL(mask), &error)
+                         : zna_near_mask(REAL(coords), Rf_nrows(coords), &grid, Rf_asReal(distance),
+                                         REAL(mask), &error);
+  UNPROTECT(1);
+  return status == ZNA_OK ? mask : failure(status, &error);
+}
+
+/* c(rule, distance) for a mask choice. */
+SEXP zn_parse_mask(SEXP choice) {
+  int rule = ZNA_MASK_OTHER;
+  double distance = 0.0;
+  zna_error error;
+  const int status =
+      zna_parse_mask(Rf_translateCharUTF8(STRING_ELT(choice, 0)), &rule, &distance, &error);
+  if (status != ZNA_OK) return failure(status, &error);
+  SEXP out = PROTECT(Rf_allocVector(REALSXP, 2));
+  REAL(out)[0] = rule;
+  REAL(out)[1] = distance;
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP zn_layer_name(SEXP layer, SEXP variable, SEXP allele) {
+  const char* v = Rf_translateCharUTF8(STRING_ELT(variable, 0));
+  const char* a = Rf_translateCharUTF8(STRING_ELT(allele, 0));
+  const size_t capacity = strlen(v) + strlen(a) + 32;
+  char* name = R_alloc(capacity, 1);
+  zna_error error;
+  const int status = zna_layer_name(Rf_asInteger(layer), v, a, name, capacity, NULL, &error);
+  /* The name is ASCII: every other byte became '_'. */
+  return status == ZNA_OK ? Rf_mkString(name) : failure(status, &error);
+}
+
+/* c(sites, rcond, neff): the library's defaults with `values` set by `names`. */
+SEXP zn_thresholds(SEXP names, SEXP values) {
+  zna_support_thresholds t;
+  zna_support_thresholds_defaults(&t);
+  zna_error error;
+  for (R_xlen_t k = 0; k < XLENGTH(names); ++k) {
+    const int status = zna_support_threshold_set(&t, Rf_translateCharUTF8(STRING_ELT(names, k)),
+                                                 REAL(values)[k], &error);
+    if (status != ZNA_OK) return failure(status, &error);
+  }
+  SEXP out = PROTECT(Rf_allocVector(REALSXP, 3));
+  REAL(out)[0] = t.min_sites_eff;
+  REAL(out)[1] = t.min_rcond;
+  REAL(out)[2] = t.min_n_eff;
+  UNPROTECT(1);
+  return out;
+}
+
 static const R_CallMethodDef call_methods[] = {
     {"zn_check", (DL_FUNC)&zn_check, 2},
     {"zn_map", (DL_FUNC)&zn_map, 10},
@@ -353,6 +455,13 @@ static const R_CallMethodDef call_methods[] = {
     {"zn_choose_bandwidth", (DL_FUNC)&zn_choose_bandwidth, 5},
     {"zn_permutation_test", (DL_FUNC)&zn_permutation_test, 11},
     {"zn_read_numbers", (DL_FUNC)&zn_read_numbers, 1},
+    {"zn_default_grid", (DL_FUNC)&zn_default_grid, 2},
+    {"zn_check_grid", (DL_FUNC)&zn_check_grid, 3},
+    {"zn_convex_hull", (DL_FUNC)&zn_convex_hull, 1},
+    {"zn_rule_mask", (DL_FUNC)&zn_rule_mask, 5},
+    {"zn_parse_mask", (DL_FUNC)&zn_parse_mask, 1},
+    {"zn_layer_name", (DL_FUNC)&zn_layer_name, 3},
+    {"zn_thresholds", (DL_FUNC)&zn_thresholds, 2},
     {NULL, NULL, 0}};
 
 /* The core's grid drivers, for the low-level wrappers (.C). */

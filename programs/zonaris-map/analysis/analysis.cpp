@@ -3,22 +3,13 @@
 #include <limits>
 
 #include "analysis/library_call.hpp"
+#include "grid/library_grid.hpp"
 
 namespace zmap {
 
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-std::string file_safe(const std::string& s) {
-  std::string out;
-  for (const char c : s) {
-    const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '.' || c == '_' || c == '-';
-    out.push_back(keep ? c : '_');
-  }
-  return out;
-}
 
 Surface labelled(std::string name, std::string description, std::string label, bool doubled) {
   Surface s;
@@ -35,30 +26,31 @@ std::vector<Surface> label_surfaces(const Samples& s, const Analysis& a) {
   const std::string suffix = a.distance_based ? ", distance-based" : "";
   std::vector<Surface> out;
   if (a.systemic) {
-    out.push_back(labelled("systemic", std::string("systemic, ") + kind_name(a.kind) + suffix,
+    out.push_back(labelled(layer_name(ZNA_LAYER_SYSTEMIC),
+                           std::string("systemic, ") + kind_name(a.kind) + suffix,
                            "systemic value", false));
     return out;
   }
   const std::string name = s.variable_names[static_cast<std::size_t>(a.variable - 1)];
   switch (a.kind) {
     case ZNA_QUANTITATIVE:
-      out.push_back(labelled("trait-" + file_safe(name), "trait " + name + suffix,
+      out.push_back(labelled(layer_name(ZNA_LAYER_TRAIT, name), "trait " + name + suffix,
                              "gradient magnitude", true));
       break;
     case ZNA_CODOMINANT: {
       const Locus& locus = s.loci[static_cast<std::size_t>(a.variable - 1)];
       const std::string label =
           locus.labels[static_cast<std::size_t>(a.allele_code - locus.first_code)];
-      out.push_back(labelled("locus-" + file_safe(name) + "-allele-" + file_safe(label),
+      out.push_back(labelled(layer_name(ZNA_LAYER_ALLELE, name, label),
                              "locus " + name + ", allele " + label + suffix, "gradient magnitude",
                              true));
       break;
     }
     case ZNA_DOMINANT:
-      out.push_back(labelled("locus-" + file_safe(name) + "-present",
+      out.push_back(labelled(layer_name(ZNA_LAYER_BAND_PRESENT, name),
                              "locus " + name + ", band present" + suffix, "gradient magnitude",
                              true));
-      out.push_back(labelled("locus-" + file_safe(name) + "-absent",
+      out.push_back(labelled(layer_name(ZNA_LAYER_BAND_ABSENT, name),
                              "locus " + name + ", band absent" + suffix, "gradient magnitude",
                              true));
       break;

@@ -2,11 +2,16 @@
 
 #include <cmath>
 
+#include "grid/library_grid.hpp"
 #include "numbers.hpp"
+#include "zonaris_analysis.h"
 
 namespace zmap {
 
 std::optional<std::string> parse_min_support(const std::string& text, SupportThresholds& t) {
+  // The library holds the defaults, the keys and what a threshold may be.
+  zna_support_thresholds library;
+  zna_support_thresholds_defaults(&library);
   if (text == "none") {
     t = SupportThresholds{0.0, 0.0, 0.0};
     return std::nullopt;
@@ -21,20 +26,14 @@ std::optional<std::string> parse_min_support(const std::string& text, SupportThr
     }
     const std::string key = item.substr(0, eq);
     const auto value = parse_number(item.substr(eq + 1));
-    if (!value || !std::isfinite(*value) || *value < 0.0) {
-      return "the value of '" + key + "' must be a finite number >= 0";
-    }
-    if (key == "sites") {
-      t.sites = *value;
-    } else if (key == "rcond") {
-      t.rcond = *value;
-    } else if (key == "neff") {
-      t.n_eff = *value;
-    } else {
-      return "unknown key '" + key + "'; the keys are sites, rcond and neff";
+    if (!value) return "the value of '" + key + "' must be a finite number >= 0";
+    zna_error error{};
+    if (zna_support_threshold_set(&library, key.c_str(), *value, &error) != ZNA_OK) {
+      return refusal_reason(error);
     }
     start = comma + 1;
   }
+  t = SupportThresholds{library.min_sites_eff, library.min_rcond, library.min_n_eff};
   return std::nullopt;
 }
 

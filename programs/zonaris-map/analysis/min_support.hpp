@@ -1,7 +1,8 @@
 // The --min-support option: the least local support a cell needs for a
 // value, as "sites=3,rcond=0.01" with any of the keys sites (sites_eff),
 // rcond and neff (n_eff), each a finite number >= 0; keys not given keep
-// their defaults (sites 3, rcond 0.01, neff 0). "none" sets all three to 0.
+// the analysis library's defaults (sites 3, rcond 0.01, neff 0). "none" sets
+// all three to 0.
 #pragma once
 
 #include <optional>

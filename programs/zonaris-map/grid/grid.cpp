@@ -5,15 +5,12 @@
 #include <numeric>
 
 #include "errors.hpp"
+#include "grid/library_grid.hpp"
 #include "numbers.hpp"
 
 namespace zmap {
 
 namespace {
-
-// Grid sizes beyond this are almost certainly a unit mistake (a step in
-// metres on coordinates in degrees) and would exhaust memory.
-constexpr double max_cells = 5e7;
 
 std::optional<double> even_step(const std::vector<double>& v) {
   if (v.size() < 2) return std::nullopt;
@@ -32,26 +29,59 @@ std::vector<double> explicit_axis(const std::string& text, const char* option) {
   if (auto problem = parse_value_list(text, values)) {
     usage_error(std::string(option) + " '" + text + "': " + *problem);
   }
-  // Positions may rise, fall or come in any order, but one position given
-  // twice makes two cells of no width with the same value in every output.
-  std::vector<double> sorted = values;
-  std::sort(sorted.begin(), sorted.end());
-  const auto repeated = std::adjacent_find(sorted.begin(), sorted.end());
-  if (repeated != sorted.end()) {
-    usage_error(std::string(option) + " '" + text + "': the position " + format_number(*repeated) +
-                " is given more than once; each position must differ");
-  }
   return values;
 }
 
-std::vector<double> axis(double low, double high, double step) {
-  const double count = std::floor((high - low) / step * (1.0 + 1e-12)) + 1.0;
-  std::vector<double> v;
-  const int n = static_cast<int>(count);
-  // Centre the positions on the extent, so that the margin is the same on both sides.
-  const double start = low + ((high - low) - static_cast<double>(n - 1) * step) / 2.0;
-  for (int i = 0; i < n; ++i) v.push_back(start + static_cast<double>(i) * step);
-  return v;
+// The default grid's refusals in our words: the samples at one point leave
+// nothing to grid (a grid error); the rest are options to change.
+[[noreturn]] void default_grid_refused(int status, const zna_error& error, const Samples& samples,
+                                       const GridOptions& options) {
+  if (status != ZNA_ERR_ARGUMENT) grid_rule_failure(status, error);
+  const std::string argument = error.argument;
+  if (argument == "coords") {
+    const std::string point =
+        "(" + format_number(samples.x(0)) + ", " + format_number(samples.y(0)) + ")";
+    grid_error(options.margin ? "the samples all lie at one point " + point +
+                                    " and --margin is 0: the grid has no extent; give a positive "
+                                    "--margin, or --grid-x and --grid-y"
+                              : "the samples all lie at one point " + point +
+                                    ", so they span no area to grid; give --margin to grid "
+                                    "around it, or --grid-x and --grid-y");
+  }
+  if (argument == "step" && options.cells && options.step) {
+    usage_error("give --cells or --step, not both");
+  }
+  usage_error(option_of(error) + " " + refusal_reason(error));
+}
+
+Grid default_grid(const Samples& samples, const GridOptions& options) {
+  zna_grid_spacing spacing;
+  zna_grid_spacing_defaults(&spacing);
+  if (options.cells) {
+    spacing.given |= ZNA_GRID_CELLS;
+    spacing.cells = static_cast<double>(*options.cells);
+  }
+  if (options.step) {
+    spacing.given |= ZNA_GRID_STEP;
+    spacing.step = *options.step;
+  }
+  if (options.margin) {
+    spacing.given |= ZNA_GRID_MARGIN;
+    spacing.margin = *options.margin;
+  }
+  zna_error error{};
+  int n_x = 0;
+  int n_y = 0;
+  int status =
+      zna_default_grid_size(samples.coords.data(), samples.n_ind, &spacing, &n_x, &n_y, &error);
+  if (status != ZNA_OK) default_grid_refused(status, error, samples, options);
+  Grid grid;
+  grid.x.resize(static_cast<std::size_t>(n_x));
+  grid.y.resize(static_cast<std::size_t>(n_y));
+  status = zna_default_grid(samples.coords.data(), samples.n_ind, &spacing, grid.x.data(), n_x,
+                            grid.y.data(), n_y, &error);
+  if (status != ZNA_OK) grid_rule_failure(status, error);
+  return grid;
 }
 
 }  // namespace
@@ -91,58 +121,25 @@ CellEdges cell_edges(const std::vector<double>& positions, double fallback_width
 }
 
 Grid make_grid(const Samples& samples, const GridOptions& options) {
-  Grid grid;
   const bool explicit_grid = !options.grid_x.empty() || !options.grid_y.empty();
-  if (explicit_grid) {
-    if (options.grid_x.empty() || options.grid_y.empty()) {
-      usage_error("--grid-x and --grid-y go together");
-    }
-    if (options.cells || options.step || options.margin) {
-      usage_error("--grid-x and --grid-y cannot be combined with --cells, --step or --margin");
-    }
-    grid.x = explicit_axis(options.grid_x, "--grid-x");
-    grid.y = explicit_axis(options.grid_y, "--grid-y");
-  } else {
-    if (options.cells && options.step) usage_error("give --cells or --step, not both");
-    auto [x_lo, x_hi, y_lo, y_hi] = extent(samples);
-    const double longer_extent = std::max(x_hi - x_lo, y_hi - y_lo);
-    const double margin = options.margin.value_or(0.05 * longer_extent);
-    if (!std::isfinite(margin) || margin < 0.0) usage_error("--margin must be zero or positive");
-    x_lo -= margin;
-    x_hi += margin;
-    y_lo -= margin;
-    y_hi += margin;
-    const double longer = std::max(x_hi - x_lo, y_hi - y_lo);
-    if (!(longer > 0.0)) {
-      const std::string point =
-          "(" + format_number(samples.x(0)) + ", " + format_number(samples.y(0)) + ")";
-      grid_error(options.margin ? "the samples all lie at one point " + point +
-                                      " and --margin is 0: the grid has no extent; give a positive "
-                                      "--margin, or --grid-x and --grid-y"
-                                : "the samples all lie at one point " + point +
-                                      ", so they span no area to grid; give --margin to grid "
-                                      "around it, or --grid-x and --grid-y");
-    }
-    double step = 0.0;
-    if (options.step) {
-      step = *options.step;
-      if (!std::isfinite(step) || step <= 0.0) usage_error("--step must be positive");
-    } else {
-      const int n = options.cells.value_or(default_cells);
-      if (n < 2) usage_error("--cells must be at least 2");
-      step = longer / static_cast<double>(n - 1);
-    }
-    const double nx = std::floor((x_hi - x_lo) / step) + 1.0;
-    const double ny = std::floor((y_hi - y_lo) / step) + 1.0;
-    if (nx * ny > max_cells) {
-      usage_error("a step of " + format_number(step) + " makes a grid of " + format_number(nx) +
-                  " x " + format_number(ny) + " cells; choose a larger --step or fewer --cells");
-    }
-    grid.x = axis(x_lo, x_hi, step);
-    grid.y = axis(y_lo, y_hi, step);
+  if (!explicit_grid) return default_grid(samples, options);
+  if (options.grid_x.empty() || options.grid_y.empty()) {
+    usage_error("--grid-x and --grid-y go together");
   }
-  if (static_cast<double>(grid.x.size()) * static_cast<double>(grid.y.size()) > max_cells) {
-    usage_error("the grid has more than " + format_number(max_cells) + " cells");
+  if (options.cells || options.step || options.margin) {
+    usage_error("--grid-x and --grid-y cannot be combined with --cells, --step or --margin");
+  }
+  Grid grid;
+  grid.x = explicit_axis(options.grid_x, "--grid-x");
+  grid.y = explicit_axis(options.grid_y, "--grid-y");
+  const zna_grid view = library_grid(grid);
+  zna_error error{};
+  const int status = zna_check_grid(&view, &error);
+  if (status != ZNA_OK) {
+    if (status != ZNA_ERR_ARGUMENT) grid_rule_failure(status, error);
+    const std::string& text =
+        std::string(error.argument) == "grid_y" ? options.grid_y : options.grid_x;
+    usage_error(option_of(error) + " '" + text + "': " + refusal_reason(error));
   }
   return grid;
 }

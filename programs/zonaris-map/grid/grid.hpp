@@ -1,5 +1,6 @@
-// The map grid: its x and y positions, built from the samples' extent or
-// given explicitly, and what the writers need to know about its shape.
+// The map grid: its x and y positions, laid over the samples by the analysis
+// library's rules or given explicitly, and what the writers need to know
+// about its shape.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +19,6 @@ struct GridOptions {
   std::string grid_x;            // or explicit vectors: "a,b,c" or "start:stop:step"
   std::string grid_y;
 };
-
-constexpr int default_cells = 100;
 
 struct Grid {
   std::vector<double> x;

@@ -47,6 +47,7 @@ inline void fill_defaults(zna_samples* o) { zna_samples_defaults(o); }
 inline void fill_defaults(zna_map_options* o) { zna_map_options_defaults(o); }
 inline void fill_defaults(zna_selection* o) { zna_selection_defaults(o); }
 inline void fill_defaults(zna_grid* o) { zna_grid_defaults(o); }
+inline void fill_defaults(zna_grid_spacing* o) { zna_grid_spacing_defaults(o); }
 inline void fill_defaults(zna_surfaces* o) { zna_surfaces_defaults(o); }
 inline void fill_defaults(zna_bandwidth_options* o) { zna_bandwidth_options_defaults(o); }
 inline void fill_defaults(zna_permutation_options* o) { zna_permutation_options_defaults(o); }

@@ -1,5 +1,8 @@
 // Shims of the site index and the local support.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "analysis/api/boundary.hpp"
@@ -9,6 +12,7 @@ namespace support = zonaris::analysis::support;
 using zonaris::analysis::Refusal;
 using zonaris::analysis::api::firewall;
 using zonaris::analysis::api::init_options;
+using zonaris::analysis::api::read_options;
 
 namespace {
 
@@ -27,6 +31,28 @@ int zna_support_thresholds_init(zna_support_thresholds* given, size_t size) {
   full.min_rcond = d.min_rcond;
   full.min_n_eff = d.min_n_eff;
   return init_options(given, size, full);
+}
+
+int zna_support_threshold_set(zna_support_thresholds* given, const char* measure, double value,
+                              zna_error* error) {
+  return firewall(error, [&] {
+    require(given != nullptr, "thresholds", "thresholds is NULL");
+    require(measure != nullptr, "min_support", "the measure's name is NULL");
+    const zna_support_thresholds current = read_options(given, "thresholds");
+    support::Thresholds t{current.min_sites_eff, current.min_rcond, current.min_n_eff};
+    support::set_threshold(t, measure, value);
+    // Only the fields the caller's struct holds are written.
+    zna_support_thresholds updated = current;
+    updated.min_sites_eff = t.min_sites_eff;
+    updated.min_rcond = t.min_rcond;
+    updated.min_n_eff = t.min_n_eff;
+    constexpr std::size_t start = offsetof(zna_support_thresholds, min_sites_eff);
+    const std::size_t end = std::min(given->size, sizeof updated);
+    if (end > start) {
+      std::memcpy(reinterpret_cast<char*>(given) + start,
+                  reinterpret_cast<const char*>(&updated) + start, end - start);
+    }
+  });
 }
 
 int zna_site_index(const double* coords, int n_ind, int* site, int* n_sites, zna_error* error) {

@@ -3,6 +3,7 @@
 #ifndef ZONARIS_SRC_ANALYSIS_SUPPORT_SUPPORT_HPP
 #define ZONARIS_SRC_ANALYSIS_SUPPORT_SUPPORT_HPP
 
+#include <string_view>
 #include <vector>
 
 namespace zonaris::analysis::support {
@@ -39,6 +40,10 @@ bool supported(const Measures& m, const Thresholds& t) noexcept;
 
 // Thresholds must be numbers >= 0 (+inf is allowed: it refuses every cell).
 bool valid(const Thresholds& t) noexcept;
+
+// Sets the threshold hosts call `measure` ("sites", "rcond", "neff") to a
+// finite `value` >= 0; refuses any other name or value as "min_support".
+void set_threshold(Thresholds& t, std::string_view measure, double value);
 
 }  // namespace zonaris::analysis::support
 
