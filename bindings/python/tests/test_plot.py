@@ -34,6 +34,11 @@ def test_a_tested_map_has_a_colour_bar_a_legend_both_outlines_and_the_bandwidth(
     assert q["linestyle"] != fwer["linestyle"] and fwer["linewidth"] > q["linewidth"]
     # The sample beats every permutation: its global p is the floor 1/(m+1), a bound.
     assert "global p <= 0.05" in t.summary()
+    # The Monte Carlo error, as the command line gives it in run.json.
+    mc = t.permutation["monte_carlo"]
+    assert abs(mc["se_at_alpha"] - (0.05 * 0.95 / 19) ** 0.5) < 1e-15
+    assert mc["significant_cells"] == int((t.layers["systemic"].significance["p_fwer"] < 0.05).sum())
+    assert mc["share_se"] >= 0 and "Monte Carlo standard error" in t.summary()
     null = t.plot(what="null")
     assert null["observed"] == t.permutation["observed_maximum"]
     assert "global p" in null["legend"][0]["label"]

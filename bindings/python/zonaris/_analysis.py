@@ -142,8 +142,16 @@ class PermutationOutputs(_Sized):
                 ("null_maxima_count", ctypes.c_longlong)]
 
 
+class MonteCarlo(_Sized):
+    _initialiser = "zna_monte_carlo_init"
+    _fields_ = [("size", ctypes.c_size_t), ("alpha", ctypes.c_double), ("groups", ctypes.c_int),
+                ("se_at_alpha", ctypes.c_double), ("near_alpha", ctypes.c_longlong),
+                ("tested", ctypes.c_longlong), ("significant", ctypes.c_longlong),
+                ("share_se", ctypes.c_double)]
+
+
 _SIZED = [RunOptions, Thresholds, Samples, Selection, MapOptions, Grid, GridSpacing, Surfaces,
-          BandwidthOptions, PermutationOptions, PermutationOutputs]
+          BandwidthOptions, PermutationOptions, PermutationOutputs, MonteCarlo]
 _E = ctypes.POINTER(Error)
 _CI = ctypes.POINTER(ctypes.c_int)
 _PROTOTYPES = {
@@ -177,6 +185,8 @@ _PROTOTYPES = {
                                             ctypes.POINTER(BandwidthChoice),
                                             ctypes.POINTER(BandwidthEvaluation), ctypes.c_longlong,
                                             ctypes.POINTER(Error)]),
+    "zna_monte_carlo_error": (ctypes.c_int, [_D, ctypes.c_longlong, _D, ctypes.c_longlong,
+                                             ctypes.POINTER(MonteCarlo), _E]),
     "zna_permutation_test": (ctypes.c_int, [ctypes.POINTER(Samples), ctypes.POINTER(Grid),
                                             ctypes.POINTER(MapOptions),
                                             ctypes.POINTER(PermutationOptions),

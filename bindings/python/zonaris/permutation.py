@@ -78,5 +78,24 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
         "permutations": m, "seed": int(options.seed), "global_p": outputs.global_p,
         "observed_maximum": outputs.observed_maximum, "tested_cells": outputs.tested_cells,
         "generator": outputs.generator.decode() if outputs.generator else "",
-        "null_maxima": maxima, "stratified": strata is not None}
+        "null_maxima": maxima, "stratified": strata is not None,
+        "monte_carlo": _monte_carlo(significance["p_fwer"], maxima, m)}
     return result
+
+
+def _monte_carlo(p_fwer, maxima, m, alpha=0.05):
+    """The library's Monte Carlo error of the test at alpha: the standard error
+    of a p_fwer at alpha, the cells within two standard errors of it, and the
+    jackknife standard error of the share of significant cells (NaN when only
+    the first maxima were kept)."""
+    mc = an.MonteCarlo(alpha=alpha)
+    error = an.Error()
+    values = np.ascontiguousarray(p_fwer.ravel(order="F"))
+    every = maxima.shape[0] == m
+    status = an.analysis().zna_monte_carlo_error(
+        a.pointer(values), values.shape[0], a.pointer(maxima) if every else None, m,
+        ctypes.byref(mc), ctypes.byref(error))
+    an.raise_for(status, error, {})
+    return {"alpha": alpha, "se_at_alpha": mc.se_at_alpha, "cells_near_alpha": mc.near_alpha,
+            "significant_cells": mc.significant, "tested_cells": mc.tested,
+            "share_se": mc.share_se}

@@ -75,6 +75,14 @@ class Wombling:
             lines.append(f"  {p['permutations']} permutations (seed {p['seed']}, "
                          f"{p['generator']}): global p {'<= ' if floor else ''}"
                          f"{p['global_p']:.4g}")
+            mc = p.get("monte_carlo")
+            if mc and mc["tested_cells"]:
+                share = 100.0 * mc["significant_cells"] / mc["tested_cells"]
+                spread = (f", Monte Carlo standard error {100.0 * mc['share_se']:.2g} points"
+                          if np.isfinite(mc["share_se"]) else "")
+                lines.append(f"  {share:.3g}% of the tested cells with p_fwer < {mc['alpha']:g}"
+                             f"{spread}; {mc['cells_near_alpha']} cells within two standard "
+                             f"errors ({mc['se_at_alpha']:.2g}) of alpha")
         for name, layer in self.layers.items():
             counts = self.status_counts(name)
             values = layer.magnitude[layer.status == 0]
