@@ -6,17 +6,14 @@
 #include <cstdio>
 #include <system_error>
 
+#include "zonaris_analysis.h"
+
 namespace zmap {
 
 std::optional<double> parse_number(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
+  // The one rule of the analysis library, so that options and tables read alike.
   double value = 0.0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  // Out-of-range magnitudes are reported as errors rather than rounded to
-  // infinity or zero behind the user's back.
-  if (ec != std::errc() || ptr != end) return std::nullopt;
+  if (zna_parse_number(text.data(), text.size(), &value, nullptr) != ZNA_OK) return std::nullopt;
   return value;
 }
 

@@ -11,6 +11,7 @@ add_library(zonaris_map_readers STATIC
   ${zonaris_map_dir}/numbers.cpp
   ${zonaris_map_dir}/input/csv_table.cpp
   ${zonaris_map_dir}/input/samples.cpp
+  ${zonaris_map_dir}/input/text_cells.cpp
   ${zonaris_map_dir}/input/genotypes.cpp
   ${zonaris_map_dir}/input/distances.cpp
   ${zonaris_map_dir}/input/strata.cpp
@@ -27,5 +28,7 @@ add_library(zonaris_map_readers STATIC
   ${zonaris_map_dir}/grid/listed_cells.cpp
 )
 target_include_directories(zonaris_map_readers PUBLIC ${zonaris_map_dir})
+# The table rules are the analysis library's, which every host shares.
 target_link_libraries(zonaris_map_readers
+  PUBLIC zonaris::analysis
   PRIVATE PkgConfig::HTSLIB zonaris_numerics zonaris_warnings)

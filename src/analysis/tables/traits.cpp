@@ -53,7 +53,7 @@ void centre_traits(double* data, std::size_t n_rows, std::size_t n_columns,
     const double sd = count > 1 ? std::sqrt(squares / static_cast<double>(count - 1)) : 0.0;
     if (!(sd > 0.0) || !std::isfinite(sd)) {
       refuse_column(c, "the trait has standard deviation 0 over its observed values, so it "
-                       "cannot be standardised; leave it out with {--ignore}");
+                       "cannot be standardised");
     }
     for (std::size_t k = 0; k < n_rows; ++k) {
       if (seen[k]) column[k] = off_missing_code(column[k] / sd);
