@@ -115,7 +115,8 @@ def test_one_allele_with_support_and_its_conversions():
 
 @pytest.mark.parametrize("change, argument, match", [
     (lambda t: t.assign(L1=t.L1.where(t.index != "ind003", "108")), "data", "has one allele"),
-    (lambda t: t.assign(L2=t.L2.where(t.index != "ind004", "abc/116")), "data", "mixes numeric"),
+    (lambda t: t.assign(L2=t.L2.where(t.index != "ind004", "abc/116")), "data",
+         "row 4, column .L2.: allele .abc. is text"),
     (lambda t: t, "locus", None),
 ])
 def test_table_errors_name_their_argument(change, argument, match):

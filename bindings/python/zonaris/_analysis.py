@@ -14,6 +14,7 @@ from . import _arguments as a
 
 QUANTITATIVE, DOMINANT, CODOMINANT = 0, 1, 2
 SYSTEMIC, VARIABLE = 0, 1
+ERR_DATA = -3
 ERR_CANCELLED = -4
 
 _D = ctypes.POINTER(ctypes.c_double)
