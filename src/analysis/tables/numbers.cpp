@@ -53,7 +53,11 @@ bool beyond_largest(std::string_view text) {
 }  // namespace
 
 Number read_number(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  // One sign at most: from_chars takes '-' but not '+'.
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return {};
+  }
   if (text.empty() || text.front() == '+') return {};
   double value = 0.0;
   const char* end = text.data() + text.size();
