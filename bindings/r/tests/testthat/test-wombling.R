@@ -98,7 +98,7 @@ test_that("table errors name their argument", {
   expect_error(wombling(table, bandwidth = 10), "^data: row 3, column 'L1': genotype '108' has one allele")
   expect_s3_class(wombling(table, bandwidth = 10, partial_genotypes = "missing"), "zonaris_wombling")
   table$L2[4] <- "abc/116"
-  expect_error(wombling(table, bandwidth = 10, partial_genotypes = "missing"), "^data: locus 'L2' mixes numeric")
+  expect_error(wombling(table, bandwidth = 10, partial_genotypes = "missing"), "^data: row 4, column 'L2': allele 'abc' is text")
   expect_error(wombling(zonaris_sample, bandwidth = 10, locus = "L9", allele = "1"), "^locus: ")
   expect_error(wombling(zonaris_sample, bandwidth = 10, locus = "L1", allele = "999"), "^allele: ")
   expect_error(wombling(zonaris_sample, bandwidth = 10, ignore = "x"), "^ignore: ")
