@@ -43,6 +43,14 @@ unsigned threads_of(const zna_table_options& options) {
   return static_cast<unsigned>(options.threads);
 }
 
+// The loci of a genotype table under the options' layout.
+std::vector<tables::LocusSource> loci_of(const tables::TextTable& table,
+                                         const zna_table_options& options) {
+  require(options.layout >= ZNA_LAYOUT_AUTO && options.layout <= ZNA_LAYOUT_JOINED, "layout",
+          "must be a zna_layout");
+  return tables::locus_sources(table, options.layout);
+}
+
 std::vector<std::string> names_of(const char* const* names, int n_columns) {
   std::vector<std::string> out;
   for (int c = 0; c < n_columns; ++c) {
@@ -148,12 +156,9 @@ int zna_check_kind(int kind, const char* const* names, int n_columns, const doub
 int zna_genotype_layout(const zna_text_table* table, const zna_table_options* options, int* n_loci,
                         int* joined, zna_error* error) {
   return firewall(error, [&] {
-    const tables::TextTable t = text_table(table);
-    const zna_table_options o = read_options(options, "options");
-    require(o.layout >= ZNA_LAYOUT_AUTO && o.layout <= ZNA_LAYOUT_JOINED, "layout",
-            "must be a zna_layout");
     require(n_loci != nullptr, "n_loci", "n_loci is NULL");
-    const std::vector<tables::LocusSource> sources = tables::locus_sources(t, o.layout);
+    const tables::TextTable t = text_table(table);
+    const std::vector<tables::LocusSource> sources = loci_of(t, read_options(options, "options"));
     *n_loci = static_cast<int>(sources.size());
     if (joined != nullptr) {
       *joined = !sources.empty() && sources[0].first_column == sources[0].second_column;
@@ -165,13 +170,11 @@ int zna_code_genotypes(const zna_text_table* table, const zna_table_options* opt
                        int* n_alleles, zna_genotype_labels** labels, zna_error* error) {
   if (labels != nullptr) *labels = nullptr;
   return firewall(error, [&] {
-    const tables::TextTable t = text_table(table);
-    const zna_table_options o = read_options(options, "options");
-    require(o.layout >= ZNA_LAYOUT_AUTO && o.layout <= ZNA_LAYOUT_JOINED, "layout",
-            "must be a zna_layout");
     require(codes != nullptr, "codes", "codes is NULL");
     require(n_alleles != nullptr, "n_alleles", "n_alleles is NULL");
-    const std::vector<tables::LocusSource> sources = tables::locus_sources(t, o.layout);
+    const tables::TextTable t = text_table(table);
+    const zna_table_options o = read_options(options, "options");
+    const std::vector<tables::LocusSource> sources = loci_of(t, o);
     auto coded = std::make_unique<zna_genotype_labels>();
     coded->loci = tables::code_genotypes(t, sources, o.partial_genotypes_missing != 0,
                                          threads_of(o), codes, n_alleles);
