@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "errors.hpp"
 #include "zonaris_analysis.h"
 
 namespace zmap {
@@ -81,8 +82,7 @@ std::optional<std::string> parse_value_list(std::string_view text, std::vector<d
     std::size_t end = text.find(',', begin);
     if (end == std::string_view::npos) end = text.size();
     const auto v = finite_number(text.substr(begin, end - begin));
-    if (!v)
-      return "'" + std::string(strip(text.substr(begin, end - begin))) + "' is not a finite number";
+    if (!v) return quoted(strip(text.substr(begin, end - begin))) + " is not a finite number";
     values.push_back(*v);
     begin = end + 1;
   }
