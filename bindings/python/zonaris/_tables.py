@@ -150,10 +150,6 @@ def in_python_terms(message: str) -> str:
     return re.sub(r"\{([^{}]*)\}", _spelled, message)
 
 
-def _options(**fields):
-    return TableOptions(**fields)
-
-
 def parse_number(value):
     """The finite number a label spells, by the library's rule, or None."""
     text = _text(value)
@@ -171,7 +167,7 @@ def read_values(names, columns, kind, minus_one_as_missing=False):
     cells = Cells(names, columns)
     values = np.empty((cells.table.n_rows, len(names)), order="F")
     error = an.Error()
-    options = _options(kind=kind, minus_one_as_missing=int(bool(minus_one_as_missing)))
+    options = TableOptions(kind=kind, minus_one_as_missing=int(bool(minus_one_as_missing)))
     status = _library().zna_read_values(ctypes.byref(cells.table), ctypes.byref(options),
                                         values.ctypes.data_as(_D), None, ctypes.byref(error))
     cells.fail(status, error)
@@ -208,7 +204,7 @@ def code_genotypes(names, columns, layout="auto", partial_genotypes="refuse", th
     if layout not in LAYOUTS:
         raise ValueError(f"genotypes: must be 'auto', 'joined' or 'split', got {layout!r}")
     cells = Cells(names, columns)
-    options = _options(kind=an.CODOMINANT, layout=LAYOUTS[layout],
+    options = TableOptions(kind=an.CODOMINANT, layout=LAYOUTS[layout],
                        partial_genotypes_missing=int(partial_genotypes == "missing"),
                        threads=threads)
     library, error = _library(), an.Error()
