@@ -28,6 +28,7 @@ def bits(values):
     ("dominant.csv", "dominant", {}),
     ("quantitative.csv", "quantitative", {"mask": "none", "cells": 40}),
     ("quantitative.csv", "quantitative", {"centre": True}),
+    ("quantitative.csv", "quantitative", {"standardise": True}),
 ])
 def test_bundled_samples_give_the_programs_bits(tmp_path, table, kind, extra):
     path = os.path.join(EXAMPLES, table)
