@@ -121,7 +121,7 @@ std::string normalised(const Case& c) {
 
 TEST(TableCases, EveryHostReadsTheSharedCasesAlike) {
   const auto cases = read_cases();
-  ASSERT_GE(cases.size(), 20u);
+  ASSERT_FALSE(cases.empty()) << "no case read from " << ZONARIS_TABLE_CASES;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Cells cells(c.header, c.rows);

@@ -19,6 +19,9 @@ KINDS = {"quantitative": 0, "dominant": 1}
 
 
 def read_cases():
+    if not os.path.exists(CASES):
+        return [pytest.param(None, marks=pytest.mark.skip(reason="needs the repository's "
+                                                             "tests/fixtures/tables"))]
     cases = []
     with open(CASES, encoding="utf-8") as lines:
         for line in lines:
@@ -34,7 +37,7 @@ def expected_values(expected):
     return np.array([[float(v) for v in row.split(",")] for row in expected.split("|")])
 
 
-@pytest.mark.parametrize("case", read_cases(), ids=lambda c: c[0])
+@pytest.mark.parametrize("case", read_cases(), ids=lambda c: c[0] if c else "none")
 def test_the_shared_table_cases(case):
     name, kind, layout, header, rows, expected = case
     columns = [[row[c] for row in rows] for c in range(len(header))]
