@@ -299,6 +299,154 @@ ZNA_API int zna_check_samples(const zna_samples *samples, const zna_map_options 
                               zna_error *error);
 
 /* ========================================================================
+ * Tables given as text
+ *
+ * The rules by which every host reads a table's cells, so that a table means
+ * the same from the command line, R and Python. A host reads its own files and
+ * hands the cells in as text; the library reads numbers, codes genotypes,
+ * centres traits and numbers strata, or refuses with ZNA_ERR_DATA and, in
+ * `error`, the argument "cells" (or "data"), the 0-based row and the 0-based
+ * column of the table given (row -1 when the column as a whole is refused).
+ *
+ * Numbers: a C-locale decimal in ASCII digits (an optional sign, digits with
+ * an optional '.', an optional exponent), whatever the host's locale; one
+ * beyond the range of a double (1e400) or too small for one (1e-400) is
+ * refused, never rounded to infinity or 0.
+ *
+ * Messages are written for any host, which words the rest in its own terms:
+ * "{--name}" and "{--name value}" name an option the user may pass
+ * (zonaris-map writes them as its flags, R and Python as their arguments), and
+ * "{on row R}" a 0-based row of the table (the command line names the file's
+ * line). Every field a message quotes is cut to a short prefix and its length
+ * (zna_quote_field).
+ * ======================================================================== */
+
+/* One cell: `length` bytes at `text`, not necessarily NUL-terminated; text
+ * NULL stands for a cell the host already knows is missing (R's NA, None). */
+typedef struct zna_text {
+  const char *text;
+  size_t length;
+} zna_text;
+
+typedef struct zna_text_table {
+  size_t size;              /* sizeof(zna_text_table) */
+  int n_rows;               /* individuals, >= 1 */
+  int n_columns;            /* >= 1 */
+  const zna_text *cells;    /* n_rows*n_columns cells, column-major */
+  const char *const *names; /* n_columns NUL-terminated column names, or NULL ("1", "2", ...) */
+} zna_text_table;
+
+/* Fills `table` with the defaults (no cells). */
+#define zna_text_table_defaults(table) zna_text_table_init((table), sizeof *(table))
+ZNA_API int zna_text_table_init(zna_text_table *table, size_t size);
+
+/* How codominant genotypes are spread over a table's columns. */
+typedef enum zna_layout {
+  ZNA_LAYOUT_AUTO = 0,  /* joined when any cell holds a/b, else split */
+  ZNA_LAYOUT_SPLIT = 1, /* two columns per locus, one allele each */
+  ZNA_LAYOUT_JOINED = 2 /* one column per locus holding a/b */
+} zna_layout;
+
+typedef struct zna_table_options {
+  size_t size;                   /* sizeof(zna_table_options) */
+  int kind;                      /* a zna_kind; default ZNA_QUANTITATIVE */
+  int layout;                    /* codominant: a zna_layout; default ZNA_LAYOUT_AUTO */
+  int partial_genotypes_missing; /* codominant: non-zero reads a joined genotype of one allele
+                                    ("230") as missing; default 0 refuses it */
+  int minus_one_as_missing;      /* non-zero: read -1 values as missing; default 0 refuses them */
+  double missing;                /* what an empty or NA value becomes; default NaN */
+  int threads;                   /* threads to read on; default 1, 0 = all cores; changes no
+                                    result */
+} zna_table_options;
+
+/* Fills `options` with the defaults. */
+#define zna_table_options_defaults(options) zna_table_options_init((options), sizeof *(options))
+ZNA_API int zna_table_options_init(zna_table_options *options, size_t size);
+
+/* Reads `length` bytes at `text` as a number into *value: ZNA_OK, or
+ * ZNA_ERR_DATA when the text is not one or lies beyond a double (the message
+ * says which). "nan" and "inf" read as such. */
+ZNA_API int zna_parse_number(const char *text, size_t length, double *value, zna_error *error);
+
+/* Writes into `out` (`size` bytes, always NUL-terminated when size > 0) the
+ * field quoted for a message: 'text' when short, else its first 40 bytes
+ * (never a split UTF-8 sequence), an ellipsis and its length in bytes. Returns
+ * the length of the whole quotation (snprintf's convention). */
+ZNA_API int zna_quote_field(const char *text, size_t length, char *out, size_t size);
+
+/* Quantitative (kind ZNA_QUANTITATIVE) or dominant (ZNA_DOMINANT) cells into
+ * `values` (n_rows*n_columns, column-major): finite numbers whose squares do
+ * not overflow, or scores 0 and 1; empty and NA cells become
+ * `options->missing`. A -1 value is refused unless `minus_one_as_missing` (and
+ * then becomes `missing`). `missing_counts` (n_columns, may be NULL) gets the
+ * missing cells of each column. Quantitative data are then put through
+ * zna_check_kind. */
+ZNA_API int zna_read_values(const zna_text_table *table, const zna_table_options *options,
+                            double *values, int *missing_counts, zna_error *error);
+
+/* Two columns, x then y, into `coords` (2*n_rows: all x, then all y): finite
+ * numbers whose squares do not overflow; none may be missing. */
+ZNA_API int zna_read_coordinates(const zna_text_table *table, double *coords, zna_error *error);
+
+/* Refuses data read with the wrong kind: quantitative columns that all pair
+ * as the two alleles of loci (L1_a and L1_b, ...) and hold whole numbers only
+ * (NaN missing), as a genotype table written two columns per locus does. Band
+ * scores read as genotypes are refused by zna_code_genotypes. `names`:
+ * n_columns NUL-terminated names; `data`: n_rows*n_columns doubles. */
+ZNA_API int zna_check_kind(int kind, const char *const *names, int n_columns, const double *data,
+                           int n_rows, zna_error *error);
+
+/* The loci of a genotype table (kind ZNA_CODOMINANT) under `options->layout`:
+ * *n_loci, and *joined non-zero for one column per locus. In the automatic
+ * layout, a table without a/b cells must have column pairs named as the
+ * alleles of one locus. */
+ZNA_API int zna_genotype_layout(const zna_text_table *table, const zna_table_options *options,
+                                int *n_loci, int *joined, zna_error *error);
+
+/* The allele labels of a coded genotype table, owned by the library. */
+typedef struct zna_genotype_labels zna_genotype_labels;
+
+/* Codes the genotype cells into `codes` (n_rows*2*n_loci, column-major, the
+ * two columns of each locus side by side; 0.0 for a missing allele, which is
+ * empty, NA, ?, or a number equal to 0 or -9) and `n_alleles` (n_loci, from
+ * zna_genotype_layout). Within a locus numeric labels (108, 108.0 and 1.08e2
+ * are one) are numbered in numeric order and text labels in byte order, the
+ * codes running on from locus to locus; a locus mixing the two is refused, as
+ * is a locus with no observed allele, a joined genotype of one allele (unless
+ * `partial_genotypes_missing`) and a split table whose every allele is 1 (band
+ * scores). On ZNA_OK, *labels (may be NULL) gets the loci's names and labels,
+ * to free with zna_genotype_labels_free. */
+ZNA_API int zna_code_genotypes(const zna_text_table *table, const zna_table_options *options,
+                               double *codes, int *n_alleles, zna_genotype_labels **labels,
+                               zna_error *error);
+
+/* The name of 0-based locus `locus` (allele -1), or the label of its allele
+ * with the code first code + `allele` (allele >= 0); NULL outside the table.
+ * Numeric labels are the shortest text of their number. */
+ZNA_API const char *zna_genotype_label(const zna_genotype_labels *labels, int locus, int allele);
+
+/* Frees what zna_code_genotypes gave (NULL is allowed). */
+ZNA_API void zna_genotype_labels_free(zna_genotype_labels *labels);
+
+/* Subtracts from each of the n_columns traits of `data` (n_rows*n_columns,
+ * column-major, in place) the mean of its observed values (not NaN, and not -1
+ * when `minus_one_as_missing`), summed from 0.0 in row order. With
+ * `standardise`, then divides each by the sample standard deviation of its
+ * centred observed values (n - 1 in the denominator), refusing (ZNA_ERR_DATA,
+ * "data", its column) a trait where it is 0 or not defined. A value that lands
+ * on exactly -1, the core's missing code, becomes the nearest double above it.
+ * The core weighs a missing value as 0; after centring, as an average one. */
+ZNA_API int zna_centre_traits(double *data, int n_rows, int n_columns, int minus_one_as_missing,
+                              int standardise, zna_error *error);
+
+/* Numbers the n permutation strata `labels` (one per individual) into `codes`
+ * (n ints, 0-based), the distinct labels in byte order, for
+ * zna_permutation_options.strata. An empty or NA label (or NULL text) is
+ * refused with its row, as are strata that give every individual a stratum
+ * of its own (column 0, row -1). */
+ZNA_API int zna_code_strata(const zna_text *labels, int n, int *codes, zna_error *error);
+
+/* ========================================================================
  * Gridded surfaces
  * ======================================================================== */
 

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace zmap {
 
@@ -27,6 +28,11 @@ class Failure : public std::runtime_error {
  private:
   ExitCode code_;
 };
+
+// A field quoted for a message: 'text', or for a long one its first 40 bytes
+// and its length, so that a huge bad field cannot flood the terminal (the
+// analysis library's zna_quote_field, which quotes its own messages' fields).
+std::string quoted(std::string_view field);
 
 [[noreturn]] void usage_error(const std::string& message);
 [[noreturn]] void input_error(const std::string& message);

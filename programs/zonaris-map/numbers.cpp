@@ -6,17 +6,15 @@
 #include <cstdio>
 #include <system_error>
 
+#include "errors.hpp"
+#include "zonaris_analysis.h"
+
 namespace zmap {
 
 std::optional<double> parse_number(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
+  // The one rule of the analysis library, so that options and tables read alike.
   double value = 0.0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  // Out-of-range magnitudes are reported as errors rather than rounded to
-  // infinity or zero behind the user's back.
-  if (ec != std::errc() || ptr != end) return std::nullopt;
+  if (zna_parse_number(text.data(), text.size(), &value, nullptr) != ZNA_OK) return std::nullopt;
   return value;
 }
 
@@ -84,8 +82,7 @@ std::optional<std::string> parse_value_list(std::string_view text, std::vector<d
     std::size_t end = text.find(',', begin);
     if (end == std::string_view::npos) end = text.size();
     const auto v = finite_number(text.substr(begin, end - begin));
-    if (!v)
-      return "'" + std::string(strip(text.substr(begin, end - begin))) + "' is not a finite number";
+    if (!v) return quoted(strip(text.substr(begin, end - begin))) + " is not a finite number";
     values.push_back(*v);
     begin = end + 1;
   }

@@ -111,6 +111,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                "read quantitative values of -1 as missing instead of refusing them");
   app.add_flag("--centre", o.samples.centre,
                "subtract each trait's mean, so that missing values weigh as average values");
+  app.add_flag("--standardise", o.samples.standardise,
+               "centre each trait and divide it by its standard deviation (implies --centre)");
   GenotypeArguments genotype_arguments;
   add_genotype_options(app, o, genotype_arguments);
 
@@ -251,6 +253,11 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   if (o.samples.kind != ZNA_QUANTITATIVE && (o.samples.centre || o.samples.minus_one_as_missing)) {
     return fail("--centre and --minus-one-as-missing apply to --kind quantitative only");
   }
+  if (o.samples.kind != Kind::quantitative && o.samples.standardise) {
+    return fail("--standardise applies to --kind quantitative only");
+  }
+  // Standardised traits are centred first.
+  o.samples.centre = o.samples.centre || o.samples.standardise;
   if (!bandwidth.empty() || !neighbours.empty()) {
     KernelRequest kernel;
     if (const auto problem = parse_kernel_request(bandwidth, neighbours, cv_by, kernel)) {

@@ -11,6 +11,7 @@ add_library(zonaris_map_readers STATIC
   ${zonaris_map_dir}/numbers.cpp
   ${zonaris_map_dir}/input/csv_table.cpp
   ${zonaris_map_dir}/input/samples.cpp
+  ${zonaris_map_dir}/input/text_cells.cpp
   ${zonaris_map_dir}/input/genotypes.cpp
   ${zonaris_map_dir}/grid/distances.cpp
   ${zonaris_map_dir}/input/strata.cpp
@@ -28,8 +29,8 @@ add_library(zonaris_map_readers STATIC
   ${zonaris_map_dir}/grid/listed_cells.cpp
   ${zonaris_map_dir}/grid/library_grid.cpp
 )
-# The readers code samples in the analysis library's terms (its kinds of data,
-# from zonaris_analysis.h) and call none of its functions.
+# The readers code samples through the analysis library's table rules, and
+# in its terms (its kinds of data, from zonaris_analysis.h).
 target_include_directories(zonaris_map_readers PUBLIC ${zonaris_map_dir} ${PROJECT_SOURCE_DIR}/include)
 target_link_libraries(zonaris_map_readers
   PUBLIC zonaris::analysis

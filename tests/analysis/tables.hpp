@@ -1,17 +1,16 @@
 // Sample tables for the analysis tests: the seeded support fixtures and the
-// bundled examples, read from CSV as the library's arrays.
+// bundled examples, read from CSV and coded by the library's table rules.
 #ifndef ZONARIS_TESTS_ANALYSIS_TABLES_HPP
 #define ZONARIS_TESTS_ANALYSIS_TABLES_HPP
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "zonaris_analysis.h"
 
 namespace zonaris::test {
 
@@ -25,10 +24,9 @@ struct Table {
 };
 
 // Reads a CSV whose columns `x` and `y` are the coordinates and whose
-// columns after `first_data` hold the data. "NA" and empty fields are NaN.
-// With `codominant`, each pair of columns is one locus whose labels become
-// the consecutive codes the core expects (locus by locus, labels in numeric
-// order, the first locus starting at 1); a missing label becomes 0.
+// columns after `first_data` hold the data, by the library's table rules:
+// "NA" and empty fields are NaN; with `codominant`, each pair of columns is
+// one locus coded by zna_code_genotypes (a missing label becomes 0).
 inline Table read_table(const std::string& path, bool codominant, int first_data = 2) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot read " + path);
@@ -40,50 +38,60 @@ inline Table read_table(const std::string& path, bool codominant, int first_data
   };
   std::string line;
   std::getline(in, line);
-  const std::size_t width = split(line).size();
+  const std::vector<std::string> header = split(line);
+  const std::size_t width = header.size();
   std::vector<std::vector<std::string>> rows;
   while (std::getline(in, line)) {
     if (line.empty()) continue;
     rows.push_back(split(line));
     rows.back().resize(width);  // a trailing empty field is missing
   }
-  Table t;
-  t.n_ind = static_cast<int>(rows.size());
-  t.n_col = static_cast<int>(width) - first_data;
   const std::size_t n = rows.size();
-  const std::size_t cols = static_cast<std::size_t>(t.n_col);
-  const int x_at = first_data - 2;
-  const auto value = [](const std::string& f) {
-    return f.empty() || f == "NA" ? std::nan("") : std::strtod(f.c_str(), nullptr);
+  // The text of columns [begin, end) as the library takes it, column-major.
+  const auto cells = [&](std::size_t begin, std::size_t end, std::vector<zna_text>& texts,
+                         std::vector<const char*>& names, zna_text_table& table) {
+    for (std::size_t c = begin; c < end; ++c) {
+      names.push_back(header[c].c_str());
+      for (const auto& row : rows) texts.push_back({row[c].data(), row[c].size()});
+    }
+    zna_text_table_defaults(&table);
+    table.n_rows = static_cast<int>(n);
+    table.n_columns = static_cast<int>(end - begin);
+    table.cells = texts.data();
+    table.names = names.data();
   };
-  t.coords.resize(2 * n);
-  for (std::size_t k = 0; k < n; ++k) {
-    t.coords[k] = value(rows[k][static_cast<std::size_t>(x_at)]);
-    t.coords[k + n] = value(rows[k][static_cast<std::size_t>(x_at + 1)]);
+  const auto require = [&](int status, const zna_error& error) {
+    if (status != ZNA_OK) throw std::runtime_error(path + ": " + error.message);
+  };
+  Table t;
+  t.n_ind = static_cast<int>(n);
+  t.n_col = static_cast<int>(width) - first_data;
+  const auto x_at = static_cast<std::size_t>(first_data - 2);
+  zna_error error;
+  {
+    std::vector<zna_text> texts;
+    std::vector<const char*> names;
+    zna_text_table table;
+    cells(x_at, x_at + 2, texts, names, table);
+    t.coords.resize(2 * n);
+    require(zna_read_coordinates(&table, t.coords.data(), &error), error);
   }
-  t.data.resize(n * cols);
-  for (std::size_t c = 0; c < cols; ++c) {
-    for (std::size_t k = 0; k < n; ++k) {
-      t.data[k + n * c] = value(rows[k][c + static_cast<std::size_t>(first_data)]);
-    }
-  }
+  std::vector<zna_text> texts;
+  std::vector<const char*> names;
+  zna_text_table table;
+  cells(static_cast<std::size_t>(first_data), width, texts, names, table);
+  t.data.resize(n * static_cast<std::size_t>(t.n_col));
+  zna_table_options options;
+  zna_table_options_defaults(&options);
   if (codominant) {
-    double first = 1;
-    for (std::size_t l = 0; 2 * l < cols; ++l) {
-      std::map<double, double> code;
-      for (std::size_t e = 0; e < 2 * n; ++e) {
-        const double v = t.data[n * 2 * l + e];
-        if (!std::isnan(v)) code[v] = 0;
-      }
-      double next = first;
-      for (auto& entry : code) entry.second = next++;
-      for (std::size_t e = 0; e < 2 * n; ++e) {
-        double& v = t.data[n * 2 * l + e];
-        v = std::isnan(v) ? 0.0 : code[v];
-      }
-      t.n_alleles.push_back(static_cast<int>(code.size()));
-      first = next;
-    }
+    options.kind = ZNA_CODOMINANT;
+    options.layout = ZNA_LAYOUT_SPLIT;
+    t.n_alleles.resize(static_cast<std::size_t>(t.n_col / 2));
+    require(
+        zna_code_genotypes(&table, &options, t.data.data(), t.n_alleles.data(), nullptr, &error),
+        error);
+  } else {
+    require(zna_read_values(&table, &options, t.data.data(), nullptr, &error), error);
   }
   const auto [xl, xh] =
       std::minmax_element(t.coords.begin(), t.coords.begin() + static_cast<long>(n));

@@ -1,6 +1,7 @@
 // Reading tables: the dialect, and errors that point at the line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "errors.hpp"
@@ -70,9 +71,9 @@ TEST(CsvTable, ParsesALargeTableOnSeveralThreadsAsOnOne) {
 }
 
 struct Bad {
-  const char* text;
+  std::string text;
   Kind kind;
-  const char* message;
+  std::string message;
 };
 
 TEST(CsvTable, MalformedTablesAreInputErrorsWithTheirPlace) {
@@ -94,6 +95,20 @@ TEST(CsvTable, MalformedTablesAreInputErrorsWithTheirPlace) {
       {"x,y,m\n1,2,2\n", ZNA_DOMINANT, "dominant score '2' is not 0, 1, empty or NA"},
       {"x,y\n1,2\n", ZNA_DOMINANT, "no data columns"},
       {"x,y,t\n", ZNA_QUANTITATIVE, "no rows"},
+      // The library's table rules in the command line's words: file, line, column, flags.
+      {"x,y,t\n1,2,3\n2,2,1e400\n", ZNA_QUANTITATIVE,
+       "t.csv:3: column 't' (3): '1e400' is too large for a double"},
+      {"x,y,t\n1,1e-400,3\n", ZNA_QUANTITATIVE,
+       "t.csv:2: column 'y' (2): coordinate '1e-400' is too small for a double"},
+      {"x,y,t\n1,2," + std::string(5000, '7') + "x\n", ZNA_QUANTITATIVE,
+       "t.csv:2: column 't' (3): '" + std::string(40, '7') + "\xE2\x80\xA6' (5001 bytes) is not"},
+      {"x,y,L1_a,L1_b\n1,2,120,124\n2,2,118,120\n", ZNA_QUANTITATIVE,
+       "t.csv: the columns 'L1_a' and 'L1_b' (and every other pair) are named as the two alleles"},
+      {"x,y,L1\n1,2,120/124\n2,2,A/124\n", ZNA_CODOMINANT,
+       "t.csv:3: column 'L1' (3): allele 'A' is text, but locus 'L1' has numeric alleles (first "
+       "'120' on line 2)"},
+      {"x,y,L1\n1,2,120/124\n2,2,120\n", ZNA_CODOMINANT,
+       "pass --partial-genotypes missing to read them"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.text);
@@ -106,6 +121,29 @@ TEST(CsvTable, MalformedTablesAreInputErrorsWithTheirPlace) {
       EXPECT_EQ(f.code(), ExitCode::input);
       EXPECT_NE(std::string(f.what()).find(c.message), std::string::npos) << f.what();
     }
+  }
+}
+
+// --standardise: each trait centred and divided by the standard deviation of
+// its observed values, here recomputed by hand; a constant trait is refused.
+TEST(CsvTable, StandardisedTraitsAreCentredAndScaled) {
+  SampleOptions o;
+  o.kind = Kind::quantitative;
+  o.standardise = true;
+  const Samples s =
+      read_samples(parse_csv("x,y,t\n0,0,2\n1,0,NA\n0,1,4\n1,1,9\n", "t.csv", ','), o);
+  const double mean = 5.0, sd = std::sqrt((9.0 + 1.0 + 16.0) / 2.0);
+  EXPECT_EQ(s.data[1], -1.0);  // still missing
+  EXPECT_NEAR(s.data[0], (2.0 - mean) / sd, 1e-15);
+  EXPECT_NEAR(s.data[2], (4.0 - mean) / sd, 1e-15);
+  EXPECT_NEAR(s.data[3], (9.0 - mean) / sd, 1e-15);
+  try {
+    read_samples(parse_csv("x,y,t,u\n0,0,2,5\n1,0,3,5\n", "t.csv", ','), o);
+    ADD_FAILURE() << "accepted";
+  } catch (const Failure& f) {
+    EXPECT_STREQ(f.what(),
+                 "t.csv: column 'u': the trait has standard deviation 0 over its observed values, "
+                 "so it cannot be standardised");
   }
 }
 

@@ -30,6 +30,7 @@ def bits(values):
     ("dominant.csv", "dominant", {}),
     ("quantitative.csv", "quantitative", {"mask": "none", "cells": 40}),
     ("quantitative.csv", "quantitative", {"centre": True}),
+    ("quantitative.csv", "quantitative", {"standardise": True}),
 ])
 def test_bundled_samples_give_the_programs_bits(tmp_path, table, kind, extra):
     path = os.path.join(EXAMPLES, table)
@@ -150,7 +151,8 @@ def test_xarray_carries_the_crs_as_a_cf_grid_mapping_that_gdal_reads(tmp_path):
 
 @pytest.mark.parametrize("change, argument, match", [
     (lambda t: t.assign(L1=t.L1.where(t.index != "ind003", "108")), "data", "has one allele"),
-    (lambda t: t.assign(L2=t.L2.where(t.index != "ind004", "abc/116")), "data", "mixes numeric"),
+    (lambda t: t.assign(L2=t.L2.where(t.index != "ind004", "abc/116")), "data",
+         "row 4, column .L2.: allele .abc. is text"),
     (lambda t: t, "locus", None),
 ])
 def test_table_errors_name_their_argument(change, argument, match):

@@ -13,14 +13,15 @@ Progress = Callable[[int, int], Optional[bool]]
 
 
 def _samples(data, kind, x, y, columns, ignore, genotypes, partial_genotypes,
-             minus_one_as_missing, centre=False) -> sm.Samples:
+             minus_one_as_missing, centre=False, standardise=False) -> sm.Samples:
     if isinstance(data, sm.Samples):
         return data
     if kind is None:
         a.fail("kind", "give the kind of data: 'quantitative', 'dominant' or 'codominant'")
     return sm.from_table(data, kind, x=x, y=y, columns=columns, ignore=ignore,
                          genotypes=genotypes, partial_genotypes=partial_genotypes,
-                         minus_one_as_missing=minus_one_as_missing, centre=centre)
+                         minus_one_as_missing=minus_one_as_missing, centre=centre,
+                         standardise=standardise)
 
 
 def _variable_index(names: Sequence[str], value, what: str) -> int:
@@ -63,8 +64,8 @@ def _selection(s: sm.Samples, trait, locus, allele):
     if allele is None:
         a.fail("allele", f"give the allele of locus '{name}' to map")
     loc = s.loci[v - 1]
-    key = sm._key(allele)
-    if key not in loc.labels:
+    key = sm.allele_label(loc, allele)
+    if key is None:
         a.fail("allele", f"locus '{name}' has no allele '{allele}' (it has: "
                          f"{', '.join(loc.labels)})")
     return an.VARIABLE, v, loc.first_code + loc.labels.index(key), \
@@ -131,6 +132,7 @@ def wombling(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
              step: Optional[float] = None, margin: Optional[float] = None, mask="hull",
              genotypes: str = "auto", partial_genotypes: str = "refuse",
              minus_one_as_missing: bool = False, centre: bool = False,
+             standardise: bool = False,
              min_support: Optional[Dict[str, float]] = None, support: bool = False,
              threads: int = 0, progress: Optional[Progress] = None,
              crs: Optional[str] = None) -> Wombling:
@@ -146,7 +148,9 @@ def wombling(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
       with choose_bandwidth (the choice is the result's bandwidth_choice).
     minus_one_as_missing: read -1 as missing instead of refusing it; centre:
       subtract each trait's mean first (quantitative), so that a missing
-      value weighs as an average one, not as 0 (zonaris-map's --centre).
+      value weighs as an average one, not as 0 (zonaris-map's --centre);
+      standardise: centre, then divide each trait by its standard deviation
+      (zonaris-map's --standardise; a trait with sd 0 is refused).
     trait / locus / allele: map one variable instead of all (a name or a
       1-based number; a codominant locus needs its allele label; a dominant
       locus gives two layers, band present and band absent).
@@ -166,7 +170,8 @@ def wombling(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
 
     Returns a Wombling (to_dataframe(), to_xarray(), summary())."""
     prepared = _Prepared(data, kind, (x, y, columns, ignore, genotypes, partial_genotypes,
-                                      minus_one_as_missing, centre), (trait, locus, allele),
+                                      minus_one_as_missing, centre, standardise),
+                         (trait, locus, allele),
                          (grid_x, grid_y, cells, step, margin, mask), None, min_support)
     h, choice = _bandwidth(prepared, bandwidth, (trait, locus, allele), min_support, threads,
                            progress)

@@ -69,12 +69,13 @@ def choose_bandwidth(data, kind: Optional[str] = None, *, criterion: str = "cv",
     if leave_out not in LEAVE_OUT:
         a.fail("leave_out", f"must be 'site' or 'individual', got {leave_out!r}")
     keys = ("x", "y", "columns", "ignore", "genotypes", "partial_genotypes",
-            "minus_one_as_missing", "centre")
+            "minus_one_as_missing", "centre", "standardise")
     unknown = set(table) - set(keys)
     if unknown:
         raise TypeError(f"choose_bandwidth() got unexpected keywords {sorted(unknown)}")
     defaults = dict(x="x", y="y", columns=None, ignore=None, genotypes="auto",
-                    partial_genotypes="refuse", minus_one_as_missing=False, centre=False)
+                    partial_genotypes="refuse", minus_one_as_missing=False, centre=False,
+                    standardise=False)
     defaults.update(table)
     s = _samples(data, kind, *(defaults[k] for k in keys))
     analysis, variable, code, _ = _selection(s, trait, locus, allele)

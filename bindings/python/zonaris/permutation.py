@@ -7,6 +7,8 @@ import numpy as np
 
 from . import _analysis as an
 from . import _arguments as a
+from . import _tables as tb
+from . import samples as sm
 from .analyses import _bandwidth, _crs, _Prepared
 from .result import Wombling
 
@@ -23,6 +25,7 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
                      columns=None, ignore=None, genotypes: str = "auto",
                      partial_genotypes: str = "refuse",
                      minus_one_as_missing: bool = False, centre: bool = False,
+                     standardise: bool = False,
                      crs: Optional[str] = None) -> Wombling:
     """The surfaces of wombling() with, for every cell that has a value, its
     permutation p-value: whole individuals are permuted over the sampling
@@ -36,9 +39,18 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
 
     Free permutation destroys every spatial structure, isolation by distance
     included: under isolation by distance it flags boundaries everywhere. Use
-    strata to keep broad structure out of the null."""
+    strata to keep broad structure out of the null. `strata` may name a
+    column of the table instead (it then leaves the data, as zonaris-map's
+    --strata COLUMN does); labels are numbered in text order, and a missing
+    label, or strata that give every individual a stratum of its own, are
+    refused."""
+    strata_name = "strata"
+    if isinstance(strata, str):
+        strata_name, strata = f"column '{strata}'", _strata_column(data, strata, columns)
+        ignore = list(ignore or []) + [strata_name[8:-1]]
     prepared = _Prepared(data, kind, (x, y, columns, ignore, genotypes, partial_genotypes,
-                                      minus_one_as_missing, centre), (trait, locus, allele),
+                                      minus_one_as_missing, centre, standardise),
+                         (trait, locus, allele),
                          (grid_x, grid_y, cells, step, margin, mask), None, min_support)
     h, choice = _bandwidth(prepared, bandwidth, (trait, locus, allele), min_support, threads,
                            progress)
@@ -46,12 +58,11 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
     options = an.PermutationOptions(permutations=m, seed=a.integer("seed", seed, 0, 2**64 - 1))
     keep = None
     if strata is not None:
-        labels = np.asarray(strata)
+        labels = np.asarray(strata, dtype=object)
         if labels.shape != (prepared.samples.n_ind,):
             a.fail("strata", f"expected one value per individual ({prepared.samples.n_ind}), "
                              f"got shape {labels.shape}")
-        _, codes = np.unique(labels, return_inverse=True)
-        keep = np.ascontiguousarray(codes, dtype=np.int32)
+        keep = tb.code_strata(labels.tolist(), strata_name)
         options.strata = a.pointer(keep)
     n_x, n_y = prepared.grid_x.shape[0], prepared.grid_y.shape[0]
     surfaces, out = an.surfaces_struct(n_x, n_y, len(prepared.names) == 2, support)
@@ -99,3 +110,17 @@ def _monte_carlo(p_fwer, maxima, m, alpha=0.05):
     return {"alpha": alpha, "se_at_alpha": mc.se_at_alpha, "cells_near_alpha": mc.near_alpha,
             "significant_cells": mc.significant, "tested_cells": mc.tested,
             "share_se": mc.share_se}
+
+
+def _strata_column(data, name, columns):
+    """The labels of the table's column `name`, which must not be data too."""
+    import pandas as pd
+    if isinstance(data, sm.Samples):
+        a.fail("strata", f"names column '{name}', but the data are coded samples; give the labels")
+    frame = data if isinstance(data, pd.DataFrame) else pd.DataFrame(data)
+    if name not in [str(c) for c in frame.columns]:
+        a.fail("strata", f"no column '{name}' in the table")
+    if columns is not None and name in [str(c) for c in columns]:
+        a.fail("strata", f"column '{name}' is in columns; the strata group the individuals and "
+                         f"cannot be data too")
+    return frame[[c for c in frame.columns if str(c) == name][0]].tolist()

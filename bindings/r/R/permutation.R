@@ -5,6 +5,17 @@ permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, see
                              grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
                              mask = "hull", min_support = NULL, support = FALSE, threads = 0L,
                              crs = NULL, progress = interactive(), ...) {
+  # A column's name: that column gives the labels and leaves the data, as
+  # zonaris-map's --strata COLUMN does.
+  strata_name <- NULL
+  if (is.character(strata) && length(strata) == 1L && is.data.frame(x) && strata %in% names(x)) {
+    if (strata %in% list(...)$columns) {
+      .zn_fail("strata", sprintf("column '%s' is in columns; the strata group the individuals and cannot be data too", strata))
+    }
+    strata_name <- strata
+    strata <- x[[strata_name]]
+    x <- x[names(x) != strata_name]
+  }
   p <- .zn_prepare(x, kind, trait, locus, allele, grid_x, grid_y, cells, step, margin, mask,
                    min_support, threads, crs, ...)
   p$threads <- .zn_threads(threads, progress)
@@ -20,8 +31,7 @@ permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, see
       .zn_fail("strata", sprintf("must hold one value per individual (%d), has %d", nrow(p$s$coords),
                                  length(strata)))
     }
-    if (anyNA(strata)) .zn_fail("strata", "must not hold NA")
-    codes <- as.integer(factor(strata)) - 1L
+    codes <- .zn_table_result(.Call(zn_code_strata, .zn_text(strata)), character(), "strata")
   }
   out <- .Call(zn_permutation_test, p$samples, p$grid_x, p$grid_y, p$mask, as.integer(p$sel$selection),
                h$bandwidth, p$thresholds, p$threads, c(length(p$sel$names) == 2L, isTRUE(support)),

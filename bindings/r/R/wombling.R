@@ -39,8 +39,8 @@
   }
   if (is.null(allele)) .zn_fail("allele", sprintf("give the allele of locus '%s' to map", name))
   loc <- s$loci[[v]]
-  key <- .zn_allele_key(allele)
-  if (!key %in% loc$labels) {
+  key <- .zn_allele_label(loc, allele)
+  if (is.na(key)) {
     .zn_fail("allele", sprintf("locus '%s' has no allele '%s' (it has: %s)", name, allele, paste(loc$labels, collapse = ", ")))
   }
   list(selection = c(1L, v, loc$first_code - 1L + match(key, loc$labels)),

@@ -25,8 +25,11 @@ permutation_test(x, bandwidth, kind = NULL, permutations = 999L, seed = 1L,
     \code{\link{wombling}}.}
   \item{permutations}{the number of permutations.}
   \item{seed}{the seed, a whole number below \eqn{2^{53}}.}
-  \item{strata}{\code{NULL}, or one value per individual: individuals are
-    exchanged only among equal values.}
+  \item{strata}{\code{NULL}, one value per individual, or the name of a
+    column of \code{x} (which then leaves the data, as \code{zonaris-map
+    --strata} does): individuals are exchanged only among equal values, numbered
+    in text order. A missing or empty label, and strata that give every
+    individual a stratum of its own, are refused.}
 }
 \value{A \code{zonaris_wombling} whose first layer also holds \code{p},
 \code{p_fwer} and \code{q} matrices (\code{NA} where the status is not 0), and

@@ -3,8 +3,12 @@
 \title{Samples coded as the command-line program codes them}
 \description{
 Turns a table of individuals into the coordinates and coded data that the
-analysis reads, by the rules of \code{zonaris-map}. Quantitative data are
-numbers, \code{NA} missing; -1 is refused unless \code{minus_one_as_missing}.
+analysis reads, by the analysis library's table rules, which \code{zonaris-map}
+follows too. Quantitative data are numbers, \code{NA} missing; -1 is refused
+unless \code{minus_one_as_missing}. A character column is read by the number
+rule: a C-locale decimal in ASCII digits, \code{1e400} and \code{1e-400}
+refused. Coordinates given as a factor are refused (its level codes are not
+its values).
 Dominant data are 0, 1 or missing. Codominant data are allele labels, numbers
 or text; missing are empty cells, \code{NA}, \code{"?"}, and numbers equal to
 0 or -9. Numeric labels compare as numbers (108, 108.0 and "108" are one
@@ -19,7 +23,7 @@ allele is refused unless \code{partial_genotypes = "missing"}.
 \usage{
 zonaris_samples(x, kind = NULL, x_column = "x", y_column = "y", columns = NULL,
                 ignore = NULL, genotypes = "auto", partial_genotypes = "refuse",
-                minus_one_as_missing = FALSE, centre = FALSE)
+                minus_one_as_missing = FALSE, centre = FALSE, standardise = FALSE)
 }
 \arguments{
   \item{x}{a data frame, a matrix, a genind, genlight or genpop object (see
@@ -35,7 +39,12 @@ zonaris_samples(x, kind = NULL, x_column = "x", y_column = "y", columns = NULL,
   \item{centre}{subtract each trait's mean first (quantitative data), so that a
     missing value weighs as an average value rather than as 0, as
     \code{zonaris-map --centre} does.}
+  \item{standardise}{centre each trait, then divide it by the sample standard
+    deviation of its observed values, as \code{zonaris-map --standardise} does;
+    a trait whose standard deviation is 0 is refused.}
 }
+\details{A refused cell is named by its 1-based row and its column's name:
+\code{data: row 11, column 'elev': trait 6 holds the value -1 ...}.}
 \value{An object of class \code{zonaris_samples}: \code{kind}, \code{coords},
 \code{data} (codominant: the allele codes, 0 missing), \code{variables},
 \code{loci} (codominant: each locus's \code{name}, \code{labels} and

@@ -448,6 +448,182 @@ SEXP zn_thresholds(SEXP names, SEXP values) {
   return out;
 }
 
+/* ---- The table rules over character columns ------------------------------
+ * Each entry takes the columns as a list of character vectors (NA a missing
+ * cell) and returns list(value = ...) or, refused, list(status, argument,
+ * message, row, column) with the library's 0-based row and column. */
+
+static SEXP table_failure(int status, const zna_error* error) {
+  const char* names[] = {"status", "argument", "message", "row", "column", ""};
+  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 0, Rf_ScalarInteger(status));
+  SET_VECTOR_ELT(out, 1, Rf_mkString(error->argument));
+  SET_VECTOR_ELT(out, 2,
+                 Rf_mkString(error->message[0] ? error->message : zna_status_message(status)));
+  SET_VECTOR_ELT(out, 3, Rf_ScalarReal((double)error->row));
+  SET_VECTOR_ELT(out, 4, Rf_ScalarReal((double)error->column));
+  UNPROTECT(1);
+  return out;
+}
+
+static SEXP table_value(SEXP value) {
+  const char* names[] = {"value", ""};
+  SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
+  SET_VECTOR_ELT(out, 0, value);
+  UNPROTECT(1);
+  return out;
+}
+
+/* The cells of `columns` (views of R's strings, valid during the call). */
+static void fill_text_table(SEXP names, SEXP columns, zna_text_table* table) {
+  const int n_columns = Rf_length(columns);
+  const int n_rows = n_columns > 0 ? Rf_length(VECTOR_ELT(columns, 0)) : 0;
+  zna_text* cells = (zna_text*)R_alloc((size_t)n_rows * (size_t)n_columns + 1, sizeof(zna_text));
+  const char** name = (const char**)R_alloc((size_t)n_columns + 1, sizeof(char*));
+  for (int c = 0; c < n_columns; ++c) {
+    SEXP column = VECTOR_ELT(columns, c);
+    name[c] = Rf_translateCharUTF8(STRING_ELT(names, c));
+    for (int r = 0; r < n_rows; ++r) {
+      SEXP s = STRING_ELT(column, r);
+      zna_text* cell = &cells[(size_t)r + (size_t)n_rows * (size_t)c];
+      cell->text = s == NA_STRING ? NULL : CHAR(s);
+      cell->length = s == NA_STRING ? 0 : (size_t)LENGTH(s);
+    }
+  }
+  zna_text_table_defaults(table);
+  table->n_rows = n_rows;
+  table->n_columns = n_columns;
+  table->cells = cells;
+  table->names = name;
+}
+
+/* options = c(kind, layout, partial genotypes missing, minus one as missing, threads). */
+static void fill_table_options(SEXP options, zna_table_options* o) {
+  zna_table_options_defaults(o);
+  o->kind = INTEGER(options)[0];
+  o->layout = INTEGER(options)[1];
+  o->partial_genotypes_missing = INTEGER(options)[2];
+  o->minus_one_as_missing = INTEGER(options)[3];
+  o->threads = INTEGER(options)[4];
+}
+
+SEXP zn_table_values(SEXP names, SEXP columns, SEXP options) {
+  zna_text_table table;
+  fill_text_table(names, columns, &table);
+  zna_table_options o;
+  fill_table_options(options, &o);
+  SEXP values = PROTECT(Rf_allocMatrix(REALSXP, table.n_rows, table.n_columns));
+  zna_error error;
+  const int status = zna_read_values(&table, &o, REAL(values), NULL, &error);
+  SEXP out = status == ZNA_OK ? table_value(values) : table_failure(status, &error);
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP zn_table_coordinates(SEXP names, SEXP columns) {
+  zna_text_table table;
+  fill_text_table(names, columns, &table);
+  SEXP coords = PROTECT(Rf_allocMatrix(REALSXP, table.n_rows, 2));
+  zna_error error;
+  const int status = zna_read_coordinates(&table, REAL(coords), &error);
+  SEXP out = status == ZNA_OK ? table_value(coords) : table_failure(status, &error);
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP zn_check_kind(SEXP kind, SEXP names, SEXP data) {
+  const int n_columns = Rf_length(names);
+  const char** name = (const char**)R_alloc((size_t)n_columns + 1, sizeof(char*));
+  for (int c = 0; c < n_columns; ++c) name[c] = Rf_translateCharUTF8(STRING_ELT(names, c));
+  zna_error error;
+  const int status =
+      zna_check_kind(Rf_asInteger(kind), name, n_columns, REAL(data), Rf_nrows(data), &error);
+  return status == ZNA_OK ? table_value(R_NilValue) : table_failure(status, &error);
+}
+
+/* value = list(codes, n_alleles, loci names, list of each locus's labels). */
+SEXP zn_table_genotypes(SEXP names, SEXP columns, SEXP options) {
+  zna_text_table table;
+  fill_text_table(names, columns, &table);
+  zna_table_options o;
+  fill_table_options(options, &o);
+  zna_error error;
+  int n_loci = 0;
+  int status = zna_genotype_layout(&table, &o, &n_loci, NULL, &error);
+  if (status != ZNA_OK) return table_failure(status, &error);
+  SEXP codes = PROTECT(Rf_allocMatrix(REALSXP, table.n_rows, 2 * n_loci));
+  SEXP counts = PROTECT(Rf_allocVector(INTSXP, n_loci));
+  zna_genotype_labels* labels = NULL;
+  status = zna_code_genotypes(&table, &o, REAL(codes), INTEGER(counts), &labels, &error);
+  if (status != ZNA_OK) {
+    UNPROTECT(2);
+    return table_failure(status, &error);
+  }
+  /* The labels are copied into R strings (a failed R allocation here would
+   * leak them: R gives a .Call no cleanup short of R_UnwindProtect). */
+  SEXP loci = PROTECT(Rf_allocVector(STRSXP, n_loci));
+  SEXP alleles = PROTECT(Rf_allocVector(VECSXP, n_loci));
+  for (int l = 0; l < n_loci; ++l) {
+    SET_STRING_ELT(loci, l, Rf_mkCharCE(zna_genotype_label(labels, l, -1), CE_UTF8));
+    SEXP these = Rf_allocVector(STRSXP, INTEGER(counts)[l]);
+    SET_VECTOR_ELT(alleles, l, these);
+    for (int a = 0; a < INTEGER(counts)[l]; ++a) {
+      SET_STRING_ELT(these, a, Rf_mkCharCE(zna_genotype_label(labels, l, a), CE_UTF8));
+    }
+  }
+  zna_genotype_labels_free(labels);
+  SEXP value = PROTECT(Rf_allocVector(VECSXP, 4));
+  SET_VECTOR_ELT(value, 0, codes);
+  SET_VECTOR_ELT(value, 1, counts);
+  SET_VECTOR_ELT(value, 2, loci);
+  SET_VECTOR_ELT(value, 3, alleles);
+  SEXP out = table_value(value);
+  UNPROTECT(5);
+  return out;
+}
+
+/* data: a double matrix, copied; flags = c(minus one as missing, standardise). */
+SEXP zn_centre_traits(SEXP data, SEXP flags) {
+  SEXP out_data = PROTECT(Rf_duplicate(data));
+  zna_error error;
+  const int status = zna_centre_traits(REAL(out_data), Rf_nrows(data), Rf_ncols(data),
+                                       INTEGER(flags)[0], INTEGER(flags)[1], &error);
+  SEXP out = status == ZNA_OK ? table_value(out_data) : table_failure(status, &error);
+  UNPROTECT(1);
+  return out;
+}
+
+SEXP zn_code_strata(SEXP labels) {
+  SEXP names = PROTECT(Rf_mkString("strata"));
+  SEXP columns = PROTECT(Rf_allocVector(VECSXP, 1));
+  SET_VECTOR_ELT(columns, 0, labels);
+  zna_text_table table;
+  fill_text_table(names, columns, &table);
+  SEXP codes = PROTECT(Rf_allocVector(INTSXP, table.n_rows));
+  zna_error error;
+  const int status = zna_code_strata(table.cells, table.n_rows, INTEGER(codes), &error);
+  SEXP out = status == ZNA_OK ? table_value(codes) : table_failure(status, &error);
+  UNPROTECT(3);
+  return out;
+}
+
+/* The finite number each label spells by the library's rule, NA otherwise. */
+SEXP zn_parse_numbers(SEXP text) {
+  const R_xlen_t n = XLENGTH(text);
+  SEXP out = PROTECT(Rf_allocVector(REALSXP, n));
+  for (R_xlen_t k = 0; k < n; ++k) {
+    SEXP s = STRING_ELT(text, k);
+    double v = NA_REAL;
+    if (s == NA_STRING || zna_parse_number(CHAR(s), (size_t)LENGTH(s), &v, NULL) != ZNA_OK ||
+        !R_FINITE(v)) {
+      v = NA_REAL;
+    }
+    REAL(out)[k] = v;
+  }
+  UNPROTECT(1);
+  return out;
+}
+
 static const R_CallMethodDef call_methods[] = {
     {"zn_check", (DL_FUNC)&zn_check, 2},
     {"zn_map", (DL_FUNC)&zn_map, 10},
@@ -462,6 +638,13 @@ static const R_CallMethodDef call_methods[] = {
     {"zn_parse_mask", (DL_FUNC)&zn_parse_mask, 1},
     {"zn_layer_name", (DL_FUNC)&zn_layer_name, 3},
     {"zn_thresholds", (DL_FUNC)&zn_thresholds, 2},
+    {"zn_table_values", (DL_FUNC)&zn_table_values, 3},
+    {"zn_table_coordinates", (DL_FUNC)&zn_table_coordinates, 2},
+    {"zn_check_kind", (DL_FUNC)&zn_check_kind, 3},
+    {"zn_table_genotypes", (DL_FUNC)&zn_table_genotypes, 3},
+    {"zn_centre_traits", (DL_FUNC)&zn_centre_traits, 2},
+    {"zn_code_strata", (DL_FUNC)&zn_code_strata, 1},
+    {"zn_parse_numbers", (DL_FUNC)&zn_parse_numbers, 1},
     {NULL, NULL, 0}};
 
 /* The core's grid drivers, for the low-level wrappers (.C). */

@@ -37,8 +37,8 @@ std::vector<double> read_distances(const std::string& path, const Grid& grid,
       const std::string_view text = row.fields[k + 2];
       const auto d = parse_number(text);
       if (!d || !std::isfinite(*d) || *d < 0.0) {
-        input_error(t.where(row, k + 2) + ": distance '" + std::string(text) +
-                    "' is not a finite, non-negative number");
+        input_error(t.where(row, k + 2) + ": distance " + quoted(text) +
+                    " is not a finite, non-negative number");
       }
       dist[k + n * c] = *d;
     }

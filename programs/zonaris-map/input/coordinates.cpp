@@ -1,27 +1,15 @@
 #include "input/coordinates.hpp"
 
-#include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "errors.hpp"
 #include "input/csv_table.hpp"
-#include "numbers.hpp"
+#include "input/text_cells.hpp"
 
 namespace zmap {
 
 namespace {
-
-double coordinate(const CsvTable& t, const CsvRow& row, std::size_t c) {
-  const std::string_view text = row.fields[c];
-  const auto v = parse_number(text);
-  if (!v) {
-    input_error(t.where(row, c) + ": coordinate '" + std::string(text) + "' is not a number" +
-                (text.empty() || text == "NA" ? " (coordinates cannot be missing)" : ""));
-  }
-  if (!std::isfinite(*v)) {
-    input_error(t.where(row, c) + ": coordinate '" + std::string(text) + "' is not finite");
-  }
-  return *v;
-}
 
 Coordinates from_table(const CsvTable& t, const CoordinateColumns& columns) {
   const std::size_t ci = t.require_column(columns.id, "the individuals' IDs (--id)");
@@ -44,10 +32,15 @@ Coordinates from_table(const CsvTable& t, const CoordinateColumns& columns) {
     }
     line_of.push_back(row.line);
     c.ids.push_back(id);
-    c.x.push_back(coordinate(t, row, cx));
-    c.y.push_back(coordinate(t, row, cy));
   }
   if (c.ids.empty()) input_error(t.path + ": the table has a header but no rows");
+  // The coordinates by the library's rule, as a sample table's are read.
+  const TextCells cells(t, {cx, cy});
+  std::vector<double> xy(2 * c.ids.size());
+  zna_error error;
+  cells.check(zna_read_coordinates(cells.table(), xy.data(), &error), error);
+  c.x.assign(xy.begin(), xy.begin() + static_cast<std::ptrdiff_t>(c.ids.size()));
+  c.y.assign(xy.begin() + static_cast<std::ptrdiff_t>(c.ids.size()), xy.end());
   return c;
 }
 

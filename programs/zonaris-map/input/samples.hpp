@@ -38,6 +38,9 @@ struct SampleOptions {
   // The library leaves a missing value's term out of the slope sums, which
   // weighs it as if it were 0; after centring it weighs as an average value.
   bool centre = false;
+  // Then divide each trait by the standard deviation of its observed values
+  // (implies centre), so that traits of different units weigh alike.
+  bool standardise = false;
   unsigned threads = 1;  // to read the columns and code genotypes on; changes no result
 };
 
@@ -105,9 +108,5 @@ Samples read_samples(const CsvTable& table, const SampleOptions& options);
 
 // The data columns the options select, in table order (or in --columns order).
 std::vector<std::size_t> data_columns(const CsvTable& table, const SampleOptions& options);
-
-// True for a cell that stands for a missing quantitative value or dominant
-// score: empty or NA.
-bool is_missing_token(std::string_view text);
 
 }  // namespace zmap

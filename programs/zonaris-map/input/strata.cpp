@@ -1,39 +1,27 @@
 #include "input/strata.hpp"
 
-#include <algorithm>
-#include <map>
+#include <new>
 #include <unordered_map>
 
 #include "errors.hpp"
-#include "input/samples.hpp"
+#include "input/text_cells.hpp"
 
 namespace zmap {
 
 namespace {
 
-// Numbers the labels of the chosen rows, one per individual, in text order.
+// Numbers the labels of the chosen rows, one per individual, by the library's
+// strata rule.
 std::vector<int> number_strata(const CsvTable& table, std::size_t c,
-                               const std::vector<const CsvRow*>& rows) {
-  std::map<std::string, int> codes;
-  for (const CsvRow* row : rows) {
-    const std::string label(row->fields[c]);
-    if (is_missing_token(label)) {
-      input_error(table.where(*row, c) + ": the stratum is missing; every individual needs one");
-    }
-    codes.emplace(label, 0);
+                               std::vector<const CsvRow*> rows) {
+  const TextCells cells(table, std::move(rows), {c});
+  std::vector<int> strata(static_cast<std::size_t>(cells.table()->n_rows));
+  zna_error error;
+  const int status = zna_code_strata(cells.cells(), cells.table()->n_rows, strata.data(), &error);
+  if (status == ZNA_ERR_DATA && error.row < 0) {
+    input_error(table.path + ": column '" + table.header[c] + "' " + error.message);
   }
-  int next = 0;
-  for (auto& entry : codes) entry.second = next++;
-  std::vector<int> strata;
-  std::vector<int> members(codes.size(), 0);
-  for (const CsvRow* row : rows) {
-    strata.push_back(codes[std::string(row->fields[c])]);
-    ++members[static_cast<std::size_t>(strata.back())];
-  }
-  if (std::all_of(members.begin(), members.end(), [](int n) { return n == 1; })) {
-    input_error(table.path + ": column '" + table.header[c] + "' gives every individual a " +
-                "stratum of its own, so no permutation could move anyone");
-  }
+  cells.check(status, error);
   return strata;
 }
 
@@ -43,7 +31,7 @@ std::vector<int> read_strata(const CsvTable& table, const std::string& column) {
   const std::size_t c = table.require_column(column, "the permutation strata (--strata)");
   std::vector<const CsvRow*> rows;
   for (const CsvRow& row : table.rows) rows.push_back(&row);
-  return number_strata(table, c, rows);
+  return number_strata(table, c, std::move(rows));
 }
 
 std::vector<int> read_strata_of(const CsvTable& table, const std::string& id_column,
@@ -60,7 +48,7 @@ std::vector<int> read_strata_of(const CsvTable& table, const std::string& id_col
     }
     rows.push_back(it->second);
   }
-  return number_strata(table, c, rows);
+  return number_strata(table, c, std::move(rows));
 }
 
 }  // namespace zmap

@@ -20,7 +20,8 @@ test_that("the bundled samples give zonaris-map's results bit for bit", {
     list(file = "codominant-split.csv", kind = "codominant", args = character()),
     list(file = "dominant.csv", kind = "dominant", args = character()),
     list(file = "quantitative.csv", kind = "quantitative", args = c("--mask", "none", "--cells", "40")),
-    list(file = "quantitative.csv", kind = "quantitative", args = "--centre"))
+    list(file = "quantitative.csv", kind = "quantitative", args = "--centre"),
+    list(file = "quantitative.csv", kind = "quantitative", args = "--standardise"))
   for (case in cases) {
     table <- source_file("examples", case$file)
     expected <- cli_map(table, c("--kind", case$kind, "--ignore", "id", "--bandwidth", "10", case$args))
@@ -28,7 +29,8 @@ test_that("the bundled samples give zonaris-map's results bit for bit", {
     mask <- if ("none" %in% case$args) "none" else "hull"
     cells <- if ("--cells" %in% case$args) 40L else NULL
     got <- as.data.frame(wombling(data, bandwidth = 10, kind = case$kind, mask = mask, cells = cells,
-                                  centre = "--centre" %in% case$args))
+                                  centre = "--centre" %in% case$args,
+                                  standardise = "--standardise" %in% case$args))
     expect_identical(got$status, expected$status, label = case$file)
     expect_identical(got[c("i", "j")], expected[c("i", "j")], label = case$file)
     expect_identical(got$x, expected$x, label = case$file)
@@ -98,7 +100,7 @@ test_that("table errors name their argument", {
   expect_error(wombling(table, bandwidth = 10), "^data: row 3, column 'L1': genotype '108' has one allele")
   expect_s3_class(wombling(table, bandwidth = 10, partial_genotypes = "missing"), "zonaris_wombling")
   table$L2[4] <- "abc/116"
-  expect_error(wombling(table, bandwidth = 10, partial_genotypes = "missing"), "^data: locus 'L2' mixes numeric")
+  expect_error(wombling(table, bandwidth = 10, partial_genotypes = "missing"), "^data: row 4, column 'L2': allele 'abc' is text")
   expect_error(wombling(zonaris_sample, bandwidth = 10, locus = "L9", allele = "1"), "^locus: ")
   expect_error(wombling(zonaris_sample, bandwidth = 10, locus = "L1", allele = "999"), "^allele: ")
   expect_error(wombling(zonaris_sample, bandwidth = 10, ignore = "x"), "^ignore: ")
