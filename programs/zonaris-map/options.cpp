@@ -253,7 +253,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   if (o.samples.kind != ZNA_QUANTITATIVE && (o.samples.centre || o.samples.minus_one_as_missing)) {
     return fail("--centre and --minus-one-as-missing apply to --kind quantitative only");
   }
-  if (o.samples.kind != Kind::quantitative && o.samples.standardise) {
+  if (o.samples.kind != ZNA_QUANTITATIVE && o.samples.standardise) {
     return fail("--standardise applies to --kind quantitative only");
   }
   // Standardised traits are centred first.

@@ -128,7 +128,7 @@ TEST(CsvTable, MalformedTablesAreInputErrorsWithTheirPlace) {
 // its observed values, here recomputed by hand; a constant trait is refused.
 TEST(CsvTable, StandardisedTraitsAreCentredAndScaled) {
   SampleOptions o;
-  o.kind = Kind::quantitative;
+  o.kind = ZNA_QUANTITATIVE;
   o.standardise = true;
   const Samples s =
       read_samples(parse_csv("x,y,t\n0,0,2\n1,0,NA\n0,1,4\n1,1,9\n", "t.csv", ','), o);
