@@ -42,6 +42,20 @@ permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, see
   result$permutation <- list(permutations = m, seed = seed, stratified = !is.null(strata),
                              global_p = out$global_p, observed_maximum = out$observed_maximum,
                              tested_cells = out$tested_cells, generator = out$generator,
-                             null_maxima = out$null_maxima)
+                             null_maxima = out$null_maxima,
+                             monte_carlo = .zn_monte_carlo(out$p_fwer, out$null_maxima, m))
   result
+}
+
+# The library's Monte Carlo error of the test at alpha, as zonaris-map's
+# run.json gives it: the standard error of a p_fwer at alpha, the cells
+# within two standard errors of it, and the jackknife standard error of the
+# share of significant cells (NA when only the first maxima were kept).
+.zn_monte_carlo <- function(p_fwer, maxima, m, alpha = 0.05) {
+  every <- length(maxima) == m
+  out <- .Call(zn_monte_carlo, as.double(p_fwer), if (every) as.double(maxima) else NULL,
+               as.double(m), alpha)
+  if (is.list(out)) .zn_library_error(out)
+  list(alpha = alpha, se_at_alpha = out[1L], cells_near_alpha = out[2L], tested_cells = out[3L],
+       significant_cells = out[4L], share_se = out[5L])
 }

@@ -135,6 +135,13 @@ print.zonaris_wombling <- function(x, ...) {
     floor <- p$global_p <= 1 / (p$permutations + 1)
     cat(sprintf("  %d permutations (seed %s, %s): global p %s%s\n", p$permutations, format(p$seed),
                 p$generator, if (floor) "<= " else "", format(p$global_p, digits = 4)))
+    mc <- p$monte_carlo
+    if (!is.null(mc) && mc$tested_cells > 0) {
+      cat(sprintf("  %s%% of the tested cells with p_fwer < %s%s; %d cells within two standard errors (%s) of alpha\n",
+                  format(100 * mc$significant_cells / mc$tested_cells, digits = 3), format(mc$alpha),
+                  if (is.na(mc$share_se)) "" else sprintf(", Monte Carlo standard error %s points", format(100 * mc$share_se, digits = 2)),
+                  as.integer(mc$cells_near_alpha), format(mc$se_at_alpha, digits = 2)))
+    }
   }
   for (name in names(x$layers)) {
     status <- x$layers[[name]]$status

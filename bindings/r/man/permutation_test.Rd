@@ -35,9 +35,16 @@ permutation_test(x, bandwidth, kind = NULL, permutations = 999L, seed = 1L,
 \code{p_fwer} and \code{q} matrices (\code{NA} where the status is not 0), and
 whose \code{permutation} element holds \code{global_p} (for a boundary
 anywhere), \code{observed_maximum}, \code{tested_cells}, \code{generator},
-\code{null_maxima} (those of the first 65536 permutations at most) and the
-settings. \code{plot} outlines the cells with
-\code{p_fwer} at most 0.05.}
+\code{null_maxima} (those of the first 65536 permutations at most),
+\code{monte_carlo} (at alpha 0.05: \code{se_at_alpha}, the standard error
+of a p_fwer at alpha; \code{cells_near_alpha}, the cells whose p_fwer lies
+within two standard errors of alpha, which another seed may put on its other
+side; \code{significant_cells} of \code{tested_cells}; \code{share_se}, the
+delete-a-group jackknife standard error of their share over 10 groups of the
+permutations, \code{NA} beyond 65536 permutations) and the settings.
+\code{plot} mutes the cells with \code{q} not below 0.05 and outlines those
+with \code{q} and \code{p_fwer} below 0.05; \code{plot(x, what = "null")}
+draws the null distribution.}
 \examples{
 data(zonaris_sample)
 t <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 99)

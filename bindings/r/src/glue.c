@@ -31,8 +31,8 @@ static void draw_bar(text_bar* bar, long long done, long long total) {
   if (percent == bar->last) return;
   bar->last = percent;
   const int filled = percent / 2;
-  REprintf("\r  |%.*s%*s| %3d%%", filled, "==================================================",
-           50 - filled, "", percent);
+  REprintf("\r  |%.*s%*s| %3d%%", filled,
+           "==================================================", 50 - filled, "", percent);
 }
 
 /* After the call: the bar's line ends, whether the work finished or not. */
@@ -624,6 +624,28 @@ SEXP zn_parse_numbers(SEXP text) {
   return out;
 }
 
+/* The Monte Carlo error of a test at alpha: c(se_at_alpha, near_alpha,
+ * tested, significant, share_se), share_se NA when `maxima` (NULL, or the
+ * maxima of all m permutations) were not all kept. */
+SEXP zn_monte_carlo(SEXP p_fwer, SEXP maxima, SEXP m, SEXP alpha) {
+  zna_monte_carlo mc;
+  zna_monte_carlo_defaults(&mc);
+  mc.alpha = Rf_asReal(alpha);
+  zna_error error;
+  const int status = zna_monte_carlo_error(REAL(p_fwer), (long long)Rf_xlength(p_fwer),
+                                           Rf_isNull(maxima) ? NULL : REAL(maxima),
+                                           (long long)Rf_asReal(m), &mc, &error);
+  if (status != ZNA_OK) return failure(status, &error);
+  SEXP out = PROTECT(Rf_allocVector(REALSXP, 5));
+  REAL(out)[0] = mc.se_at_alpha;
+  REAL(out)[1] = (double)mc.near_alpha;
+  REAL(out)[2] = (double)mc.tested;
+  REAL(out)[3] = (double)mc.significant;
+  REAL(out)[4] = R_FINITE(mc.share_se) ? mc.share_se : NA_REAL;
+  UNPROTECT(1);
+  return out;
+}
+
 static const R_CallMethodDef call_methods[] = {
     {"zn_check", (DL_FUNC)&zn_check, 2},
     {"zn_map", (DL_FUNC)&zn_map, 10},
@@ -645,6 +667,7 @@ static const R_CallMethodDef call_methods[] = {
     {"zn_centre_traits", (DL_FUNC)&zn_centre_traits, 2},
     {"zn_code_strata", (DL_FUNC)&zn_code_strata, 1},
     {"zn_parse_numbers", (DL_FUNC)&zn_parse_numbers, 1},
+    {"zn_monte_carlo", (DL_FUNC)&zn_monte_carlo, 4},
     {NULL, NULL, 0}};
 
 /* The core's grid drivers, for the low-level wrappers (.C). */

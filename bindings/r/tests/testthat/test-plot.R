@@ -20,6 +20,12 @@ test_that("a tested map has a colour bar, a legend, both outlines and the bandwi
 
   # The sample beats every permutation: its global p is the floor 1/(m+1), a bound.
   expect_output(print(t), "global p <= 0.05", fixed = TRUE)
+  # The Monte Carlo error, as the command line gives it in run.json.
+  mc <- t$permutation$monte_carlo
+  expect_equal(mc$se_at_alpha, sqrt(0.05 * 0.95 / 19))
+  expect_equal(mc$significant_cells, sum(t$layers[[1L]]$p_fwer < 0.05, na.rm = TRUE))
+  expect_true(mc$share_se >= 0)
+  expect_output(print(t), "Monte Carlo standard error", fixed = TRUE)
   grDevices::png(path)
   null <- plot(t, what = "null")
   grDevices::dev.off()
