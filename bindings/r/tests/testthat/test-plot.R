@@ -48,3 +48,17 @@ test_that("an untested map has no outlines and a bandwidth choice draws its curv
   expect_match(curve$title, "chosen")
   expect_true(curve$flat_range[1L] <= choice$bandwidth && choice$bandwidth <= curve$flat_range[2L])
 })
+
+test_that("autoplot() gives the map as a ggplot with its title, colour bar and outlines", {
+  skip_if_not_installed("ggplot2")
+  data(zonaris_sample)
+  t <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 99, cells = 30,
+                        threads = 1, progress = FALSE)
+  p <- ggplot2::autoplot(t)
+  expect_s3_class(p, "ggplot")
+  expect_match(p$labels$title, "bandwidth 10")
+  built <- ggplot2::ggplot_build(p)
+  expect_true(any(vapply(p$layers, function(l) inherits(l$geom, "GeomContour"), logical(1))))
+  expect_equal(p$scales$get_scales("fill")$name, "systemic value per coordinate unit")
+  expect_true(length(built$data) >= 3L)
+})
