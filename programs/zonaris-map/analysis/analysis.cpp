@@ -27,8 +27,8 @@ std::vector<Surface> label_surfaces(const Samples& s, const Analysis& a) {
   std::vector<Surface> out;
   if (a.systemic) {
     out.push_back(labelled(layer_name(ZNA_LAYER_SYSTEMIC),
-                           std::string("systemic, ") + kind_name(a.kind) + suffix,
-                           "systemic value", false));
+                           std::string("systemic, ") + kind_name(a.kind) + suffix, "systemic value",
+                           false));
     return out;
   }
   const std::string name = s.variable_names[static_cast<std::size_t>(a.variable - 1)];

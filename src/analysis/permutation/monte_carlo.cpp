@@ -8,7 +8,8 @@
 namespace zonaris::analysis::permutation {
 
 MonteCarloError monte_carlo_error(const std::vector<double>& p_fwer, long long permutations,
-                                  const std::vector<double>* every_maximum, double alpha, int groups) {
+                                  const std::vector<double>* every_maximum, double alpha,
+                                  int groups) {
   MonteCarloError out;
   const auto m = static_cast<std::size_t>(permutations);
   const double md = static_cast<double>(m);
