@@ -119,6 +119,15 @@ def test_one_allele_with_support_and_its_conversions():
                           equal_nan=True)
     assert np.array_equal(magnitude.values[::-1, :], s.magnitude.T, equal_nan=True)
     assert all("units" in dataset[v].attrs for v in list(dataset.data_vars) + ["x", "y"])
+    # .plot() draws north up: y grows upwards, and the northernmost row is drawn at the top.
+    matplotlib = pytest.importorskip("matplotlib")
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    mesh = magnitude.plot()
+    ax = mesh.axes
+    assert ax.get_ylim()[0] < ax.get_ylim()[1] and not ax.yaxis_inverted()
+    assert ax.get_xlabel().startswith("x") and ax.get_ylabel().startswith("y")
+    plt.close(ax.figure)
 
 
 def test_xarray_carries_the_crs_as_a_cf_grid_mapping_that_gdal_reads(tmp_path):
