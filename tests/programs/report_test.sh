@@ -39,6 +39,18 @@ for wanted in "systemic.png" "null.png" "Permutation test" "Monte Carlo standard
   grep -q "$wanted" "$page" || fail "report.html does not mention '$wanted'"
 done
 
+# The map's drawing record, beside its image: a colour bar, a legend with both
+# outlines, and the bandwidth in the title.
+python3 - "$page" <<'PY' || fail "report.html's drawing record of systemic.png lacks what the map shows"
+import html, json, re, sys
+page = open(sys.argv[1]).read()
+records = [json.loads(html.unescape(r)) for r in re.findall(r'<figure data-record="([^"]*)"><img alt="systemic.png"', page)]
+r = records[0]
+assert r["colour_bar"].startswith("systemic value"), r
+assert {"q < 0.05", "p_fwer < 0.05", "not significant"} <= set(r["legend"]), r
+assert len(r["outlines"]) == 2 and "dashed" in r["outlines"][1], r
+assert any("bandwidth 10" in line for line in r["title"]), r
+PY
 chromium_load "file://$page" >"$work/dom.html" 2>"$work/console.log"
 grep -q "Permutation test" "$work/dom.html" || fail "Chromium did not render the page: $(tail -3 "$work/console.log")"
 if grep -E "CONSOLE|Refused to|Content Security Policy" "$work/console.log" >"$work/errors.txt"; then
