@@ -13,8 +13,8 @@ namespace {
 int index_in(const CsvTable& t, const CsvRow& row, std::size_t c, int limit) {
   const auto v = parse_number(row.fields[c]);
   if (!v || *v != std::floor(*v) || *v < 0.0 || *v >= static_cast<double>(limit)) {
-    input_error(t.where(row, c) + ": '" + std::string(row.fields[c]) +
-                "' is not a grid index from 0 to " + std::to_string(limit - 1));
+    input_error(t.where(row, c) + ": " + quoted(row.fields[c]) + " is not a grid index from 0 to " +
+                std::to_string(limit - 1));
   }
   return static_cast<int>(*v);
 }

@@ -23,8 +23,7 @@ std::vector<double> file_mask(const std::string& path, const Grid& grid, char se
     const std::size_t c = listed.cell(t, row, ci, cj);
     const auto m = parse_number(row.fields[cm]);
     if (!m || (*m != 0.0 && *m != 1.0)) {
-      input_error(t.where(row, cm) + ": mask value '" + std::string(row.fields[cm]) +
-                  "' is not 0 or 1");
+      input_error(t.where(row, cm) + ": mask value " + quoted(row.fields[cm]) + " is not 0 or 1");
     }
     listed.mark(t, row, c);
     mask[c] = *m;

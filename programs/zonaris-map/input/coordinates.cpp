@@ -27,7 +27,7 @@ Coordinates from_table(const CsvTable& t, const CoordinateColumns& columns) {
     if (id.empty()) input_error(t.where(row, ci) + ": empty ID");
     const auto [it, fresh] = c.row_of.emplace(id, c.ids.size());
     if (!fresh) {
-      input_error(t.where(row, ci) + ": ID '" + id + "' is listed twice (also on line " +
+      input_error(t.where(row, ci) + ": ID " + quoted(id) + " is listed twice (also on line " +
                   std::to_string(line_of[it->second]) + ")");
     }
     line_of.push_back(row.line);

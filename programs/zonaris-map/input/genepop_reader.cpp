@@ -118,7 +118,7 @@ class Parser {
   void read_genotype(std::string_view g, std::size_t l) {
     LocusColumn& locus = loci_[l];
     const std::string where = at() + ": locus '" + locus.name + "' (genotype " +
-                              std::to_string(l + 1) + "): '" + std::string(g) + "'";
+                              std::to_string(l + 1) + "): " + quoted(g);
     if (!all_digits(g)) input_error(where + " is not a genotype of digits");
     if (g.size() == 2 || g.size() == 3) {
       input_error(where + " is a single allele code; only diploid genotypes are read");

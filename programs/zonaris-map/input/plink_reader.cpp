@@ -47,8 +47,8 @@ std::vector<Variant> read_bim(std::string_view text, const std::string& path) {
   std::vector<Variant> variants;
   each_row(text, path, 6, names, [&](const std::vector<std::string_view>& f, std::size_t line) {
     if (f[3].find_first_not_of("0123456789") != std::string_view::npos) {
-      input_error(path + ":" + std::to_string(line) + ": field 'position' (4): '" +
-                  std::string(f[3]) + "' is not a whole number");
+      input_error(path + ":" + std::to_string(line) + ": field 'position' (4): " + quoted(f[3]) +
+                  " is not a whole number");
     }
     Variant v;
     v.name = f[1] == "." ? std::string(f[0]) + ":" + std::string(f[3]) : std::string(f[1]);

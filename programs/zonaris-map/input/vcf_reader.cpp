@@ -82,10 +82,6 @@ bool valid_key(std::string_view k) {
   return true;
 }
 
-std::string quoted(std::string_view s) {
-  return "'" + std::string(s.substr(0, 60)) + (s.size() > 60 ? "...'" : "'");
-}
-
 // A contig, INFO or FORMAT tag the header does not define is common in real
 // files and harmless here: htslib defines it on the fly, as a string.
 bool refused(int errcode) { return (errcode & ~(BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF)) != 0; }
