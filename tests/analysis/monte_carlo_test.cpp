@@ -38,10 +38,13 @@ Drawn draw(std::size_t cells, std::size_t m, unsigned seed) {
 }
 
 TEST(MonteCarlo, GivesTheJackknifeOfGroupsLeftOutAndTheCellsNearAlpha) {
-  for (const auto& [cells, m, groups] :
+  for (const auto& [cells, m_case, groups_case] :
        {std::tuple{300u, 199u, 10}, {57u, 999u, 7}, {40u, 20u, 2}}) {
+    // Plain copies: a lambda below takes them, which structured bindings cannot be.
+    const std::size_t m = m_case;
+    const int groups = groups_case;
     SCOPED_TRACE(testing::Message() << cells << " cells, " << m << " permutations");
-    const Drawn d = draw(cells, m, cells + m);
+    const Drawn d = draw(cells, m, static_cast<unsigned>(cells + m));
     zna_monte_carlo mc;
     zna_monte_carlo_defaults(&mc);
     mc.groups = groups;
@@ -51,7 +54,7 @@ TEST(MonteCarlo, GivesTheJackknifeOfGroupsLeftOutAndTheCellsNearAlpha) {
               ZNA_OK)
         << error.message;
 
-    const double alpha = 0.05, md = m;
+    const double alpha = 0.05, md = static_cast<double>(m);
     long long tested = 0, significant = 0, near = 0;
     for (const double p : d.p_fwer) {
       if (std::isnan(p)) continue;
