@@ -728,6 +728,28 @@ ZNA_API int zna_choose_neighbours(const zna_samples *samples, const zna_bandwidt
                                   zna_bandwidth_evaluation *evaluations, long long capacity,
                                   zna_error *error);
 
+/* How sharply a search's scores pick their bandwidth (or count). */
+typedef struct zna_bandwidth_flatness {
+  size_t size;       /* sizeof(zna_bandwidth_flatness) */
+  double tolerance;  /* in: relative to |best score|; default 0.01 */
+  double lower;      /* the smallest `at` whose score lies within tolerance of the best */
+  double upper;      /* the largest; upper / lower above 2 means the data do not pick a scale */
+  double best_at;    /* the best-scored point, and the trace of its smoother: below 6 the */
+  double best_trace; /*   fit is nearly one plane over the whole area (which has 3) */
+  int flat;          /* upper > 2 lower */
+  int nearly_global; /* best_trace < 6 */
+} zna_bandwidth_flatness;
+
+/* Fills `flatness` with the defaults. */
+#define zna_bandwidth_flatness_defaults(f) zna_bandwidth_flatness_init((f), sizeof *(f))
+ZNA_API int zna_bandwidth_flatness_init(zna_bandwidth_flatness *flatness, size_t size);
+
+/* The flatness of the `n` evaluations of a search (zna_choose_bandwidth's or
+ * zna_choose_neighbours', in any order). Returns ZNA_OK, ZNA_ERR_ARGUMENT or
+ * ZNA_ERR_DATA when no evaluation has a finite score. */
+ZNA_API int zna_bandwidth_flatness_of(const zna_bandwidth_evaluation *evaluations, long long n,
+                                      zna_bandwidth_flatness *flatness, zna_error *error);
+
 /* The points of the first scan of zna_choose_bandwidth (`neighbours` 0) or
  * zna_choose_neighbours (`neighbours` non-zero) with these samples and
  * options, ascending: independent of each other, unlike the refinement that

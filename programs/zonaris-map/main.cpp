@@ -131,6 +131,7 @@ std::optional<KernelChoice> settle_kernel(const Options& o, const Samples& sampl
   if (!o.quiet) std::printf("%s\n", describe_choice(choice).c_str());
   const std::string warning = choice_warning(choice);
   if (!warning.empty()) tell_note("%s", warning.c_str());
+  for (const std::string& note : choice_notes(choice)) tell_note("%s", note.c_str());
   return choice;
 }
 

@@ -351,3 +351,47 @@ TEST(BandwidthApi, ProgressOnTheCallingThreadAndCancellation) {
 }
 
 }  // namespace
+
+// A flat score curve does not pick a scale; a sharp one does; a fit whose
+// smoother has a trace below 6 is nearly one plane over the whole area.
+TEST(BandwidthFlatness, SaysWhereTheScoreStaysWithinTolerance) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::vector<zna_bandwidth_evaluation> rows;
+    double lower, upper;
+    int flat, nearly_global;
+  };
+  const Case cases[] = {
+      // Within 1% of the best (100) from 10 to 40: flat, and the best's trace 4.9.
+      {{{5, 130, 0, 30},
+        {10, 100.9, 0, 12},
+        {20, 100, 0, 4.9},
+        {40, 100.5, 0, 3.5},
+        {80, 120, 0, 3.1}},
+       10,
+       40,
+       1,
+       1},
+      // A sharp minimum at 20, its neighbours 5% above; unsupported points never count.
+      {{{2, inf, 3, 50}, {10, 105, 0, 12}, {20, 100, 0, 8}, {40, 105, 0, 6}}, 20, 20, 0, 0},
+  };
+  for (const Case& c : cases) {
+    zna_bandwidth_flatness f;
+    zna_bandwidth_flatness_defaults(&f);
+    zna_error error;
+    ASSERT_EQ(
+        zna_bandwidth_flatness_of(c.rows.data(), static_cast<long long>(c.rows.size()), &f, &error),
+        ZNA_OK)
+        << error.message;
+    EXPECT_EQ(f.lower, c.lower);
+    EXPECT_EQ(f.upper, c.upper);
+    EXPECT_EQ(f.flat, c.flat);
+    EXPECT_EQ(f.nearly_global, c.nearly_global);
+  }
+  const zna_bandwidth_evaluation none[] = {{1, inf, 1, 0}};
+  zna_bandwidth_flatness f;
+  zna_bandwidth_flatness_defaults(&f);
+  zna_error error;
+  EXPECT_EQ(zna_bandwidth_flatness_of(none, 1, &f, &error), ZNA_ERR_DATA);
+  EXPECT_STREQ(error.argument, "evaluations");
+}

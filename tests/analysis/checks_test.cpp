@@ -297,7 +297,8 @@ TEST(Checks, InitialisersWriteNoBytePastTheCallersStruct) {
       {"permutation", typed(zna_permutation_options_init)},
       {"permutation outputs", typed(zna_permutation_outputs_init)},
       {"permutation parts", typed(zna_permutation_parts_init)},
-      {"monte carlo", typed(zna_monte_carlo_init)}};
+      {"monte carlo", typed(zna_monte_carlo_init)},
+      {"bandwidth flatness", typed(zna_bandwidth_flatness_init)}};
   for (const auto& [name, init] : inits) {
     SCOPED_TRACE(name);
     alignas(16) unsigned char memory[1024];

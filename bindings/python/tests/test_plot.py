@@ -52,6 +52,9 @@ def test_an_untested_map_has_no_outlines_and_a_choice_draws_its_curve(sample):
     with pytest.raises(ValueError, match="no permutation test"):
         s.plot(what="null")
     choice = zonaris.choose_bandwidth(sample, kind="codominant", threads=1)
+    # The library's rule: flat from about 10 to 31 on this sample, as the command line says.
+    flat = choice.flatness()
+    assert flat["flat"] and 10 < flat["lower"] < 11 and 30 < flat["upper"] < 32
     curve = choice.plot()
     assert "chosen" in curve["title"]
     assert curve["flat_range"][0] <= choice.value <= curve["flat_range"][1]

@@ -143,6 +143,14 @@ class PermutationOutputs(_Sized):
                 ("null_maxima_count", ctypes.c_longlong)]
 
 
+class BandwidthFlatness(_Sized):
+    _initialiser = "zna_bandwidth_flatness_init"
+    _fields_ = [("size", ctypes.c_size_t), ("tolerance", ctypes.c_double),
+                ("lower", ctypes.c_double), ("upper", ctypes.c_double),
+                ("best_at", ctypes.c_double), ("best_trace", ctypes.c_double),
+                ("flat", ctypes.c_int), ("nearly_global", ctypes.c_int)]
+
+
 class MonteCarlo(_Sized):
     _initialiser = "zna_monte_carlo_init"
     _fields_ = [("size", ctypes.c_size_t), ("alpha", ctypes.c_double), ("groups", ctypes.c_int),
@@ -152,7 +160,8 @@ class MonteCarlo(_Sized):
 
 
 _SIZED = [RunOptions, Thresholds, Samples, Selection, MapOptions, Grid, GridSpacing, Surfaces,
-          BandwidthOptions, PermutationOptions, PermutationOutputs, MonteCarlo]
+          BandwidthOptions, PermutationOptions, PermutationOutputs, MonteCarlo,
+          BandwidthFlatness]
 _E = ctypes.POINTER(Error)
 _CI = ctypes.POINTER(ctypes.c_int)
 _PROTOTYPES = {
@@ -186,6 +195,9 @@ _PROTOTYPES = {
                                             ctypes.POINTER(BandwidthChoice),
                                             ctypes.POINTER(BandwidthEvaluation), ctypes.c_longlong,
                                             ctypes.POINTER(Error)]),
+    "zna_bandwidth_flatness_of": (ctypes.c_int, [ctypes.POINTER(BandwidthEvaluation),
+                                                 ctypes.c_longlong,
+                                                 ctypes.POINTER(BandwidthFlatness), _E]),
     "zna_monte_carlo_error": (ctypes.c_int, [_D, ctypes.c_longlong, _D, ctypes.c_longlong,
                                              ctypes.POINTER(MonteCarlo), _E]),
     "zna_permutation_test": (ctypes.c_int, [ctypes.POINTER(Samples), ctypes.POINTER(Grid),

@@ -176,11 +176,10 @@ def plot_bandwidth(choice, ax=None, title=None):
         raise ValueError("choice: has no supported evaluation to draw")
     if ax is None:
         _, ax = plt.subplots(figsize=(7, 4.5))
-    best = score[scored].min()
-    near = at[scored & (score <= best + 0.01 * abs(best))]
+    flat = choice.flatness()
     ax.plot(at[scored], score[scored], marker=".", color="black", linewidth=1)
     ax.set_xscale("log")
-    ax.axvspan(near.min(), near.max(), color="#999999", alpha=0.3,
+    ax.axvspan(flat["lower"], flat["upper"], color="#999999", alpha=0.3,
                label="within 1% of the best score")
     legend = [{"label": "within 1% of the best score", "type": "swatch", "colour": "#999999"}]
     chosen = "optimum" == choice.flag
@@ -195,5 +194,5 @@ def plot_bandwidth(choice, ax=None, title=None):
     ax.set_xlabel("bandwidth")
     ax.set_ylabel(f"{choice.criterion} score")
     ax.legend(frameon=False, fontsize=8)
-    return {"title": text, "flat_range": (float(near.min()), float(near.max())), "legend": legend,
+    return {"title": text, "flat_range": (flat["lower"], flat["upper"]), "legend": legend,
             "axes": ax}

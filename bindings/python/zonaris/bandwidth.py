@@ -33,6 +33,22 @@ class BandwidthChoice:
     upper: float
     evaluations: np.ndarray
 
+    def flatness(self) -> Dict[str, float]:
+        """How sharply the scores pick the bandwidth, by the library's rule: the
+        range (lower, upper) where the score stays within 1% of its best, flat
+        when it spans more than a factor of two, and nearly_global when the best
+        fit's smoother has a trace below 6 (one plane over the area has 3)."""
+        e = self.evaluations
+        rows = (an.BandwidthEvaluation * e.shape[0])(
+            *[an.BandwidthEvaluation(r["at"], r["score"], r["unsupported"], r["trace"]) for r in e])
+        f = an.BandwidthFlatness()
+        error = an.Error()
+        an.raise_for(an.analysis().zna_bandwidth_flatness_of(rows, e.shape[0], ctypes.byref(f),
+                                                              ctypes.byref(error)), error, {})
+        return {"lower": f.lower, "upper": f.upper, "best_at": f.best_at,
+                "best_trace": f.best_trace, "flat": bool(f.flat),
+                "nearly_global": bool(f.nearly_global)}
+
     def plot(self, *, ax=None, title: Optional[str] = None):
         """Draws the score over the bandwidths (log axis), the choice, and the
         range where the score stays within 1% of its best (matplotlib).

@@ -186,8 +186,10 @@ plot.zonaris_bandwidth <- function(x, main = NULL, ...) {
     main <- sprintf("%s score by bandwidth (%s left out)%s", x$criterion, x$leave_out,
                     if (x$flag == "optimum") paste0(", chosen ", format(x$bandwidth, digits = 4)) else paste0(", ", x$flag))
   }
-  best <- min(e$score[scored])
-  near <- e$at[scored & e$score <= best + 0.01 * abs(best)]
+  # The library's rule, as the command line's note and bandwidth.png give it.
+  flat <- .Call(zn_bandwidth_flatness, as.matrix(e[c("at", "score", "unsupported", "trace")]))
+  if (is.list(flat)) .zn_library_error(flat)
+  near <- flat[1:2]
   graphics::plot(e$at[scored], e$score[scored], log = "x", type = "b", pch = 20, main = main,
                  xlab = "bandwidth", ylab = paste(x$criterion, "score"), cex.main = 1, font.main = 1, ...)
   usr <- graphics::par("usr")

@@ -624,6 +624,36 @@ SEXP zn_parse_numbers(SEXP text) {
   return out;
 }
 
+/* The flatness of a search's evaluations (a 4-column matrix: at, score,
+ * unsupported, trace): c(lower, upper, best_at, best_trace, flat,
+ * nearly_global). */
+SEXP zn_bandwidth_flatness(SEXP evaluations) {
+  const int n = Rf_nrows(evaluations);
+  const double* e = REAL(evaluations);
+  zna_bandwidth_evaluation* rows =
+      (zna_bandwidth_evaluation*)R_alloc((size_t)(n > 0 ? n : 1), sizeof *rows);
+  for (int k = 0; k < n; ++k) {
+    rows[k].at = e[k];
+    rows[k].score = e[k + n];
+    rows[k].unsupported = (long long)e[k + 2 * n];
+    rows[k].trace = e[k + 3 * n];
+  }
+  zna_bandwidth_flatness f;
+  zna_bandwidth_flatness_defaults(&f);
+  zna_error error;
+  const int status = zna_bandwidth_flatness_of(rows, n, &f, &error);
+  if (status != ZNA_OK) return failure(status, &error);
+  SEXP out = PROTECT(Rf_allocVector(REALSXP, 6));
+  REAL(out)[0] = f.lower;
+  REAL(out)[1] = f.upper;
+  REAL(out)[2] = f.best_at;
+  REAL(out)[3] = f.best_trace;
+  REAL(out)[4] = f.flat;
+  REAL(out)[5] = f.nearly_global;
+  UNPROTECT(1);
+  return out;
+}
+
 /* The Monte Carlo error of a test at alpha: c(se_at_alpha, near_alpha,
  * tested, significant, share_se), share_se NA when `maxima` (NULL, or the
  * maxima of all m permutations) were not all kept. */
@@ -668,6 +698,7 @@ static const R_CallMethodDef call_methods[] = {
     {"zn_code_strata", (DL_FUNC)&zn_code_strata, 1},
     {"zn_parse_numbers", (DL_FUNC)&zn_parse_numbers, 1},
     {"zn_monte_carlo", (DL_FUNC)&zn_monte_carlo, 4},
+    {"zn_bandwidth_flatness", (DL_FUNC)&zn_bandwidth_flatness, 1},
     {NULL, NULL, 0}};
 
 /* The core's grid drivers, for the low-level wrappers (.C). */

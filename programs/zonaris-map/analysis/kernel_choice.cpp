@@ -240,6 +240,46 @@ std::string choice_warning(const KernelChoice& c) {
   return warning;
 }
 
+ChoiceFlatness choice_flatness(const KernelChoice& c) {
+  std::vector<zna_bandwidth_evaluation> rows;
+  for (const KernelEvaluation& e : c.evaluations) {
+    rows.push_back({e.at, e.score, e.unsupported, e.trace});
+  }
+  zna_bandwidth_flatness f;
+  zna_bandwidth_flatness_defaults(&f);
+  zna_error error;
+  ChoiceFlatness out;
+  if (zna_bandwidth_flatness_of(rows.data(), static_cast<long long>(rows.size()), &f, &error) !=
+      ZNA_OK) {
+    return out;
+  }
+  out = {true, f.lower, f.upper, f.best_trace, f.flat != 0, f.nearly_global != 0};
+  return out;
+}
+
+std::vector<std::string> choice_notes(const KernelChoice& c) {
+  const ChoiceFlatness f = choice_flatness(c);
+  std::vector<std::string> notes;
+  if (!f.scored || c.outcome != ChoiceOutcome::optimum) return notes;
+  if (f.flat) {
+    notes.push_back("the " + criterion_text(c) + " score stays within 1% of its best from " +
+                    rounded(f.lower) + " to " + rounded(f.upper) + " (" +
+                    rounded(f.upper / f.lower) + " times): the data do not pick one " + what(c) +
+                    ", and " + criterion_text(c) +
+                    " scores the prediction of the data, not the sharpness of a boundary; map a "
+                    "few " +
+                    (c.adaptive ? "neighbour counts" : "bandwidths") +
+                    " in that range, or the scale of the boundary you ask about");
+  }
+  if (f.nearly_global) {
+    notes.push_back("the chosen fit is nearly global: the trace of its smoother is " +
+                    rounded(f.trace) +
+                    ", where a single plane over the whole area has 3, so the map shows little "
+                    "more than one trend across the area");
+  }
+  return notes;
+}
+
 void require_neighbours_in_range(const Samples& s, int neighbours) {
   const int sites = site_spacing(s.coords.data(), s.n_ind).sites;
   if (neighbours > sites) {

@@ -74,6 +74,22 @@ std::string no_choice_message(const KernelChoice& choice);
 // single individuals of site-pooled samples favours small bandwidths.
 std::string choice_warning(const KernelChoice& choice);
 
+// How sharply the scores pick the kernel (the analysis library's rule): the
+// range within 1% of the best score, and whether it spans more than a factor
+// of two; whether the best fit is nearly one plane over the whole area.
+struct ChoiceFlatness {
+  bool scored = false;  // false: no finite score, nothing to say
+  double lower = 0.0, upper = 0.0;
+  double trace = 0.0;
+  bool flat = false;
+  bool nearly_global = false;
+};
+ChoiceFlatness choice_flatness(const KernelChoice& choice);
+
+// Notes for the user when the scores do not pick one scale, or pick a nearly
+// global fit; empty otherwise.
+std::vector<std::string> choice_notes(const KernelChoice& choice);
+
 // A given neighbour count must leave k distinct sites to reach; a usage error
 // otherwise.
 void require_neighbours_in_range(const Samples& samples, int neighbours);

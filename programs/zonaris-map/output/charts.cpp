@@ -155,9 +155,18 @@ void write_bandwidth_chart(RunFolder& out, const std::string& name, PictureForma
       c.criterion == Criterion::aicc
           ? std::string("AICc")
           : std::string("cross-validation (leave-one-") + leave_out_name(c.leave_out) + "-out)";
+  const ChoiceFlatness flat = choice_flatness(c);
   draw_picture(out, name, format, width, height, [&](cairo_t* cr) {
     Frame f(cr, width, height, c.lower, c.upper, true, y_lo, y_hi);
     f.background();
+    // The range where the score stays within 1% of its best, shaded: a wide
+    // band means the data do not pick one scale.
+    if (flat.scored && flat.upper > flat.lower) {
+      set_colour(cr, 0xE4E4E4u);
+      cairo_rectangle(cr, f.px(flat.lower), f.top(), f.px(flat.upper) - f.px(flat.lower),
+                      f.py(y_lo) - f.top());
+      cairo_fill(cr);
+    }
     // The curve through the supported points, a dot at each.
     set_colour(cr, curve_colour);
     cairo_set_line_width(cr, 1.6);
@@ -185,8 +194,10 @@ void write_bandwidth_chart(RunFolder& out, const std::string& name, PictureForma
       cairo_fill(cr);
     }
     if (std::isfinite(c.value)) f.mark(c.value, "chosen " + rounded(c.value));
-    std::string title = criterion + " score by " + what;
-    if (any_unsupported) title += "; grey along the top: unsupported (+Inf)";
+    // The x axis names the kernel: the title keeps to what the marks mean.
+    std::string title = criterion + " score";
+    if (flat.scored && flat.upper > flat.lower) title += "; shaded: within 1% of the best";
+    if (any_unsupported) title += "; grey at the top: unsupported (+Inf)";
     f.axes(what + " (log scale)", "score", title);
   });
 }

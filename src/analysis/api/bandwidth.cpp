@@ -11,6 +11,7 @@
 
 #include "analysis/api/boundary.hpp"
 #include "analysis/api/description.hpp"
+#include "analysis/bandwidth/flatness.hpp"
 #include "analysis/run/tiles.hpp"
 
 namespace {
@@ -395,3 +396,37 @@ int zna_bandwidth_score(const zna_samples* samples, const zna_bandwidth_options*
 }
 
 }  // extern "C"
+
+int zna_bandwidth_flatness_init(zna_bandwidth_flatness* given, size_t size) {
+  zna_bandwidth_flatness full{};
+  full.tolerance = 0.01;
+  return zonaris::analysis::api::init_options(given, size, full);
+}
+
+int zna_bandwidth_flatness_of(const zna_bandwidth_evaluation* evaluations, long long n,
+                              zna_bandwidth_flatness* flatness, zna_error* error) {
+  using zonaris::analysis::api::require;
+  return zonaris::analysis::api::firewall(error, [&] {
+    require(flatness != nullptr, "flatness", "NULL");
+    require(evaluations != nullptr || n == 0, "evaluations", "NULL");
+    require(n >= 0, "n", "must be 0 or more");
+    zna_bandwidth_flatness out = zonaris::analysis::api::read_options(flatness, "flatness");
+    require(out.tolerance >= 0.0 && std::isfinite(out.tolerance), "tolerance",
+            "must be finite and 0 or more");
+    const zonaris::analysis::bandwidth::Flatness f = zonaris::analysis::bandwidth::flatness(
+        evaluations, static_cast<std::size_t>(n), out.tolerance);
+    if (!f.scored) {
+      throw zonaris::analysis::Refusal(ZNA_ERR_DATA, "evaluations",
+                                       "evaluations: none has a finite score");
+    }
+    out.lower = f.lower;
+    out.upper = f.upper;
+    out.best_at = f.best_at;
+    out.best_trace = f.best_trace;
+    out.flat = f.upper > 2.0 * f.lower;
+    out.nearly_global = f.best_trace < 6.0;
+    const std::size_t written = std::min(flatness->size, sizeof out);
+    out.size = flatness->size;
+    std::memcpy(flatness, &out, written);
+  });
+}

@@ -81,4 +81,31 @@ estimate-test       | --estimate covers the mapping only                        
 CASES
 expect_error hint 2 "or cv (or aicc) to choose H by cross-validation" "$examples/dominant.csv" --kind dominant --ignore id
 
+# The advisor: a flat curve (the bundled sample's cross-validation stays
+# within 1% of its best from about 10 to 31) and a nearly global fit are
+# said; a sharp minimum is not.
+"$program" "$examples/codominant.csv" --kind codominant --ignore id --bandwidth cv --crs none \
+  --out "$work/flat" --quiet 2>"$work/flat.err" || fail "flat curve: the run failed"
+grep -q "score stays within 1% of its best from 10.35 to 30.85 (2.982 times): the data do not pick one bandwidth" \
+  "$work/flat.err" || fail "flat curve: no note: $(cat "$work/flat.err")"
+awk 'BEGIN { srand(5); print "x,y,t"; for (k = 0; k < 1500; ++k) { x = 100 * rand(); y = 100 * rand()
+  printf "%.3f,%.3f,%.5f\n", x, y, sin(x / 6) + 4 * (rand() - 0.5) } }' >"$work/sharp.csv"
+"$program" "$work/sharp.csv" --kind quantitative --bandwidth cv --crs none --out "$work/sharp" \
+  --quiet 2>"$work/sharp.err" || fail "sharp curve: the run failed"
+if grep -q "do not pick one\|nearly global" "$work/sharp.err"; then
+  fail "sharp curve: a note where the curve picks its bandwidth: $(cat "$work/sharp.err")"
+fi
+if command -v Rscript >/dev/null && Rscript -e 'library(adegenet)' >/dev/null 2>&1; then
+  Rscript -e 'suppressMessages(library(adegenet)); data(sim2pop);
+    d <- genind2df(sim2pop, sep = "/", usepop = FALSE);
+    d$x <- sim2pop@other$xy[, 1]; d$y <- sim2pop@other$xy[, 2];
+    write.csv(d, commandArgs(TRUE)[1], row.names = FALSE)' "$work/sim2pop.csv" ||
+    fail "sim2pop: the export from R failed"
+  "$program" "$work/sim2pop.csv" --kind codominant --bandwidth cv --crs none --cells 30 \
+    --out "$work/sim2pop" --quiet 2>"$work/sim2pop.err" || fail "sim2pop: $(cat "$work/sim2pop.err")"
+  grep -q "the data do not pick one bandwidth" "$work/sim2pop.err" ||
+    fail "sim2pop: no flat-curve note: $(cat "$work/sim2pop.err")"
+  grep -q "the chosen fit is nearly global" "$work/sim2pop.err" ||
+    fail "sim2pop: no nearly-global note: $(cat "$work/sim2pop.err")"
+fi
 finish

@@ -47,6 +47,9 @@ test_that("an untested map has no outlines and a bandwidth choice draws its curv
   grDevices::dev.off()
   expect_match(curve$title, "chosen")
   expect_true(curve$flat_range[1L] <= choice$bandwidth && choice$bandwidth <= curve$flat_range[2L])
+  # The library's rule: flat from about 10 to 31 on this sample, as the command line says.
+  expect_true(curve$flat_range[1L] > 10 && curve$flat_range[1L] < 11)
+  expect_true(curve$flat_range[2L] > 30 && curve$flat_range[2L] < 32)
 })
 
 test_that("autoplot() gives the map as a ggplot with its title, colour bar and outlines", {
