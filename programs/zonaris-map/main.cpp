@@ -300,11 +300,12 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
          "fewer --permutations, or fewer ranks"});
   }
   if (o.estimate) {
-    std::fputs(describe(estimate_run(inputs, analysis, o.tile_side, o.threads,
-                                     reading + kernel_search, memory),
-                        analysis)
-                   .c_str(),
-               stdout);
+    std::fputs(
+        describe(estimate_run(inputs, analysis, o.tile_side, o.threads, reading + kernel_search,
+                              memory, &test, strata.empty() ? nullptr : &strata),
+                 analysis)
+            .c_str(),
+        stdout);
     std::printf("output folder: %s, checked: it can take the run's %zu files\n",
                 o.output.directory.c_str(), plan.files.size() + 1);
     return 0;

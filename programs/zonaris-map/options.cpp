@@ -306,12 +306,11 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   if (step_option->count() > 0) o.grid.step = step;
   if (margin_option->count() > 0) o.grid.margin = margin;
   if (o.estimate && o.grid_only) return fail("--estimate cannot be combined with --grid-only");
-  // The estimate times the mapping alone; a figure that left out the search or
-  // the permutations would mislead.
-  if (o.estimate &&
-      ((o.kernel && o.kernel->criterion != Criterion::given) || o.permutation.permutations > 0)) {
-    return fail("--estimate covers the mapping only: it cannot be combined with choosing the "
-                "bandwidth (cv, aicc) or with --permutations");
+  // The estimate times the mapping and the test; a figure that left out the
+  // bandwidth search would mislead, and timing the search means running it.
+  if (o.estimate && o.kernel && o.kernel->criterion != Criterion::given) {
+    return fail("--estimate cannot be combined with choosing the bandwidth (cv, aicc): it would "
+                "run the whole search; give the bandwidth to estimate the map and the test");
   }
   o.selection.distance_based = !o.distances.empty();
   if (!pictures.empty()) {

@@ -19,6 +19,10 @@ constexpr std::size_t kCalibrationShare = 10;
 // the runs of neighbouring cells given to each thread in the calibration.
 constexpr std::size_t kBlockCells = 8;
 constexpr std::size_t kRunsPerThread = 2;
+// Permutations of the test's two calibrations: their difference in cost is
+// what the permutations add, the same cells' other work cancelling out.
+constexpr long long kFewerPermutations = 4;
+constexpr long long kMorePermutations = 36;
 
 // The time every thread of the process has spent so far: in its own code
 // (user), and in all, with the kernel's work for it (page faults of new
@@ -87,7 +91,8 @@ std::string seconds_text(double s) {
 }  // namespace
 
 Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side, unsigned threads,
-                      double reading_seconds, const MemoryPlan& memory) {
+                      double reading_seconds, const MemoryPlan& memory,
+                      const PermutationOptions* test, const std::vector<int>* strata) {
   Estimate e;
   const Samples& s = in.samples;
   e.individuals = s.n_ind;
@@ -125,11 +130,12 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
   double seconds = 0.0, previous_seconds = 0.0;
   ProcessTimes cpu, previous_cpu;
   std::size_t timed = 0, previous_timed = 0;
+  std::vector<double> mask;
   for (int round = 0; count > 0; ++round) {
     previous_seconds = seconds;
     previous_cpu = cpu;
     previous_timed = timed;
-    const std::vector<double> mask = calibration_mask(in.mask, admitted, count, runs, timed);
+    mask = calibration_mask(in.mask, admitted, count, runs, timed);
     const AnalysisInputs sample{in.samples, in.grid, mask, in.dist};
     const ProcessTimes cpu_start = process_times();
     const auto start = std::chrono::steady_clock::now();
@@ -162,8 +168,33 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
     e.seconds_per_cell = seconds / static_cast<double>(timed);
     e.thread_seconds_per_cell = cpu.total / static_cast<double>(timed);
   }
-  e.mapping_seconds = (call_seconds + e.seconds_per_cell * static_cast<double>(e.admitted)) *
-                      static_cast<double>(e.permutations + 1);
+  e.mapping_seconds = call_seconds + e.seconds_per_cell * static_cast<double>(e.admitted);
+  if (test != nullptr && test->permutations > 0 && timed > 0) {
+    // The same cells tested with few and with more permutations: the
+    // difference is what each permutation adds to a cell's thread time (both
+    // passes, the permuted data, the null's bookkeeping), free of what every
+    // call costs whatever its permutations; scaled to M.
+    e.permutations = test->permutations;
+    const AnalysisInputs sample{in.samples, in.grid, mask, in.dist};
+    const auto thread_seconds = [&](long long permutations) {
+      PermutationOptions few = *test;
+      few.permutations = permutations;
+      NullDistribution null;
+      const ProcessTimes start = process_times();
+      compute_with_test(
+          sample, a, few, strata, tile_side, threads, [](std::size_t, std::size_t) {}, null);
+      return process_times().user - start.user;
+    };
+    const long long fewer = std::min<long long>(kFewerPermutations, test->permutations);
+    const long long more = std::min<long long>(kMorePermutations, test->permutations);
+    const double base = thread_seconds(fewer);
+    const double added = more > fewer ? thread_seconds(more) - base : base;
+    const double per_permutation = added / static_cast<double>(more > fewer ? more - fewer : fewer);
+    e.permutation_seconds_per_cell =
+        std::max(0.0, per_permutation) / static_cast<double>(timed) / workers;
+    e.mapping_seconds += e.permutation_seconds_per_cell * static_cast<double>(e.admitted) *
+                         static_cast<double>(e.permutations);
+  }
   e.peak_bytes = memory.peak();
   if (const std::optional<AvailableMemory> available = available_memory()) {
     e.available_bytes = available->bytes;
@@ -197,11 +228,22 @@ std::string describe(const Estimate& e, const Analysis& a) {
                                  (e.fits ? "" : ": the run would be refused"));
   }
   line("time", seconds_text(e.total_seconds()) + " (reading " + seconds_text(e.reading_seconds) +
-                   ", mapping " + seconds_text(e.mapping_seconds) + ": " +
-                   seconds_text(e.seconds_per_cell) + " per cell from " +
-                   std::to_string(e.calibration_cells) + " calibration cells, " +
-                   seconds_text(e.thread_seconds_per_cell) +
-                   " of a thread's time each; writing not included)");
+                   ", mapping " + (e.permutations > 0 ? "and testing " : "") +
+                   seconds_text(e.mapping_seconds) + ": " + seconds_text(e.seconds_per_cell) +
+                   " per cell from " + std::to_string(e.calibration_cells) +
+                   " calibration cells, " + seconds_text(e.thread_seconds_per_cell) +
+                   " of a thread's time each" +
+                   (e.permutations > 0 ? ", and " + seconds_text(e.permutation_seconds_per_cell) +
+                                             " per cell for each permutation"
+                                       : std::string()) +
+                   "; writing not included)");
+  if (e.permutations > 0) {
+    const double core_hours = e.mapping_seconds * static_cast<double>(e.threads) / 3600.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3g", core_hours);
+    line("core-hours",
+         std::string(text) + " (mapping and testing on " + std::to_string(e.threads) + " threads)");
+  }
   return out;
 }
 

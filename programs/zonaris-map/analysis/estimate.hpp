@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "analysis/analysis.hpp"
 #include "analysis/memory_plan.hpp"
+#include "analysis/significance.hpp"
 
 namespace zmap {
 
@@ -26,8 +28,9 @@ struct Estimate {
   bool fits = true;                 // whether the run would be admitted
   double reading_seconds = 0.0;
   std::size_t calibration_cells = 0;
-  double seconds_per_cell = 0.0;         // wall time per admitted cell on `threads`
-  double thread_seconds_per_cell = 0.0;  // what a cell costs the thread computing it
+  double seconds_per_cell = 0.0;              // wall time per admitted cell on `threads`
+  double permutation_seconds_per_cell = 0.0;  // what one permutation adds to it
+  double thread_seconds_per_cell = 0.0;       // what a cell costs the thread computing it
   double mapping_seconds = 0.0;
   double total_seconds() const { return reading_seconds + mapping_seconds; }
 };
@@ -40,8 +43,13 @@ struct Estimate {
 // the threads have their cores to themselves. The peak is the run's memory
 // plan, the figure a run checks against the machine's available memory.
 // `reading_seconds` is the time the run spent before mapping.
+// With `test` (--permutations M), the calibration cells are also tested
+// with a few permutations, and the run's time is the map's plus M times what
+// one permutation added per cell; `strata` as the run's.
 Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side, unsigned threads,
-                      double reading_seconds, const MemoryPlan& memory);
+                      double reading_seconds, const MemoryPlan& memory,
+                      const PermutationOptions* test = nullptr,
+                      const std::vector<int>* strata = nullptr);
 
 // The estimate as "name: value" lines for people and scripts.
 std::string describe(const Estimate& e, const Analysis& a);

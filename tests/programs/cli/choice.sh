@@ -76,8 +76,7 @@ cv-by-aicc          | --cv-by applies to --bandwidth cv and --neighbours cv only
 few-neighbours      | --neighbours must be a whole number of 3 or more, cv or aicc | --neighbours 2
 too-many-neighbours | --neighbours 500 is more than the 198 distinct sites        | --neighbours 500
 not-a-criterion     | --bandwidth must be a positive number, cv or aicc           | --bandwidth gcv
-estimate-choice     | --estimate covers the mapping only                          | --bandwidth cv --estimate
-estimate-test       | --estimate covers the mapping only                          | --bandwidth 5 --permutations 9 --estimate
+estimate-choice     | --estimate cannot be combined with choosing the bandwidth   | --bandwidth cv --estimate
 CASES
 expect_error hint 2 "or cv (or aicc) to choose H by cross-validation" "$examples/dominant.csv" --kind dominant --ignore id
 
