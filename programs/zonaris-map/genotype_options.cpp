@@ -23,6 +23,10 @@ void add_genotype_options(CLI::App& app, Options& o, GenotypeArguments& given) {
       ->check(CLI::Range(0.0, 1.0));
   app.add_flag("--pass-only", o.genotypes.filter.pass_only,
                "VCF/BCF: keep only the sites whose FILTER is PASS");
+  app.add_option("--thin-bp", o.genotypes.filter.thin_bp,
+                 "VCF/BCF, PLINK: keep a site only D base pairs or more after the last one kept "
+                 "on its chromosome")
+      ->check(CLI::Range(0LL, 1000000000000LL));
   app.add_option("--plink-id", given.plink_id, "PLINK: an individual's ID is its iid or fid_iid")
       ->check(CLI::IsMember({"iid", "fid_iid"}))
       ->capture_default_str();
@@ -34,8 +38,8 @@ std::optional<std::string> settle_genotype_options(const CLI::App& app,
   o.format = given.format == "auto" ? detect_format(o.table) : *parse_format(given.format);
   if (o.format == InputFormat::table) {
     if (kind.empty()) return "--kind is required for a table: quantitative, dominant or codominant";
-    for (const char* option :
-         {"--coordinates", "--id", "--min-maf", "--max-missing", "--pass-only", "--plink-id"}) {
+    for (const char* option : {"--coordinates", "--id", "--min-maf", "--max-missing", "--pass-only",
+                               "--thin-bp", "--plink-id"}) {
       if (app.count(option) > 0) {
         return std::string(option) + " applies to genotype files (VCF/BCF, genepop, PLINK); " +
                o.table +

@@ -116,6 +116,17 @@ void GenotypeCoder::site(const SiteCalls& site) {
     ++rare_;
     return;
   }
+  // Thinned among the sites the other filters keep, so that a rare site
+  // does not hide the next one.
+  if (filter_.thin_bp > 0) {
+    if (site.chromosome == last_chromosome_ && !s_.loci.empty() &&
+        site.position - last_position_ < filter_.thin_bp) {
+      ++thinned_;
+      return;
+    }
+    last_chromosome_ = site.chromosome;
+    last_position_ = site.position;
+  }
 
   // Offsets into the library's arrays are formed in 32-bit arithmetic.
   const std::size_t columns = static_cast<std::size_t>(s_.n_col) + 2;
@@ -162,6 +173,8 @@ GenotypeInput GenotypeCoder::finish() {
                        " of the genotypes missing (--max-missing)");
   add(rare_,
       "with a minor allele frequency below " + format_number(filter_.min_maf) + " (--min-maf)");
+  add(thinned_, "within " + std::to_string(filter_.thin_bp) +
+                    " bp of the last site kept on their chromosome (--thin-bp)");
   if (s_.loci.empty()) {
     input_error(source_ + ": no site to map" +
                 (sites_seen_ == 0 ? std::string(": the file holds none")

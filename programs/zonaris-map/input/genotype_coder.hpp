@@ -21,6 +21,10 @@ struct SiteFilter {
   // genotype (either allele missing) is left out (1 keeps every site).
   double max_missing = 1.0;
   bool pass_only = false;  // leave out sites whose FILTER is not PASS
+  // Keep a site only when it lies at least this many base pairs after the
+  // last site kept on its chromosome (0 keeps every site): linked SNPs
+  // would otherwise add the same signal to the systemic value many times.
+  long long thin_bp = 0;
 };
 
 // The samples and what was left out on the way, for the user to read.
@@ -58,6 +62,9 @@ class GenotypeCoder final : public GenotypeSink {
   std::size_t rare_ = 0;
   std::size_t incomplete_ = 0;
   std::size_t uncalled_ = 0;
+  std::size_t thinned_ = 0;
+  std::string last_chromosome_;  // of the last site kept, for --thin-bp
+  long long last_position_ = 0;
   std::vector<std::string> notes_;
   std::vector<long> counts_;  // per allele index, reused between sites
 };

@@ -11,6 +11,10 @@ GenotypeInput read_genotype_file(const GenotypeFileOptions& o) {
   if (o.filter.pass_only && o.format != InputFormat::vcf) {
     usage_error("--pass-only applies to VCF and BCF files, which have a FILTER column");
   }
+  if (o.filter.thin_bp > 0 && o.format == InputFormat::genepop) {
+    usage_error("--thin-bp applies to VCF/BCF and PLINK files, whose sites have positions; a "
+                "genepop file has none");
+  }
   const Coordinates coordinates = read_coordinates(o.coordinates, o.columns, o.separator);
   GenotypeCoder coder(coordinates, o.filter, o.path);
   switch (o.format) {

@@ -40,6 +40,8 @@ void each_row(std::string_view text, const std::string& path, std::size_t count,
 struct Variant {
   std::string name;
   std::string a1, a2;
+  std::string chromosome;
+  long long position = 0;
 };
 
 std::vector<Variant> read_bim(std::string_view text, const std::string& path) {
@@ -54,6 +56,8 @@ std::vector<Variant> read_bim(std::string_view text, const std::string& path) {
     v.name = f[1] == "." ? std::string(f[0]) + ":" + std::string(f[3]) : std::string(f[1]);
     v.a1 = std::string(f[4]);
     v.a2 = std::string(f[5]);
+    v.chromosome = std::string(f[0]);
+    v.position = std::stoll(std::string(f[3].empty() ? std::string_view("0") : f[3]));
     variants.push_back(std::move(v));
   });
   if (variants.empty()) input_error(path + ": the file lists no variant");
@@ -144,6 +148,8 @@ void parse_plink(std::istream& bed, std::uint64_t bed_size, std::string_view bim
     }
     site.name = variants[v].name;
     site.where = "variant " + std::to_string(v + 1);
+    site.chromosome = variants[v].chromosome;
+    site.position = variants[v].position;
     site.labels = {"1", "2"};
     sink.site(site);
   }

@@ -15,6 +15,10 @@ struct SiteCalls {
   std::vector<std::string> labels;  // label of each allele index, in numbering order
   std::vector<int> alleles;         // two per individual of the file; -1 is missing
   bool pass = true;                 // FILTER is PASS; always true outside VCF/BCF
+  // Where on the genome, for thinning: the chromosome and the 1-based
+  // position; an empty chromosome (genepop) has none.
+  std::string chromosome;
+  long long position = 0;
 };
 
 class GenotypeSink {

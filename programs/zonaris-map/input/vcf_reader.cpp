@@ -409,6 +409,8 @@ class Reader {
     for (int a = 0; a < n_allele; ++a) site_.labels.push_back(std::to_string(a + 1));
     char pass[] = "PASS";
     site_.pass = bcf_has_filter(header_.get(), r, pass) == 1;
+    site_.chromosome = bcf_seqname_safe(header_.get(), r);
+    site_.position = static_cast<long long>(r->pos) + 1;
     sink.site(site_);
   }
 

@@ -37,6 +37,19 @@ grep -qF "1 ID (stray) of $work/some.csv names no individual" "$work/some.err" |
 run filters "$examples/snp.vcf" "${coords[@]}" --pass-only --min-maf 0.1 --max-missing 0.05 \
   --bandwidth 10 --out "$work/filters" --picture none
 grep -qF "sites kept; left out:" "$work/filters.err" || fail "filtered sites not reported"
+# Thinning keeps the first site and then each one at least D bp after the last
+# kept on its chromosome, the same sites from a VCF as from its PLINK fileset
+# (the sample's SNPs lie 700 bp apart: every eighth one is kept at 5 kb).
+for form in snp.vcf snp.bed; do
+  run "thin-${form%.*}-${form#*.}" "$examples/$form" "${coords[@]}" --thin-bp 5000 --bandwidth 10 \
+    --out "$work/thin-$form" --picture none --report none
+  grep -qF "5 of 40 sites kept; left out: 35 within 5000 bp of the last site kept on their chromosome (--thin-bp)" \
+    "$work/thin-${form%.*}-${form#*.}.err" || fail "$form: thinning not reported: $(cat "$work/thin-${form%.*}-${form#*.}.err")"
+done
+cmp -s "$work/thin-snp.vcf/systemic.csv" "$work/thin-snp.bed/systemic.csv" ||
+  fail "thinned VCF and PLINK forms differ"
+expect_error thin-genepop 2 "--thin-bp applies to VCF/BCF and PLINK files" "$examples/codominant.gen" \
+  "${coords[@]}" --thin-bp 100 --bandwidth 10
 # Malformed files name the file, the line or record, and the field.
 { head -n 6 "$examples/snp.vcf"; head -n 7 "$examples/snp.vcf" | tail -n 1 | cut -f 1-20; } >"$work/cut.vcf"
 printf 't\nL1\nL2\nPop\na, 101102 0102\nb, 103103 103101\n' >"$work/mixed.gen"
