@@ -332,6 +332,9 @@ TEST(Readers, MalformedFilesAreInputErrorsNamingFileRecordAndField) {
        "missing"},
       {"bim position", plink(good_bed, "1 s 0 1e5 A C\n", fam4),
        "t.bim:1: field 'position' (4): '1e5'"},
+      {"bim position too large", plink(good_bed, "1 s 0 99999999999999999999 A C\n", fam4),
+       "t.bim:1: field 'position' (4): '99999999999999999999' is not a position this program can "
+       "hold"},
       {"fam twice",
        plink(good_bed, "1 s 0 1 A C\n", "f a 0 0 0 -9\ng a 0 0 0 -9\nf c 0 0 0 -9\nf d 0 0 0 -9\n"),
        "individual 'a' appears twice"},

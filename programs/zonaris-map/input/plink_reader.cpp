@@ -1,5 +1,6 @@
 #include "input/plink_reader.hpp"
 
+#include <charconv>
 #include <fstream>
 #include <vector>
 
@@ -57,7 +58,11 @@ std::vector<Variant> read_bim(std::string_view text, const std::string& path) {
     v.a1 = std::string(f[4]);
     v.a2 = std::string(f[5]);
     v.chromosome = std::string(f[0]);
-    v.position = std::stoll(std::string(f[3].empty() ? std::string_view("0") : f[3]));
+    const auto [end, error] = std::from_chars(f[3].data(), f[3].data() + f[3].size(), v.position);
+    if (error != std::errc() || end != f[3].data() + f[3].size()) {
+      input_error(path + ":" + std::to_string(line) + ": field 'position' (4): " + quoted(f[3]) +
+                  " is not a position this program can hold");
+    }
     variants.push_back(std::move(v));
   });
   if (variants.empty()) input_error(path + ": the file lists no variant");
