@@ -1,5 +1,6 @@
 // The block kernels, written once over a vector policy P and compiled once per
-// instruction set (kernels_portable.cpp, kernels_sse2.cpp, kernels_avx2.cpp).
+// instruction set (kernels_portable.cpp, kernels_sse2.cpp, kernels_avx2.cpp,
+// kernels_avx512.cpp).
 //
 // P gives the vector type V of kWidth doubles, kCells cells per block, and
 // load, store, add, mul and splat; load_once is a load the compiler may not
@@ -8,8 +9,8 @@
 // by lane, so every path performs the same IEEE operations in the same order.
 //
 // Everything here has internal linkage on purpose: each instruction set's file
-// gets its own copy, so no function compiled for AVX2 can be picked by the
-// linker for code that runs on a processor without it.
+// gets its own copy, so no function compiled for AVX2 or AVX-512 can be picked
+// by the linker for code that runs on a processor without it.
 //
 // Individuals are taken in chunks whose operator rows stay in the first-level
 // cache while every variable passes over them; the sums live in the output
