@@ -78,13 +78,15 @@ def machine(path):
 
 
 def kernel_paths(path):
-    """The same benchmark on the AVX-512 and the AVX2 kernels, same run."""
+    """The same benchmark on the AVX-512 and the AVX2 kernels, same run: the
+    ratio of their times per addition (a list kernel's block is as wide as its
+    path's, so its time alone compares different work)."""
     median = medians(path)
     rows = [(n[: -len("/avx512")], r) for n, r in median.items() if n.endswith("/avx512")]
     if not rows:
         return
     print()
-    print("| benchmark | AVX2 kernels | AVX-512 kernels | AVX-512 / AVX2 |")
+    print("| benchmark | AVX2 kernels | AVX-512 kernels | AVX-512 / AVX2, time per addition |")
     print("|---|---|---|---|")
     for name, wide in rows:
         narrow = median.get(name + "/avx2")
@@ -92,7 +94,11 @@ def kernel_paths(path):
             continue
         t_narrow = narrow["real_time"] * SCALE[narrow["time_unit"]]
         t_wide = wide["real_time"] * SCALE[wide["time_unit"]]
-        print(f"| {name} | {si(t_narrow)} | {si(t_wide)} | {t_wide / t_narrow:.2f} |")
+        if "adds_per_second" in wide and "adds_per_second" in narrow:
+            ratio = narrow["adds_per_second"] / wide["adds_per_second"]
+        else:  # a driver: the same additions on both paths
+            ratio = t_wide / t_narrow
+        print(f"| {name} | {si(t_narrow)} | {si(t_wide)} | {ratio:.2f} |")
 
 
 def permutation(path):

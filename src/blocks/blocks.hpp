@@ -38,6 +38,10 @@ struct LocusCodes {
 
 enum class Path { portable, sse2, avx2, avx512 };
 
+// The most cells any path puts in a block (AVX-512's), for arrays that hold
+// one block whatever the path.
+constexpr int kMaxCells = 16;
+
 // The kernels of one instruction set, called directly (a switch, not a
 // pointer: no indirect call for a sanitizer to check the type of). `cells` is
 // the block size; rows of the operators and of every output hold 2 * cells
@@ -89,7 +93,7 @@ ZONARIS_BLOCK_KERNELS(portable, 4)
 #if ZONARIS_BLOCKS_X86
 ZONARIS_BLOCK_KERNELS(sse2, 4)
 ZONARIS_BLOCK_KERNELS(avx2, 8)
-ZONARIS_BLOCK_KERNELS(avx512, 8)
+ZONARIS_BLOCK_KERNELS(avx512, 16)
 #endif
 #undef ZONARIS_BLOCK_KERNELS
 

@@ -1,8 +1,10 @@
 // Block kernels on AVX-512 (foundation instructions only): eight doubles per
-// register, eight cells per block as on AVX2, so a block's row fills two
-// registers where AVX2 takes four; each lane is still one cell's x or y sum,
-// in the same order. (Sixteen cells would need the cell queues of
-// surfaces/cell_blocks.hpp and the sums that hold a block to grow.) This file alone is
+// register, sixteen cells per block, so a block's row fills four registers as
+// on AVX2. Each lane is still one cell's x or y sum in the cell's order; the
+// wider block gives each carrier twice the additions, and the four
+// independent sums per slot keep the adders busy while each waits on its
+// last addition (two cells' rows, eight cells, would leave them waiting).
+// This file alone is
 // compiled for AVX-512 (never with FMA: a product is rounded before it is
 // added); the dispatcher calls it only on processors that report AVX-512F and
 // whose operating system saves its registers.
@@ -20,7 +22,7 @@ namespace {
 struct Avx512 {
   using V = __m512d;
   static constexpr long kWidth = 8;
-  static constexpr long kCells = 8;
+  static constexpr long kCells = 16;
 
   static V load(const double* p) noexcept { return _mm512_loadu_pd(p); }
   static V load_once(const double* p) noexcept {
