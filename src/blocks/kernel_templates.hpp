@@ -209,6 +209,7 @@ void allele_kernel(const double* t, long n, const zonaris::blocks::LocusCodes* l
 #define ZONARIS_DEFINE_BLOCK_KERNELS(isa, Policy)                                                \
   namespace zonaris::blocks::isa {                                                               \
   static_assert(Policy::kCells == cells, "the block size blocks.hpp states");                    \
+  static_assert(Policy::kCells <= kMaxCells, "blocks of every path fit kMaxCells");              \
   void traits(const double* t, long n, const double* values, long count, double* out) noexcept { \
     trait_kernel<Policy>(t, n, values, count, out);                                              \
   }                                                                                              \

@@ -1,13 +1,13 @@
 // Block kernels on AVX-512 (foundation instructions only): eight doubles per
 // register, sixteen cells per block, so a block's row fills four registers as
-// on AVX2. Each lane is still one cell's x or y sum in the cell's order; the
-// wider block gives each carrier twice the additions, and the four
-// independent sums per slot keep the adders busy while each waits on its
-// last addition (two cells' rows, eight cells, would leave them waiting).
-// This file alone is
-// compiled for AVX-512 (never with FMA: a product is rounded before it is
-// added); the dispatcher calls it only on processors that report AVX-512F and
-// whose operating system saves its registers.
+// on AVX2. Each lane is still one cell's x or y sum in the cell's order. A
+// cell's additions cannot be split, so each register waits on its last
+// addition: with eight cells (two registers a row) a slot pair had four sums
+// in flight and the adders idled; sixteen cells give eight, and twice the
+// additions per carrier read. This file alone is compiled for AVX-512 (never
+// with FMA: a product is rounded before it is added); the dispatcher calls it
+// only on processors that report AVX-512F and whose operating system saves
+// its registers.
 #include "blocks/blocks.hpp"
 
 #if ZONARIS_BLOCKS_X86
