@@ -86,8 +86,12 @@ TEST_P(KernelPath, GivesTheReferenceBitsOnFieldSamples) {
   Path path{};
   ASSERT_TRUE(zonaris::blocks::path_named(GetParam(), path));
   if (!zonaris::blocks::available(path)) {
+#if ZONARIS_BLOCKS_X86
     GTEST_SKIP() << "the " << GetParam()
-                 << " kernels are not in this build, or this processor cannot run them";
+                 << " kernels are built, but this processor does not report their instructions";
+#else
+    GTEST_SKIP() << "this build has the portable kernels alone";
+#endif
   }
   expect_reference_bits(zonaris::test::snps(3), {Kind::codominant}, "SNPs", GetParam());
   expect_reference_bits(zonaris::test::dominant(3), {Kind::dominant}, "dominant loci", GetParam());
