@@ -11,6 +11,7 @@
 #include "grid_scenes.hpp"
 #include "support/drivers.hpp"
 #include "support/scenes.hpp"
+#include "wide_paths.hpp"
 
 namespace zonaris::bench {
 
@@ -74,9 +75,9 @@ void on_path(benchmark::State& state, const Scene& (*scene)(), const test::Drive
 
 void paths(const char* name, const char* label, const Scene& (*scene)()) {
   const test::Driver* driver = &test::driver(name);
-  for (const char* path_name : {"avx2", "avx512"}) {
-    blocks::Path path{};
-    if (!blocks::path_named(path_name, path) || !blocks::available(path)) continue;
+  for (const auto& named : wide_paths()) {
+    const char* path_name = named.first;
+    const blocks::Path path = named.second;
     const std::string full = std::string("driver_") + name + "/" + label + "/" + path_name;
     benchmark::RegisterBenchmark(full.c_str(), [=](benchmark::State& state) {
       on_path(state, scene, driver, path);

@@ -3,8 +3,8 @@
 // scenes, without the cells' chains, summaries or encoding. `aligned` holds
 // the operators and sums on a 64-byte boundary, as the drivers do;
 // `offset16` on malloc's usual 16 bytes past one, which makes every other
-// 32-byte load straddle a cache line. Each runs on the AVX2 and the AVX-512
-// kernels (those the processor has), named by a last part avx2 or avx512.
+// 32-byte load (AVX2) or every 64-byte one (AVX-512) straddle a cache line.
+// Each runs on the AVX2 and the AVX-512 kernels, those the processor has.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -14,6 +14,7 @@
 #include "blocks/blocks.hpp"
 #include "blocks/compact.hpp"
 #include "grid_scenes.hpp"
+#include "wide_paths.hpp"
 
 namespace zonaris::bench {
 
@@ -66,9 +67,9 @@ const int registered = [] {
   } scenes[] = {{"b_snp", scene_b}, {"d_dominant", scene_d}};
   for (const auto& s : scenes) {
     for (const bool offset : {false, true}) {
-      for (const char* path_name : {"avx2", "avx512"}) {
-        blocks::Path path{};
-        if (!blocks::path_named(path_name, path) || !blocks::available(path)) continue;
+      for (const auto& named : wide_paths()) {
+        const char* path_name = named.first;
+        const blocks::Path path = named.second;
         const std::string name = std::string("kernel_lists/") + s.label +
                                  (offset ? "/offset16/" : "/aligned/") + path_name;
         benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
