@@ -1,14 +1,17 @@
 // Grid drivers end to end, library against reference, on grids small enough
-// for one benchmark iteration.
+// for one benchmark iteration; the systemic SNP and dominant drivers also on
+// the AVX2 and on the AVX-512 kernels alone (names ending /avx2, /avx512).
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "blocks/blocks.hpp"
 #include "counters.hpp"
 #include "grid_scenes.hpp"
 #include "support/drivers.hpp"
 #include "support/scenes.hpp"
+#include "wide_paths.hpp"
 
 namespace zonaris::bench {
 
@@ -62,6 +65,26 @@ void run(benchmark::State& state, const Scene& (*scene)(), const test::Driver* d
   if (driver->systemic) state.counters["min_adds"] = minimum_additions(s);
 }
 
+// The library on one kernel path, which the whole run is held to.
+void on_path(benchmark::State& state, const Scene& (*scene)(), const test::Driver* driver,
+             blocks::Path path) {
+  blocks::force_path(path);
+  run(state, scene, driver, true);
+  blocks::use_default_path();
+}
+
+void paths(const char* name, const char* label, const Scene& (*scene)()) {
+  const test::Driver* driver = &test::driver(name);
+  for (const auto& named : wide_paths()) {
+    const char* path_name = named.first;
+    const blocks::Path path = named.second;
+    const std::string full = std::string("driver_") + name + "/" + label + "/" + path_name;
+    benchmark::RegisterBenchmark(full.c_str(), [=](benchmark::State& state) {
+      on_path(state, scene, driver, path);
+    })->Unit(benchmark::kMillisecond);
+  }
+}
+
 void pair(const char* name, const char* label, const Scene& (*scene)()) {
   const test::Driver* driver = &test::driver(name);
   // The benchmarks' own short names drop the systemic_ of the single-variable drivers.
@@ -96,6 +119,8 @@ const int registered = [] {
       {"systemic_allelic_dom_rg", "d_dominant", scene_d},
   };
   for (const auto& r : runs) pair(r.driver, r.label, r.scene);
+  paths("wombling_codo", "b_snp", scene_b);
+  paths("wombling_aflp", "d_dominant", scene_d);
   return 0;
 }();
 

@@ -3,7 +3,8 @@
 // scenes, without the cells' chains, summaries or encoding. `aligned` holds
 // the operators and sums on a 64-byte boundary, as the drivers do;
 // `offset16` on malloc's usual 16 bytes past one, which makes every other
-// 32-byte load straddle a cache line.
+// 32-byte load (AVX2) or every 64-byte one (AVX-512) straddle a cache line.
+// Each runs on the AVX2 and the AVX-512 kernels, those the processor has.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -13,12 +14,13 @@
 #include "blocks/blocks.hpp"
 #include "blocks/compact.hpp"
 #include "grid_scenes.hpp"
+#include "wide_paths.hpp"
 
 namespace zonaris::bench {
 
 namespace {
 
-void lists(benchmark::State& state, const test::Scene& (*scene)(), bool offset) {
+void lists(benchmark::State& state, const test::Scene& (*scene)(), bool offset, blocks::Path path) {
   const test::Scene& s = scene();
   const Index n = s.n_ind;
   blocks::CompactLists lists;
@@ -26,7 +28,9 @@ void lists(benchmark::State& state, const test::Scene& (*scene)(), bool offset) 
       s.kind == test::Kind::dominant
           ? lists.make_bands(s.scores.data(), n, s.n_var)
           : lists.make_alleles(s.genotypes.data(), n, s.n_col / 2, s.n_alleles.data());
+  blocks::force_path(path);
   const blocks::Kernels& kernels = blocks::kernels();
+  blocks::use_default_path();
   const Index row = 2 * kernels.cells;
   const Index shift = offset ? 2 : 0;  // doubles past the boundary
   blocks::AlignedDoubles t;
@@ -63,11 +67,15 @@ const int registered = [] {
   } scenes[] = {{"b_snp", scene_b}, {"d_dominant", scene_d}};
   for (const auto& s : scenes) {
     for (const bool offset : {false, true}) {
-      const std::string name =
-          std::string("kernel_lists/") + s.label + (offset ? "/offset16" : "/aligned");
-      benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-        lists(state, s.scene, offset);
-      })->Unit(benchmark::kMillisecond);
+      for (const auto& named : wide_paths()) {
+        const char* path_name = named.first;
+        const blocks::Path path = named.second;
+        const std::string name = std::string("kernel_lists/") + s.label +
+                                 (offset ? "/offset16/" : "/aligned/") + path_name;
+        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+          lists(state, s.scene, offset, path);
+        })->Unit(benchmark::kMillisecond);
+      }
     }
   }
   return 0;

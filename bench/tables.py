@@ -43,13 +43,19 @@ def speed(path):
 
 def machine(path):
     """Systemic drivers against the machine: the time their fewest additions
-    per cell take at the measured add peak, and how far the library is from it."""
+    per cell take at the measured add peak (the widest one measured), and how
+    far the library is from it."""
     median = medians(path)
-    peak = next((r["adds_per_second"] for n, r in median.items() if n.startswith("machine/add_peak")), None)
+    peaks = {n.removesuffix("_median"): r["adds_per_second"] for n, r in median.items()
+             if n.startswith("machine/add_peak")}
+    widest = "machine/add_peak_avx512" if "machine/add_peak_avx512" in peaks else "machine/add_peak"
+    peak = peaks.get(widest)
     if peak is None:
         return
     print()
-    print(f"Add peak of one core: {peak / 1e9:.1f} G double additions per second.")
+    for name, rate in peaks.items():
+        print(f"{name}: {rate / 1e9:.1f} G double additions per second on one core.")
+    print(f"The tables below set the drivers against {widest}.")
     print()
     print("| driver | library per cell | fewest additions per cell | at the add peak | library / peak |")
     print("|---|---|---|---|---|")
@@ -69,6 +75,30 @@ def machine(path):
             t = r["real_time"] * SCALE[r["time_unit"]]
             print(f"| {name.removesuffix('_median')} | {si(t)} | {r['adds_per_second'] / 1e9:.1f} G "
                   f"| {peak / r['adds_per_second']:.2f}x |")
+
+
+def kernel_paths(path):
+    """The same benchmark on the AVX-512 and the AVX2 kernels, same run: the
+    ratio of their times per addition (a list kernel's block is as wide as its
+    path's, so its time alone compares different work)."""
+    median = medians(path)
+    rows = [(n[: -len("/avx512")], r) for n, r in median.items() if n.endswith("/avx512")]
+    if not rows:
+        return
+    print()
+    print("| benchmark | AVX2 kernels | AVX-512 kernels | AVX-512 / AVX2, time per addition |")
+    print("|---|---|---|---|")
+    for name, wide in rows:
+        narrow = median.get(name + "/avx2")
+        if narrow is None:
+            continue
+        t_narrow = narrow["real_time"] * SCALE[narrow["time_unit"]]
+        t_wide = wide["real_time"] * SCALE[wide["time_unit"]]
+        if "adds_per_second" in wide and "adds_per_second" in narrow:
+            ratio = narrow["adds_per_second"] / wide["adds_per_second"]
+        else:  # a driver: the same additions on both paths
+            ratio = t_wide / t_narrow
+        print(f"| {name} | {si(t_narrow)} | {si(t_wide)} | {ratio:.2f} |")
 
 
 def permutation(path):
@@ -147,6 +177,7 @@ def bandwidth(path):
 if __name__ == "__main__":
     speed(sys.argv[1])
     machine(sys.argv[1])
+    kernel_paths(sys.argv[1])
     if len(sys.argv) > 2:
         memory(sys.argv[2])
     # A filter may leave a suite nothing to run, and no file.

@@ -1,11 +1,13 @@
 // Blocks of cells on every kernel path: each grid driver, forced onto the
-// portable, SSE2 and AVX2 kernels (those this build and processor have) and
+// portable, SSE2, AVX2 and AVX-512 kernels (those this build and processor have) and
 // onto blocks of 1, 3 and a full block's cells, gives the reference's bits.
 // Scenes reach the kernels' edges: special codes and values (random samples
 // and scenes), more individuals than one pass of a kernel takes (field
 // samples), loci of more than 255 and 65,535 alleles, and more individuals
 // than two-byte carrier indices can count.
 #include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 
 namespace {
 
+using zonaris::blocks::Path;
 using zonaris::test::Driver;
 using zonaris::test::Kind;
 using zonaris::test::Scene;
@@ -25,10 +28,10 @@ const double kSentinel = -12345.678;
 
 const int kBlockLimits[] = {1, 3, 0};  // 0: the kernels' full block
 
-// Every driver of the scene's kinds, library on every path and block size
-// against one reference run.
-void expect_reference_bits(const Scene& s, const std::vector<Kind>& kinds,
-                           const std::string& what) {
+// Every driver of the scene's kinds, library on every path (or only the
+// named one) and block size against one reference run.
+void expect_reference_bits(const Scene& s, const std::vector<Kind>& kinds, const std::string& what,
+                           const char* only = nullptr) {
   for (const Driver& d : zonaris::test::drivers()) {
     bool wanted = false;
     for (Kind k : kinds) wanted = wanted || d.kind == k;
@@ -38,7 +41,7 @@ void expect_reference_bits(const Scene& s, const std::vector<Kind>& kinds,
     Surfaces expected(s.cells(), d.outputs, kSentinel);
     d.reference(in, expected.outputs());
     for (const int limit : kBlockLimits) {
-      zonaris::test::on_every_kernel_path(limit, [&](const char* path) {
+      const auto check = [&](const char* path) {
         Surfaces actual(s.cells(), d.outputs, kSentinel);
         d.library(in, actual.outputs());
         for (std::size_t o = 0; o < expected.all.size(); ++o) {
@@ -46,7 +49,13 @@ void expect_reference_bits(const Scene& s, const std::vector<Kind>& kinds,
               << what << ", " << d.name << ", " << path << " path, block limit " << limit
               << ", surface " << o;
         }
-      });
+      };
+      Path path{};
+      if (only == nullptr) {
+        zonaris::test::on_every_kernel_path(limit, check);
+      } else if (zonaris::blocks::path_named(only, path)) {
+        zonaris::test::on_kernel_path(path, only, limit, check);
+      }
     }
   }
 }
@@ -67,6 +76,59 @@ TEST(Blocks, EveryPathAndBlockSizeGivesTheReferenceBitsOnFieldSamples) {
   expect_reference_bits(zonaris::test::snps(3), {Kind::codominant}, "SNPs");
   expect_reference_bits(zonaris::test::quantitative(3), {Kind::quantitative}, "traits");
   expect_reference_bits(zonaris::test::dominant(3), {Kind::dominant}, "dominant loci");
+}
+
+// Each path on its own, so that one this build or processor cannot run is
+// reported as skipped instead of passing unseen in the tables above.
+class KernelPath : public testing::TestWithParam<const char*> {};
+
+TEST_P(KernelPath, GivesTheReferenceBitsOnFieldSamples) {
+  Path path{};
+  ASSERT_TRUE(zonaris::blocks::path_named(GetParam(), path));
+  if (!zonaris::blocks::available(path)) {
+#if ZONARIS_BLOCKS_X86
+    GTEST_SKIP() << "the " << GetParam()
+                 << " kernels are built, but this processor does not report their instructions";
+#else
+    GTEST_SKIP() << "this build has the portable kernels alone";
+#endif
+  }
+  expect_reference_bits(zonaris::test::snps(3), {Kind::codominant}, "SNPs", GetParam());
+  expect_reference_bits(zonaris::test::dominant(3), {Kind::dominant}, "dominant loci", GetParam());
+  expect_reference_bits(zonaris::test::quantitative(3), {Kind::quantitative}, "traits", GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, KernelPath, testing::Values("portable", "sse2", "avx2", "avx512"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                           return std::string(param.param);
+                         });
+
+// Calls run the path ZONARIS_KERNELS names where the processor runs it, and
+// the widest it runs otherwise (a misspelt or unrunnable name included).
+TEST(Blocks, DefaultPathIsTheNamedOneOrTheWidest) {
+  Path named{};
+  const char* variable = std::getenv("ZONARIS_KERNELS");
+  if (variable != nullptr && zonaris::blocks::path_named(variable, named) &&
+      zonaris::blocks::available(named)) {
+    EXPECT_EQ(zonaris::blocks::kernels().path, named) << "ZONARIS_KERNELS=" << variable;
+    return;
+  }
+  for (const Path widest : {Path::avx512, Path::avx2, Path::sse2, Path::portable}) {
+    if (zonaris::blocks::available(widest)) {
+      EXPECT_EQ(zonaris::blocks::kernels().path, widest);
+      return;
+    }
+  }
+}
+
+TEST(Blocks, PathNamesAreExact) {
+  Path path = Path::portable;
+  for (const char* wrong : {"", "AVX2", "avx", "avx5120", "sse2 "}) {
+    EXPECT_FALSE(zonaris::blocks::path_named(wrong, path)) << '"' << wrong << '"';
+  }
+  EXPECT_EQ(path, Path::portable);
+  ASSERT_TRUE(zonaris::blocks::path_named("avx512", path));
+  EXPECT_EQ(path, Path::avx512);
 }
 
 // Slot indices wider than a byte: the microsatellite sample with its first

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-// The SSE2 and AVX2 kernels exist on x86-64, unless the build asks for the
+// The SSE2, AVX2 and AVX-512 kernels exist on x86-64, unless the build asks for the
 // portable code alone (so that it can be tested there).
 #if defined(__x86_64__) && !defined(ZONARIS_PORTABLE_LANES)
 #  define ZONARIS_BLOCKS_X86 1
@@ -36,7 +36,11 @@ struct LocusCodes {
   long out;     // first accumulator row of the locus in the output
 };
 
-enum class Path { portable, sse2, avx2 };
+enum class Path { portable, sse2, avx2, avx512 };
+
+// The most cells any path puts in a block (AVX-512's), for arrays that hold
+// one block whatever the path.
+constexpr int kMaxCells = 16;
 
 // The kernels of one instruction set, called directly (a switch, not a
 // pointer: no indirect call for a sanitizer to check the type of). `cells` is
@@ -58,8 +62,12 @@ struct Kernels {
 };
 
 // The kernels calls use now: the widest set the processor runs, unless a test
-// forced another.
+// forced another or the environment variable ZONARIS_KERNELS names one it
+// runs (portable, sse2, avx2 or avx512; read once, at the first call).
 const Kernels& kernels() noexcept;
+
+// The path of a name as ZONARIS_KERNELS spells it; false for any other name.
+bool path_named(const char* name, Path& path) noexcept;
 
 // Whether this build and this processor can run a path.
 bool available(Path path) noexcept;
@@ -85,6 +93,7 @@ ZONARIS_BLOCK_KERNELS(portable, 4)
 #if ZONARIS_BLOCKS_X86
 ZONARIS_BLOCK_KERNELS(sse2, 4)
 ZONARIS_BLOCK_KERNELS(avx2, 8)
+ZONARIS_BLOCK_KERNELS(avx512, 16)
 #endif
 #undef ZONARIS_BLOCK_KERNELS
 

@@ -1,8 +1,13 @@
-// Which kernels run: chosen once from the processor's features, AVX2 where it
-// is reported (the operating system must also save the wide registers, which
-// __builtin_cpu_supports checks), SSE2 on every other x86-64 processor, plain
-// C++ elsewhere.
+// Which kernels run: chosen once from the processor's features, AVX-512 or
+// AVX2 where it is reported (the operating system must also save the wide
+// registers, which __builtin_cpu_supports checks), SSE2 on every other x86-64
+// processor, plain C++ elsewhere. ZONARIS_KERNELS may name a narrower path,
+// so that every path can be timed or run end to end on one machine; the
+// results are the same bits on every path.
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
 #include "blocks/blocks.hpp"
 
@@ -14,17 +19,8 @@ const Kernels kPortable{Path::portable, portable::cells};
 #if ZONARIS_BLOCKS_X86
 const Kernels kSse2{Path::sse2, sse2::cells};
 const Kernels kAvx2{Path::avx2, avx2::cells};
+const Kernels kAvx512{Path::avx512, avx512::cells};
 #endif
-
-const Kernels* best() noexcept {
-#if ZONARIS_BLOCKS_X86
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return &kAvx2;
-  return &kSse2;
-#else
-  return &kPortable;
-#endif
-}
 
 const Kernels* of(Path path) noexcept {
   switch (path) {
@@ -32,11 +28,26 @@ const Kernels* of(Path path) noexcept {
 #if ZONARIS_BLOCKS_X86
     case Path::sse2: return &kSse2;
     case Path::avx2: __builtin_cpu_init(); return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr;
+    case Path::avx512:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx512f") ? &kAvx512 : nullptr;
 #else
     default: return nullptr;
 #endif
   }
   return nullptr;
+}
+
+const Kernels* best() noexcept {
+  Path named = Path::portable;
+  const char* variable = std::getenv("ZONARIS_KERNELS");
+  if (variable != nullptr && path_named(variable, named) && of(named) != nullptr) {
+    return of(named);
+  }
+  for (Path path : {Path::avx512, Path::avx2, Path::sse2}) {
+    if (of(path) != nullptr) return of(path);
+  }
+  return &kPortable;
 }
 
 std::atomic<const Kernels*> forced{nullptr};
@@ -48,6 +59,7 @@ void Kernels::traits(const double* t, long n, const double* values, long count,
                      double* out) const noexcept {
   switch (path) {
 #if ZONARIS_BLOCKS_X86
+    case Path::avx512: avx512::traits(t, n, values, count, out); return;
     case Path::avx2: avx2::traits(t, n, values, count, out); return;
     case Path::sse2: sse2::traits(t, n, values, count, out); return;
 #endif
@@ -59,6 +71,7 @@ void Kernels::alleles(const double* t, long n, const LocusCodes* loci, long coun
                       std::uint32_t* cursors) const noexcept {
   switch (path) {
 #if ZONARIS_BLOCKS_X86
+    case Path::avx512: avx512::alleles(t, n, loci, count, out, cursors); return;
     case Path::avx2: avx2::alleles(t, n, loci, count, out, cursors); return;
     case Path::sse2: sse2::alleles(t, n, loci, count, out, cursors); return;
 #endif
@@ -71,6 +84,23 @@ const Kernels& kernels() noexcept {
   if (k != nullptr) return *k;
   static const Kernels* const chosen = best();
   return *chosen;
+}
+
+bool path_named(const char* name, Path& path) noexcept {
+  const struct {
+    const char* name;
+    Path path;
+  } names[] = {{"portable", Path::portable},
+               {"sse2", Path::sse2},
+               {"avx2", Path::avx2},
+               {"avx512", Path::avx512}};
+  for (const auto& n : names) {
+    if (std::strcmp(name, n.name) == 0) {
+      path = n.path;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool available(Path path) noexcept { return of(path) != nullptr; }

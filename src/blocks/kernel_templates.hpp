@@ -1,5 +1,6 @@
 // The block kernels, written once over a vector policy P and compiled once per
-// instruction set (kernels_portable.cpp, kernels_sse2.cpp, kernels_avx2.cpp).
+// instruction set (kernels_portable.cpp, kernels_sse2.cpp, kernels_avx2.cpp,
+// kernels_avx512.cpp).
 //
 // P gives the vector type V of kWidth doubles, kCells cells per block, and
 // load, store, add, mul and splat; load_once is a load the compiler may not
@@ -8,8 +9,8 @@
 // by lane, so every path performs the same IEEE operations in the same order.
 //
 // Everything here has internal linkage on purpose: each instruction set's file
-// gets its own copy, so no function compiled for AVX2 can be picked by the
-// linker for code that runs on a processor without it.
+// gets its own copy, so no function compiled for AVX2 or AVX-512 can be picked
+// by the linker for code that runs on a processor without it.
 //
 // Individuals are taken in chunks whose operator rows stay in the first-level
 // cache while every variable passes over them; the sums live in the output
@@ -25,8 +26,10 @@
 namespace {
 
 // 192 rows of 128 bytes (AVX2) fill three quarters of a 32 KB first-level
-// cache: larger chunks spill it, smaller ones pay each chunk's setup more often.
-constexpr long kChunk = 192;
+// cache: larger chunks spill it, smaller ones pay each chunk's setup more
+// often. Wider rows (AVX-512's 256 bytes) take as many bytes in fewer rows.
+constexpr long kChunkRows = 192;
+constexpr long kChunkBytes = 192 * 128;
 // Loci ahead whose carriers are fetched early.
 constexpr long kAhead = 4;
 
@@ -34,6 +37,9 @@ template <class P>
 struct Row {
   static constexpr long kDoubles = 2 * P::kCells;
   static constexpr long kVectors = kDoubles / P::kWidth;
+  static constexpr long kBytes = kDoubles * static_cast<long>(sizeof(double));
+  static constexpr long kChunk =
+      kBytes * kChunkRows > kChunkBytes ? kChunkBytes / kBytes : kChunkRows;
   using V = typename P::V;
 
   static void zero(double* out, long rows) noexcept {
@@ -50,7 +56,9 @@ struct Row {
 // The end of the chunk from k0: kChunk individuals, or all that are left
 // when they are at most a quarter more, rather than a short last chunk that
 // pays every list's setup for a few individuals.
-inline long chunk_end(long k0, long n) noexcept {
+template <class P>
+long chunk_end(long k0, long n) noexcept {
+  constexpr long kChunk = Row<P>::kChunk;
   return n - k0 > kChunk + kChunk / 4 ? k0 + kChunk : n;
 }
 
@@ -86,8 +94,8 @@ void trait_pass(const double* t, long n, long k0, long k1, const double* values,
 template <class P>
 void trait_kernel(const double* t, long n, const double* values, long count, double* out) noexcept {
   Row<P>::zero(out, count);
-  for (long k0 = 0; k0 < n; k0 = chunk_end(k0, n)) {
-    const long k1 = chunk_end(k0, n);
+  for (long k0 = 0; k0 < n; k0 = chunk_end<P>(k0, n)) {
+    const long k1 = chunk_end<P>(k0, n);
     long v = 0;
     for (; v + 2 <= count; v += 2) trait_pass<P, 2>(t, n, k0, k1, values, v, out);
     if (v < count) trait_pass<P, 1>(t, n, k0, k1, values, v, out);
@@ -165,8 +173,8 @@ void allele_kernel(const double* t, long n, const zonaris::blocks::LocusCodes* l
         cursors[loci[l].out + a] = loci[l].starts[loci[l].columns * a + column];
       }
     }
-    for (long k0 = 0; k0 < n; k0 = chunk_end(k0, n)) {
-      const long k1 = chunk_end(k0, n);
+    for (long k0 = 0; k0 < n; k0 = chunk_end<P>(k0, n)) {
+      const long k1 = chunk_end<P>(k0, n);
       for (long l = 0; l < count; ++l) {
         if (column >= loci[l].columns) continue;
         // Each locus's lists lie apart from the last one's: ask for a later
@@ -201,6 +209,7 @@ void allele_kernel(const double* t, long n, const zonaris::blocks::LocusCodes* l
 #define ZONARIS_DEFINE_BLOCK_KERNELS(isa, Policy)                                                \
   namespace zonaris::blocks::isa {                                                               \
   static_assert(Policy::kCells == cells, "the block size blocks.hpp states");                    \
+  static_assert(Policy::kCells <= kMaxCells, "blocks of every path fit kMaxCells");              \
   void traits(const double* t, long n, const double* values, long count, double* out) noexcept { \
     trait_kernel<Policy>(t, n, values, count, out);                                              \
   }                                                                                              \

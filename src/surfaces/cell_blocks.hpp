@@ -72,15 +72,13 @@ class CellBlocks {
   }
 
  private:
-  static constexpr int kMaxCells = 8;
-
   const BlockSummary& summary_;
   int cells_;
   int capacity_;
   Index n_;
   blocks::AlignedDoubles operators_;  // n_ind rows of 2 * cells_
   Owned pairs_;
-  Index queued_[kMaxCells] = {};
+  Index queued_[blocks::kMaxCells] = {};
   int used_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "arrays.hpp"
+#include "blocks/blocks.hpp"
 #include "regression/regression.hpp"
 
 namespace zonaris::surfaces {
@@ -41,10 +42,12 @@ struct Surface {
 // sums, row) with row k of the block's operators (see blocks.hpp; two doubles
 // per cell). Each lane of the sums is one cell's x or y sum in the cell's own
 // order; the width (the row's doubles) is a compile-time constant so that the
-// lanes vectorise. Blocks hold 4 or 8 cells, the sizes the kernels take.
+// lanes vectorise. Blocks hold 4, 8 or 16 cells, the sizes the kernels take.
 template <class Term>
 void block_sums(const double* t, Index n, int cells, const Term& term) noexcept {
-  if (cells == 8) {
+  if (cells == 16) {
+    for (Index k = 0; k < n; ++k) term(std::integral_constant<Index, 32>{}, k, t + 32 * k);
+  } else if (cells == 8) {
     for (Index k = 0; k < n; ++k) term(std::integral_constant<Index, 16>{}, k, t + 16 * k);
   } else {
     for (Index k = 0; k < n; ++k) term(std::integral_constant<Index, 8>{}, k, t + 8 * k);
@@ -78,7 +81,7 @@ class Trait : public OneSurface {
 
   // The block's slope vectors, cell b's at 2b of `out`.
   void block_slopes(const double* t, int cells, double* out) const noexcept {
-    double sum[16] = {};
+    double sum[2 * blocks::kMaxCells] = {};
     const double* values = values_;
     block_sums(t, n_, cells, [&](auto width, Index k, const double* row) {
       const double v = values[k];
@@ -111,7 +114,7 @@ class AlleleCount : public OneSurface {
         code_(static_cast<double>(allele)) {}
 
   void block_slopes(const double* t, int cells, double* out) const noexcept {
-    double sum[16] = {};
+    double sum[2 * blocks::kMaxCells] = {};
     for (Index column = 0; column < 2; ++column) {
       const double* codes = genotypes_ + n_ * column;
       const double code = code_;
@@ -150,8 +153,8 @@ class BandStates {
 
   // Cell b's band-absent slope at 4b, its band-present slope at 4b + 2.
   void block_slopes(const double* t, int cells, double* out) const noexcept {
-    double absent[16] = {};
-    double present[16] = {};
+    double absent[2 * blocks::kMaxCells] = {};
+    double present[2 * blocks::kMaxCells] = {};
     const double* scores = scores_;
     block_sums(t, n_, cells, [&](auto width, Index k, const double* row) {
       const double s = scores[k];
