@@ -43,9 +43,10 @@ void* plugin_handle() {
   static void* handle = nullptr;
   std::call_once(once, [] {
     const std::string path = gis_plugin_path();
-    // RTLD_NOW: a plugin that does not match the program fails here, with
-    // the symbol named, rather than at some later call.
-    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazy binding, as for the libraries a program is linked with: binding
+    // all of GDAL's functions up front costs a run milliseconds it never
+    // uses. The plugin is built with the program, so their symbols match.
+    handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
       // The loader's reason, without the path it starts with when it has one.
       const char* error = dlerror();
