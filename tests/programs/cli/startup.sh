@@ -1,13 +1,13 @@
-# What a run loads. --version, --help and a run that writes only tables in
-# plain coordinates never open the GIS and drawing plugin, so never map GDAL,
-# PROJ or cairo; a run that draws, writes a raster or declares a CRS opens it;
-# and a program without its plugin still runs what needs none, and says which
-# file it looked for when a run needs it, leaving no output.
+# What a run loads. --version, --help and a run that writes only tables (and
+# its report) in plain coordinates never open the GIS and drawing plugin, so
+# never map GDAL, PROJ or cairo; a run that draws, writes a raster or declares
+# a CRS opens it; and a program without its plugin still runs what needs none,
+# and says which file it looked for when a run needs it, leaving no output.
 # shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 dominant=("$examples/dominant.csv" --kind dominant --ignore id --bandwidth 10 --cells 20 --quiet)
-tables_only=(--raster none --vectors none --picture none --report none)
+tables_only=(--raster none --vectors none --picture none)
 
 # opened NAME ARGS...: the shared objects the program opened, one a line, as
 # the dynamic loader traces them (LD_DEBUG=files, one file per process).
