@@ -19,6 +19,8 @@ namespace {
 
 std::atomic<bool> loaded{false};
 
+constexpr const char* plugin_name = "zonaris-map-gis.so";
+
 [[noreturn]] void plugin_error(const std::string& path, const std::string& why) {
   throw Failure(ExitCode::internal,
                 "cannot load the GIS and drawing plugin " + path + ": " + why +
@@ -36,13 +38,17 @@ std::string executable_dir() {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+std::string plugin_path() {
+  return executable_dir() + "/" + ZONARIS_MAP_PLUGIN_DIR + "/" + plugin_name;
+}
+
 // The plugin opened once for the life of the process: it is never closed,
 // since GDAL and fontconfig keep state that outlives any one call.
 void* plugin_handle() {
   static std::once_flag once;
   static void* handle = nullptr;
   std::call_once(once, [] {
-    const std::string path = gis_plugin_path();
+    const std::string path = plugin_path();
     // Lazy binding, as for the libraries a program is linked with: binding
     // all of GDAL's functions up front costs a run milliseconds it never
     // uses. The plugin is built with the program, so their symbols match.
@@ -60,17 +66,13 @@ void* plugin_handle() {
 
 }  // namespace
 
-std::string gis_plugin_path() {
-  return executable_dir() + "/" + ZONARIS_MAP_PLUGIN_DIR + "/" + gis_plugin_name;
-}
-
 const void* gis_plugin_table(const char* symbol) {
   void* table = dlsym(RTLD_DEFAULT, symbol);
   if (!table) {
     void* handle = plugin_handle();
     dlerror();
     table = dlsym(handle, symbol);
-    if (!table) plugin_error(gis_plugin_path(), std::string("it has no ") + symbol);
+    if (!table) plugin_error(plugin_path(), std::string("it has no ") + symbol);
   }
   loaded.store(true);
   return table;

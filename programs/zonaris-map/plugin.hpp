@@ -6,19 +6,14 @@
 // output/writer_calls.hpp), each named by an extern "C" symbol.
 #pragma once
 
-#include <string>
-
 namespace zmap {
-
-// The plugin's file name, and where it is looked for: relative to the
-// directory of the running executable, as the build and the install place it.
-constexpr const char* gis_plugin_name = "zonaris-map-gis.so";
-std::string gis_plugin_path();
 
 // The table that the plugin exports as `symbol`. A program that has the
 // plugin's code linked in (the tests) is served from itself; otherwise the
-// plugin is opened once per process. An internal error names the plugin, its
-// path and the loader's reason when it cannot be opened or lacks `symbol`.
+// plugin is opened once per process, from ZONARIS_MAP_PLUGIN_DIR relative to
+// the running executable's directory, as the build and the install place
+// it. An internal error names the plugin, its path and the loader's reason
+// when it cannot be opened or lacks `symbol`.
 const void* gis_plugin_table(const char* symbol);
 
 // True once a table has been taken from the plugin (or from the program).
