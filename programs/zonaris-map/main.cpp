@@ -25,6 +25,7 @@
 #include "grid/distances.hpp"
 #include "grid/grid.hpp"
 #include "grid/mask.hpp"
+#include "grid/mask_calls.hpp"
 #include "grid/polygon_mask.hpp"
 #include "input/csv_table.hpp"
 #include "input/genotype_file.hpp"
@@ -43,6 +44,7 @@
 #include "output/run_folder.hpp"
 #include "output/run_manifest.hpp"
 #include "output/test_summary.hpp"
+#include "output/writer_calls.hpp"
 #include "output/writer_memory.hpp"
 #include "progress.hpp"
 #include "zonaris.h"
@@ -254,7 +256,7 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   const Grid grid = make_grid(samples, o.grid);
   const std::vector<double> mask =
       is_polygon_layer_file(o.mask)
-          ? polygon_mask(o.mask, grid, output_crs(geo), o.output.planar_declared)
+          ? mask_calls().polygon_mask(o.mask, grid, output_crs(geo), o.output.planar_declared)
           : make_mask(o.mask, grid, samples, o.separator);
   const bool chosen = o.kernel && o.kernel->criterion != Criterion::given;
   const OutputPlan plan =
@@ -393,6 +395,6 @@ int main(int argc, char** argv) {
   zmap::Options options;
   if (const auto stop = zmap::parse_options(argc, argv, options)) return *stop;
   const int code = run_and_report(options, guard, session);
-  zmap::release_drawing_caches();
+  zmap::release_drawing_caches_if_loaded();
   return code;
 }

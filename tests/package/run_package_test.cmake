@@ -1,7 +1,8 @@
 # Installs the build into a fresh prefix, then configures, builds and runs
 # the consumer project against it.
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DSOURCE_DIR=... -DVERSION=...
-#         [-DC_COMPILER=... -DCXX_COMPILER=... -DC_FLAGS=... -DLINKER_FLAGS=...] -P run_package_test.cmake
+#         [-DC_COMPILER=... -DCXX_COMPILER=... -DC_FLAGS=... -DLINKER_FLAGS=...]
+#         [-DEXAMPLES_DIR=...] -P run_package_test.cmake
 # The consumer is built with the build's compiler and flags, so that a
 # sanitizer build links its sanitizer runtime too.
 cmake_minimum_required(VERSION 3.16)
@@ -19,4 +20,17 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -DCMAKE_PREFIX_PATH=$
     "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${WORK_DIR}/build/consumer)
+# The installed zonaris-map finds its GIS and drawing plugin: a picture, a
+# raster and a CRS need it.
+set(map ${WORK_DIR}/prefix/bin/zonaris-map)
+if(EXISTS ${map} AND DEFINED EXAMPLES_DIR)
+  run(${map} ${EXAMPLES_DIR}/dominant.csv --kind dominant --ignore id --bandwidth 10
+      --crs EPSG:32633 --cells 8 --picture png --raster tif --vectors none --report none --quiet
+      --out ${WORK_DIR}/map)
+  foreach(file systemic.png systemic_magnitude.tif)
+    if(NOT EXISTS ${WORK_DIR}/map/${file})
+      message(FATAL_ERROR "the installed zonaris-map wrote no ${file}")
+    endif()
+  endforeach()
+endif()
 message(STATUS "installed package found, linked and run")

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "errors.hpp"
+#include "geo/crs_calls.hpp"
 #include "notes.hpp"
 #include "numbers.hpp"
 
@@ -95,18 +96,18 @@ Georeference georeference(Samples& s, const CoordinateOptions& o) {
     check_lonlat(s);
     g.lonlat = s.coords;
     if (planar) {
-      LocalProjection local = choose_local_projection(s.coords, s.n_ind);
+      LocalProjection local = crs_calls().choose_local_projection(s.coords, s.n_ind);
       g.crs = std::move(local.crs);
       g.method = local.method;
       g.spread = wide_extent(s.coords, s.n_ind, local.centre_lon, local.centre_lat);
       if (world_picture_wanted(g)) note_world_spread(*g.spread);
     } else {
-      g.crs = declared_crs(o.crs);
+      g.crs = crs_calls().declared_crs(o.crs);
       g.method = "declared";
     }
-    project_from_wgs84(*g.crs, s.coords, s.n_ind);
+    crs_calls().project_from_wgs84(*g.crs, s.coords, s.n_ind);
   } else if (!planar) {
-    g.crs = declared_crs(o.crs);
+    g.crs = crs_calls().declared_crs(o.crs);
     g.method = "declared";
     // Eastings and northings of a whole projected CRS rarely all fit in
     // +-180 and +-90; degrees given with --crs in place of --lonlat do.

@@ -214,17 +214,6 @@ std::vector<Polygon> read_polygons(const std::string& path, const Crs* data_crs,
 
 }  // namespace
 
-bool is_polygon_layer_file(const std::string& choice) {
-  std::string lower = choice;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  auto ends = [&](const std::string& tail) {
-    return lower.size() > tail.size() &&
-           lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0;
-  };
-  return ends(".gpkg") || ends(".shp") || ends(".geojson");
-}
-
 std::vector<double> polygon_mask(const std::string& path, const Grid& grid, const Crs* data_crs,
                                  bool planar_declared) {
   const std::vector<Polygon> polygons = read_polygons(path, data_crs, planar_declared);

@@ -11,15 +11,6 @@
 
 namespace zmap {
 
-const char* picture_extension(PictureFormat format) {
-  switch (format) {
-    case PictureFormat::png: return "png";
-    case PictureFormat::svg: return "svg";
-    case PictureFormat::pdf: return "pdf";
-  }
-  return "png";
-}
-
 void set_colour(cairo_t* cr, unsigned hex) {
   cairo_set_source_rgb(cr, static_cast<double>((hex >> 16) & 0xFFu) / 255.0,
                        static_cast<double>((hex >> 8) & 0xFFu) / 255.0,

@@ -4,11 +4,10 @@
 
 #include "notes.hpp"
 #include "output/bandwidth_csv.hpp"
-#include "output/charts.hpp"
 #include "output/report.hpp"
 #include "output/ridges.hpp"
 #include "output/surface_csv.hpp"
-#include "output/surface_pictures.hpp"
+#include "output/writer_calls.hpp"
 
 namespace zmap {
 
@@ -21,7 +20,7 @@ struct SurfaceFiles {
 };
 
 SurfaceFiles surface_files(const OutputOptions& options, const Grid& grid) {
-  return {!options.rasters.empty() && rasters_possible(grid),
+  return {!options.rasters.empty() && writer_calls().rasters_possible(grid),
           !options.vectors.empty() && monotonic_axes(grid)};
 }
 
@@ -55,30 +54,33 @@ std::vector<std::pair<std::string, PictureRecord>> write_surfaces(
   picture.subtitle = subtitle;
   for (const Surface& s : surfaces) {
     write_surface_csv(folder, s.name + ".csv", grid, s, threads);
-    if (rasters) write_rasters(folder, s.name, grid, s, options.rasters, crs);
+    if (rasters) writer_calls().write_rasters(folder, s.name, grid, s, options.rasters, crs);
     if (vectors) {
       const CellSignificance significance{s.q, s.p_fwer, options.picture.alpha};
-      write_vector_layers(folder, s.name, grid, s, options.vectors, crs,
-                          s.p.empty() ? nullptr : &significance);
+      writer_calls().write_vector_layers(folder, s.name, grid, s, options.vectors, crs,
+                                         s.p.empty() ? nullptr : &significance);
     }
   }
-  return write_surface_pictures(folder, options.pictures, grid, surfaces, samples, picture, geo);
+  // A run without pictures does not open the plugin that draws them.
+  if (options.pictures.empty()) return {};
+  return writer_calls().write_surface_pictures(folder, options.pictures, grid, surfaces, samples,
+                                               picture, geo);
 }
 
 void write_kernel_choice(RunFolder& folder, const OutputOptions& options,
                          const KernelChoice& choice) {
   write_bandwidth_csv(folder, "bandwidth.csv", choice);
   for (const PictureFormat f : options.pictures) {
-    write_bandwidth_chart(folder, std::string("bandwidth.") + picture_extension(f), f,
-                          options.picture.width, choice);
+    writer_calls().write_bandwidth_chart(folder, std::string("bandwidth.") + picture_extension(f),
+                                         f, options.picture.width, choice);
   }
 }
 
 void write_null_distribution(RunFolder& folder, const OutputOptions& options,
                              const NullDistribution& null) {
   for (const PictureFormat f : options.pictures) {
-    write_null_chart(folder, std::string("null.") + picture_extension(f), f, options.picture.width,
-                     null);
+    writer_calls().write_null_chart(folder, std::string("null.") + picture_extension(f), f,
+                                    options.picture.width, null);
   }
 }
 
@@ -100,8 +102,9 @@ OutputPlan plan_outputs(const OutputOptions& options, const Grid& grid,
     const bool surface_tested = tested && k == 0;
     plan.files.push_back(stem + ".csv");
     plan.least_bytes += least_table_bytes(grid);
-    if (rasters) add(raster_files(stem, options.rasters, crs, support, surface_tested));
-    if (vectors) add(vector_files(stem, options.vectors, crs, surface_tested));
+    if (rasters)
+      add(writer_calls().raster_files(stem, options.rasters, crs, support, surface_tested));
+    if (vectors) add(writer_calls().vector_files(stem, options.vectors, crs, surface_tested));
     for (const PictureFormat f : options.pictures) {
       plan.files.push_back(stem + "." + picture_extension(f));
     }

@@ -8,6 +8,7 @@
 
 #include "numbers.hpp"
 #include "output/p_values.hpp"
+#include "output/writer_calls.hpp"
 
 namespace zmap {
 
@@ -209,7 +210,8 @@ std::string report_html(const ReportContents& c,
   for (const auto& [name, bytes] : images) {
     std::string record;
     for (const auto& [file, drawn] : c.pictures) {
-      if (file == name) record = " data-record=\"" + escaped(picture_record_json(drawn)) + "\"";
+      if (file == name)
+        record = " data-record=\"" + escaped(writer_calls().picture_record_json(drawn)) + "\"";
     }
     out += "<figure" + record + "><img alt=\"" + escaped(name) + "\" src=\"data:image/png;base64," +
            base64(bytes) + "\"><figcaption>" + escaped(name) + "</figcaption></figure>\n";
