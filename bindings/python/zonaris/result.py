@@ -11,12 +11,20 @@ from .drivers import STATUS
 @dataclass
 class Layer:
     """One mapped surface: magnitude and angle (radians) with NaN wherever
-    status != 0, the int32 status, and optionally the local support."""
+    status != 0, the int32 status, and optionally the local support. A tested
+    surface's significance holds p, p_fwer, q and z, each tested cell's
+    studentised statistic. noise_scaled is the magnitude over its noise
+    scale (the sum over the variables of their sd times the norm of the
+    cell's slope operator over the individuals observed for each): unlike
+    the raw magnitude, whose variance is largest at the edge of the samples,
+    it compares across the map. NaN where status != 0 and where no variable
+    varies among the individuals that weigh on the cell."""
     magnitude: np.ndarray
     angle: np.ndarray
     status: np.ndarray
     support: Dict[str, np.ndarray] = field(default_factory=dict)
     significance: Dict[str, np.ndarray] = field(default_factory=dict)
+    noise_scaled: Optional[np.ndarray] = None
 
 
 @dataclass
@@ -123,8 +131,8 @@ class Wombling:
 
     def to_dataframe(self, layer: Optional[str] = None):
         """The long table of zonaris-map's CSV: i, j, x, y, magnitude, angle,
-        status (i fastest), then n_eff, sites_eff, rcond and p, p_fwer, q where
-        computed."""
+        status (i fastest), then n_eff, sites_eff, rcond and p, p_fwer, q, z
+        where computed, and noise_scaled."""
         import pandas as pd
         chosen = self.layers[layer or self.name]
         n_x, n_y = self.grid_x.shape[0], self.grid_y.shape[0]
@@ -137,6 +145,8 @@ class Wombling:
         }
         for extra in (chosen.support, chosen.significance):
             columns.update({k: v.ravel(order="F") for k, v in extra.items()})
+        if chosen.noise_scaled is not None:
+            columns["noise_scaled"] = chosen.noise_scaled.ravel(order="F")
         return pd.DataFrame(columns)
 
     def to_xarray(self):
