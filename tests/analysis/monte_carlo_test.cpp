@@ -60,7 +60,10 @@ TEST(MonteCarlo, GivesTheJackknifeOfGroupsLeftOutAndTheCellsNearAlpha) {
       near += std::fabs(p - alpha) <= 2.0 * std::sqrt(p * (1.0 - p) / md);
     }
     std::vector<double> shares;
-    const auto group_of = [&](std::size_t k) { return k * static_cast<std::size_t>(groups) / m; };
+    // Copies: clang's C++17 lambdas cannot capture structured bindings.
+    const auto group_of = [groups = groups, m = m](std::size_t k) {
+      return k * static_cast<std::size_t>(groups) / m;
+    };
     for (std::size_t g = 0; g < static_cast<std::size_t>(groups); ++g) {
       double kept = 0.0;
       long long below = 0;
