@@ -3,6 +3,7 @@
 // at -1.0; a dominant locus's two indicators (band absent, band present) are
 // observed where the score is 0.0 or 1.0; an allele's count (0, 1 or 2
 // copies) is observed where both genotype codes belong to its locus.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <map>
@@ -29,21 +30,52 @@ double sample_sd(const std::vector<int>& observed, const Value& value) {
   return std::sqrt(squares / static_cast<double>(observed.size() - 1));
 }
 
+// Squares of the operator columns of `listed`, each column's x then y, in
+// ascending order from 0.0.
+double squares_of(const std::vector<int>& listed, const double* slopes) noexcept {
+  double squares = 0.0;
+  for (int k : listed) {
+    const double x = slopes[2 * static_cast<std::size_t>(k)];
+    const double y = slopes[2 * static_cast<std::size_t>(k) + 1];
+    const double xx = x * x;
+    squares += xx;
+    const double yy = y * y;
+    squares += yy;
+  }
+  return squares;
+}
+
 }  // namespace
+
+NoiseScale::Set NoiseScale::set_of(const std::vector<int>& observed, int n) {
+  if (2 * observed.size() <= static_cast<std::size_t>(n)) return {observed, false};
+  Set s{{}, true};
+  std::size_t next = 0;
+  for (int k = 0; k < n; ++k) {
+    if (next < observed.size() && observed[next] == k) {
+      ++next;
+    } else {
+      s.listed.push_back(k);
+    }
+  }
+  return s;
+}
 
 NoiseScale::NoiseScale(const Description& d) {
   const int n = d.n_ind;
+  for (int k = 0; k < n; ++k) everyone_.push_back(k);
   const auto column = [&](int c) { return d.data + static_cast<std::ptrdiff_t>(n) * c; };
   std::map<std::vector<int>, std::size_t> known;
   // Records one variable observed at `observed` with its sd.
-  const auto add = [&](std::vector<int> observed, double sd) {
+  const auto add = [&](const std::vector<int>& observed, double sd) {
     const auto found = known.find(observed);
     if (found != known.end()) {
       set_of_.push_back(found->second);
     } else {
       set_of_.push_back(sets_.size());
       known.emplace(observed, sets_.size());
-      sets_.push_back(std::move(observed));
+      sets_.push_back(set_of(observed, n));
+      uses_everyone_ = uses_everyone_ || sets_.back().missing;
     }
     sd_.push_back(sd);
   };
@@ -103,17 +135,14 @@ NoiseScale::NoiseScale(const Description& d) {
 }
 
 double NoiseScale::operator()(const double* slopes, double* norms) const noexcept {
+  double everyone = 0.0;
+  if (uses_everyone_) everyone = squares_of(everyone_, slopes);
   for (std::size_t s = 0; s < sets_.size(); ++s) {
-    double squares = 0.0;
-    for (int k : sets_[s]) {
-      const double x = slopes[2 * static_cast<std::size_t>(k)];
-      const double y = slopes[2 * static_cast<std::size_t>(k) + 1];
-      const double xx = x * x;
-      squares += xx;
-      const double yy = y * y;
-      squares += yy;
-    }
-    norms[s] = std::sqrt(squares);
+    const Set& set = sets_[s];
+    const double listed = squares_of(set.listed, slopes);
+    // Rounding may leave a difference of a hair below 0 where the missing
+    // individuals carry nearly all the weight.
+    norms[s] = std::sqrt(set.missing ? std::max(everyone - listed, 0.0) : listed);
   }
   double scale = 0.0;
   for (std::size_t v = 0; v < sd_.size(); ++v) {

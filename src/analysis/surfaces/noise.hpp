@@ -16,7 +16,11 @@ namespace zonaris::analysis::surfaces {
 // Built once per call from the description: each analysed variable's sample
 // standard deviation over the individuals observed for it, and the distinct
 // sets of observed individuals (variables with the same missing values share
-// one), so that a cell pays one pass over the individuals per set.
+// one). A set is kept as its members or, when fewer individuals miss it than
+// are in it, as those missing, whose squares the cell takes from the sum over
+// everyone: with scattered missing values every locus has a set of its own,
+// and a pass over all the individuals per locus would cost several times the
+// map itself.
 class NoiseScale {
  public:
   explicit NoiseScale(const Description& d);
@@ -29,9 +33,17 @@ class NoiseScale {
   std::size_t sets() const noexcept { return sets_.size(); }
 
  private:
-  std::vector<std::vector<int>> sets_;  // observed individuals, ascending
-  std::vector<double> sd_;              // per variable
-  std::vector<std::size_t> set_of_;     // per variable, an index into sets_
+  struct Set {
+    std::vector<int> listed;  // ascending
+    bool missing;             // `listed` are the individuals not observed
+  };
+  std::vector<Set> sets_;
+  static Set set_of(const std::vector<int>& observed, int n);
+
+  std::vector<int> everyone_;        // 0 .. n_ind - 1
+  bool uses_everyone_ = false;       // whether a set is kept by its missing individuals
+  std::vector<double> sd_;           // per variable
+  std::vector<std::size_t> set_of_;  // per variable, an index into sets_
 };
 
 }  // namespace zonaris::analysis::surfaces
