@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <map>
+#include <utility>
 
 #include "analysis/surfaces/noise.hpp"
 
@@ -65,18 +66,17 @@ NoiseScale::NoiseScale(const Description& d) {
   const int n = d.n_ind;
   for (int k = 0; k < n; ++k) everyone_.push_back(k);
   const auto column = [&](int c) { return d.data + static_cast<std::ptrdiff_t>(n) * c; };
-  std::map<std::vector<int>, std::size_t> known;
+  // The sets made so far, by their lists (short where few values are missing).
+  std::map<std::pair<bool, std::vector<int>>, std::size_t> known;
   // Records one variable observed at `observed` with its sd.
   const auto add = [&](const std::vector<int>& observed, double sd) {
-    const auto found = known.find(observed);
-    if (found != known.end()) {
-      set_of_.push_back(found->second);
-    } else {
-      set_of_.push_back(sets_.size());
-      known.emplace(observed, sets_.size());
-      sets_.push_back(set_of(observed, n));
-      uses_everyone_ = uses_everyone_ || sets_.back().missing;
+    Set set = set_of(observed, n);
+    const auto [at, made] = known.try_emplace({set.missing, set.listed}, sets_.size());
+    if (made) {
+      uses_everyone_ = uses_everyone_ || set.missing;
+      sets_.push_back(std::move(set));
     }
+    set_of_.push_back(at->second);
     sd_.push_back(sd);
   };
   const auto observed_where = [&](const auto& observed_at) {
