@@ -17,8 +17,8 @@ class Layer:
     scale (the sum over the variables of their sd times the norm of the
     cell's slope operator over the individuals observed for each): unlike
     the raw magnitude, whose variance is largest at the edge of the samples,
-    it compares across the map. NaN where status != 0 and where no variable
-    varies among the individuals that weigh on the cell."""
+    it compares across the map. NaN where status != 0 and where the scale is
+    0 (no analysed variable varies)."""
     magnitude: np.ndarray
     angle: np.ndarray
     status: np.ndarray
@@ -115,8 +115,9 @@ class Wombling:
 
     def plot(self, layer: Optional[str] = None, *, what: str = "map", ax=None, points: bool = True,
              groups=None, alpha: float = 0.05, title: Optional[str] = None):
-        """Draws the map as the command line does (matplotlib): a colour bar
-        with its unit, a legend, the bandwidth in the title and, for a test,
+        """Draws the map as the command line does (matplotlib): the
+        studentised statistic z of a tested layer, else noise_scaled, with a
+        colour bar that says which, a legend, the bandwidth in the title and, for a test,
         muted cells where q >= alpha with a thin solid q outline and a thicker
         dashed p_fwer outline; groups (one value per individual) colour the
         samples. what="null" draws a test's null distribution. Returns a dict

@@ -103,8 +103,8 @@ integer \code{status} matrices, \code{n_x} by \code{n_y}, element
 variables of their standard deviation times the norm of the cell's slope
 operator over the individuals observed for each. Unlike the raw magnitude,
 whose variance is largest at the edge of the samples, it compares across the
-map; \code{NA} where the status is not 0 and where no variable varies among
-the individuals that weigh on the cell.
+map; \code{NA} where the status is not 0 and where the scale is 0 (no
+analysed variable varies).
 \code{as.data.frame} gives the program's CSV columns \code{i, j, x, y,
 magnitude, angle, status}, then those computed (\code{i} fastest); \code{as_spatraster} a terra
 SpatRaster with one layer per surface and quantity, in the CRS when one is

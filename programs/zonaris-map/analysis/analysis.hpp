@@ -64,7 +64,7 @@ struct Surface {
   // The magnitude over its noise scale (zna_surfaces.noise_scaled): the
   // magnitude made comparable across the map, which the pictures colour and
   // the ridges follow when there is no test. NaN where status is not 0 and
-  // where no variable varies among the individuals that weigh on the cell.
+  // where the scale is 0 (no analysed variable varies).
   std::vector<double> noise_scaled;
   // The permutation test of the surface (--permutations): per-cell p,
   // family-wise p_fwer and false-discovery q, NaN where no cell was tested;

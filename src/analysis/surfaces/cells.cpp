@@ -89,8 +89,8 @@ void clear_noise_scaled(const Values& values, const zna_surfaces& out, Index c) 
 // Where a cell's values are in: not finite where one of them is not, and NaN
 // for every status but a value. The noise-scaled magnitude, which holds the
 // cell's noise scale until then, becomes the magnitude over it: NaN where the
-// scale is 0 (no variable varies among the individuals that weigh on the
-// cell), without a change of status, since the map's own values stand.
+// scale is 0 (no analysed variable varies), without a change of status,
+// since the map's own values stand.
 void settle(const Values& values, const zna_surfaces& out, Index c) noexcept {
   if (out.status[c] == ZNA_CELL_VALUE && !values.finite(c)) out.status[c] = ZNA_CELL_NOT_FINITE;
   if (out.status[c] != ZNA_CELL_VALUE) values.clear(c);
