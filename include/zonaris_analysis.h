@@ -478,6 +478,18 @@ typedef struct zna_surfaces {
   double *n_eff;            /* optional (NULL): local support of each admitted cell, */
   double *sites_eff;        /* NaN outside the mask; written also where the cell is */
   double *rcond;            /* unsupported or failed */
+  /* Optional (NULL): the magnitude over its noise scale, the sum over the
+   * analysed variables v of sd_v * sqrt(|r_x,v|^2 + |r_y,v|^2), r_x and r_y
+   * the cell's slope operator rows over the individuals observed for v (a
+   * trait's values; a band scored 0 or 1; an allele's locus called in both
+   * genotype columns) and sd_v v's sample sd over them (0 with fewer than
+   * two). NaN where the status is not a value, and where the sum is 0 (the
+   * status then stays a value). Comparable across the map where the raw
+   * magnitude, whose variance grows at the edge of the samples, is not. */
+  double *noise_scaled;
+  /* Optional (NULL), a dominant locus with noise_scaled: magnitude_absent
+   * over the same noise scale. */
+  double *noise_scaled_absent;
 } zna_surfaces;
 
 /* Fills `surfaces` with the defaults (all NULL). */

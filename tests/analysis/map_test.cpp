@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -90,7 +92,8 @@ bool same_maps(const MapCall& x, const MapCall& y) {
   };
   return x.status == y.status && same(x.m, y.m) && same(x.a, y.a) && same(x.m0, y.m0) &&
          same(x.a0, y.a0) && same(x.n_eff, y.n_eff) && same(x.sites_eff, y.sites_eff) &&
-         same(x.rcond, y.rcond);
+         same(x.rcond, y.rcond) && same(x.noise_scaled, y.noise_scaled) &&
+         same(x.noise_scaled0, y.noise_scaled0);
 }
 
 TEST(Map, ValuesAreTheDriversBitsAndStatusesExplainTheRest) {
@@ -217,6 +220,156 @@ TEST(Map, EveryKernelPathAndBlockSizeGivesTheSameBytes) {
       }
     }
   }
+}
+
+// The noise scale of a cell refitted plainly in long double: the Gaussian
+// weights, the slope rows of (X'WX)^-1 X'W by the adjugate, and per variable
+// its observed individuals and sample sd, from the definition.
+long double brute_noise_scale(const DriverCase& in, const Driver& d, int i, int j) {
+  const Scene& s = in.s;
+  const Inputs& lib = in.library_in;
+  const int n = s.n_ind;
+  const double gx = s.grid_x[static_cast<std::size_t>(i)];
+  const double gy = s.grid_y[static_cast<std::size_t>(j)];
+  double* w = calc_W(s.coords.data(), &n, &gx, &gy, &s.bandwidth);
+  long double m[3][3] = {};
+  std::vector<std::array<long double, 3>> x(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    const std::size_t u = static_cast<std::size_t>(k);
+    x[u] = {1.0L, static_cast<long double>(s.coords[u]) - gx,
+            static_cast<long double>(s.coords[u + static_cast<std::size_t>(n)]) - gy};
+    for (std::size_t a = 0; a < 3; ++a) {
+      for (std::size_t b = 0; b < 3; ++b) m[a][b] += w[k] * x[u][a] * x[u][b];
+    }
+  }
+  const auto minor = [&](int a, int b) {
+    const int a0 = a == 0 ? 1 : 0, a1 = a == 2 ? 1 : 2, b0 = b == 0 ? 1 : 0, b1 = b == 2 ? 1 : 2;
+    return m[a0][b0] * m[a1][b1] - m[a0][b1] * m[a1][b0];
+  };
+  const long double det = m[0][0] * minor(0, 0) - m[0][1] * minor(0, 1) + m[0][2] * minor(0, 2);
+  // Rows 1 and 2 of M^-1 (M symmetric), as cofactors over det.
+  long double inv[3][3];
+  for (int a = 0; a < 3; ++a) {
+    for (int b = 0; b < 3; ++b) inv[a][b] = ((a + b) % 2 == 0 ? 1 : -1) * minor(b, a) / det;
+  }
+  std::vector<long double> q(static_cast<std::size_t>(n));  // r_x,k^2 + r_y,k^2
+  for (int k = 0; k < n; ++k) {
+    const std::size_t u = static_cast<std::size_t>(k);
+    long double rx = 0, ry = 0;
+    for (std::size_t b = 0; b < 3; ++b) {
+      rx += inv[1][b] * x[u][b];
+      ry += inv[2][b] * x[u][b];
+    }
+    q[u] = (rx * rx + ry * ry) * w[k] * w[k];
+  }
+  std::free(w);
+
+  long double scale = 0;
+  // Adds sd(value) * sqrt(sum of q) over the individuals where `observed`.
+  const auto add = [&](const auto& observed, const auto& value) {
+    long double count = 0, sum = 0, squares = 0, norm = 0;
+    for (int k = 0; k < n; ++k) {
+      if (!observed(k)) continue;
+      count += 1;
+      sum += value(k);
+      norm += q[static_cast<std::size_t>(k)];
+    }
+    for (int k = 0; k < n; ++k) {
+      if (observed(k)) squares += (value(k) - sum / count) * (value(k) - sum / count);
+    }
+    if (count >= 2) scale += std::sqrt(squares / (count - 1)) * std::sqrt(norm);
+  };
+  const double* data = lib.data;
+  const auto at = [&](int column, int k) {
+    return data[static_cast<std::size_t>(column) * static_cast<std::size_t>(n) +
+                static_cast<std::size_t>(k)];
+  };
+  const int variables = d.kind == Kind::codominant ? lib.n_columns / 2 : lib.n_columns;
+  int code = 1;
+  for (int v = 0; v < variables; ++v) {
+    const bool chosen = d.systemic || v == lib.number - 1;
+    if (d.kind == Kind::quantitative && chosen) {
+      add([&](int k) { return std::isfinite(at(v, k)) && at(v, k) != -1.0; },
+          [&](int k) { return static_cast<long double>(at(v, k)); });
+    } else if (d.kind == Kind::dominant && chosen) {
+      for (int band = 0; band < (d.systemic ? 2 : 1); ++band) {
+        add([&](int k) { return at(v, k) == 0.0 || at(v, k) == 1.0; },
+            [&](int k) { return at(v, k) == 1.0 ? 1.0L : 0.0L; });
+      }
+    } else if (d.kind == Kind::codominant) {
+      const int end = code + lib.n_alleles[v];
+      const auto called = [&](int k) {
+        return at(2 * v, k) >= code && at(2 * v, k) < end && at(2 * v + 1, k) >= code &&
+               at(2 * v + 1, k) < end;
+      };
+      for (int allele = code; allele < end && chosen; ++allele) {
+        if (!d.systemic && allele != lib.allele) continue;
+        add(called, [&](int k) {
+          return static_cast<long double>((at(2 * v, k) == allele) + (at(2 * v + 1, k) == allele));
+        });
+      }
+      code = end;
+    }
+  }
+  return scale;
+}
+
+TEST(Map, NoiseScaledIsTheMagnitudeOverABruteForceNoiseScale) {
+  int compared = 0;
+  for (const Driver& d : zonaris::test::drivers()) {
+    if (d.distance) continue;  // the refit above uses the Gaussian kernel
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE(testing::Message() << d.name << ", seed " << seed);
+      const DriverCase in = case_for(d, seed);
+      if (in.library_in.n_columns == 0) continue;
+      MapCall maps = library_call(d, in, nullptr);
+      zna_error e;
+      ASSERT_EQ(maps.run(nullptr, &e), ZNA_OK) << e.message;
+      for (int j = 0; j < in.s.n_y; ++j) {
+        for (int i = 0; i < in.s.n_x; ++i) {
+          const std::size_t c = static_cast<std::size_t>(i + in.s.n_x * j);
+          SCOPED_TRACE(testing::Message() << "cell " << c);
+          if (maps.status[c] != ZNA_CELL_VALUE) {
+            EXPECT_TRUE(std::isnan(maps.noise_scaled[c]));
+            continue;
+          }
+          const long double scale = brute_noise_scale(in, d, i, j);
+          if (scale == 0) {
+            EXPECT_TRUE(std::isnan(maps.noise_scaled[c]));
+            continue;
+          }
+          const double expected = static_cast<double>(maps.m[c] / scale);
+          EXPECT_NEAR(maps.noise_scaled[c], expected, 1e-9 * std::fabs(expected));
+          if (in.dominant_locus) {
+            const double absent = static_cast<double>(maps.m0[c] / scale);
+            EXPECT_NEAR(maps.noise_scaled0[c], absent, 1e-9 * std::fabs(absent));
+          }
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 200);
+}
+
+// A cell whose variables do not vary among its individuals has no noise
+// scale: its noise-scaled value is NaN, its status and magnitude stand.
+TEST(Map, NoiseScaledIsNaNWhereNoVariableVaries) {
+  const std::vector<double> coords = {0, 1, 0, 1, 0, 0, 1, 1};
+  const std::vector<double> trait = {2.0, 2.0, 2.0, 2.0};
+  MapCall call;
+  call.samples.n_ind = 4;
+  call.samples.n_col = 1;
+  call.samples.coords = coords.data();
+  call.samples.data = trait.data();
+  call.grid_x = {0.5};
+  call.grid_y = {0.5};
+  const zna_support_thresholds none = {sizeof none, 0.0, 0.0, 0.0};
+  call.options.support = &none;
+  ASSERT_EQ(call.run(), ZNA_OK);
+  EXPECT_EQ(call.status[0], ZNA_CELL_VALUE);
+  EXPECT_FALSE(std::isnan(call.m[0]));
+  EXPECT_TRUE(std::isnan(call.noise_scaled[0]));
 }
 
 TEST(Map, SupportSurfacesAreTheMeasuresOfTheDriversWeights) {

@@ -21,7 +21,7 @@ struct MapCall {
   std::vector<double> grid_x, grid_y, mask;  // mask empty: every cell
 
   // The outputs of the last run.
-  std::vector<double> m, a, m0, a0, n_eff, sites_eff, rcond;
+  std::vector<double> m, a, m0, a0, n_eff, sites_eff, rcond, noise_scaled, noise_scaled0;
   std::vector<std::int32_t> status;
 
   MapCall() {
@@ -67,7 +67,8 @@ struct MapCall {
     grid.grid_x = grid_x.data();
     grid.grid_y = grid_y.data();
     grid.mask = mask.empty() ? nullptr : mask.data();
-    for (auto* v : {&m, &a, &m0, &a0, &n_eff, &sites_eff, &rcond}) v->assign(cells(), 7.0);
+    for (auto* v : {&m, &a, &m0, &a0, &n_eff, &sites_eff, &rcond, &noise_scaled, &noise_scaled0})
+      v->assign(cells(), 7.0);
     status.assign(cells(), 99);
     zna_surfaces out;
     zna_surfaces_defaults(&out);
@@ -79,6 +80,8 @@ struct MapCall {
     out.n_eff = n_eff.data();
     out.sites_eff = sites_eff.data();
     out.rcond = rcond.data();
+    out.noise_scaled = noise_scaled.data();
+    out.noise_scaled_absent = noise_scaled0.data();
     return out;
   }
 

@@ -46,7 +46,7 @@ import html, json, re, sys
 page = open(sys.argv[1]).read()
 records = [json.loads(html.unescape(r)) for r in re.findall(r'<figure data-record="([^"]*)"><img alt="systemic.png"', page)]
 r = records[0]
-assert r["colour_bar"].startswith("systemic value"), r
+assert r["colour_bar"] == "studentised statistic z", r
 assert {"q < 0.05", "p_fwer < 0.05", "not significant"} <= set(r["legend"]), r
 assert len(r["outlines"]) == 2 and "dashed" in r["outlines"][1], r
 assert any("bandwidth 10" in line for line in r["title"]), r

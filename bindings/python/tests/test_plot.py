@@ -25,8 +25,8 @@ def test_a_tested_map_has_a_colour_bar_a_legend_both_outlines_and_the_bandwidth(
     record["axes"].figure.savefig(tmp_path / "map.png")
     assert (tmp_path / "map.png").stat().st_size > 0
     assert "bandwidth 10" in record["title"] and "19 permutations" in record["title"]
-    assert record["colour_bar"]["label"].startswith("systemic value")
-    values = t.magnitude[t.status == 0]
+    assert record["colour_bar"]["label"] == "studentised statistic z"
+    values = t.layers["systemic"].significance["z"][t.status == 0]
     assert record["colour_bar"]["range"] == (values.min(), values.max())
     labels = [e["label"] for e in record["legend"]]
     assert {"not significant", "q < 0.05", "p_fwer < 0.05", "west", "east"} <= set(labels)

@@ -64,15 +64,16 @@ def test_permutation_surfaces(table):
     assert np.array_equal(bits(plain.magnitude), bits(tested.magnitude))
     layer = tested.layers["systemic"]
     value = layer.status == 0
-    for name in ("p", "p_fwer", "q"):
+    for name in ("p", "p_fwer", "q", "z"):
         values = layer.significance[name]
         assert np.array_equal(bits(values), bits(again.layers["systemic"].significance[name]))
         assert np.isnan(values[~value]).all()
-        assert ((values[value] > 0.0) & (values[value] <= 1.0)).all()
+        if name != "z":
+            assert ((values[value] > 0.0) & (values[value] <= 1.0)).all()
     assert (layer.significance["p"][value] >= 1.0 / 50).all()
     assert tested.permutation["tested_cells"] == value.sum()
     assert tested.permutation["null_maxima"].shape == (49,)
-    assert {"p", "p_fwer", "q"} <= set(tested.to_dataframe().columns)
+    assert {"p", "p_fwer", "q", "z"} <= set(tested.to_dataframe().columns)
 
 
 def test_strata_are_one_per_individual(table):

@@ -45,7 +45,7 @@ def test_bundled_samples_give_the_programs_bits(tmp_path, table, kind, extra):
     assert list(got.columns) == list(expected.columns)
     for column in ("i", "j", "status"):
         assert np.array_equal(got[column].to_numpy(), expected[column].to_numpy()), column
-    for column in ("x", "y", "magnitude", "angle"):
+    for column in ("x", "y", "magnitude", "angle", "noise_scaled"):
         assert np.array_equal(bits(got[column]), bits(expected[column].to_numpy(float))), column
 
 
@@ -105,7 +105,7 @@ def test_one_allele_with_support_and_its_conversions():
     assert list(s.layers) == ["locus-L1-allele-108"]
     frame = s.to_dataframe()
     assert list(frame.columns) == ["i", "j", "x", "y", "magnitude", "angle", "status", "n_eff",
-                                   "sites_eff", "rcond"]
+                                   "sites_eff", "rcond", "noise_scaled"]
     xr = pytest.importorskip("xarray")
     dataset = s.to_xarray()
     assert isinstance(dataset, xr.Dataset)
@@ -118,6 +118,7 @@ def test_one_allele_with_support_and_its_conversions():
     assert np.array_equal(magnitude.sel(x=s.grid_x[i], y=s.grid_y[j]).values, s.magnitude[i, j],
                           equal_nan=True)
     assert np.array_equal(magnitude.values[::-1, :], s.magnitude.T, equal_nan=True)
+    assert "locus-L1-allele-108_noise_scaled" in dataset
     assert all("units" in dataset[v].attrs for v in list(dataset.data_vars) + ["x", "y"])
     # .plot() draws north up: y grows upwards, and the northernmost row is drawn at the top.
     matplotlib = pytest.importorskip("matplotlib")

@@ -101,7 +101,8 @@ class Surfaces(_Sized):
     _initialiser = "zna_surfaces_init"
     _fields_ = [("size", ctypes.c_size_t), ("magnitude", _D), ("angle", _D),
                 ("magnitude_absent", _D), ("angle_absent", _D), ("status", _I32),
-                ("n_eff", _D), ("sites_eff", _D), ("rcond", _D)]
+                ("n_eff", _D), ("sites_eff", _D), ("rcond", _D), ("noise_scaled", _D),
+                ("noise_scaled_absent", _D)]
 
 
 class BandwidthEvaluation(ctypes.Structure):
@@ -397,9 +398,9 @@ def grid_struct(grid_x, grid_y, mask):
 
 def surfaces_struct(n_x, n_y, dominant_locus, support):
     """zna_surfaces over new (n_x, n_y) arrays, returned beside it by name."""
-    names_out = ["magnitude", "angle"]
+    names_out = ["magnitude", "angle", "noise_scaled"]
     if dominant_locus:
-        names_out += ["magnitude_absent", "angle_absent"]
+        names_out += ["magnitude_absent", "angle_absent", "noise_scaled_absent"]
     if support:
         names_out += ["n_eff", "sites_eff", "rcond"]
     out = {name: np.empty((n_x, n_y), order="F") for name in names_out}
@@ -413,7 +414,8 @@ def surfaces_struct(n_x, n_y, dominant_locus, support):
 def map_surfaces(samples_struct, grid_x, grid_y, mask, options, run, names, dominant_locus=False,
                  support=False):
     """Run zna_map; returns a dict of (n_x, n_y) arrays: magnitude, angle,
-    status (int32), and magnitude_absent/angle_absent for a dominant locus,
+    noise_scaled, status (int32), and magnitude_absent/angle_absent/
+    noise_scaled_absent for a dominant locus,
     n_eff/sites_eff/rcond with support=True."""
     grid = grid_struct(grid_x, grid_y, mask)
     surfaces, out = surfaces_struct(grid_x.shape[0], grid_y.shape[0], dominant_locus, support)

@@ -58,8 +58,15 @@ def plot_map(result, layer=None, ax=None, points=True, groups=None, alpha=0.05, 
     ox = np.argsort(result.grid_x, kind="stable")
     oy = np.argsort(result.grid_y, kind="stable")
     gx, gy = np.asarray(result.grid_x)[ox], np.asarray(result.grid_y)[oy]
-    # (row, column) = (y, x), rows from the south: origin="lower" below.
-    z = np.asarray(chosen.magnitude)[np.ix_(ox, oy)].T
+    # Coloured as zonaris-map colours its pictures: the studentised statistic
+    # of a tested layer, else the noise-scaled magnitude, both comparable
+    # across the map where the raw magnitude, noisiest at the samples' edge,
+    # is not. (row, column) = (y, x), rows from the south: origin="lower" below.
+    if "z" in chosen.significance:
+        shown, label = chosen.significance["z"], "studentised statistic z"
+    else:
+        shown, label = chosen.noise_scaled, "noise-scaled magnitude"
+    z = np.asarray(shown)[np.ix_(ox, oy)].T
     status = np.asarray(chosen.status)[np.ix_(ox, oy)].T
     has_value = (status == 0) & np.isfinite(z)
     tested = "q" in chosen.significance
@@ -80,8 +87,6 @@ def plot_map(result, layer=None, ax=None, points=True, groups=None, alpha=0.05, 
         rgba = colormap(norm(np.where(has_value, z, lo)))
         rgba[muted] = _muted(rgba[muted])
         rgba[~has_value] = (1.0, 1.0, 1.0, 0.0)
-        label = ("systemic value" if name == "systemic" else "gradient magnitude") + \
-            " per coordinate unit"
         mappable = plt.cm.ScalarMappable(norm=norm, cmap=colormap)
         colour_bar = ax.figure.colorbar(mappable, ax=ax, shrink=0.7)
         colour_bar.set_label(label)

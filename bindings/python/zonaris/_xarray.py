@@ -20,6 +20,8 @@ _DIMENSIONLESS = {
     "p": "per-cell permutation p-value",
     "p_fwer": "family-wise error rate adjusted p-value (max-T)",
     "q": "Benjamini-Hochberg q-value",
+    "z": "studentised statistic of the permutation test",
+    "noise_scaled": "gradient magnitude over its noise scale",
 }
 
 
@@ -83,7 +85,8 @@ def to_xarray(result):
         variables[f"{name}_angle"] = variable(layer.angle, {
             "units": "radian", "long_name": f"{name} gradient direction"})
         variables[f"{name}_status"] = variable(layer.status, status_attrs)
-        for quantity, values in {**layer.support, **layer.significance}.items():
+        scaled = {} if layer.noise_scaled is None else {"noise_scaled": layer.noise_scaled}
+        for quantity, values in {**layer.support, **layer.significance, **scaled}.items():
             variables[f"{name}_{quantity}"] = variable(values, {
                 "units": "1", "long_name": _DIMENSIONLESS.get(quantity, quantity)})
     variables["mask"] = variable(result.mask, {"units": "1", "long_name": "cells mapped (1)"})

@@ -106,10 +106,11 @@ class _Prepared:
     def result(self, out, bandwidth, choice=None, significance=None):
         measures = {k: out[k] for k in ("n_eff", "sites_eff", "rcond") if k in out}
         layers = {self.names[0]: Layer(out["magnitude"], out["angle"], out["status"], measures,
-                                       significance or {})}
+                                       significance or {}, out["noise_scaled"])}
         if len(self.names) == 2:
             layers[self.names[1]] = Layer(out["magnitude_absent"], out["angle_absent"],
-                                          out["status"].copy(), dict(measures))
+                                          out["status"].copy(), dict(measures),
+                                          noise_scaled=out["noise_scaled_absent"])
         return Wombling(self.samples.kind, bandwidth, self.grid_x, self.grid_y, self.mask,
                         self.samples.coords, layers, choice)
 

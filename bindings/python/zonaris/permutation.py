@@ -32,8 +32,9 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
     locations (freely, or within equal values of `strata`, one per
     individual), `permutations` times, each permutation k derived from
     (seed, k) alone. The first layer's significance holds p (per cell),
-    p_fwer (family-wise, max-T over the tested cells) and q
-    (Benjamini-Hochberg); result.permutation holds global_p, the generator's
+    p_fwer (family-wise, max-T over the tested cells), q
+    (Benjamini-Hochberg) and z (each tested cell's studentised statistic,
+    which zonaris-map's pictures colour); result.permutation holds global_p, the generator's
     name, the null maxima (of the first min(permutations, 65536)
     permutations: memory does not grow with permutations) and the counts. The arguments are wombling()'s.
 
@@ -66,13 +67,13 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
         options.strata = a.pointer(keep)
     n_x, n_y = prepared.grid_x.shape[0], prepared.grid_y.shape[0]
     surfaces, out = an.surfaces_struct(n_x, n_y, len(prepared.names) == 2, support)
-    significance = {name: np.empty((n_x, n_y), order="F") for name in ("p", "p_fwer", "q")}
+    significance = {name: np.empty((n_x, n_y), order="F") for name in ("p", "p_fwer", "q", "z")}
     # The null's maxima of the first permutations alone: a fixed sample of
     # the null whatever m, so that memory does not grow with m.
     maxima = np.empty(min(m, _NULL_MAXIMA))
     outputs = an.PermutationOutputs()
     for name, values in significance.items():
-        setattr(outputs, name, a.pointer(values))
+        setattr(outputs, "studentised" if name == "z" else name, a.pointer(values))
     outputs.null_maxima = a.pointer(maxima)
     outputs.null_maxima_count = maxima.shape[0]
     run = an.Run(threads, progress)

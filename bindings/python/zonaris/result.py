@@ -11,12 +11,20 @@ from .drivers import STATUS
 @dataclass
 class Layer:
     """One mapped surface: magnitude and angle (radians) with NaN wherever
-    status != 0, the int32 status, and optionally the local support."""
+    status != 0, the int32 status, and optionally the local support. A tested
+    surface's significance holds p, p_fwer, q and z, each tested cell's
+    studentised statistic. noise_scaled is the magnitude over its noise
+    scale (the sum over the variables of their sd times the norm of the
+    cell's slope operator over the individuals observed for each): unlike
+    the raw magnitude, whose variance is largest at the edge of the samples,
+    it compares across the map. NaN where status != 0 and where the scale is
+    0 (no analysed variable varies)."""
     magnitude: np.ndarray
     angle: np.ndarray
     status: np.ndarray
     support: Dict[str, np.ndarray] = field(default_factory=dict)
     significance: Dict[str, np.ndarray] = field(default_factory=dict)
+    noise_scaled: Optional[np.ndarray] = None
 
 
 @dataclass
@@ -107,8 +115,9 @@ class Wombling:
 
     def plot(self, layer: Optional[str] = None, *, what: str = "map", ax=None, points: bool = True,
              groups=None, alpha: float = 0.05, title: Optional[str] = None):
-        """Draws the map as the command line does (matplotlib): a colour bar
-        with its unit, a legend, the bandwidth in the title and, for a test,
+        """Draws the map as the command line does (matplotlib): the
+        studentised statistic z of a tested layer, else noise_scaled, with a
+        colour bar that says which, a legend, the bandwidth in the title and, for a test,
         muted cells where q >= alpha with a thin solid q outline and a thicker
         dashed p_fwer outline; groups (one value per individual) colour the
         samples. what="null" draws a test's null distribution. Returns a dict
@@ -123,8 +132,8 @@ class Wombling:
 
     def to_dataframe(self, layer: Optional[str] = None):
         """The long table of zonaris-map's CSV: i, j, x, y, magnitude, angle,
-        status (i fastest), then n_eff, sites_eff, rcond and p, p_fwer, q where
-        computed."""
+        status (i fastest), then n_eff, sites_eff, rcond and p, p_fwer, q, z
+        where computed, and noise_scaled."""
         import pandas as pd
         chosen = self.layers[layer or self.name]
         n_x, n_y = self.grid_x.shape[0], self.grid_y.shape[0]
@@ -137,6 +146,8 @@ class Wombling:
         }
         for extra in (chosen.support, chosen.significance):
             columns.update({k: v.ravel(order="F") for k, v in extra.items()})
+        if chosen.noise_scaled is not None:
+            columns["noise_scaled"] = chosen.noise_scaled.ravel(order="F")
         return pd.DataFrame(columns)
 
     def to_xarray(self):

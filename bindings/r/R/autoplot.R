@@ -6,15 +6,17 @@ autoplot.zonaris_wombling <- function(object, layer = 1L, alpha = 0.05, points =
   name <- names(object$layers)[index]
   cells <- as.data.frame(object, layer = index)
   l <- object$layers[[index]]
-  valued <- cells[cells$status == 0L & is.finite(cells$magnitude), ]
+  shown <- .zn_shown(l)
+  cells$shown <- cells[[shown$quantity]]
+  valued <- cells[cells$status == 0L & is.finite(cells$shown), ]
   tested <- !is.null(l$q)
   valued$shade <- if (tested) ifelse(is.finite(valued$q) & valued$q < alpha, "significant", "not significant") else "value"
   kinds <- c("2" = "unsupported", "3" = "not finite")
   without <- cells[cells$status %in% c(2L, 3L) | cells$status < 0L, ]
   without$kind <- ifelse(without$status < 0L, "failed cell", kinds[as.character(without$status)])
-  label <- paste(if (name == "systemic") "systemic value" else "gradient magnitude", "per coordinate unit")
+  label <- shown$label
   p <- ggplot2::ggplot(valued, ggplot2::aes(x = .data$x, y = .data$y)) +
-    ggplot2::geom_raster(ggplot2::aes(fill = .data$magnitude, alpha = .data$shade)) +
+    ggplot2::geom_raster(ggplot2::aes(fill = .data$shown, alpha = .data$shade)) +
     ggplot2::scale_fill_viridis_c(name = label) +
     ggplot2::scale_alpha_manual(values = c(significant = 1, value = 1, "not significant" = 0.35),
                                 guide = if (tested) "legend" else "none", name = NULL)

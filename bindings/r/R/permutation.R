@@ -38,7 +38,7 @@ permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, see
                c(as.double(m), as.double(seed)), codes)
   if (!is.null(out$argument)) .zn_library_error(out, p$names)
   out <- .zn_na_without_value(out)
-  result <- .zn_result(p, out, h$bandwidth, h$choice, out[c("p", "p_fwer", "q")])
+  result <- .zn_result(p, out, h$bandwidth, h$choice, out[c("p", "p_fwer", "q", "z")])
   result$permutation <- list(permutations = m, seed = seed, stratified = !is.null(strata),
                              global_p = out$global_p, observed_maximum = out$observed_maximum,
                              tested_cells = out$tested_cells, generator = out$generator,

@@ -9,6 +9,15 @@
 .zn_outline_styles <- list(q = list(col = "#000000", lty = "solid", lwd = 1.2),
                            p_fwer = list(col = "#E7298A", lty = "42", lwd = 2.6))
 
+# What a layer's map colours, as zonaris-map's pictures do: the studentised
+# statistic of a tested layer, else the noise-scaled magnitude, both
+# comparable across the map where the raw magnitude, noisiest at the
+# samples' edge, is not.
+.zn_shown <- function(l) {
+  if (!is.null(l$z)) list(quantity = "z", label = "studentised statistic z")
+  else list(quantity = "noise_scaled", label = "noise-scaled magnitude")
+}
+
 # A colour washed out towards white, as the command line mutes the cells that
 # the test does not find significant.
 .zn_muted <- function(colours) {
@@ -60,7 +69,9 @@ plot.zonaris_wombling <- function(x, layer = 1L, what = c("map", "null"), points
   oy <- order(x$grid_y)
   gx <- x$grid_x[ox]
   gy <- x$grid_y[oy]
-  z <- l$magnitude[ox, oy, drop = FALSE]
+  shown <- .zn_shown(l)
+  label <- shown$label
+  z <- l[[shown$quantity]][ox, oy, drop = FALSE]
   status <- l$status[ox, oy, drop = FALSE]
   has_value <- status == 0L & is.finite(z)
   value_range <- if (any(has_value)) range(z[has_value]) else NULL
@@ -120,9 +131,7 @@ plot.zonaris_wombling <- function(x, layer = 1L, what = c("map", "null"), points
     }
   }
 
-  # The colour bar, with its unit, and the legend beside the map.
-  label <- if (name == "systemic") "systemic value" else "gradient magnitude"
-  label <- paste(label, "per coordinate unit")
+  # The colour bar, saying what it colours, and the legend beside the map.
   graphics::par(mar = c(4.2, 0.5, 3.2, 0.5))
   graphics::plot.new()
   graphics::plot.window(xlim = c(0, 1), ylim = c(0, 1))

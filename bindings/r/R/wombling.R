@@ -96,10 +96,12 @@
 .zn_result <- function(p, out, bandwidth, choice, significance = list()) {
   measures <- if (!is.null(out$n_eff)) out[c("n_eff", "sites_eff", "rcond")] else list()
   layers <- list()
-  layers[[p$sel$names[1L]]] <- c(out[c("magnitude", "angle", "status")], measures, significance)
+  layers[[p$sel$names[1L]]] <- c(out[c("magnitude", "angle", "status")], measures, significance,
+                                 out["noise_scaled"])
   if (length(p$sel$names) == 2L) {
     layers[[p$sel$names[2L]]] <- c(list(magnitude = out$magnitude_absent, angle = out$angle_absent,
-                                        status = out$status), measures)
+                                        status = out$status), measures,
+                                   list(noise_scaled = out$noise_scaled_absent))
   }
   structure(list(kind = p$s$kind, bandwidth = bandwidth, bandwidth_choice = choice,
                  grid_x = p$grid_x, grid_y = p$grid_y, mask = p$mask, coords = p$s$coords,

@@ -32,7 +32,8 @@ permutation_test(x, bandwidth, kind = NULL, permutations = 999L, seed = 1L,
     individual a stratum of its own, are refused.}
 }
 \value{A \code{zonaris_wombling} whose first layer also holds \code{p},
-\code{p_fwer} and \code{q} matrices (\code{NA} where the status is not 0), and
+\code{p_fwer}, \code{q} and \code{z} (each tested cell's studentised
+statistic, which the pictures colour) matrices (\code{NA} where the status is not 0), and
 whose \code{permutation} element holds \code{global_p} (for a boundary
 anywhere), \code{observed_maximum}, \code{tested_cells}, \code{generator},
 \code{null_maxima} (those of the first 65536 permutations at most),

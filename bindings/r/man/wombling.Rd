@@ -81,7 +81,9 @@ as_spatraster(x, ...)
   \item{points}{draw the samples.}
   \item{groups}{one value per individual (a population, say): the samples
     are coloured by it, with a legend.}
-  \item{col}{the colours of the magnitude.}
+  \item{col}{the colours of the values shown: the studentised statistic
+    \code{z} of a tested layer, else \code{noise_scaled}, as in the command
+    line's pictures.}
   \item{main}{the title; by default the layer, the kind, the bandwidth, the
     CRS and the number of permutations.}
   \item{alpha}{a result of \code{\link{permutation_test}}: cells whose
@@ -96,9 +98,15 @@ An object of class \code{zonaris_wombling}: a list with \code{kind},
 \code{trait-NAME}, \code{locus-NAME-allele-LABEL}, \code{locus-NAME-present},
 \code{locus-NAME-absent}) of \code{magnitude}, \code{angle} (radians) and
 integer \code{status} matrices, \code{n_x} by \code{n_y}, element
-\code{[i, j]} for the point \code{(grid_x[i], grid_y[j])}.
+\code{[i, j]} for the point \code{(grid_x[i], grid_y[j])}, and
+\code{noise_scaled}: the magnitude over its noise scale, the sum over the
+variables of their standard deviation times the norm of the cell's slope
+operator over the individuals observed for each. Unlike the raw magnitude,
+whose variance is largest at the edge of the samples, it compares across the
+map; \code{NA} where the status is not 0 and where the scale is 0 (no
+analysed variable varies).
 \code{as.data.frame} gives the program's CSV columns \code{i, j, x, y,
-magnitude, angle, status} (\code{i} fastest); \code{as_spatraster} a terra
+magnitude, angle, status}, then those computed (\code{i} fastest); \code{as_spatraster} a terra
 SpatRaster with one layer per surface and quantity, in the CRS when one is
 known (a grid needs even, equal steps on both axes). \code{plot} returns
 invisibly a record of what it drew: \code{title}, \code{colour_bar} (its

@@ -136,9 +136,10 @@ static void fill_run(SEXP threads, zna_run_options* run, text_bar* bar) {
   run->progress_user = bar;
 }
 
-/* Allocates the surfaces into elements 0-7 of `out` (magnitude, angle,
+/* Allocates the surfaces into elements 0-9 of `out` (magnitude, angle,
  * status; with flags[0], a dominant locus, the band-absent pair; with
- * flags[1] n_eff, sites_eff and rcond) and points `surfaces` at them. */
+ * flags[1] n_eff, sites_eff and rcond; noise_scaled, and with flags[0] its
+ * band-absent twin) and points `surfaces` at them. */
 static void attach_surfaces(SEXP out, const zna_grid* grid, SEXP flags, zna_surfaces* surfaces) {
   const int n_x = grid->n_x, n_y = grid->n_y;
   zna_surfaces_defaults(surfaces);
@@ -159,6 +160,12 @@ static void attach_surfaces(SEXP out, const zna_grid* grid, SEXP flags, zna_surf
     surfaces->n_eff = REAL(VECTOR_ELT(out, 5));
     surfaces->sites_eff = REAL(VECTOR_ELT(out, 6));
     surfaces->rcond = REAL(VECTOR_ELT(out, 7));
+  }
+  SET_VECTOR_ELT(out, 8, surface(n_x, n_y, REALSXP));
+  surfaces->noise_scaled = REAL(VECTOR_ELT(out, 8));
+  if (LOGICAL(flags)[0]) {
+    SET_VECTOR_ELT(out, 9, surface(n_x, n_y, REALSXP));
+    surfaces->noise_scaled_absent = REAL(VECTOR_ELT(out, 9));
   }
 }
 
@@ -181,9 +188,10 @@ SEXP zn_map(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection, SEXP ba
   text_bar bar;
   fill_run(threads, &run, &bar);
 
-  const char* names[] = {"magnitude",        "angle",        "status",
-                         "magnitude_absent", "angle_absent", "n_eff",
-                         "sites_eff",        "rcond",        ""};
+  const char* names[] = {
+      "magnitude", "angle",     "status", "magnitude_absent", "angle_absent",
+      "n_eff",     "sites_eff", "rcond",  "noise_scaled",     "noise_scaled_absent",
+      ""};
   SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
   zna_surfaces surfaces;
   attach_surfaces(out, &grid, flags, &surfaces);
@@ -256,8 +264,8 @@ SEXP zn_choose_bandwidth(SEXP s, SEXP options, SEXP range, SEXP thresholds, SEXP
 
 /* As zn_map, then the permutation test: permutation = c(m, seed) as doubles
  * (the seed below 2^53), strata NULL or n_ind integers. Adds p, p_fwer, q,
- * null_maxima (of the first min(m, 65536) permutations) and the scalars to
- * zn_map's list. */
+ * z (the studentised statistic), null_maxima (of the first min(m, 65536) permutations) and the
+ * scalars to zn_map's list. */
 SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection,
                          SEXP bandwidth, SEXP thresholds, SEXP threads, SEXP flags,
                          SEXP permutation, SEXP strata) {
@@ -288,9 +296,12 @@ SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selec
                          "n_eff",
                          "sites_eff",
                          "rcond",
+                         "noise_scaled",
+                         "noise_scaled_absent",
                          "p",
                          "p_fwer",
                          "q",
+                         "z",
                          "null_maxima",
                          "observed_maximum",
                          "global_p",
@@ -302,15 +313,16 @@ SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selec
   attach_surfaces(out, &grid, flags, &surfaces);
   zna_permutation_outputs po_out;
   zna_permutation_outputs_defaults(&po_out);
-  for (int k = 8; k < 11; ++k) SET_VECTOR_ELT(out, k, surface(grid.n_x, grid.n_y, REALSXP));
+  for (int k = 10; k < 14; ++k) SET_VECTOR_ELT(out, k, surface(grid.n_x, grid.n_y, REALSXP));
   /* The null's maxima of the first permutations alone: a fixed sample of the
    * null whatever m, so that memory does not grow with m. */
   po_out.null_maxima_count = po.permutations < 65536 ? po.permutations : 65536;
-  SET_VECTOR_ELT(out, 11, Rf_allocVector(REALSXP, (R_xlen_t)po_out.null_maxima_count));
-  po_out.p = REAL(VECTOR_ELT(out, 8));
-  po_out.p_fwer = REAL(VECTOR_ELT(out, 9));
-  po_out.q = REAL(VECTOR_ELT(out, 10));
-  po_out.null_maxima = REAL(VECTOR_ELT(out, 11));
+  SET_VECTOR_ELT(out, 14, Rf_allocVector(REALSXP, (R_xlen_t)po_out.null_maxima_count));
+  po_out.p = REAL(VECTOR_ELT(out, 10));
+  po_out.p_fwer = REAL(VECTOR_ELT(out, 11));
+  po_out.q = REAL(VECTOR_ELT(out, 12));
+  po_out.studentised = REAL(VECTOR_ELT(out, 13));
+  po_out.null_maxima = REAL(VECTOR_ELT(out, 14));
   zna_error error;
   const int status =
       zna_permutation_test(&samples, &grid, &options, &po, &run, &surfaces, &po_out, &error);
@@ -319,10 +331,10 @@ SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selec
     UNPROTECT(1);
     return failure(status, &error);
   }
-  SET_VECTOR_ELT(out, 12, Rf_ScalarReal(po_out.observed_maximum));
-  SET_VECTOR_ELT(out, 13, Rf_ScalarReal(po_out.global_p));
-  SET_VECTOR_ELT(out, 14, Rf_ScalarReal((double)po_out.tested_cells));
-  SET_VECTOR_ELT(out, 15, Rf_mkString(po_out.generator ? po_out.generator : ""));
+  SET_VECTOR_ELT(out, 15, Rf_ScalarReal(po_out.observed_maximum));
+  SET_VECTOR_ELT(out, 16, Rf_ScalarReal(po_out.global_p));
+  SET_VECTOR_ELT(out, 17, Rf_ScalarReal((double)po_out.tested_cells));
+  SET_VECTOR_ELT(out, 18, Rf_mkString(po_out.generator ? po_out.generator : ""));
   UNPROTECT(1);
   return out;
 }

@@ -64,6 +64,7 @@ std::vector<Surface> prepare_surfaces(const AnalysisInputs& in, const Analysis& 
     s.magnitude.assign(in.grid.cells(), nan);
     s.angle.assign(in.grid.cells(), nan);
     s.status.assign(in.grid.cells(), status_masked);
+    s.noise_scaled.assign(in.grid.cells(), nan);
   }
   return out;
 }

@@ -61,12 +61,20 @@ struct Surface {
   std::vector<double> n_eff;
   std::vector<double> sites_eff;
   std::vector<double> rcond;
+  // The magnitude over its noise scale (zna_surfaces.noise_scaled): the
+  // magnitude made comparable across the map, which the pictures colour and
+  // the ridges follow when there is no test. NaN where status is not 0 and
+  // where the scale is 0 (no analysed variable varies).
+  std::vector<double> noise_scaled;
   // The permutation test of the surface (--permutations): per-cell p,
   // family-wise p_fwer and false-discovery q, NaN where no cell was tested;
   // empty when the surface was not tested.
   std::vector<double> p;
   std::vector<double> p_fwer;
   std::vector<double> q;
+  // Each tested cell's studentised statistic, NaN elsewhere: what the
+  // pictures colour and the ridges follow when there is a test.
+  std::vector<double> z;
 };
 
 struct AnalysisInputs {

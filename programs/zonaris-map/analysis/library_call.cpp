@@ -94,9 +94,11 @@ LibraryCall::LibraryCall(const AnalysisInputs& in, const Analysis& a, int tile_s
   outputs.magnitude = surfaces[0].magnitude.data();
   outputs.angle = surfaces[0].angle.data();
   outputs.status = status_.data();
+  outputs.noise_scaled = surfaces[0].noise_scaled.data();
   if (surfaces.size() == 2) {  // one dominant locus: band present, band absent
     outputs.magnitude_absent = surfaces[1].magnitude.data();
     outputs.angle_absent = surfaces[1].angle.data();
+    outputs.noise_scaled_absent = surfaces[1].noise_scaled.data();
   }
   if (support_) {
     const std::size_t cells = in.grid.cells();

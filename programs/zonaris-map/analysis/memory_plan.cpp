@@ -185,11 +185,12 @@ void plan_computing(const AnalysisInputs& in, const Analysis& a, long long permu
   const std::size_t cells = in.grid.cells();
   const auto admitted = static_cast<std::size_t>(std::count(in.mask.begin(), in.mask.end(), 1.0));
   const std::size_t surfaces = !a.systemic && a.kind == ZNA_DOMINANT ? 2 : 1;
-  // Per cell of each surface a magnitude, an angle and a status; the first
-  // also holds the support measures and the test's p, p_fwer and q.
-  std::size_t per_cell = surfaces * (2 * sizeof(double) + sizeof(int));
+  // Per cell of each surface a magnitude, an angle, a noise-scaled magnitude
+  // and a status; the first also holds the support measures and the test's
+  // p, p_fwer, q and z.
+  std::size_t per_cell = surfaces * (3 * sizeof(double) + sizeof(int));
   if (a.support_surfaces) per_cell += 3 * sizeof(double);
-  if (permutations > 0) per_cell += 3 * sizeof(double);
+  if (permutations > 0) per_cell += 4 * sizeof(double);
   plan.lasting.push_back({"the surfaces of the " + std::to_string(cells) + " grid cells",
                           saturating_product(per_cell, cells),
                           "a coarser grid (--cells, --step) or fewer outputs per cell"});

@@ -83,7 +83,7 @@ std::vector<Surface> compute_with_test(const AnalysisInputs& in, const Analysis&
                                        NullDistribution& null) {
   std::vector<Surface> out = prepare_surfaces(in, a);
   zna_permutation_outputs result;
-  if (!run_test(in, a, test, strata, tile_side, threads, progress, out, nullptr, null.maxima,
+  if (!run_test(in, a, test, strata, tile_side, threads, progress, out, &out.front().z, null.maxima,
                 std::min(test.permutations, kPictureMaxima), result)) {
     nothing_to_test();
   }

@@ -37,7 +37,7 @@ struct NullDistribution {
 inline constexpr long long kPictureMaxima = 65536;
 
 // The surfaces of compute(), the first (the tested one: the systemic value,
-// the variable, or a dominant locus's band present) with p, p_fwer and q.
+// the variable, or a dominant locus's band present) with p, p_fwer, q and z.
 // `strata`: one code per individual, or null for free permutation.
 std::vector<Surface> compute_with_test(const AnalysisInputs& in, const Analysis& a,
                                        const PermutationOptions& test,
@@ -59,7 +59,8 @@ TestedPart test_part(const AnalysisInputs& in, const Analysis& a, const Permutat
 // What compute_with_test gives for a whole grid, from its parts: `whole`
 // holds the grid's surfaces with the first's p from the parts, `studentised`
 // each cell's statistic, `maxima` the maxima of each tested part, one part's
-// m after another. Fills the first surface's p_fwer and q, and `null`.
+// m after another. Fills the first surface's p_fwer and q, and `null`; the
+// caller places `studentised` as its z.
 void combine_parts(const PermutationOptions& test, const std::vector<double>& studentised,
                    const std::vector<double>& maxima, std::vector<Surface>& whole,
                    NullDistribution& null);

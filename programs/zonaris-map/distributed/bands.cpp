@@ -33,6 +33,7 @@ void each_cell_array(SurfaceRef& s, Visit visit) {
   visit(s.n_eff);
   visit(s.sites_eff);
   visit(s.rcond);
+  visit(s.noise_scaled);
 }
 
 template <class T>

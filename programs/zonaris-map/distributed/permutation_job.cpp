@@ -48,6 +48,7 @@ std::vector<Surface> TestedBands::combine(NullDistribution& null) {
   for (const std::vector<double>& band : maxima_)
     maxima.insert(maxima.end(), band.begin(), band.end());
   combine_parts(test_, studentised_, maxima, surfaces_, null);
+  surfaces_.front().z = std::move(studentised_);
   return std::move(surfaces_);
 }
 

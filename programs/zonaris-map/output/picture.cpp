@@ -13,6 +13,7 @@
 #include "output/colour_map.hpp"
 #include "output/drawing.hpp"
 #include "output/outline_paths.hpp"
+#include "output/shown_values.hpp"
 
 namespace zmap {
 
@@ -83,9 +84,10 @@ unsigned no_value_colour_of(int status) {
 
 ValueRange value_range(const Surface& s) {
   ValueRange r;
+  const std::vector<double>& shown = shown_values(s).values;
   for (std::size_t c = 0; c < s.status.size(); ++c) {
     if (s.status[c] == status_masked) continue;
-    const double m = s.magnitude[c];
+    const double m = shown[c];
     if (s.status[c] != status_ok || !std::isfinite(m)) {
       const int status = s.status[c] == status_ok ? status_not_finite : s.status[c];
       r.any_unsupported |= status == status_unsupported;
@@ -233,11 +235,12 @@ class Painter {
     // Without antialiasing neighbouring cells meet without seams, and a
     // blank cell stays exactly the background colour.
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    const ShownValues shown = shown_values(s_);
     for (int j = 0; j < grid_.n_y(); ++j) {
       for (int i = 0; i < grid_.n_x(); ++i) {
         const std::size_t c = grid_.index(i, j);
         if (s_.status[c] == status_masked) continue;
-        const double m = s_.magnitude[c];
+        const double m = shown.values[c];
         if (s_.status[c] == status_ok && std::isfinite(m)) {
           const Rgb colour = viridis(fraction(m));
           set_colour(cr_, tested() && !(s_.q[c] < options_.alpha) ? muted(colour) : colour);
@@ -457,8 +460,10 @@ class Painter {
     cairo_stroke(cr_);
     const double f = options_.value_factor;
     const Ticks t = nice_ticks(range_.lo * f, range_.hi * f, 5);
-    const std::string& value_label =
-        options_.value_label.empty() ? s_.value_label : options_.value_label;
+    const ShownValues shown = shown_values(s_);
+    const std::string& value_label = !options_.value_label.empty() ? options_.value_label
+                                     : !shown.label.empty()        ? shown.label
+                                                                   : s_.value_label;
     record_.colour_bar = value_label;
     record_.colour_lo = range_.lo * f;
     record_.colour_hi = range_.hi * f;

@@ -1,4 +1,6 @@
-// The map picture of a surface, drawn with cairo: magnitude in viridis,
+// The map picture of a surface, drawn with cairo: its shown values (the
+// studentised statistic of a tested surface, else the noise-scaled magnitude;
+// see output/shown_values.hpp) in viridis,
 // cells outside the mask left blank, cells without a value (failed,
 // unsupported or not finite) in colours viridis never takes, each named in
 // the legend, the sample points, a labelled colour bar,

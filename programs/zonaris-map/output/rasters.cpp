@@ -148,6 +148,8 @@ void write_rasters(RunFolder& out, const std::string& stem, const Grid& grid, co
     w.write(stem + "_p_fwer", value(s.p_fwer), true);
     w.write(stem + "_q", value(s.q), true);
   }
+  if (!s.z.empty()) w.write(stem + "_z", value(s.z), true);
+  if (!s.noise_scaled.empty()) w.write(stem + "_noise_scaled", value(s.noise_scaled), true);
 }
 
 std::vector<std::string> raster_files(const std::string& stem,
@@ -155,7 +157,8 @@ std::vector<std::string> raster_files(const std::string& stem,
                                       bool support, bool tested) {
   std::vector<std::string> layers{"_magnitude", "_angle", "_status"};
   if (support) layers.insert(layers.end(), {"_n_eff", "_sites_eff", "_rcond"});
-  if (tested) layers.insert(layers.end(), {"_p", "_p_fwer", "_q"});
+  if (tested) layers.insert(layers.end(), {"_p", "_p_fwer", "_q", "_z"});
+  layers.emplace_back("_noise_scaled");
   std::vector<std::string> files;
   for (const std::string& layer : layers) {
     for (const RasterFormat f : formats) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "output/shown_values.hpp"
+
 namespace zmap {
 
 namespace {
@@ -25,16 +27,15 @@ constexpr int neighbours[8][2] = {{1, 0}, {-1, 0},  {0, 1},  {0, -1},
 
 class Crests {
  public:
-  Crests(const Grid& grid, const Surface& s) : g_(grid), s_(s) {}
+  Crests(const Grid& grid, const Surface& s) : g_(grid), s_(s), shown_(shown_values(s).values) {}
 
   bool valued(int i, int j) const {
     if (i < 0 || j < 0 || i >= g_.n_x() || j >= g_.n_y()) return false;
     const std::size_t c = g_.index(i, j);
-    return s_.status[c] == status_ok && std::isfinite(s_.magnitude[c]) &&
-           std::isfinite(s_.angle[c]);
+    return s_.status[c] == status_ok && std::isfinite(shown_[c]) && std::isfinite(s_.angle[c]);
   }
 
-  double magnitude(int i, int j) const { return s_.magnitude[g_.index(i, j)]; }
+  double magnitude(int i, int j) const { return shown_[g_.index(i, j)]; }
 
   // The map vector from (i, j) to (i + di, j + dj), or from the cell behind
   // at the grid's edge.
@@ -79,6 +80,7 @@ class Crests {
  private:
   const Grid& g_;
   const Surface& s_;
+  const std::vector<double>& shown_;
 };
 
 Ridge measure(const Grid& grid, const Surface& s, std::vector<std::size_t> cells) {
@@ -121,9 +123,10 @@ double axis_angle(const Surface& s, std::size_t cell) {
 bool monotonic_axes(const Grid& grid) { return monotonic(grid.x) && monotonic(grid.y); }
 
 std::optional<double> ridge_threshold(const Surface& s) {
+  const std::vector<double>& shown = shown_values(s).values;
   std::vector<double> values;
   for (std::size_t c = 0; c < s.status.size(); ++c) {
-    if (s.status[c] == status_ok && std::isfinite(s.magnitude[c])) values.push_back(s.magnitude[c]);
+    if (s.status[c] == status_ok && std::isfinite(shown[c])) values.push_back(shown[c]);
   }
   if (values.empty()) return std::nullopt;
   std::sort(values.begin(), values.end());

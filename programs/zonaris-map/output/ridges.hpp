@@ -1,5 +1,8 @@
-// The crest lines of a surface: where its magnitude peaks across the local
-// gradient axis, as a boundary runs, linked into polylines.
+// The crest lines of a surface: where its shown values (output/shown_values.hpp:
+// the studentised statistic of a tested surface, else the noise-scaled
+// magnitude, called "magnitude" below) peak across the local gradient axis,
+// as a boundary runs, linked into polylines. A line's mean_magnitude is the
+// mean of the raw magnitude along it.
 //
 // The algorithm, in three steps:
 //   1. Threshold: the upper quartile of the magnitudes of the cells with a

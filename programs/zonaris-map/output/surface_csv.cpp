@@ -110,7 +110,11 @@ void write_surface_csv(RunFolder& out, const std::string& name, const Grid& grid
   const bool tested = !surface.p.empty();
   std::string header = "i,j,x,y,magnitude,angle,status";
   if (support) header += ",n_eff,sites_eff,rcond";
+  const bool studentised = !surface.z.empty();
+  const bool scaled = !surface.noise_scaled.empty();
   if (tested) header += ",p,p_fwer,q";
+  if (studentised) header += ",z";
+  if (scaled) header += ",noise_scaled";
   write_table(out, name, header, grid, threads, [&](std::string& text, std::size_t c) {
     if (surface.status[c] == status_ok) {
       append_number(text, surface.magnitude[c]);
@@ -131,6 +135,8 @@ void write_surface_csv(RunFolder& out, const std::string& name, const Grid& grid
       append_value(text, surface.p_fwer[c]);
       append_value(text, surface.q[c]);
     }
+    if (studentised) append_value(text, surface.z[c]);
+    if (scaled) append_value(text, surface.noise_scaled[c]);
   });
 }
 

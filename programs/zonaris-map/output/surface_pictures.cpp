@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "output/rasters.hpp"
+#include "output/shown_values.hpp"
 #include "output/world_view.hpp"
 
 namespace zmap {
@@ -28,6 +29,8 @@ Surface on_display(const Surface& s, const WorldPicture& w) {
     }
   };
   take(s.magnitude, d.magnitude);
+  take(s.noise_scaled, d.noise_scaled);
+  take(s.z, d.z);
   take(s.angle, d.angle);
   take(s.p, d.p);
   take(s.p_fwer, d.p_fwer);
@@ -54,9 +57,12 @@ std::vector<std::pair<std::string, PictureRecord>> write_surface_pictures(
   PictureOptions picture = options;
   const bool lonlat = geo != nullptr && geo->crs && !geo->lonlat.empty();
   // Slopes per metre over hundreds of kilometres are tiny numbers; per km
-  // they read. The tables keep the unit the run was given.
-  bool per_km =
-      geo != nullptr && geo->crs && geo->wide_map && !geo->units_given && geo->slope_unit == "m";
+  // they read. The tables keep the unit the run was given; standardised
+  // values have none.
+  const bool per_km = geo != nullptr && geo->crs && geo->wide_map && !geo->units_given &&
+                      geo->slope_unit == "m" &&
+                      std::all_of(surfaces.begin(), surfaces.end(),
+                                  [](const Surface& s) { return shown_values(s).magnitude; });
   std::string km_note;
   if (per_km) km_note = "colour bar in slopes per km (the tables per m; --units sets both)";
 

@@ -97,6 +97,7 @@ std::unique_ptr<Described> map_surfaces(const zna_samples* samples, const zna_gr
   check_surfaces(out, **described);
   described->set_thresholds(r.options.support);
   r.analysis = **described;
+  r.noise_scaled = out.noise_scaled != nullptr;
   if (r.options.dist != nullptr) {
     check_distances(r.options.dist, static_cast<long long>(r.analysis.n_ind) * r.cells());
   }

@@ -12,6 +12,7 @@
 
 #include "analysis/surfaces/adaptive.hpp"
 #include "analysis/surfaces/map.hpp"
+#include "analysis/surfaces/noise.hpp"
 #include "arrays.hpp"
 #include "regression/regression.hpp"
 #include "surfaces/cell_blocks.hpp"
@@ -80,11 +81,28 @@ double cell_scale(const AdaptiveKernel& kernel, const Request&, int i, int j) {
   return kernel.bandwidth(i, j);
 }
 
+void clear_noise_scaled(const Values& values, const zna_surfaces& out, Index c) noexcept {
+  if (out.noise_scaled != nullptr) out.noise_scaled[c] = kNaN;
+  if (values.count == 4 && out.noise_scaled_absent != nullptr) out.noise_scaled_absent[c] = kNaN;
+}
+
 // Where a cell's values are in: not finite where one of them is not, and NaN
-// for every status but a value.
+// for every status but a value. The noise-scaled magnitude, which holds the
+// cell's noise scale until then, becomes the magnitude over it: NaN where the
+// scale is 0 (no analysed variable varies), without a change of status,
+// since the map's own values stand.
 void settle(const Values& values, const zna_surfaces& out, Index c) noexcept {
   if (out.status[c] == ZNA_CELL_VALUE && !values.finite(c)) out.status[c] = ZNA_CELL_NOT_FINITE;
   if (out.status[c] != ZNA_CELL_VALUE) values.clear(c);
+  if (out.noise_scaled == nullptr) return;
+  const double scale = out.noise_scaled[c];
+  const auto scaled = [&](double magnitude) {
+    const double v = magnitude / scale;
+    return out.status[c] == ZNA_CELL_VALUE && scale > 0.0 && std::isfinite(v) ? v : kNaN;
+  };
+  if (out.noise_scaled_absent != nullptr)
+    out.noise_scaled_absent[c] = scaled(out.magnitude_absent[c]);
+  out.noise_scaled[c] = scaled(out.magnitude[c]);
 }
 
 // The walk over [first, last): `design(i, j)` gives the cell's X, `kernel`
@@ -95,12 +113,13 @@ void settle(const Values& values, const zna_surfaces& out, Index c) noexcept {
 // first.
 template <class Design, class Kernel, class Evaluate, class Queue, class Write>
 void map_range(const Request& r, const zna_surfaces& out, Index first, Index last,
-               const Design& design, const Kernel& kernel, const Evaluate& evaluate, Queue& queue,
-               const Write& write_values) {
+               const NoiseScale* noise, const Design& design, const Kernel& kernel,
+               const Evaluate& evaluate, Queue& queue, const Write& write_values) {
   const Values values = values_of(r, out);
   const int n = r.analysis.n_ind;
   const Index n_x = r.grid.n_x;
   std::vector<double> scratch(support::scratch_doubles(n, r.n_sites));
+  std::vector<double> norms(noise != nullptr ? noise->sets() : 0);
   const auto write = [&](Index c, const double* v) {
     write_values(c, v);
     settle(values, out, c);
@@ -110,6 +129,7 @@ void map_range(const Request& r, const zna_surfaces& out, Index first, Index las
       out.status[c] = ZNA_CELL_MASKED;
       values.clear(c);
       write_support(out, c, {kNaN, kNaN, kNaN});
+      clear_noise_scaled(values, out, c);
       continue;
     }
     const int i = static_cast<int>(c % n_x);
@@ -129,6 +149,8 @@ void map_range(const Request& r, const zna_surfaces& out, Index first, Index las
 
     bool queued = false;
     const auto take = [&](const double* slopes) {
+      // The operator is the queue's once taken: its noise scale comes first.
+      if (noise != nullptr) out.noise_scaled[c] = (*noise)(slopes, norms.data());
       queued = queue.take(c, slopes, write);
       return queued;
     };
@@ -136,6 +158,7 @@ void map_range(const Request& r, const zna_surfaces& out, Index first, Index las
     if (failed_stage != 0) {
       out.status[c] = -failed_stage;
       values.clear(c);
+      clear_noise_scaled(values, out, c);
     } else if (!queued) {
       settle(values, out, c);
     }
@@ -199,6 +222,7 @@ struct Shared {
   const systemic::TraitBlocks& traits;
   const systemic::BandBlocks& bands;
   const systemic::AlleleBlocks& alleles;
+  const NoiseScale* noise;  // when the noise-scaled magnitude is asked for
 };
 
 template <class Kernel>
@@ -218,7 +242,7 @@ void map_with_kernel(const Request& r, const Shared& shared, const zna_surfaces&
       const core::VariableBlocks<Variable> summary{variable, shared.kernels.cells};
       core::CellBlocks<core::VariableBlocks<Variable>> queue(summary, n > 0, shared.kernels, n);
       map_range(
-          r, out, first, last, centred, kernel,
+          r, out, first, last, shared.noise, centred, kernel,
           [&](const double* x, const double* w, Index c, const auto& take) {
             return core::variable_cell(x, w, n, variable, c, take);
           },
@@ -244,10 +268,10 @@ void map_with_kernel(const Request& r, const Shared& shared, const zna_surfaces&
           // The distance drivers fit one uncentred X for the whole grid.
           const double* raw_design = shared.raw_design;
           map_range(
-              r, out, first, last, [=](int, int) { return Borrowed{raw_design}; }, kernel, evaluate,
-              queue, write);
+              r, out, first, last, shared.noise, [=](int, int) { return Borrowed{raw_design}; },
+              kernel, evaluate, queue, write);
         } else {
-          map_range(r, out, first, last, centred, kernel, evaluate, queue, write);
+          map_range(r, out, first, last, shared.noise, centred, kernel, evaluate, queue, write);
         }
       });
 }
@@ -277,13 +301,14 @@ Plan::Plan(const Request& request) : request_(request), kernels_(blocks::kernels
   if (r.options.neighbours > 0) {
     sites_ = std::make_unique<bandwidth::Sites>(r.analysis.coords, r.analysis.n_ind);
   }
+  if (r.noise_scaled) noise_ = std::make_unique<NoiseScale>(r.analysis);
 }
 
 Plan::~Plan() { std::free(raw_design_); }
 
 void Plan::map_cells(const zna_surfaces& out, std::int64_t first, std::int64_t last) const {
   const Request& r = request_;
-  const Shared shared{raw_design_, kernels_, traits_, bands_, alleles_};
+  const Shared shared{raw_design_, kernels_, traits_, bands_, alleles_, noise_.get()};
   if (sites_ != nullptr) {
     const AdaptiveKernel kernel{r.analysis.coords, r.analysis.n_ind, r.grid.grid_x,
                                 r.grid.grid_y,     sites_.get(),     r.options.neighbours};

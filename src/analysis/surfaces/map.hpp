@@ -16,6 +16,8 @@
 
 namespace zonaris::analysis::surfaces {
 
+class NoiseScale;
+
 // A checked request: what is analysed, the grid, the kernel (the options'
 // bandwidth, distances or neighbours) and the site index.
 struct Request {
@@ -25,6 +27,7 @@ struct Request {
   double scale = 1.0;  // divides the coordinates in rcond
   std::vector<int> site;
   int n_sites = 0;
+  bool noise_scaled = false;  // whether the noise-scaled magnitude is asked for
 
   std::int64_t cells() const noexcept {
     return static_cast<std::int64_t>(grid.n_x) * static_cast<std::int64_t>(grid.n_y);
@@ -50,6 +53,7 @@ class Plan {
   const Request& request_;
   double* raw_design_ = nullptr;             // [1, x, y], for the systemic distance maps
   std::unique_ptr<bandwidth::Sites> sites_;  // for the adaptive kernel
+  std::unique_ptr<NoiseScale> noise_;        // for the noise-scaled magnitude
   const blocks::Kernels& kernels_;
   // The systemic block summary of the request's kind, with the compact copy.
   systemic::TraitBlocks traits_;

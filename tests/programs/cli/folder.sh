@@ -36,10 +36,10 @@ got=$?
 grep -qF "characters): the file name is too long for the file system" "$work/long.err" ||
   fail "long name: $(cat "$work/long.err")"
 (($(wc -c <"$work/long.err") < 1000)) || fail "long name: the message quotes the whole name"
-# --estimate reports a folder that can take the run (its 7 maps and tables and report.html).
+# --estimate reports a folder that can take the run (its 8 maps and tables and report.html).
 "$program" "$examples/codominant.csv" "${planar[@]}" --estimate --out "$work/est" >"$work/est.out" ||
   fail "estimate: the run failed"
-grep -qF "output folder: $work/est, checked: it can take the run's 8 files" "$work/est.out" ||
+grep -qF "output folder: $work/est, checked: it can take the run's 9 files" "$work/est.out" ||
   fail "estimate: $(cat "$work/est.out")"
 [[ ! -e $work/est ]] || fail "estimate: created the folder"
 # A read-only file system and one too small for the tables, in a mount

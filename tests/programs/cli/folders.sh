@@ -24,8 +24,8 @@ only_files() {
   done
 }
 # What a run writes by default besides its pictures (report.html embeds those it drew).
-default_files=(systemic.csv systemic_magnitude.tif systemic_angle.tif systemic_status.tif systemic.gpkg
-  report.html)
+default_files=(systemic.csv systemic_magnitude.tif systemic_angle.tif systemic_status.tif
+  systemic_noise_scaled.tif systemic.gpkg report.html)
 shared="$work/shared"
 run first "$examples/codominant.csv" "${codo[@]}" --picture png,svg,pdf --out "$shared"
 echo "my notes" >"$shared/notes.txt"

@@ -33,6 +33,6 @@ write_distances "$examples/codominant.csv" "$work/grid/grid.csv" "$work/dist.csv
 run distances "$examples/codominant.csv" "${codo[@]}" --cells 30 --distances "$work/dist.csv" \
   --out "$work/rg"
 expect_files "$work/rg" systemic.csv systemic.png
-grep -q ',0$' "$work/rg/systemic.csv" || fail "distance-based run computed no cell"
+awk -F, '$7 == 0 { found = 1 } END { exit !found }' "$work/rg/systemic.csv" || fail "distance-based run computed no cell"
 
 finish

@@ -11,13 +11,18 @@ test=(--cells 25 --permutations 99 --seed 7)
 # tile and on six threads in small ones.
 run one-thread "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --threads 1 --tile 1000 --out "$work/t1"
 run six-threads "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --threads 6 --tile 3 --out "$work/t6"
-expect_files "$work/t1" systemic.csv systemic_p.tif systemic_p_fwer.tif systemic_q.tif systemic.gpkg systemic.png null.png
+expect_files "$work/t1" systemic.csv systemic_p.tif systemic_p_fwer.tif systemic_q.tif systemic_z.tif \
+  systemic_noise_scaled.tif systemic.gpkg systemic.png null.png
 for f in "$work"/t1/*; do
   [[ $(basename "$f") == run.json ]] && continue
   cmp -s "$f" "$work/t6/$(basename "$f")" || fail "$(basename "$f") differs between 1 and 6 threads"
 done
-[[ "$(head -1 "$work/t1/systemic.csv")" == "i,j,x,y,magnitude,angle,status,p,p_fwer,q" ]] ||
+[[ "$(head -1 "$work/t1/systemic.csv")" == "i,j,x,y,magnitude,angle,status,p,p_fwer,q,z,noise_scaled" ]] ||
   fail "tested CSV header: $(head -1 "$work/t1/systemic.csv")"
+# z and noise_scaled (columns 11 and 12): z is a value exactly where the status is 0,
+# noise_scaled nowhere else.
+awk -F, 'NR > 1 && (($7 == 0) != ($11 != "NA") || ($7 != 0 && $12 != "NA")) { bad = 1 } END { exit bad }' \
+  "$work/t1/systemic.csv" || fail "z or noise_scaled given where the status is not 0, or missing"
 for member in '"m": 99,' '"seed": 7,' '"strata": null,' '"generator": "splitmix64-fisher-yates-v1",' '"global_p": 0.01,'; do
   grep -qF "$member" "$work/t1/run.json" || fail "run.json's permutations lack $member"
 done
@@ -72,7 +77,7 @@ grep -q '"m": 49,' "$work/adaptive-1/run.json" || fail "adaptive: run.json lacks
 # A single-variable test: the columns go into that surface's table.
 allele="$(first_allele)"
 run allele "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --locus L1 --allele "$allele" --out "$work/allele"
-head -1 "$work/allele/locus-L1-allele-$allele.csv" | grep -q ',p,p_fwer,q$' || fail "single-variable CSV lacks p, p_fwer, q"
+head -1 "$work/allele/locus-L1-allele-$allele.csv" | grep -q ',p,p_fwer,q,z,noise_scaled$' || fail "single-variable CSV lacks p, p_fwer, q"
 # Too few permutations for any significance: said, not refused.
 run few "$examples/codominant.csv" "${codo[@]}" --cells 10 --permutations 9 --out "$work/few"
 grep -qF "no cell can be significant" "$work/few.err" || fail "no note on 9 permutations: $(cat "$work/few.err")"

@@ -51,7 +51,7 @@ done
 # holds every status, 1 outside the mask included.
 run support "$fixtures/site_pooled.csv" --kind codominant --bandwidth 10 --support --out "$work/sup" --picture none --raster asc
 expect_files "$work/sup" systemic_n_eff.asc systemic_sites_eff.asc systemic_rcond.asc
-[[ "$(head -1 "$work/sup/systemic.csv")" == "i,j,x,y,magnitude,angle,status,n_eff,sites_eff,rcond" ]] ||
+[[ "$(head -1 "$work/sup/systemic.csv")" == "i,j,x,y,magnitude,angle,status,n_eff,sites_eff,rcond,noise_scaled" ]] ||
   fail "--support: CSV header $(head -1 "$work/sup/systemic.csv")"
 awk -F, 'NR > 1 && $7 == 2 && !($9 < 3 || $10 < 0.01) { bad = 1 } NR > 1 && $7 == 0 && !($9 >= 3 && $10 >= 0.01) { bad = 1 }
          END { exit bad }' "$work/sup/systemic.csv" || fail "--support: a status disagrees with the thresholds"

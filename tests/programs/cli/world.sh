@@ -2,7 +2,8 @@
 # Longitudes and latitudes in the pictures: every lon/lat map gets a
 # graticule; samples that span the world are drawn on the Equal Earth
 # projection with the distortion of the analysis's projection said, a title
-# that wraps within the picture and a colour bar per km. Checked through the
+# that wraps within the picture and a colour bar of the noise-scaled
+# magnitude, which has no unit to show per km. Checked through the
 # drawing record that report.html carries beside each map, on a simulated
 # worldwide sample and, where R and adegenet are installed, on adegenet's
 # H3N2 strains.
@@ -33,7 +34,7 @@ r="$(record "$work/world")"
 [[ $(field "$r" projection) == '"Equal Earth"' ]] || fail "worldwide: projection $(field "$r" projection)"
 (($(field "$r" graticule_lines) >= 6)) || fail "worldwide: graticule $(field "$r" graticule_lines)"
 [[ $(field "$r" note) == *"stretches distances by up to"* ]] || fail "worldwide: note $(field "$r" note)"
-[[ $(field "$r" colour_bar) == *"per km"* ]] || fail "worldwide: colour bar $(field "$r" colour_bar)"
+[[ $(field "$r" colour_bar) == '"noise-scaled magnitude"' ]] || fail "worldwide: colour bar $(field "$r" colour_bar)"
 python3 -c 'import json, sys; r = json.loads(sys.argv[1]); sys.exit(r["title_width"] > r["title_room"])' "$r" ||
   fail "worldwide: the title runs past the picture: $r"
 # The other outputs stay in the analysis's projection.

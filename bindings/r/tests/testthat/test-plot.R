@@ -10,9 +10,9 @@ test_that("a tested map has a colour bar, a legend, both outlines and the bandwi
   expect_true(file.size(path) > 0)
   expect_match(record$title, "bandwidth 10")
   expect_match(record$title, "19 permutations")
-  expect_match(record$colour_bar$label, "systemic value")
+  expect_identical(record$colour_bar$label, "studentised statistic z")
   l <- t$layers[[1L]]
-  expect_equal(record$colour_bar$range, range(l$magnitude[l$status == 0L]))
+  expect_equal(record$colour_bar$range, range(l$z[l$status == 0L]))
   expect_true(all(c("not significant", "q < 0.05", "p_fwer < 0.05", "west", "east") %in% record$legend$label))
   # The two outlines differ in weight and dash, as the legend draws them.
   expect_false(identical(record$outlines$q$lty, record$outlines$p_fwer$lty))
@@ -62,6 +62,6 @@ test_that("autoplot() gives the map as a ggplot with its title, colour bar and o
   expect_match(p$labels$title, "bandwidth 10")
   built <- ggplot2::ggplot_build(p)
   expect_true(any(vapply(p$layers, function(l) inherits(l$geom, "GeomContour"), logical(1))))
-  expect_equal(p$scales$get_scales("fill")$name, "systemic value per coordinate unit")
+  expect_equal(p$scales$get_scales("fill")$name, "studentised statistic z")
   expect_true(length(built$data) >= 3L)
 })

@@ -43,10 +43,11 @@ test_that("permutation surfaces: the map's values, p in (0, 1], the same bits fo
     v <- a$layers$systemic[[name]]
     expect_true(all(is.na(v[!value])) && all(v[value] > 0 & v[value] <= 1), label = name)
   }
+  expect_true(all(is.na(a$layers$systemic$z[!value])) && all(is.finite(a$layers$systemic$z[value])))
   expect_true(all(a$layers$systemic$p[value] >= 1 / 50))
   expect_equal(a$permutation$tested_cells, sum(value))
   expect_length(a$permutation$null_maxima, 49L)
-  expect_true(all(c("p", "p_fwer", "q") %in% names(as.data.frame(a))))
+  expect_true(all(c("p", "p_fwer", "q", "z") %in% names(as.data.frame(a))))
   expect_error(permutation_test(zonaris_sample, bandwidth = 10, permutations = 9, strata = 1:3), "^strata: ")
   s <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 9,
                         strata = ifelse(zonaris_sample$x > 50, "east", "west"))

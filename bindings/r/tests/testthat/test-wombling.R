@@ -11,7 +11,7 @@ cli_map <- function(table, args) {
   numbers <- zonaris_internal(".zn_read_numbers")
   data.frame(i = as.integer(lines$i), j = as.integer(lines$j), x = numbers(lines$x), y = numbers(lines$y),
              magnitude = numbers(lines$magnitude), angle = numbers(lines$angle),
-             status = as.integer(lines$status))
+             status = as.integer(lines$status), noise_scaled = numbers(lines$noise_scaled))
 }
 
 test_that("the bundled samples give zonaris-map's results bit for bit", {
@@ -37,6 +37,7 @@ test_that("the bundled samples give zonaris-map's results bit for bit", {
     expect_identical(got$y, expected$y, label = case$file)
     expect_identical(got$magnitude, expected$magnitude, label = case$file)
     expect_identical(got$angle, expected$angle, label = case$file)
+    expect_identical(got$noise_scaled, expected$noise_scaled, label = case$file)
   }
 })
 
@@ -80,14 +81,15 @@ test_that("the result prints, summarises, plots and converts", {
   s <- wombling(zonaris_sample, bandwidth = 10, locus = "L1", allele = "108", support = TRUE)
   expect_named(s$layers, "locus-L1-allele-108")
   d <- as.data.frame(s)
-  expect_named(d, c("i", "j", "x", "y", "magnitude", "angle", "status", "n_eff", "sites_eff", "rcond"))
+  expect_named(d, c("i", "j", "x", "y", "magnitude", "angle", "status", "n_eff", "sites_eff", "rcond",
+                    "noise_scaled"))
   expect_output(print(summary(s)), "locus-L1-allele-108")
   grDevices::pdf(NULL)
   plot(s)
   grDevices::dev.off()
   skip_if_not_installed("terra")
   r <- as_spatraster(s)
-  expect_equal(terra::nlyr(r), 6L)
+  expect_equal(terra::nlyr(r), 7L)
   expect_true(grepl("32633", terra::crs(as_spatraster(wombling(zonaris_sample, bandwidth = 10,
                                                                  crs = "EPSG:32633")), describe = TRUE)$code))
   expect_identical(as.vector(terra::values(r)[, 1L]), as.vector(s$layers[[1L]]$magnitude[, rev(seq_along(s$grid_y))]))
