@@ -39,6 +39,7 @@
 #include "output/map_units.hpp"
 #include "output/monte_carlo_record.hpp"
 #include "output/outputs.hpp"
+#include "output/p_values.hpp"
 #include "output/picture.hpp"
 #include "output/report.hpp"
 #include "output/run_folder.hpp"
@@ -343,6 +344,7 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
     write_null_distribution(folder, output, null);
     manifest.permutations = permutation_record(null);
     manifest.permutations->monte_carlo = monte_carlo_record(null, surfaces.front());
+    manifest.permutations->q_cells = cells_below(surfaces.front().q, test.alpha);
   }
   if (output.report) {
     write_report(folder,

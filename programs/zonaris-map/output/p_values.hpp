@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zmap {
 
@@ -12,5 +13,9 @@ bool at_permutation_floor(double p, long long m);
 
 // "≤ 0.005" at the floor, else "= 0.023" (rounded for people).
 std::string global_p_relation(double p, long long m);
+
+// The cells whose p-value (q, p_fwer) is below alpha, as the maps outline
+// them; NaN (untested) never counts.
+long long cells_below(const std::vector<double>& p, double alpha);
 
 }  // namespace zmap

@@ -103,12 +103,6 @@ std::string kernel(const RunManifest& m) {
   return out;
 }
 
-long long count_below(const std::vector<double>& p, double alpha) {
-  long long n = 0;
-  for (const double v : p) n += v < alpha;  // NaN where untested: not counted
-  return n;
-}
-
 // What the test found, with the error that comes from drawing m
 // permutations rather than all of them.
 std::string significance(const PermutationRecord& t, const std::vector<Surface>& surfaces) {
@@ -127,7 +121,7 @@ std::string significance(const PermutationRecord& t, const std::vector<Surface>&
   const std::string a = format_number(t.alpha);
   for (const Surface& s : surfaces) {
     if (s.p_fwer.empty()) continue;
-    rows.emplace_back(s.name + ": cells with q < " + a, std::to_string(count_below(s.q, t.alpha)));
+    rows.emplace_back(s.name + ": cells with q < " + a, std::to_string(cells_below(s.q, t.alpha)));
   }
   if (t.monte_carlo) {
     const MonteCarloRecord& mc = *t.monte_carlo;

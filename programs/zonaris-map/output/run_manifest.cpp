@@ -101,6 +101,8 @@ void write_permutations(JsonWriter& w, const std::optional<PermutationRecord>& p
   w.value(static_cast<std::int64_t>(p->tested_cells));
   w.key("observed_maximum");
   w.value(p->observed_maximum);
+  w.key("cells_q_below_alpha");
+  w.value(static_cast<std::int64_t>(p->q_cells));
   w.key("monte_carlo");
   if (!p->monte_carlo) {
     w.null();

@@ -56,6 +56,7 @@ struct PermutationRecord {
   long long tested_cells = 0;
   double observed_maximum = 0.0;
   std::optional<MonteCarloRecord> monte_carlo;
+  long long q_cells = 0;  // cells with q < alpha
 };
 
 // Cells per status code of one surface (codes as in the CSV's status column).

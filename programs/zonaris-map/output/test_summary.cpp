@@ -18,9 +18,9 @@ std::string test_summary(const PermutationRecord& t) {
          " cells with p_fwer < " + a + " (" + rounded(100.0 * share) + "%";
   if (mc.share_se)
     out += ", Monte Carlo standard error " + rounded(100.0 * *mc.share_se) + " points";
-  out += ")\n  " + std::to_string(mc.near_alpha) +
-         " cells with p_fwer within two standard errors (" + rounded(mc.se_at_alpha) +
-         " at alpha) of " + a +
+  out += "), " + std::to_string(t.q_cells) + " with q < " + a + "\n  " +
+         std::to_string(mc.near_alpha) + " cells with p_fwer within two standard errors (" +
+         rounded(mc.se_at_alpha) + " at alpha) of " + a +
          ": another seed may put them on the other side; more permutations narrow the band\n";
   return out;
 }

@@ -32,11 +32,13 @@ python3 -c 'import json, sys
 mc = json.load(open(sys.argv[1]))["permutations"]["monte_carlo"]
 ok = mc["jackknife_groups"] == 10 and 0 < mc["share_se"] < 0.1 and mc["cells_near_alpha"] >= 0
 ok = ok and abs(mc["se_at_alpha"] - (0.05 * 0.95 / 99) ** 0.5) < 1e-12
-sys.exit(not ok)' "$work/t1/run.json" || fail "run.json's monte_carlo: $(grep -A7 monte_carlo "$work/t1/run.json")"
+q = sum(1 for line in open(sys.argv[2]).read().splitlines()[1:] if line.split(",")[9] not in ("", "NA") and float(line.split(",")[9]) < 0.05)
+ok = ok and json.load(open(sys.argv[1]))["permutations"]["cells_q_below_alpha"] == q
+sys.exit(not ok)' "$work/t1/run.json" "$work/t1/systemic.csv" || fail "run.json's monte_carlo: $(grep -A7 monte_carlo "$work/t1/run.json")"
 "$program" "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --out "$work/summary" >"$work/summary.out" ||
   fail "summary run failed"
 grep -qF "global p ≤ 0.01 (the floor 1/(m+1))" "$work/summary.out" || fail "summary: $(cat "$work/summary.out")"
-grep -qE "cells with p_fwer < 0.05 \([0-9.]+%, Monte Carlo standard error [0-9.]+ points\)" \
+grep -qE "cells with p_fwer < 0.05 \([0-9.]+%, Monte Carlo standard error [0-9.]+ points\), [0-9]+ with q < 0.05" \
   "$work/summary.out" || fail "summary lacks the Monte Carlo error: $(cat "$work/summary.out")"
 # The GeoPackage's significant layer holds the groups of cells of both criteria.
 python3 -c 'import sqlite3, sys
