@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "errors.hpp"
+#include "numbers.hpp"
 #include "zonaris_analysis.h"
 
 namespace zmap {
@@ -26,6 +27,13 @@ MonteCarloRecord monte_carlo_record(const NullDistribution& null, const Surface&
   if (std::isfinite(mc.share_se)) r.share_se = mc.share_se;
   r.groups = mc.groups;
   return r;
+}
+
+std::string share_text(const MonteCarloRecord& mc) {
+  std::string text = "(" + rounded(100.0 * mc.share()) + "%";
+  if (mc.share_se)
+    text += ", Monte Carlo standard error " + rounded(100.0 * *mc.share_se) + " points";
+  return text + ")";
 }
 
 }  // namespace zmap

@@ -12,6 +12,7 @@
 #include "numbers.hpp"
 #include "output/colour_map.hpp"
 #include "output/drawing.hpp"
+#include "output/json.hpp"
 #include "output/outline_paths.hpp"
 #include "output/shown_values.hpp"
 
@@ -620,14 +621,7 @@ PictureRecord write_picture(RunFolder& out, const std::string& name, PictureForm
 }
 
 std::string picture_record_json(const PictureRecord& r) {
-  const auto quoted = [](const std::string& t) {
-    std::string out = "\"";
-    for (const char c : t) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-    return out + "\"";
-  };
+  const auto quoted = [](const std::string& t) { return json_quote(t); };
   const auto list = [&](const std::vector<std::string>& items) {
     std::string out = "[";
     for (std::size_t k = 0; k < items.size(); ++k) out += (k ? "," : "") + quoted(items[k]);

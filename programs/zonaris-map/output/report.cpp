@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "numbers.hpp"
+#include "output/monte_carlo_record.hpp"
 #include "output/p_values.hpp"
 #include "output/writer_calls.hpp"
 
@@ -125,15 +126,9 @@ std::string significance(const PermutationRecord& t, const std::vector<Surface>&
   }
   if (t.monte_carlo) {
     const MonteCarloRecord& mc = *t.monte_carlo;
-    const double share =
-        mc.tested > 0 ? static_cast<double>(mc.significant) / static_cast<double>(mc.tested) : 0.0;
-    rows.emplace_back("cells with p_fwer < " + a,
-                      std::to_string(mc.significant) + " of " + std::to_string(mc.tested) + " (" +
-                          rounded(100.0 * share) + "%" +
-                          (mc.share_se ? ", Monte Carlo standard error " +
-                                             rounded(100.0 * *mc.share_se) + " points"
-                                       : std::string()) +
-                          ")");
+    rows.emplace_back(
+        "cells with p_fwer < " + a,
+        std::to_string(mc.significant) + " of " + std::to_string(mc.tested) + " " + share_text(mc));
     rows.emplace_back("Monte Carlo standard error of a p_fwer at " + a, rounded(mc.se_at_alpha));
     rows.emplace_back("cells whose p_fwer lies within two standard errors of " + a,
                       std::to_string(mc.near_alpha));

@@ -116,8 +116,7 @@ void write_permutations(JsonWriter& w, const std::optional<PermutationRecord>& p
     w.key("significant_cells");
     w.value(static_cast<std::int64_t>(mc.significant));
     w.key("share_significant");
-    w.value(mc.tested > 0 ? static_cast<double>(mc.significant) / static_cast<double>(mc.tested)
-                          : 0.0);
+    w.value(mc.share());
     w.key("share_se");
     if (mc.share_se) {
       w.value(*mc.share_se);

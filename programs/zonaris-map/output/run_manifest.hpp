@@ -43,6 +43,11 @@ struct MonteCarloRecord {
   long long tested = 0;            //   of those tested
   std::optional<double> share_se;  // jackknife; null when the maxima of all m were not kept
   int groups = 10;
+
+  // The share of the tested cells with p_fwer < alpha.
+  double share() const {
+    return tested > 0 ? static_cast<double>(significant) / static_cast<double>(tested) : 0.0;
+  }
 };
 
 // The permutation test of a run (--permutations).

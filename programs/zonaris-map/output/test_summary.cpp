@@ -1,6 +1,7 @@
 #include "output/test_summary.hpp"
 
 #include "numbers.hpp"
+#include "output/monte_carlo_record.hpp"
 #include "output/p_values.hpp"
 
 namespace zmap {
@@ -12,15 +13,11 @@ std::string test_summary(const PermutationRecord& t) {
   if (!t.monte_carlo) return out;
   const MonteCarloRecord& mc = *t.monte_carlo;
   const std::string a = format_number(t.alpha);
-  const double share =
-      mc.tested > 0 ? static_cast<double>(mc.significant) / static_cast<double>(mc.tested) : 0.0;
   out += "  " + std::to_string(mc.significant) + " of " + std::to_string(mc.tested) +
-         " cells with p_fwer < " + a + " (" + rounded(100.0 * share) + "%";
-  if (mc.share_se)
-    out += ", Monte Carlo standard error " + rounded(100.0 * *mc.share_se) + " points";
-  out += "), " + std::to_string(t.q_cells) + " with q < " + a + "\n  " +
-         std::to_string(mc.near_alpha) + " cells with p_fwer within two standard errors (" +
-         rounded(mc.se_at_alpha) + " at alpha) of " + a +
+         " cells with p_fwer < " + a + " " + share_text(mc) + ", " + std::to_string(t.q_cells) +
+         " with q < " + a + "\n  " + std::to_string(mc.near_alpha) +
+         " cells with p_fwer within two standard errors (" + rounded(mc.se_at_alpha) +
+         " at alpha) of " + a +
          ": another seed may put them on the other side; more permutations narrow the band\n";
   return out;
 }

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "analysis/grid/grid.hpp"
-#include "analysis/grid/text.hpp"
 #include "analysis/refusal.hpp"
+#include "analysis/tables/numbers.hpp"
 #include "zonaris_analysis.h"
 
 namespace zonaris::analysis::grid {
@@ -28,7 +28,7 @@ void check_axis(const char* argument, const double* v, int n) {
   const auto repeated = std::adjacent_find(sorted.begin(), sorted.end());
   if (repeated != sorted.end()) {
     const long long second = std::find(std::find(v, v + n, *repeated) + 1, v + n, *repeated) - v;
-    refuse("the position " + number_text(*repeated) +
+    refuse("the position " + tables::shortest_text(*repeated) +
                " is given more than once; each position must differ",
            second);
   }
@@ -41,7 +41,7 @@ void check_axes(const double* x, int n_x, const double* y, int n_y) {
   check_axis("grid_y", y, n_y);
   if (static_cast<double>(n_x) * static_cast<double>(n_y) > max_cells) {
     throw Refusal(ZNA_ERR_ARGUMENT, "grid_x",
-                  "grid_x: the grid has more than " + number_text(max_cells) + " cells");
+                  "grid_x: the grid has more than " + tables::shortest_text(max_cells) + " cells");
   }
 }
 

@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "analysis/grid/grid.hpp"
-#include "analysis/grid/text.hpp"
 #include "analysis/refusal.hpp"
+#include "analysis/tables/numbers.hpp"
 #include "zonaris_analysis.h"
 
 namespace zonaris::analysis::grid {
@@ -51,7 +51,7 @@ std::string count_text(double count) {
   char buffer[400];
   const auto [end, ec] =
       std::to_chars(buffer, buffer + sizeof buffer, count, std::chars_format::fixed, 0);
-  return ec == std::errc() ? std::string(buffer, end) : number_text(count);
+  return ec == std::errc() ? std::string(buffer, end) : tables::shortest_text(count);
 }
 
 std::vector<double> axis(double low, double high, double step) {
@@ -84,13 +84,13 @@ Axes default_grid(const double* coords, int n_ind, const Spacing& spacing) {
   e.y_hi += margin;
   const double longer = std::max(e.x_hi - e.x_lo, e.y_hi - e.y_lo);
   if (!std::isfinite(longer)) {
-    refuse("margin", number_text(margin) +
+    refuse("margin", tables::shortest_text(margin) +
                          " makes the grid's extent too large to compute (its longer side "
                          "overflows a double); give a smaller margin");
   }
   if (!(longer > 0.0)) {
     const std::string point =
-        "(" + number_text(coords[0]) + ", " + number_text(coords[n_ind]) + ")";
+        "(" + tables::shortest_text(coords[0]) + ", " + tables::shortest_text(coords[n_ind]) + ")";
     refuse("coords", has_margin ? "the samples all lie at one point " + point +
                                       " and margin is 0: the grid has no extent; give a positive "
                                       "margin, or grid_x and grid_y"
@@ -113,7 +113,7 @@ Axes default_grid(const double* coords, int n_ind, const Spacing& spacing) {
   if (!(nx * ny <= max_cells)) {
     refuse(has_step ? "step" : "cells",
            "makes a grid of " + count_text(nx) + " x " + count_text(ny) + " cells at a step of " +
-               number_text(step) + "; choose a larger step or fewer cells");
+               tables::shortest_text(step) + "; choose a larger step or fewer cells");
   }
   return Axes{axis(e.x_lo, e.x_hi, step), axis(e.y_lo, e.y_hi, step)};
 }

@@ -1,11 +1,11 @@
 // The masks made from the samples themselves: the cells inside their convex
 // hull, and the cells near a sample.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "analysis/grid/grid.hpp"
 #include "analysis/refusal.hpp"
+#include "analysis/tables/numbers.hpp"
 #include "zonaris_analysis.h"
 
 namespace zonaris::analysis::grid {
@@ -113,14 +113,11 @@ MaskRule parse_mask(std::string_view choice, double& distance) {
   if (choice == "hull") return MaskRule::hull;
   constexpr std::string_view near = "near:";
   if (choice.substr(0, near.size()) != near) return MaskRule::other;
-  std::string_view text = choice.substr(near.size());
-  // A C-locale decimal, as in the tables: no spaces, no locale's digits.
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double d = 0.0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, d);
-  if (text.empty() || text.front() == '+' || ec != std::errc() || ptr != end || !std::isfinite(d) ||
-      d <= 0.0) {
+  // A number as the tables read one: a C-locale decimal, no spaces, no
+  // locale's digits.
+  const tables::Number n = tables::read_number(choice.substr(near.size()));
+  const double d = n.value;
+  if (n.reading != tables::Reading::number || !std::isfinite(d) || d <= 0.0) {
     throw Refusal(ZNA_ERR_ARGUMENT, "mask",
                   "mask: the distance after near: must be a positive number");
   }

@@ -25,7 +25,8 @@ Number read_number(std::string_view text);
 // The finite number `text` spells, for allele labels: true and `value` set.
 bool finite_number(std::string_view text, double& value);
 
-// The shortest text that reads back to exactly `value` (finite).
+// The shortest text that reads back to exactly `value`; NaN, Inf, -Inf for
+// the others (in the grid rules' messages).
 std::string shortest_text(double value);
 
 // `text` quoted for a message: the whole field when short, else its first
