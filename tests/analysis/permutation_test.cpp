@@ -105,6 +105,16 @@ struct PermutationCall {
                                 &error);
   }
 
+  // The exported driver's inputs for this call's sample, grid and bandwidth
+  // (the data left for the caller to point at), for a brute-force loop.
+  test::Inputs driver_inputs(const std::vector<double>& every_cell) {
+    test::Inputs in = test::map_inputs(sample.coords.data(), sample.n_ind, grid.data(), n,
+                                       grid.data(), n, every_cell.data(), nullptr, bandwidth);
+    in.n_columns = sample.n_col;
+    in.n_alleles = sample.n_alleles.data();
+    return in;
+  }
+
   // How many populations (1 or 2) the k nearest individuals of cell c come
   // from; an unshuffled sample's population is its side of x = 5.
   int populations_among_nearest(std::size_t c, std::size_t k) const {
@@ -235,11 +245,7 @@ TEST(PermutationTest, GivesThePOfABruteForceLoopOverTheDriver) {
   const auto n = static_cast<std::size_t>(s.n_ind);
   const test::Driver& wombling_codo = test::driver("wombling_codo");
   const std::vector<double> mask(call.m.size(), 1.0);
-  test::Inputs in =
-      test::map_inputs(s.coords.data(), s.n_ind, call.grid.data(), call.n, call.grid.data(), call.n,
-                       mask.data(), nullptr, call.bandwidth);
-  in.n_columns = s.n_col;
-  in.n_alleles = s.n_alleles.data();
+  test::Inputs in = call.driver_inputs(mask);
   std::vector<int> exceed(call.m.size(), 0);
   const analysis::permutation::Shuffler shuffler(s.n_ind, strata.data());
   std::vector<int> source(n);
@@ -302,11 +308,7 @@ TEST(PermutationTest, GivesTheFamilyWisePOfABruteForceLoopAcrossBatches) {
   const Scene& s = call.sample;
   const test::Driver& wombling_codo = test::driver("wombling_codo");
   const std::vector<double> mask(call.m.size(), 1.0);
-  test::Inputs in =
-      test::map_inputs(s.coords.data(), s.n_ind, call.grid.data(), call.n, call.grid.data(), call.n,
-                       mask.data(), nullptr, call.bandwidth);
-  in.n_columns = s.n_col;
-  in.n_alleles = s.n_alleles.data();
+  test::Inputs in = call.driver_inputs(mask);
   std::vector<std::size_t> tested;
   for (std::size_t c = 0; c < call.m.size(); ++c) {
     if (call.status[c] == ZNA_CELL_VALUE) tested.push_back(c);
