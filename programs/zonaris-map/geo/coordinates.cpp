@@ -1,8 +1,6 @@
 #include "geo/coordinates.hpp"
 
-#include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstdio>
 
 #include "errors.hpp"
@@ -56,16 +54,6 @@ void warn_if_lonlat_like(const Samples& s) {
       "do; they are mapped as planar coordinates. Give --lonlat to project longitudes and "
       "latitudes to metres, --crs to declare a projected CRS, or --crs none to declare planar "
       "coordinates");
-}
-
-// Whether the samples' extent is wider or taller than `length` map units.
-bool extent_beyond(const Samples& s, double length) {
-  if (s.n_ind <= 0) return false;
-  const auto n = static_cast<std::ptrdiff_t>(s.n_ind);
-  const auto first = s.coords.begin();
-  const auto [x_lo, x_hi] = std::minmax_element(first, first + n);
-  const auto [y_lo, y_hi] = std::minmax_element(first + n, first + 2 * n);
-  return *x_hi - *x_lo > length || *y_hi - *y_lo > length;
 }
 
 // Samples that span the world lie far from the projection's centre, where it
@@ -126,8 +114,6 @@ Georeference georeference(Samples& s, const CoordinateOptions& o) {
   s.x_name = "easting (" + g.map_unit + ")";
   s.y_name = "northing (" + g.map_unit + ")";
   g.slope_unit = o.units.value_or("m");
-  g.units_given = o.units.has_value();
-  g.wide_map = extent_beyond(s, 100e3 / g.crs->metres_per_unit);
   const double target = g.slope_unit == "km" ? 1000.0 : 1.0;
   g.slope_factor = target / g.crs->metres_per_unit;
   return g;

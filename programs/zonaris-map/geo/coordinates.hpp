@@ -34,10 +34,6 @@ struct Georeference {
   // the local projection (none for a declared CRS).
   std::vector<double> lonlat;
   std::optional<WideExtent> spread;
-  // Whether the extent of the samples exceeds 100 km: the pictures then give
-  // slopes per km unless --units says otherwise.
-  bool wide_map = false;
-  bool units_given = false;
 };
 
 // Whether the pictures are drawn on a world projection: samples of

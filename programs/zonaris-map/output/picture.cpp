@@ -459,17 +459,14 @@ class Painter {
     cairo_set_line_width(cr_, 1.0);
     cairo_rectangle(cr_, x, y, w, h);
     cairo_stroke(cr_);
-    const double f = options_.value_factor;
-    const Ticks t = nice_ticks(range_.lo * f, range_.hi * f, 5);
+    const Ticks t = nice_ticks(range_.lo, range_.hi, 5);
     const ShownValues shown = shown_values(s_);
-    const std::string& value_label = !options_.value_label.empty() ? options_.value_label
-                                     : !shown.label.empty()        ? shown.label
-                                                                   : s_.value_label;
+    const std::string& value_label = !shown.label.empty() ? shown.label : s_.value_label;
     record_.colour_bar = value_label;
-    record_.colour_lo = range_.lo * f;
-    record_.colour_hi = range_.hi * f;
+    record_.colour_lo = range_.lo;
+    record_.colour_hi = range_.hi;
     for (const double v : t.values) {
-      const double ty = y + h - fraction(v / f) * h;
+      const double ty = y + h - fraction(v) * h;
       cairo_move_to(cr_, x + w, ty);
       cairo_line_to(cr_, x + w + 4.0, ty);
       cairo_stroke(cr_);

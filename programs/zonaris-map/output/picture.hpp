@@ -33,10 +33,6 @@ struct PictureOptions {
   // coordinates mean nothing to a reader, so the axes carry no values.
   std::string projection;
   std::string note;  // a line under the map
-  // The colour bar's values times this, labelled with `value_unit` instead
-  // of the surface's own (slopes per km on a wide map).
-  double value_factor = 1.0;
-  std::string value_label;
 };
 
 // What a picture shows, for the tests and the run's report: the title as

@@ -42,10 +42,6 @@ Surface on_display(const Surface& s, const WorldPicture& w) {
   return d;
 }
 
-std::string join(const std::string& a, const std::string& b) {
-  return a.empty() ? b : b.empty() ? a : a + "; " + b;
-}
-
 }  // namespace
 
 std::vector<std::pair<std::string, PictureRecord>> write_surface_pictures(
@@ -56,16 +52,6 @@ std::vector<std::pair<std::string, PictureRecord>> write_surface_pictures(
   if (formats.empty()) return records;
   PictureOptions picture = options;
   const bool lonlat = geo != nullptr && geo->crs && !geo->lonlat.empty();
-  // Slopes per metre over hundreds of kilometres are tiny numbers; per km
-  // they read. The tables keep the unit the run was given; standardised
-  // values have none.
-  const bool per_km = geo != nullptr && geo->crs && geo->wide_map && !geo->units_given &&
-                      geo->slope_unit == "m" &&
-                      std::all_of(surfaces.begin(), surfaces.end(),
-                                  [](const Surface& s) { return shown_values(s).magnitude; });
-  std::string km_note;
-  if (per_km) km_note = "colour bar in slopes per km (the tables per m; --units sets both)";
-
   const bool world = lonlat && world_picture_wanted(*geo) && rasters_possible(grid);
   WorldPicture w;
   Samples shown = samples;
@@ -84,29 +70,17 @@ std::vector<std::pair<std::string, PictureRecord>> write_surface_pictures(
                   "the analysis's azimuthal equidistant projection stretches distances by up to "
                   "%.0f%% at the samples",
                   (e.stretch - 1.0) * 100.0);
-    picture.note = join(text, km_note);
-  } else {
-    if (lonlat) picture.graticule = graticule(*geo->crs, geo->lonlat, samples.n_ind);
-    picture.note = km_note;
+    picture.note = text;
+  } else if (lonlat) {
+    picture.graticule = graticule(*geo->crs, geo->lonlat, samples.n_ind);
   }
   for (const Surface& s : surfaces) {
-    PictureOptions own = picture;
-    if (per_km) {
-      own.value_factor = 1000.0;
-      const std::string suffix = " per m";
-      own.value_label = s.value_label;
-      if (own.value_label.size() >= suffix.size() &&
-          own.value_label.compare(own.value_label.size() - suffix.size(), suffix.size(), suffix) ==
-              0) {
-        own.value_label.replace(own.value_label.size() - suffix.size(), suffix.size(), " per km");
-      }
-    }
     const Surface displayed = drawn_on_world ? on_display(s, w) : Surface{};
     const Grid& g = drawn_on_world ? w.display : grid;
     const Surface& shown_surface = drawn_on_world ? displayed : s;
     for (const PictureFormat f : formats) {
       const std::string name = s.name + "." + picture_extension(f);
-      PictureRecord r = write_picture(folder, name, f, g, shown_surface, shown, own);
+      PictureRecord r = write_picture(folder, name, f, g, shown_surface, shown, picture);
       if (f == PictureFormat::png) records.emplace_back(name, std::move(r));
     }
   }

@@ -1,7 +1,7 @@
 // The pictures of the surfaces, drawn where a reader can place them: with
 // longitudes and latitudes, a graticule; samples that span the world, on the
 // Equal Earth projection (the analysis and the other outputs stay in the
-// local projection); a wide map's slopes per km unless --units was given.
+// local projection).
 #pragma once
 
 #include <string>
