@@ -25,8 +25,10 @@ done
   --samples codominant --permutations 19 --jobs 2 --json "$work/runs.json" --markdown "$work/table.md" \
   >"$work/out" 2>"$work/err" || fail "the harness failed: $(cat "$work/err")"
 [[ "$(grep -c '^\[[0-9]*/5\] free ' "$work/out")" == 5 ]] || fail "not one progress line per run: $(cat "$work/out")"
-grep -q '^| strong-drift | free | 2 of 2 |' "$work/table.md" || fail "the table lacks strong drift: $(cat "$work/table.md")"
-grep -q '^| codominant | free | 10 |' "$work/table.md" || fail "the table lacks the bundled sample"
+grep -qF '| strong drift (deme size 40, 400 generations) | 2 of 2 |' "$work/table.md" ||
+  fail "the table lacks strong drift: $(cat "$work/table.md")"
+# shellcheck disable=SC2016 # the backquotes are markdown
+grep -qF '| `examples/codominant.csv` | 10 |' "$work/table.md" || fail "the table lacks the bundled sample"
 grep -q '^PASS  positive control: free rejects strong-drift in 2 of 2' "$work/out" ||
   fail "free permutation no longer flags strong drift: $(cat "$work/out")"
 "$python" - "$work/runs.json" <<'PY' || fail "runs.json: $(cat "$work/out")"
