@@ -3,7 +3,8 @@
 # no structure at 19 permutations, and the bundled sample. A regression guard
 # of the harness, not the calibration itself: it must run, write its tables,
 # refuse a landscape it does not know, and free permutation must still flag
-# strong drift (global p at its floor 1/20 in both seeds).
+# strong drift (global p at its floor 1/20 in both seeds); and its hook for
+# boundary objects must read a made-up folder of them.
 #   calibration_test.sh PROGRAM SIMULATOR
 set -uo pipefail
 group=calibration
@@ -38,6 +39,34 @@ strong = [r for r in d["runs"] if r["landscape"] == "strong-drift"]
 assert len(d["runs"]) == 4 and len(strong) == 2, d["runs"]
 assert all(r["global_p"] == 0.05 for r in strong), strong
 assert d["samples"][0]["crest_follows"], d["samples"]
+PY
+
+# The hook for boundary objects, on a made-up output folder: two objects, the
+# larger a band along the line x = 80 of a 40 x 40 grid, listed second.
+mkdir -p "$work/objects"
+printf 'id,cells,mass,p\n2,4,1.2,0.6\n1,160,50.5,0.005\n' >"$work/objects/systemic_boundaries.csv"
+cat >"$work/objects.geojson" <<'JSON'
+{"type": "FeatureCollection", "features": [
+ {"type": "Feature", "properties": {}, "geometry": {"type": "Polygon",
+  "coordinates": [[[72, 0], [88, 0], [88, 160], [72, 160], [72, 0]]]}},
+ {"type": "Feature", "properties": {}, "geometry": {"type": "Polygon",
+  "coordinates": [[[10, 10], [20, 10], [20, 20], [10, 20], [10, 10]]]}}]}
+JSON
+ogr2ogr -f GPKG "$work/objects/systemic.gpkg" "$work/objects.geojson" -nln boundaries ||
+  fail "ogr2ogr could not write the made-up objects"
+"$python" - "$harness" "$work/objects" <<'PY' || fail "the boundary objects' hook"
+import importlib.machinery, importlib.util, sys
+import numpy as np, pandas as pd
+loader = importlib.machinery.SourceFileLoader("harness", sys.argv[1])
+harness = importlib.util.module_from_spec(importlib.util.spec_from_loader("harness", loader))
+loader.exec_module(harness)
+centres = np.arange(2.0, 160.0, 4.0)
+cells = harness.Cells(pd.DataFrame([{"i": i, "j": j, "x": x, "y": y, "status": 0, "q": 0.5}
+                                    for i, x in enumerate(centres) for j, y in enumerate(centres)]))
+along = harness.boundary_objects(sys.argv[2], "systemic", harness.LineContact(1, 0, 80), cells, 15)
+assert along == {"objects": 2, "largest_p": 0.005, "largest_follows": True, "smallest_p": 0.005}, along
+across = harness.boundary_objects(sys.argv[2], "systemic", harness.LineContact(0, 1, 80), cells, 15)
+assert across["largest_follows"] is False, across
 PY
 
 "$python" "$harness" --program "$program" --simulator "$simulator" --landscapes strong-drift,river \
