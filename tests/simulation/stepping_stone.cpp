@@ -128,6 +128,7 @@ std::vector<std::vector<Link>> migration_links(const Parameters& p) {
         mine.push_back({static_cast<std::size_t>(ny * p.demes_x + nx),
                         other == side ? 1.0 : p.barrier_factor});
       }
+      if (mine.empty()) continue;  // a single deme
       const double share = p.migration / static_cast<double>(mine.size());
       for (auto& link : mine) link.weight *= share;
     }
