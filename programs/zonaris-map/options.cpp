@@ -79,6 +79,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   std::string neighbours;
   std::string cv_by;
   std::string seed;
+  std::string null_model;
   int cells = 0;
   double step = 0.0;
   double margin = 0.0;
@@ -141,7 +142,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   auto* seed_option =
       app.add_option("--seed", seed, "seed of the permutations, 0 to 2^64 - 1 (default 1)");
   app.add_option("--strata", o.permutation.strata,
-                 "permute only within the groups of this column (region, year; not a data column)");
+                 "with --null free: permute only within the groups of this column (region, "
+                 "year; not a data column)");
+  app.add_option("--null", null_model,
+                 "what the test's replicates keep: concordance (each locus's own spatial "
+                 "pattern, only the alignment between loci broken; the default) or free "
+                 "(permuted individuals: no spatial structure at all)")
+      ->check(CLI::IsMember({"free", "concordance"}));
   auto* alpha_option =
       app.add_option("--alpha", o.permutation.alpha, "level of the map's outlines of q and p_fwer")
           ->capture_default_str();
@@ -284,10 +291,18 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
     }
   }
   if (o.permutation.permutations == 0) {
-    if (seed_option->count() > 0 || !o.permutation.strata.empty() || alpha_option->count() > 0) {
-      return fail(
-          "--seed, --strata and --alpha apply to a permutation test: give --permutations M");
+    if (seed_option->count() > 0 || !o.permutation.strata.empty() || alpha_option->count() > 0 ||
+        !null_model.empty()) {
+      return fail("--seed, --strata, --alpha and --null apply to a permutation test: give "
+                  "--permutations M");
     }
+  }
+  if (!null_model.empty()) {
+    o.permutation.null = null_model == "free" ? NullModel::free : NullModel::concordance;
+  }
+  if (!o.permutation.strata.empty() && o.permutation.null != NullModel::free) {
+    return fail("--strata restricts the free permutation: give --null free with it (the "
+                "concordance null, the default, keeps each locus's own spatial pattern)");
   }
   if (!(o.permutation.alpha > 0.0 && o.permutation.alpha < 1.0)) {
     return fail("--alpha must be a number between 0 and 1");

@@ -6,6 +6,7 @@
 
 #include "analysis/library_call.hpp"
 #include "errors.hpp"
+#include "notes.hpp"
 
 namespace zmap {
 
@@ -22,6 +23,7 @@ void record(const PermutationOptions& test, const zna_permutation_outputs& resul
   null.permutations = test.permutations;
   null.seed = test.seed;
   null.strata = test.strata;
+  null.null = null_name(test.null.value_or(NullModel::free));
   null.generator = result.generator ? result.generator : "";
   null.alpha = test.alpha;
   null.tested_cells = result.tested_cells;
@@ -47,6 +49,7 @@ bool run_test(const AnalysisInputs& in, const Analysis& a, const PermutationOpti
   options.permutations = test.permutations;
   options.seed = test.seed;
   options.strata = strata ? strata->data() : nullptr;
+  options.null_model = test.null == NullModel::concordance ? ZNA_NULL_CONCORDANCE : ZNA_NULL_FREE;
 
   Surface& tested = out.front();
   const std::size_t cells = in.grid.cells();
@@ -76,6 +79,25 @@ bool run_test(const AnalysisInputs& in, const Analysis& a, const PermutationOpti
 
 }  // namespace
 
+const char* null_name(NullModel model) {
+  return model == NullModel::concordance ? "concordance" : "free";
+}
+
+NullModel chosen_null(const PermutationOptions& test, const Analysis& a) {
+  if (a.systemic) return test.null.value_or(NullModel::concordance);
+  if (test.null == NullModel::concordance) {
+    usage_error("--null concordance needs at least two loci, traits or blocks, and one variable "
+                "is mapped: give --null free, or map every variable");
+  }
+  if (!test.null) {
+    tell_note("one variable is tested: by the free null (the concordance null, the default, "
+              "needs at least two loci or traits)");
+  }
+  return NullModel::free;
+}
+
+long long null_blocks(const Samples& s) { return s.variables(); }
+
 std::vector<Surface> compute_with_test(const AnalysisInputs& in, const Analysis& a,
                                        const PermutationOptions& test,
                                        const std::vector<int>* strata, int tile_side,
@@ -88,6 +110,7 @@ std::vector<Surface> compute_with_test(const AnalysisInputs& in, const Analysis&
     nothing_to_test();
   }
   record(test, result, null);
+  if (test.null == NullModel::concordance) null.blocks = null_blocks(in.samples);
   return out;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,18 +14,35 @@
 
 namespace zmap {
 
+// What the replicates of the test keep of the sample: nothing spatial (free
+// permutation of the individuals), or each locus's own spatial pattern, with
+// only the alignment between loci broken (the concordance null).
+enum class NullModel { free, concordance };
+const char* null_name(NullModel model);  // as --null and run.json name it
+
 struct PermutationOptions {
   long long permutations = 0;  // 0: no test
   std::uint64_t seed = 1;
   std::string strata;  // the column of the table; empty: free permutation
   double alpha = 0.05;
+  std::optional<NullModel> null;  // --null; unset: chosen_null decides
 };
+
+// The null a test runs: --null, or by default the concordance null where the
+// analysis has two loci or traits or more and the free null (with a note)
+// for a single variable. Refuses --null concordance on a single variable.
+NullModel chosen_null(const PermutationOptions& test, const Analysis& a);
+
+// The concordance null's blocks: one per locus or trait.
+long long null_blocks(const Samples& s);
 
 // What the test found beyond the per-cell surfaces, for null.png and run.json.
 struct NullDistribution {
   long long permutations = 0;
   std::uint64_t seed = 0;
-  std::string strata;  // the column, empty when free
+  std::string strata;    // the column, empty when free
+  std::string null;      // null_name of the test's null
+  long long blocks = 0;  // the concordance null's blocks; 0 for the free null
   std::string generator;
   double alpha = 0.05;
   long long tested_cells = 0;

@@ -56,6 +56,8 @@ struct PermutationRecord {
   std::uint64_t seed = 0;
   std::optional<std::string> strata;  // the column; null for free permutation
   std::string generator;
+  std::string null;      // "free" or "concordance"
+  long long blocks = 0;  // the concordance null's blocks of loci; 0 for the free null
   double global_p = 1.0;
   double alpha = 0.05;
   long long tested_cells = 0;
