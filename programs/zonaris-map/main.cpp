@@ -211,6 +211,7 @@ PermutationRecord permutation_record(const NullDistribution& null) {
   if (!null.strata.empty()) r.strata = null.strata;
   r.null = null.null;
   r.blocks = null.blocks;
+  r.block_bp = null.block_bp;
   r.generator = null.generator;
   r.global_p = null.global_p;
   r.alpha = null.alpha;
@@ -285,6 +286,7 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   note_missing_traits(o.samples, samples);
   PermutationOptions test = o.permutation;
   if (test.permutations > 0) test.null = chosen_null(test, analysis);
+  if (test.block_bp > 0) test.locus_blocks = blocks_by_position(samples, test.block_bp);
   double reading = lap();
   const std::optional<KernelChoice> choice = settle_kernel(o, samples, analysis, session);
   const double kernel_search = lap();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "analysis/kernel_request.hpp"
 #include "analysis/min_support.hpp"
@@ -149,6 +150,10 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                  "pattern, only the alignment between loci broken; the default) or free "
                  "(permuted individuals: no spatial structure at all)")
       ->check(CLI::IsMember({"free", "concordance"}));
+  app.add_option("--null-block-bp", o.permutation.block_bp,
+                 "concordance null, VCF/BCF or PLINK input: loci of a chromosome less than D bp "
+                 "after their block's first locus form one block, moved together (linked loci)")
+      ->check(CLI::Range(1LL, std::numeric_limits<long long>::max()));
   auto* alpha_option =
       app.add_option("--alpha", o.permutation.alpha, "level of the map's outlines of q and p_fwer")
           ->capture_default_str();
@@ -292,13 +297,20 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   }
   if (o.permutation.permutations == 0) {
     if (seed_option->count() > 0 || !o.permutation.strata.empty() || alpha_option->count() > 0 ||
-        !null_model.empty()) {
-      return fail("--seed, --strata, --alpha and --null apply to a permutation test: give "
-                  "--permutations M");
+        !null_model.empty() || o.permutation.block_bp > 0) {
+      return fail("--seed, --strata, --alpha, --null and --null-block-bp apply to a permutation "
+                  "test: give --permutations M");
     }
   }
   if (!null_model.empty()) {
     o.permutation.null = null_model == "free" ? NullModel::free : NullModel::concordance;
+  }
+  if (o.permutation.block_bp > 0 && o.permutation.null == NullModel::free) {
+    return fail("--null-block-bp groups loci for the concordance null, not for --null free");
+  }
+  if (o.permutation.block_bp > 0 && o.format != InputFormat::vcf &&
+      o.format != InputFormat::plink) {
+    return fail("--null-block-bp groups loci by their positions: give a VCF/BCF or PLINK file");
   }
   if (!o.permutation.strata.empty() && o.permutation.null != NullModel::free) {
     return fail("--strata restricts the free permutation: give --null free with it (the "

@@ -227,7 +227,7 @@ void plan_computing(const AnalysisInputs& in, const Analysis& a, const Permutati
   if (permutations > 0 && test.null == NullModel::concordance) {
     // Each block's map of noise-scaled magnitudes at every tested cell, and
     // a cell index per grid cell, for the whole test.
-    const auto blocks = static_cast<std::size_t>(null_blocks(s));
+    const auto blocks = static_cast<std::size_t>(null_blocks(test, s));
     plan.lasting.push_back(
         {"the concordance null's maps of " + std::to_string(blocks) + " blocks",
          saturating_sum(saturating_product(sizeof(double), saturating_product(blocks, admitted)),

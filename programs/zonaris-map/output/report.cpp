@@ -113,7 +113,10 @@ std::string significance(const PermutationRecord& t, const std::vector<Surface>&
       {"seed", std::to_string(t.seed)},
       {"null", t.null == "concordance"
                    ? "concordance: each of " + std::to_string(t.blocks) +
-                         " blocks of loci keeps its own spatial pattern, moved on its own"
+                         " blocks of loci keeps its own spatial pattern, moved on its own" +
+                         (t.block_bp > 0 ? " (loci less than " + std::to_string(t.block_bp) +
+                                               " bp after their block's first in one block)"
+                                         : std::string())
                    : "free: individuals permuted over the locations"},
       {"strata", t.strata           ? *t.strata
                  : t.null == "free" ? "none (free permutation)"

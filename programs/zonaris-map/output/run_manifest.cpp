@@ -106,7 +106,11 @@ void write_permutations(JsonWriter& w, const std::optional<PermutationRecord>& p
     w.null();
   }
   w.key("block_bp");
-  w.null();
+  if (p->block_bp > 0) {
+    w.value(static_cast<std::int64_t>(p->block_bp));
+  } else {
+    w.null();
+  }
   w.end_object();
   w.key("global_p");
   w.value(p->global_p);

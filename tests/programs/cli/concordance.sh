@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The concordance null, the default: the same bytes on any thread count, its
-# record in run.json and the summary, the bundled sample's contact found
+# record in run.json and the summary, blocks of linked loci from a VCF, the bundled sample's contact found
 # (loci that change together) and a sample whose loci each change elsewhere
 # left unflagged, and its refusals.
 #   concordance.sh PROGRAM EXAMPLES_DIR
@@ -64,6 +64,12 @@ run one-locus "$examples/codominant.csv" "${codo[@]}" "${quiet[@]}" --cells 10 -
 grep -qF "one variable is tested: by the free null" "$work/one-locus.err" ||
   fail "no note on the free null of one variable: $(cat "$work/one-locus.err")"
 grep -qF '"name": "free"' "$work/one-locus/run.json" || fail "one variable: run.json's null is not free"
+# Blocks of linked loci from a VCF's positions: 40 SNPs 700 bp apart, in
+# blocks of those less than 5000 bp after their block's first: 5 blocks of 8.
+run blocks "$examples/snp.vcf" --coordinates "$examples/coordinates.csv" --bandwidth 10 "${quiet[@]}" \
+  --cells 20 --permutations 19 --null-block-bp 5000 --out "$work/blocks"
+grep -qF '"blocks": 5,' "$work/blocks/run.json" && grep -qF '"block_bp": 5000' "$work/blocks/run.json" ||
+  fail "--null-block-bp 5000: $(grep -A6 '"null"' "$work/blocks/run.json")"
 with_regions "$examples/codominant.csv" "$work/regions.csv"
 while IFS='|' read -r name code message args; do
   name="$(trim "$name")" code="$(trim "$code")" message="$(trim "$message")"
@@ -72,10 +78,13 @@ while IFS='|' read -r name code message args; do
   expect_error "$name" "$code" "$message" "${extra[@]}"
 done <<CASES
 # name             | code | message                                              | arguments
-null-alone         | 2    | --null apply to a permutation test                   | $examples/codominant.csv ${codo[*]} --null free
+null-alone         | 2    | --null and --null-block-bp apply to a permutation test | $examples/codominant.csv ${codo[*]} --null free
 unknown-null       | 2    | --null: smooth not in {free,concordance}               | $examples/codominant.csv ${codo[*]} --permutations 9 --null smooth
 strata-default     | 2    | --strata restricts the free permutation: give --null free | $work/regions.csv ${codo[*]} --permutations 9 --strata region
 strata-concordance | 2    | --strata restricts the free permutation              | $work/regions.csv ${codo[*]} --permutations 9 --strata region --null concordance
+block-bp-table     | 2    | --null-block-bp groups loci by their positions: give a VCF/BCF or PLINK file | $examples/codominant.csv ${codo[*]} --permutations 9 --null-block-bp 1000
+block-bp-free      | 2    | --null-block-bp groups loci for the concordance null, not for --null free | $examples/snp.vcf --coordinates $examples/coordinates.csv --bandwidth 10 --permutations 9 --null free --null-block-bp 1000
+one-block          | 2    | --null-block-bp 100000 puts every locus in one block | $examples/snp.vcf --coordinates $examples/coordinates.csv --bandwidth 10 --permutations 9 --null-block-bp 100000
 one-locus          | 2    | --null concordance needs at least two loci, traits or blocks | $examples/codominant.csv ${codo[*]} --permutations 9 --null concordance --locus L1 --allele $(first_allele)
 CASES
 finish

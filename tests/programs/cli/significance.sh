@@ -92,7 +92,7 @@ while IFS='|' read -r name code message args; do
   expect_error "$name" "$code" "$message" "${extra[@]}"
 done <<CASES
 # name             | code | message                                              | arguments
-seed-alone         | 2    | --seed, --strata, --alpha and --null apply to a permutation test | $examples/codominant.csv ${codo[*]} --seed 3
+seed-alone         | 2    | --seed, --strata, --alpha, --null and --null-block-bp apply to a permutation test | $examples/codominant.csv ${codo[*]} --seed 3
 bad-alpha          | 2    | --alpha must be a number between 0 and 1              | $examples/codominant.csv ${codo[*]} --permutations 9 --alpha 1.5
 negative-seed      | 2    | --seed must be a whole number from 0 to 18446744073709551615 | $examples/codominant.csv ${codo[*]} --permutations 9 --seed -1
 strata-as-data     | 2    | --columns names the --strata column 'region'          | $work/regions.csv ${codo[*]} --permutations 9 --null free --strata region --columns L1,region
