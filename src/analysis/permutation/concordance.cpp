@@ -95,7 +95,7 @@ ConcordanceMaps::ConcordanceMaps(const Description& d, const OperatorSource& ope
         std::vector<double> slopes(2 * n_ind);
         std::vector<double> norms(noise.sets());
         for (std::size_t e = 0; e < count; ++e) {
-          if (operators.slopes(family[from + e], slopes.data()) != 0) throw std::bad_alloc();
+          tile.cell(e, n_ind, slopes.data());
           noise.norms(slopes.data(), norms.data());
           std::size_t v = 0;
           for (std::size_t l = 0; l < block_of_locus.size(); ++l) {
@@ -111,10 +111,6 @@ ConcordanceMaps::ConcordanceMaps(const Description& d, const OperatorSource& ope
           }
         }
       });
-}
-
-std::size_t concordance_bytes(std::size_t blocks, std::size_t family, std::size_t grid_cells) {
-  return blocks * family * sizeof(double) + grid_cells * sizeof(std::int32_t);
 }
 
 class ConcordanceNull::Worker final : public TileReplicates {

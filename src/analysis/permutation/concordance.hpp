@@ -48,9 +48,6 @@ class ConcordanceMaps {
   std::vector<double> values_;
 };
 
-// The bytes of the maps: what the test holds beyond the free permutation's.
-std::size_t concordance_bytes(std::size_t blocks, std::size_t family, std::size_t grid_cells);
-
 class ConcordanceNull final : public ReplicateSource {
  public:
   // family: the tested cells in cell order on the n_x x n_y grid (at most
