@@ -884,7 +884,7 @@ ZNA_API int zna_bandwidth_score(const zna_samples *samples, const zna_bandwidth_
  * block and tested cell, with no remapping. Memory beyond the free test's:
  * the blocks' maps, n_blocks x tested cells doubles, and an int per grid
  * cell. It refuses strata, a single variable (fewer than two loci, traits or
- * blocks) and grids of 2^32 - 3 cells or more. Linked loci (dense SNP panels)
+ * blocks) and grids of more than 2^32 - 3 cells. Linked loci (dense SNP panels)
  * move together and belong in one block.
  * ======================================================================== */
 
@@ -964,7 +964,9 @@ ZNA_API int zna_permutation_test(const zna_samples *samples, const zna_grid *gri
  * grid. A cell's p and studentised statistic depend on that cell and the
  * permutations alone, so every part gives its cells' values exactly; what
  * spans the grid (p_fwer, global_p, q) follows from them and from each
- * part's null_maxima. A part without tested cells has no maxima to give. */
+ * part's null_maxima. A part without tested cells has no maxima to give.
+ * Free null only: a concordance replicate takes each cell's values from
+ * anywhere on the whole grid, which a part does not see. */
 typedef struct zna_permutation_parts {
   size_t size;               /* sizeof(zna_permutation_parts) */
   long long permutations;    /* m >= 1, that of every part */
