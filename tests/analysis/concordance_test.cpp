@@ -346,7 +346,7 @@ TEST(Concordance, RefusesWhatItCannotTestNamingTheInput) {
          v = {0, 0, 1, 1, 0, 2, 2, 2, 2, 2, 2, 2};
          call.permutation.locus_blocks = v.data();
        },
-       "locus_blocks", "locus 4 is in the block of locus 0"},
+       "locus_blocks", "locus 4 has the label of locus 0"},
       {"a single variable",
        [](PermutationCall& call, std::vector<int>&) {
          call.options.analysis = ZNA_VARIABLE;

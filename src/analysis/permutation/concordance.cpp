@@ -6,6 +6,7 @@
 #include <new>
 #include <numeric>
 #include <string>
+#include <unordered_map>
 
 #include "analysis/permutation/evaluator.hpp"
 #include "analysis/permutation/terms.hpp"
@@ -38,20 +39,24 @@ std::vector<int> blocks_of_loci(const Description& d, const int* labels) {
   if (labels == nullptr) {
     std::iota(block.begin(), block.end(), 0);
   } else {
+    // The first locus of each label whose run has ended.
+    std::unordered_map<int, int> ended;
+    int run_start = 0;
     for (int l = 1; l < loci; ++l) {
-      const bool same = labels[l] == labels[l - 1];
       const auto at = static_cast<std::size_t>(l);
+      const bool same = labels[l] == labels[l - 1];
       block[at] = block[at - 1] + (same ? 0 : 1);
-      // A label seen before the run that just ended.
-      for (int e = 0; !same && e < l - 1; ++e) {
-        if (labels[e] == labels[l]) {
-          throw Refusal(ZNA_ERR_ARGUMENT, "locus_blocks",
-                        "locus_blocks: locus " + std::to_string(l) + " is in the block of locus " +
-                            std::to_string(e) +
-                            " but not next to it: a block must be a run of "
-                            "consecutive loci",
-                        l);
-        }
+      if (same) continue;
+      ended.emplace(labels[l - 1], run_start);
+      run_start = l;
+      const auto earlier = ended.find(labels[l]);
+      if (earlier != ended.end()) {
+        throw Refusal(ZNA_ERR_ARGUMENT, "locus_blocks",
+                      "locus_blocks: locus " + std::to_string(l) + " has the label of locus " +
+                          std::to_string(earlier->second) +
+                          " with other loci between them (0-based): a block must be a run of "
+                          "consecutive loci",
+                      l);
       }
     }
   }
