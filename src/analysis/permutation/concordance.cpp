@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "analysis/permutation/engine.hpp"
 #include "analysis/permutation/evaluator.hpp"
 #include "analysis/permutation/terms.hpp"
 #include "analysis/permutation/torus.hpp"
@@ -67,55 +68,72 @@ std::vector<int> blocks_of_loci(const Description& d, const int* labels) {
   return block;
 }
 
+namespace {
+
+// What every tile of the fit reads.
+struct Fit {
+  const Description& d;
+  const OperatorSource& operators;
+  const std::vector<Cell>& family;
+  const std::vector<int>& block_of_locus;
+  const blocks::Kernels& kernels = blocks::kernels();
+  const Terms terms{d, kChunkBytes};
+  const surfaces::NoiseScale noise{d};
+};
+
+// The tested cells first .. first + count - 1 into `values` ([B * cells + e]).
+void fit_tile(const Fit& fit, std::size_t first, std::size_t count, std::size_t cells,
+              double* values) {
+  const auto n_ind = static_cast<std::size_t>(fit.d.n_ind);
+  TileOperators tile;
+  if (tile.build(fit.operators, fit.family.data() + first, count, fit.kernels) != 0)
+    throw std::bad_alloc();
+  Evaluator evaluator(fit.terms, fit.kernels);
+  std::vector<int> identity(n_ind);
+  std::iota(identity.begin(), identity.end(), 0);
+  std::vector<double> magnitudes(fit.noise.variables() * count);
+  evaluator.magnitudes(tile, identity.data(), magnitudes.data());
+  std::vector<double> slopes(2 * n_ind);
+  std::vector<double> norms(fit.noise.sets());
+  for (std::size_t e = 0; e < count; ++e) {
+    tile.cell(e, n_ind, slopes.data());
+    fit.noise.norms(slopes.data(), norms.data());
+    std::size_t v = 0;
+    for (std::size_t l = 0; l < fit.block_of_locus.size(); ++l) {
+      double magnitude = 0.0;
+      double scale = 0.0;
+      for (const std::size_t end = v + variables_of(fit.d, static_cast<int>(l)); v < end; ++v) {
+        magnitude += magnitudes[v * count + e];
+        scale += fit.noise.term(v, norms.data());
+      }
+      // A locus monomorphic among the observed has no scale.
+      const double ns = scale > 0.0 ? magnitude / scale : 0.0;
+      values[static_cast<std::size_t>(fit.block_of_locus[l]) * cells + first + e] += ns;
+    }
+  }
+}
+
+}  // namespace
+
 ConcordanceMaps::ConcordanceMaps(const Description& d, const OperatorSource& operators,
                                  const std::vector<Cell>& family,
                                  const std::vector<int>& block_of_locus,
                                  const run::Settings& threads)
     : blocks_(static_cast<std::size_t>(block_of_locus.back()) + 1), cells_(family.size()),
       values_(blocks_ * cells_, 0.0) {
-  const blocks::Kernels& kernels = blocks::kernels();
-  const Terms terms(d, std::size_t{128} << 10);
-  const surfaces::NoiseScale noise(d);
-  const std::size_t variables = terms.first_variable(terms.chunks());
-  if (variables != noise.variables()) {
+  const Fit fit{d, operators, family, block_of_locus};
+  if (fit.terms.first_variable(fit.terms.chunks()) != fit.noise.variables()) {
     throw Refusal(ZNA_ERR_INTERNAL, "", "the concordance fit counts the variables differently");
   }
-  const auto n_ind = static_cast<std::size_t>(d.n_ind);
   run::Settings settings = threads;
   settings.progress = nullptr;
   // Whole blocks of the kernels' cells, so that no block is cut at a tile's end.
   settings.align = 8;
-  run::run_tiles(
-      static_cast<std::int64_t>(cells_), settings, [&](std::int64_t first, std::int64_t last) {
-        const auto from = static_cast<std::size_t>(first);
-        const auto count = static_cast<std::size_t>(last - first);
-        TileOperators tile;
-        if (tile.build(operators, family.data() + from, count, kernels) != 0)
-          throw std::bad_alloc();
-        Evaluator evaluator(terms, kernels);
-        std::vector<int> identity(n_ind);
-        std::iota(identity.begin(), identity.end(), 0);
-        std::vector<double> magnitudes(variables * count);
-        evaluator.magnitudes(tile, identity.data(), magnitudes.data());
-        std::vector<double> slopes(2 * n_ind);
-        std::vector<double> norms(noise.sets());
-        for (std::size_t e = 0; e < count; ++e) {
-          tile.cell(e, n_ind, slopes.data());
-          noise.norms(slopes.data(), norms.data());
-          std::size_t v = 0;
-          for (std::size_t l = 0; l < block_of_locus.size(); ++l) {
-            double magnitude = 0.0;
-            double scale = 0.0;
-            for (const std::size_t end = v + variables_of(d, static_cast<int>(l)); v < end; ++v) {
-              magnitude += magnitudes[v * count + e];
-              scale += noise.term(v, norms.data());
-            }
-            // A locus monomorphic among the observed has no scale.
-            const double ns = scale > 0.0 ? magnitude / scale : 0.0;
-            values_[static_cast<std::size_t>(block_of_locus[l]) * cells_ + from + e] += ns;
-          }
-        }
-      });
+  run::run_tiles(static_cast<std::int64_t>(cells_), settings,
+                 [&](std::int64_t first, std::int64_t last) {
+                   fit_tile(fit, static_cast<std::size_t>(first),
+                            static_cast<std::size_t>(last - first), cells_, values_.data());
+                 });
 }
 
 class ConcordanceNull::Worker final : public TileReplicates {
