@@ -300,23 +300,33 @@ TEST(Concordance, GivesThePMaxTAndGlobalPOfABruteForceLoop) {
   }
 }
 
+// The fixed kernel and the adaptive one (each cell its own bandwidth, the
+// fit's operators those of the free test).
 TEST(Concordance, GivesTheSameBitsForAnyThreadCountAndTileSize) {
-  const Case& c = kCases[1];
-  PermutationCall first = concordance_call(c, 49);
-  ASSERT_EQ(first.run(), ZNA_OK) << first.error.message;
-  for (const int threads : {3, 0}) {
-    for (const int tile : {0, 8, 24}) {
-      SCOPED_TRACE("threads " + std::to_string(threads) + ", tile " + std::to_string(tile));
-      PermutationCall again = concordance_call(c, 49);
-      again.run_options.threads = threads;
-      again.run_options.tile_cells = tile;
-      ASSERT_EQ(again.run(), ZNA_OK) << again.error.message;
-      for (const auto member : {&PermutationCall::p, &PermutationCall::p_fwer, &PermutationCall::q,
-                                &PermutationCall::maxima, &PermutationCall::studentised}) {
-        EXPECT_TRUE(
-            same_bits((first.*member).data(), (again.*member).data(), (first.*member).size()));
+  for (const int neighbours : {0, 8}) {
+    const auto call = [&](int threads, int tile) {
+      PermutationCall c = concordance_call(kCases[1], 49);
+      c.options.neighbours = neighbours;
+      c.run_options.threads = threads;
+      c.run_options.tile_cells = tile;
+      return c;
+    };
+    PermutationCall first = call(1, 0);
+    ASSERT_EQ(first.run(), ZNA_OK) << first.error.message;
+    for (const int threads : {3, 0}) {
+      for (const int tile : {0, 8, 24}) {
+        SCOPED_TRACE("neighbours " + std::to_string(neighbours) + ", threads " +
+                     std::to_string(threads) + ", tile " + std::to_string(tile));
+        PermutationCall again = call(threads, tile);
+        ASSERT_EQ(again.run(), ZNA_OK) << again.error.message;
+        for (const auto member :
+             {&PermutationCall::p, &PermutationCall::p_fwer, &PermutationCall::q,
+              &PermutationCall::maxima, &PermutationCall::studentised}) {
+          EXPECT_TRUE(
+              same_bits((first.*member).data(), (again.*member).data(), (first.*member).size()));
+        }
+        EXPECT_TRUE(same_bits(first.outputs.global_p, again.outputs.global_p));
       }
-      EXPECT_TRUE(same_bits(first.outputs.global_p, again.outputs.global_p));
     }
   }
 }
