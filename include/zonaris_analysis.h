@@ -852,17 +852,60 @@ ZNA_API int zna_bandwidth_score(const zna_samples *samples, const zna_bandwidth_
  * Free permutation destroys every spatial structure, isolation by distance
  * included: under isolation by distance it flags boundaries everywhere. Use
  * strata (regions, years) to keep broad structure out of the null.
+ *
+ * The concordance null (null_model ZNA_NULL_CONCORDANCE) asks instead
+ * whether the loci change together: a barrier moves every locus at one
+ * place, isolation by distance moves unlinked loci independently. It keeps
+ * each locus's own spatial pattern and breaks only the alignment between
+ * loci. Each locus (a codominant locus's alleles, a dominant locus's two
+ * bands, or a trait) has a noise-scaled magnitude at each tested cell c,
+ *   ns_l(c) = sum_{v in l} magnitude_v(c) /
+ *             sum_{v in l} sd_v sqrt(|r_x,v|^2 + |r_y,v|^2)
+ * with sd_v and the operator rows r of zna_surfaces.noise_scaled (0 for a
+ * locus whose denominator is 0: monomorphic among the observed). Loci are
+ * grouped into blocks (`locus_blocks`; by default each locus or trait its
+ * own), b_B(c) = sum_{l in B} ns_l(c) in ascending l, and the statistic is
+ * T(c) = sum_B b_B(c) in ascending B, every sum from 0.0; the observed
+ * statistic is this T, not the magnitude surface. In replicate k each block's
+ * map is moved on its own on the n_x x n_y grid taken as a torus: cell (i, j)
+ * takes b_B of cell (i', j'), i' = ((flip_x ? n_x-1-i : i) + dx) mod n_x and
+ * j' = ((flip_y ? n_y-1-j : j) + dy) mod n_y; when (i', j') is not tested,
+ * it takes b_B of a tested cell drawn uniformly. The generator,
+ * "splitmix64-torus-v1", with mix, key and Lemire's method as above:
+ *   bkey(k, B)     = mix(key(k) + B), B = 0, 1, ... the block in locus order
+ *   below'(K, i, b) = below with draw(k, i, t) replaced by mix(K + t * 2^32 + i)
+ *   dx = below'(bkey, 0, n_x); dy = below'(bkey, 1, n_y);
+ *   f = mix(bkey + 2): flip_x = bit 0 of f, flip_y = bit 1 of f;
+ *   the drawn cell: the tested cells listed in cell order (i + n_x j
+ *   ascending), the one at below'(bkey, 3 + i + n_x j, their number).
+ * A table written from this text alone (tests/fixtures/permutations) pins it.
+ * Cost: a fit once per test (one map pass with each variable's magnitude and
+ * its noise scale, on the run's threads), then per replicate one lookup per
+ * block and tested cell, with no remapping. Memory beyond the free test's:
+ * the blocks' maps, n_blocks x tested cells doubles, and an int per grid
+ * cell. It refuses strata, a single variable (fewer than two loci, traits or
+ * blocks) and grids of more than 2^32 - 3 cells. Linked loci (dense SNP panels)
+ * move together and belong in one block.
  * ======================================================================== */
 
+/* Null models of zna_permutation_options.null_model. */
+#define ZNA_NULL_FREE 0        /* individuals permuted over the locations */
+#define ZNA_NULL_CONCORDANCE 1 /* blocks of loci displaced on the grid's torus */
+
 typedef struct zna_permutation_options {
-  size_t size;            /* sizeof(zna_permutation_options) */
-  long long permutations; /* m >= 1; default 999 */
-  uint64_t seed;          /* default 1 */
-  const int *strata;      /* NULL (default): free; else n_ind ints, individuals
-                             exchanged only among equal values */
+  size_t size;             /* sizeof(zna_permutation_options) */
+  long long permutations;  /* m >= 1; default 999 */
+  uint64_t seed;           /* default 1 */
+  const int *strata;       /* NULL (default): free; else n_ind ints, individuals
+                              exchanged only among equal values */
+  int null_model;          /* ZNA_NULL_FREE (default) or ZNA_NULL_CONCORDANCE */
+  const int *locus_blocks; /* concordance: NULL (default), each locus or trait a
+                              block; else one label per locus or trait, equal
+                              labels a block of consecutive loci */
 } zna_permutation_options;
 
-/* Fills `options` with the defaults (999 permutations, seed 1, no strata). */
+/* Fills `options` with the defaults (999 permutations, seed 1, no strata,
+ * the free null). */
 #define zna_permutation_options_defaults(options) \
   zna_permutation_options_init((options), sizeof *(options))
 ZNA_API int zna_permutation_options_init(zna_permutation_options *options, size_t size);
@@ -921,7 +964,9 @@ ZNA_API int zna_permutation_test(const zna_samples *samples, const zna_grid *gri
  * grid. A cell's p and studentised statistic depend on that cell and the
  * permutations alone, so every part gives its cells' values exactly; what
  * spans the grid (p_fwer, global_p, q) follows from them and from each
- * part's null_maxima. A part without tested cells has no maxima to give. */
+ * part's null_maxima. A part without tested cells has no maxima to give.
+ * Free null only: a concordance replicate takes each cell's values from
+ * anywhere on the whole grid, which a part does not see. */
 typedef struct zna_permutation_parts {
   size_t size;               /* sizeof(zna_permutation_parts) */
   long long permutations;    /* m >= 1, that of every part */

@@ -169,7 +169,11 @@ std::string subtitle(const Analysis& analysis, const std::optional<KernelChoice>
     if (choice) text += " (" + chosen + ")";
   }
   if (geo.crs) text += ", " + geo.crs->name;
-  if (test.permutations > 0) text += ", " + std::to_string(test.permutations) + " permutations";
+  if (test.permutations > 0 && test.null == NullModel::concordance) {
+    text += ", " + std::to_string(test.permutations) + " replicates of the concordance null";
+  } else if (test.permutations > 0) {
+    text += ", " + std::to_string(test.permutations) + " permutations";
+  }
   return text;
 }
 
@@ -205,6 +209,9 @@ PermutationRecord permutation_record(const NullDistribution& null) {
   r.m = null.permutations;
   r.seed = null.seed;
   if (!null.strata.empty()) r.strata = null.strata;
+  r.null = null.null;
+  r.blocks = null.blocks;
+  r.block_bp = null.block_bp;
   r.generator = null.generator;
   r.global_p = null.global_p;
   r.alpha = null.alpha;
@@ -277,7 +284,9 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   analysis.support_surfaces = o.support_surfaces;
   analysis.distance_scale = o.distance_scale;
   note_missing_traits(o.samples, samples);
-  const PermutationOptions& test = o.permutation;
+  PermutationOptions test = o.permutation;
+  if (test.permutations > 0) test.null = chosen_null(test, analysis);
+  if (test.block_bp > 0) test.locus_blocks = blocks_by_position(samples, test.block_bp);
   double reading = lap();
   const std::optional<KernelChoice> choice = settle_kernel(o, samples, analysis, session);
   const double kernel_search = lap();
@@ -291,9 +300,9 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   // Everything read: the rest of the run's memory is planned, and a run that
   // would not fit is refused before it computes.
   MemoryPlan memory = plan_from_here();
-  plan_computing(inputs, analysis, test.permutations, o.threads, memory);
+  plan_computing(inputs, analysis, test, o.threads, memory);
   plan_writers(o.output, grid, mask, o.threads, memory);
-  if (session.size() > 1 && test.permutations > 0) {
+  if (session.size() > 1 && test.permutations > 0 && test.null == NullModel::free) {
     // Under mpirun the leader gathers every band's maxima of the M
     // permutations, and lays them end to end for the combination.
     const std::size_t bands = plan_test_bands(grid, mask, session.size(), o.threads).size();

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "analysis/kernel_request.hpp"
 #include "analysis/min_support.hpp"
@@ -79,6 +80,7 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   std::string neighbours;
   std::string cv_by;
   std::string seed;
+  std::string null_model;
   int cells = 0;
   double step = 0.0;
   double margin = 0.0;
@@ -141,7 +143,17 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   auto* seed_option =
       app.add_option("--seed", seed, "seed of the permutations, 0 to 2^64 - 1 (default 1)");
   app.add_option("--strata", o.permutation.strata,
-                 "permute only within the groups of this column (region, year; not a data column)");
+                 "with --null free: permute only within the groups of this column (region, "
+                 "year; not a data column)");
+  app.add_option("--null", null_model,
+                 "what the test's replicates keep: concordance (each locus's own spatial "
+                 "pattern, only the alignment between loci broken; the default) or free "
+                 "(permuted individuals: no spatial structure at all)")
+      ->check(CLI::IsMember({"free", "concordance"}));
+  app.add_option("--null-block-bp", o.permutation.block_bp,
+                 "concordance null, VCF/BCF or PLINK input: loci of a chromosome less than D bp "
+                 "after their block's first locus form one block, moved together (linked loci)")
+      ->check(CLI::Range(1LL, std::numeric_limits<long long>::max()));
   auto* alpha_option =
       app.add_option("--alpha", o.permutation.alpha, "level of the map's outlines of q and p_fwer")
           ->capture_default_str();
@@ -284,10 +296,25 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
     }
   }
   if (o.permutation.permutations == 0) {
-    if (seed_option->count() > 0 || !o.permutation.strata.empty() || alpha_option->count() > 0) {
-      return fail(
-          "--seed, --strata and --alpha apply to a permutation test: give --permutations M");
+    if (seed_option->count() > 0 || !o.permutation.strata.empty() || alpha_option->count() > 0 ||
+        !null_model.empty() || o.permutation.block_bp > 0) {
+      return fail("--seed, --strata, --alpha, --null and --null-block-bp apply to a permutation "
+                  "test: give --permutations M");
     }
+  }
+  if (!null_model.empty()) {
+    o.permutation.null = null_model == "free" ? NullModel::free : NullModel::concordance;
+  }
+  if (o.permutation.block_bp > 0 && o.permutation.null == NullModel::free) {
+    return fail("--null-block-bp groups loci for the concordance null, not for --null free");
+  }
+  if (o.permutation.block_bp > 0 && o.format != InputFormat::vcf &&
+      o.format != InputFormat::plink) {
+    return fail("--null-block-bp groups loci by their positions: give a VCF/BCF or PLINK file");
+  }
+  if (!o.permutation.strata.empty() && o.permutation.null != NullModel::free) {
+    return fail("--strata restricts the free permutation: give --null free with it (the "
+                "concordance null, the default, keeps each locus's own spatial pattern)");
   }
   if (!(o.permutation.alpha > 0.0 && o.permutation.alpha < 1.0)) {
     return fail("--alpha must be a number between 0 and 1");

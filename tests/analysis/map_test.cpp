@@ -13,6 +13,7 @@
 
 #include "analysis/scene.hpp"
 #include "support/bits.hpp"
+#include "support/brute_slopes.hpp"
 #include "support/kernel_paths.hpp"
 #include "zonaris.h"
 #include "zonaris_analysis.h"
@@ -222,47 +223,17 @@ TEST(Map, EveryKernelPathAndBlockSizeGivesTheSameBytes) {
   }
 }
 
-// The noise scale of a cell refitted plainly in long double: the Gaussian
-// weights, the slope rows of (X'WX)^-1 X'W by the adjugate, and per variable
-// its observed individuals and sample sd, from the definition.
+// The noise scale of a cell from its brute-force slope rows and, per
+// variable, its observed individuals and sample sd, from the definition.
 long double brute_noise_scale(const DriverCase& in, const Driver& d, int i, int j) {
   const Scene& s = in.s;
   const Inputs& lib = in.library_in;
   const int n = s.n_ind;
-  const double gx = s.grid_x[static_cast<std::size_t>(i)];
-  const double gy = s.grid_y[static_cast<std::size_t>(j)];
-  double* w = calc_W(s.coords.data(), &n, &gx, &gy, &s.bandwidth);
-  long double m[3][3] = {};
-  std::vector<std::array<long double, 3>> x(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) {
-    const std::size_t u = static_cast<std::size_t>(k);
-    x[u] = {1.0L, static_cast<long double>(s.coords[u]) - gx,
-            static_cast<long double>(s.coords[u + static_cast<std::size_t>(n)]) - gy};
-    for (std::size_t a = 0; a < 3; ++a) {
-      for (std::size_t b = 0; b < 3; ++b) m[a][b] += w[k] * x[u][a] * x[u][b];
-    }
-  }
-  const auto minor = [&](int a, int b) {
-    const int a0 = a == 0 ? 1 : 0, a1 = a == 2 ? 1 : 2, b0 = b == 0 ? 1 : 0, b1 = b == 2 ? 1 : 2;
-    return m[a0][b0] * m[a1][b1] - m[a0][b1] * m[a1][b0];
-  };
-  const long double det = m[0][0] * minor(0, 0) - m[0][1] * minor(0, 1) + m[0][2] * minor(0, 2);
-  // Rows 1 and 2 of M^-1 (M symmetric), as cofactors over det.
-  long double inv[3][3];
-  for (int a = 0; a < 3; ++a) {
-    for (int b = 0; b < 3; ++b) inv[a][b] = ((a + b) % 2 == 0 ? 1 : -1) * minor(b, a) / det;
-  }
+  const std::vector<zonaris::test::SlopeRow> rows =
+      zonaris::test::brute_slope_rows(s.coords.data(), n, s.grid_x[static_cast<std::size_t>(i)],
+                                      s.grid_y[static_cast<std::size_t>(j)], s.bandwidth);
   std::vector<long double> q(static_cast<std::size_t>(n));  // r_x,k^2 + r_y,k^2
-  for (int k = 0; k < n; ++k) {
-    const std::size_t u = static_cast<std::size_t>(k);
-    long double rx = 0, ry = 0;
-    for (std::size_t b = 0; b < 3; ++b) {
-      rx += inv[1][b] * x[u][b];
-      ry += inv[2][b] * x[u][b];
-    }
-    q[u] = (rx * rx + ry * ry) * w[k] * w[k];
-  }
-  std::free(w);
+  for (std::size_t u = 0; u < q.size(); ++u) q[u] = rows[u].x * rows[u].x + rows[u].y * rows[u].y;
 
   long double scale = 0;
   // Adds sd(value) * sqrt(sum of q) over the individuals where `observed`.

@@ -24,7 +24,7 @@ def test_a_tested_map_has_a_colour_bar_a_legend_both_outlines_and_the_bandwidth(
     record = t.plot(groups=groups)
     record["axes"].figure.savefig(tmp_path / "map.png")
     assert (tmp_path / "map.png").stat().st_size > 0
-    assert "bandwidth 10" in record["title"] and "19 permutations" in record["title"]
+    assert "bandwidth 10" in record["title"] and "19 replicates of the concordance null" in record["title"]
     assert record["colour_bar"]["label"] == "studentised statistic z"
     values = t.layers["systemic"].significance["z"][t.status == 0]
     assert record["colour_bar"]["range"] == (values.min(), values.max())

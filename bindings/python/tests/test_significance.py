@@ -79,13 +79,46 @@ def test_permutation_surfaces(table):
 def test_strata_are_one_per_individual(table):
     with pytest.raises(ValueError, match="^strata: "):
         zonaris.permutation_test(table, kind="codominant", bandwidth=10, permutations=9,
-                                 strata=[1, 2, 3])
+                                 null="free", strata=[1, 2, 3])
     regions = np.where(table.x > 50, "east", "west")
     s = zonaris.permutation_test(table, kind="codominant", bandwidth=10, permutations=9,
-                                 strata=regions)
+                                 null="free", strata=regions)
     assert s.permutation["stratified"]
 
 
 def test_the_packages_version_is_the_librarys():
     from zonaris._analysis import version
     assert zonaris.__version__ == version()
+
+
+def test_the_concordance_null_is_the_default_and_the_free_null_is_the_free_permutation(table):
+    concordance = zonaris.permutation_test(table, kind="codominant", bandwidth=10,
+                                           permutations=19, cells=30, threads=1)
+    again = zonaris.permutation_test(table, kind="codominant", bandwidth=10, permutations=19,
+                                     cells=30, threads=4, null="concordance")
+    free = zonaris.permutation_test(table, kind="codominant", bandwidth=10, permutations=19,
+                                    cells=30, null="free")
+    assert concordance.permutation["null"] == "concordance"
+    assert concordance.permutation["generator"] == "splitmix64-torus-v1"
+    assert free.permutation["generator"] == "splitmix64-fisher-yates-v1"
+    assert "19 replicates of the concordance null" in concordance.summary()
+    for name in ("p", "p_fwer", "q", "z"):
+        values = concordance.layers["systemic"].significance[name]
+        assert np.array_equal(bits(values), bits(again.layers["systemic"].significance[name]))
+    assert not np.array_equal(bits(concordance.layers["systemic"].significance["z"]),
+                              bits(free.layers["systemic"].significance["z"]))
+    # One locus: the free null unless the concordance null is asked for.
+    one = zonaris.permutation_test(table, kind="codominant", bandwidth=10, permutations=9,
+                                   cells=10, locus="L1", allele="108")
+    assert one.permutation["null"] == "free"
+
+
+@pytest.mark.parametrize("arguments, message", [
+    (dict(null="smooth"), "^null: expected 'free' or 'concordance'"),
+    (dict(strata=[1] * 198), "^strata: restrict the free permutation only"),
+    (dict(null="concordance", locus="L1", allele="108"), "^null: the concordance null needs"),
+])
+def test_the_nulls_refusals(table, arguments, message):
+    with pytest.raises(ValueError, match=message):
+        zonaris.permutation_test(table, kind="codominant", bandwidth=10, permutations=9,
+                                 cells=10, **arguments)

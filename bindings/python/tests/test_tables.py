@@ -95,21 +95,21 @@ def test_strata_are_refused_as_on_the_command_line(table, labels, message):
     n = len(table)
     with pytest.raises(ValueError, match="^strata: .*" + message.replace("{n}", str(n))):
         zonaris.permutation_test(table, kind="codominant", ignore=["id"], bandwidth=10,
-                                 permutations=9, strata=labels(n))
+                                 permutations=9, null="free", strata=labels(n))
 
 
 def test_strata_may_name_a_column_which_leaves_the_data(table):
     table = table.assign(region=np.where(table.x > 50, "east", "west"))
     by_name = zonaris.permutation_test(table, kind="codominant", ignore=["id"], bandwidth=10,
-                                       permutations=19, strata="region")
+                                       permutations=19, null="free", strata="region")
     by_labels = zonaris.permutation_test(table.drop(columns="region"), kind="codominant",
                                          ignore=["id"], bandwidth=10, permutations=19,
-                                         strata=table.region.tolist())
+                                         null="free", strata=table.region.tolist())
     assert np.array_equal(by_name.layers["systemic"].significance["p"],
                           by_labels.layers["systemic"].significance["p"], equal_nan=True)
     with pytest.raises(ValueError, match="^strata: column 'region' is in columns"):
         zonaris.permutation_test(table, kind="codominant", columns=["L1", "region"],
-                                 bandwidth=10, permutations=9, strata="region")
+                                 bandwidth=10, permutations=9, null="free", strata="region")
 
 
 def test_standardised_traits_have_mean_zero_and_unit_deviation():

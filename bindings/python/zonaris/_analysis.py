@@ -132,7 +132,8 @@ class BandwidthChoice(_Sized):
 class PermutationOptions(_Sized):
     _initialiser = "zna_permutation_options_init"
     _fields_ = [("size", ctypes.c_size_t), ("permutations", ctypes.c_longlong),
-                ("seed", ctypes.c_uint64), ("strata", _I)]
+                ("seed", ctypes.c_uint64), ("strata", _I), ("null_model", ctypes.c_int),
+                ("locus_blocks", _I)]
 
 
 class PermutationOutputs(_Sized):

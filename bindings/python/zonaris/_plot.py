@@ -41,7 +41,8 @@ def _title(result, name):
     if result.crs:
         parts.append(result.crs)
     if result.permutation:
-        parts.append(f"{result.permutation['permutations']} permutations")
+        parts.append(f"{result.permutation['permutations']} replicates of the "
+                     f"{result.permutation['null']} null")
     return ", ".join(parts)
 
 

@@ -16,7 +16,8 @@ _NULL_MAXIMA = 65536
 
 
 def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float, str],
-                     permutations: int = 999, seed: int = 1, strata: Optional[Sequence] = None,
+                     permutations: int = 999, seed: int = 1, null: Optional[str] = None,
+                     strata: Optional[Sequence] = None,
                      trait=None, locus=None, allele=None, grid_x=None, grid_y=None,
                      cells: Optional[int] = None, step: Optional[float] = None,
                      margin: Optional[float] = None, mask="hull",
@@ -28,10 +29,15 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
                      standardise: bool = False,
                      crs: Optional[str] = None) -> Wombling:
     """The surfaces of wombling() with, for every cell that has a value, its
-    permutation p-value: whole individuals are permuted over the sampling
-    locations (freely, or within equal values of `strata`, one per
-    individual), `permutations` times, each permutation k derived from
-    (seed, k) alone. The first layer's significance holds p (per cell),
+    p-value against `permutations` replicates of a null, each replicate k
+    derived from (seed, k) alone. null="concordance" (the default, as on the
+    command line) asks whether the loci change together: each locus (or
+    trait) keeps its own map of noise-scaled magnitudes, moved on its own
+    around the grid in every replicate, and the statistic is their sum.
+    null="free" permutes whole individuals over the sampling locations
+    (freely, or within equal values of `strata`, one per individual), which
+    also flags isolation by distance. A single trait or locus is tested by
+    the free null unless null is given; strata need null="free". The first layer's significance holds p (per cell),
     p_fwer (family-wise, max-T over the tested cells), q
     (Benjamini-Hochberg) and z (each tested cell's studentised statistic,
     which zonaris-map's pictures colour); result.permutation holds global_p, the generator's
@@ -56,7 +62,9 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
     h, choice = _bandwidth(prepared, bandwidth, (trait, locus, allele), min_support, threads,
                            progress)
     m = a.integer("permutations", permutations, 1, 2**62)
-    options = an.PermutationOptions(permutations=m, seed=a.integer("seed", seed, 0, 2**64 - 1))
+    model = _null_model(null, trait is not None or locus is not None, strata is not None)
+    options = an.PermutationOptions(permutations=m, seed=a.integer("seed", seed, 0, 2**64 - 1),
+                                    null_model=_NULL_MODELS.index(model))
     keep = None
     if strata is not None:
         labels = np.asarray(strata, dtype=object)
@@ -83,16 +91,31 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
         an.analysis().zna_permutation_test, ctypes.byref(prepared.struct), ctypes.byref(grid),
         ctypes.byref(prepared.options(h)), ctypes.byref(options), ctypes.byref(run.options),
         ctypes.byref(surfaces), ctypes.byref(outputs), ctypes.byref(error))
-    an.raise_for(status, error, prepared.error_names)
+    an.raise_for(status, error, {**prepared.error_names, "null_model": "null"})
     result = prepared.result(out, h, choice, significance)
     result.crs = _crs(crs)
     result.permutation = {
         "permutations": m, "seed": int(options.seed), "global_p": outputs.global_p,
         "observed_maximum": outputs.observed_maximum, "tested_cells": outputs.tested_cells,
-        "generator": outputs.generator.decode() if outputs.generator else "",
+        "null": model, "generator": outputs.generator.decode() if outputs.generator else "",
         "null_maxima": maxima, "stratified": strata is not None,
         "monte_carlo": _monte_carlo(significance["p_fwer"], maxima, m)}
     return result
+
+
+_NULL_MODELS = ("free", "concordance")  # the library's ZNA_NULL_* values in order
+
+
+def _null_model(null, single, stratified):
+    """The null a test runs: the one given, else concordance (the command
+    line's default) unless one variable is tested."""
+    if null is not None and null not in _NULL_MODELS:
+        a.fail("null", f"expected 'free' or 'concordance', got {null!r}")
+    model = null or ("free" if single else "concordance")
+    if stratified and model != "free":
+        a.fail("strata", "restrict the free permutation only: give null='free' with them (the "
+                         "concordance null, the default, keeps each locus's own spatial pattern)")
+    return model
 
 
 def _monte_carlo(p_fwer, maxima, m, alpha=0.05):

@@ -80,8 +80,8 @@ class Wombling:
             p = self.permutation
             # No p falls below 1/(m+1): at that floor it is a bound, not an estimate.
             floor = p["global_p"] <= 1.0 / (p["permutations"] + 1.0)
-            lines.append(f"  {p['permutations']} permutations (seed {p['seed']}, "
-                         f"{p['generator']}): global p {'<= ' if floor else ''}"
+            lines.append(f"  {p['permutations']} replicates of the {p['null']} null (seed "
+                         f"{p['seed']}, {p['generator']}): global p {'<= ' if floor else ''}"
                          f"{p['global_p']:.4g}")
             mc = p.get("monte_carlo")
             if mc and mc["tested_cells"]:

@@ -1,7 +1,7 @@
 # permutation_test(): is a boundary real? p, p_fwer and q surfaces.
 
 permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, seed = 1L,
-                             strata = NULL, trait = NULL, locus = NULL, allele = NULL,
+                             null = NULL, strata = NULL, trait = NULL, locus = NULL, allele = NULL,
                              grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
                              mask = "hull", min_support = NULL, support = FALSE, threads = 0L,
                              crs = NULL, progress = interactive(), ...) {
@@ -25,6 +25,7 @@ permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, see
       seed >= 2^53) {
     .zn_fail("seed", "must be one whole number in 0 .. 2^53 - 1")
   }
+  model <- .zn_null_model(null, !is.null(trait) || !is.null(locus), !is.null(strata))
   codes <- NULL
   if (!is.null(strata)) {
     if (length(strata) != nrow(p$s$coords)) {
@@ -35,16 +36,36 @@ permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, see
   }
   out <- .Call(zn_permutation_test, p$samples, p$grid_x, p$grid_y, p$mask, as.integer(p$sel$selection),
                h$bandwidth, p$thresholds, p$threads, c(length(p$sel$names) == 2L, isTRUE(support)),
-               c(as.double(m), as.double(seed)), codes)
-  if (!is.null(out$argument)) .zn_library_error(out, p$names)
+               c(as.double(m), as.double(seed), match(model, .zn_null_models) - 1),
+               codes)
+  if (!is.null(out$argument)) .zn_library_error(out, c(p$names, null_model = "null"))
   out <- .zn_na_without_value(out)
   result <- .zn_result(p, out, h$bandwidth, h$choice, out[c("p", "p_fwer", "q", "z")])
-  result$permutation <- list(permutations = m, seed = seed, stratified = !is.null(strata),
+  result$permutation <- list(permutations = m, seed = seed, null = model,
+                             stratified = !is.null(strata),
                              global_p = out$global_p, observed_maximum = out$observed_maximum,
                              tested_cells = out$tested_cells, generator = out$generator,
                              null_maxima = out$null_maxima,
                              monte_carlo = .zn_monte_carlo(out$p_fwer, out$null_maxima, m))
   result
+}
+
+# The library's ZNA_NULL_* values in order.
+.zn_null_models <- c("free", "concordance")
+
+# The null a test runs: the one given, else concordance (zonaris-map's
+# default) unless one variable is tested.
+.zn_null_model <- function(null, single, stratified) {
+  if (!is.null(null) && !(is.character(null) && length(null) == 1L && null %in% .zn_null_models)) {
+    .zn_fail("null", "must be \"free\" or \"concordance\"")
+  }
+  model <- if (!is.null(null)) null else if (single) "free" else "concordance"
+  if (stratified && model != "free") {
+    .zn_fail("strata", paste("restrict the free permutation only: give null = \"free\" with them",
+                             "(the concordance null, the default, keeps each locus's own spatial",
+                             "pattern)"))
+  }
+  model
 }
 
 # The library's Monte Carlo error of the test at alpha, as zonaris-map's

@@ -48,7 +48,8 @@ print.zonaris_plot_record <- function(x, ...) {
 .zn_map_title <- function(x, name) {
   parts <- c(name, x$kind, paste("bandwidth", format(x$bandwidth, digits = 4)))
   if (!is.null(x$crs)) parts <- c(parts, x$crs)
-  if (!is.null(x$permutation)) parts <- c(parts, paste(x$permutation$permutations, "permutations"))
+  if (!is.null(x$permutation)) parts <- c(parts, paste(x$permutation$permutations, "replicates of the",
+                                                              x$permutation$null, "null"))
   paste(parts, collapse = ", ")
 }
 

@@ -135,8 +135,8 @@ print.zonaris_wombling <- function(x, ...) {
     p <- x$permutation
     # No p falls below 1/(m+1): at that floor it is a bound, not an estimate.
     floor <- p$global_p <= 1 / (p$permutations + 1)
-    cat(sprintf("  %d permutations (seed %s, %s): global p %s%s\n", p$permutations, format(p$seed),
-                p$generator, if (floor) "<= " else "", format(p$global_p, digits = 4)))
+    cat(sprintf("  %d replicates of the %s null (seed %s, %s): global p %s%s\n", p$permutations,
+                p$null, format(p$seed), p$generator, if (floor) "<= " else "", format(p$global_p, digits = 4)))
     mc <- p$monte_carlo
     if (!is.null(mc) && mc$tested_cells > 0) {
       cat(sprintf("  %s%% of the tested cells with p_fwer < %s%s; %d cells within two standard errors (%s) of alpha\n",

@@ -3,10 +3,11 @@
 \title{Permutation significance of boundaries}
 \description{
 The surfaces of \code{\link{wombling}} with, for every cell that has a value,
-its permutation p-values: whole individuals are permuted over the sampling
-locations (freely, or only among individuals of the same stratum)
-\code{permutations} times, permutation k derived from \code{(seed, k)} alone,
-so that the result is the same for any thread count. \code{p} is each cell's
+its p-values against \code{permutations} replicates of a null (see
+\code{null}: by default the concordance null, else whole individuals permuted
+over the sampling locations, freely or only among individuals of the same
+stratum), replicate k derived from \code{(seed, k)} alone, so that the result
+is the same for any thread count. \code{p} is each cell's
 own p-value, \code{p_fwer} the family-wise one (max-T over the tested cells),
 \code{q} the Benjamini-Hochberg q-value. Free permutation destroys every
 spatial structure, isolation by distance included: under isolation by distance
@@ -14,7 +15,7 @@ it flags boundaries everywhere; strata keep broad structure out of the null.
 }
 \usage{
 permutation_test(x, bandwidth, kind = NULL, permutations = 999L, seed = 1L,
-                 strata = NULL, trait = NULL, locus = NULL, allele = NULL,
+                 null = NULL, strata = NULL, trait = NULL, locus = NULL, allele = NULL,
                  grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
                  mask = "hull", min_support = NULL, support = FALSE, threads = 0L,
                  crs = NULL, progress = interactive(), ...)
@@ -25,7 +26,14 @@ permutation_test(x, bandwidth, kind = NULL, permutations = 999L, seed = 1L,
     \code{\link{wombling}}.}
   \item{permutations}{the number of permutations.}
   \item{seed}{the seed, a whole number below \eqn{2^{53}}.}
-  \item{strata}{\code{NULL}, one value per individual, or the name of a
+  \item{null}{\code{"concordance"} (the default, as \code{zonaris-map}'s, unless
+    one trait or locus is tested): is there a place where the loci change
+    together? Each locus or trait keeps its own map of noise-scaled magnitudes,
+    moved on its own around the grid in every replicate; isolation by distance,
+    which moves unlinked loci independently, is not flagged.
+    \code{"free"}: whole individuals permuted over the locations, which flags
+    any spatial structure, isolation by distance included.}
+  \item{strata}{with \code{null = "free"} only: \code{NULL}, one value per individual, or the name of a
     column of \code{x} (which then leaves the data, as \code{zonaris-map
     --strata} does): individuals are exchanged only among equal values, numbered
     in text order. A missing or empty label, and strata that give every
@@ -35,7 +43,8 @@ permutation_test(x, bandwidth, kind = NULL, permutations = 999L, seed = 1L,
 \code{p_fwer}, \code{q} and \code{z} (each tested cell's studentised
 statistic, which the pictures colour) matrices (\code{NA} where the status is not 0), and
 whose \code{permutation} element holds \code{global_p} (for a boundary
-anywhere), \code{observed_maximum}, \code{tested_cells}, \code{generator},
+anywhere), \code{observed_maximum}, \code{tested_cells}, \code{null},
+\code{generator},
 \code{null_maxima} (those of the first 65536 permutations at most),
 \code{monte_carlo} (at alpha 0.05: \code{se_at_alpha}, the standard error
 of a p_fwer at alpha; \code{cells_near_alpha}, the cells whose p_fwer lies

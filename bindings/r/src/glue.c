@@ -286,6 +286,7 @@ SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selec
   zna_permutation_options_defaults(&po);
   po.permutations = (long long)REAL(permutation)[0];
   po.seed = (uint64_t)REAL(permutation)[1];
+  po.null_model = (int)REAL(permutation)[2];
   po.strata = Rf_isNull(strata) ? NULL : INTEGER(strata);
 
   const char* names[] = {"magnitude",

@@ -175,6 +175,9 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
     // passes, the permuted data, the null's bookkeeping), free of what every
     // call costs whatever its permutations; scaled to M.
     e.permutations = test->permutations;
+    e.null = test->null == NullModel::concordance
+                 ? "concordance (" + std::to_string(null_blocks(*test, in.samples)) + " blocks)"
+                 : "free";
     const AnalysisInputs sample{in.samples, in.grid, mask, in.dist};
     const auto thread_seconds = [&](long long permutations) {
       PermutationOptions few = *test;
@@ -220,6 +223,7 @@ std::string describe(const Estimate& e, const Analysis& a) {
                    std::to_string(cells) + " cells");
   line("cells", std::to_string(e.admitted) + " admitted by the mask");
   line("permutations", std::to_string(e.permutations));
+  if (e.permutations > 0) line("null", e.null);
   line("threads", std::to_string(e.threads));
   line("peak memory", bytes_text(e.peak_bytes) + " (" + std::to_string(e.peak_bytes) +
                           " bytes; reading, mapping and writing)");

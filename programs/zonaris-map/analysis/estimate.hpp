@@ -21,6 +21,7 @@ struct Estimate {
   int n_y = 0;
   std::size_t admitted = 0;  // cells the mask admits: the cells computed
   long long permutations = 0;
+  std::string null;  // with permutations: the test's null, as the summary names it
   unsigned threads = 1;
   std::size_t peak_bytes = 0;       // the run's planned peak, writers included
   std::size_t available_bytes = 0;  // what the machine has free beyond what the run holds

@@ -179,8 +179,9 @@ MemoryPlan plan_from_here() {
   return plan;
 }
 
-void plan_computing(const AnalysisInputs& in, const Analysis& a, long long permutations,
+void plan_computing(const AnalysisInputs& in, const Analysis& a, const PermutationOptions& test,
                     unsigned threads, MemoryPlan& plan) {
+  const long long permutations = test.permutations;
   const Samples& s = in.samples;
   const std::size_t cells = in.grid.cells();
   const auto admitted = static_cast<std::size_t>(std::count(in.mask.begin(), in.mask.end(), 1.0));
@@ -222,6 +223,17 @@ void plan_computing(const AnalysisInputs& in, const Analysis& a, long long permu
     library = saturating_sum(library, saturating_product(test_workers, worker));
     library = saturating_sum(library, 10 * sizeof(double) * admitted);
     lowered_by = "fewer --threads, or " + lowered_by;
+  }
+  if (permutations > 0 && test.null == NullModel::concordance) {
+    // Each block's map of noise-scaled magnitudes at every tested cell, and
+    // a cell index per grid cell, for the whole test.
+    const auto blocks = static_cast<std::size_t>(null_blocks(test, s));
+    plan.lasting.push_back(
+        {"the concordance null's maps of " + std::to_string(blocks) + " blocks",
+         saturating_sum(saturating_product(sizeof(double), saturating_product(blocks, admitted)),
+                        sizeof(std::int32_t) * cells),
+         "fewer blocks (linked loci in one block: --null-block-bp, or --thin-bp), a coarser grid, "
+         "or --null free"});
   }
   plan.passing.push_back({"the analysis library's working memory", library, lowered_by});
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "analysis/significance.hpp"
 
 namespace zmap {
 
@@ -45,8 +46,9 @@ MemoryPlan plan_from_here();
 // The surfaces of the analysis (with --support, with the test's p, p_fwer
 // and q) and the library's working memory while it computes them (the
 // compact copy of the data, each thread's blocks and, with permutations,
-// each worker's tile of the test).
-void plan_computing(const AnalysisInputs& in, const Analysis& a, long long permutations,
+// each worker's tile of the test; with the concordance null, its blocks'
+// maps).
+void plan_computing(const AnalysisInputs& in, const Analysis& a, const PermutationOptions& test,
                     unsigned threads, MemoryPlan& plan);
 
 // Genotypes still to be read: two allele codes of 8 bytes per individual and

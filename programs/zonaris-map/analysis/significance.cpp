@@ -6,6 +6,7 @@
 
 #include "analysis/library_call.hpp"
 #include "errors.hpp"
+#include "notes.hpp"
 
 namespace zmap {
 
@@ -22,6 +23,8 @@ void record(const PermutationOptions& test, const zna_permutation_outputs& resul
   null.permutations = test.permutations;
   null.seed = test.seed;
   null.strata = test.strata;
+  null.null = null_name(test.null.value_or(NullModel::free));
+  null.block_bp = test.block_bp;
   null.generator = result.generator ? result.generator : "";
   null.alpha = test.alpha;
   null.tested_cells = result.tested_cells;
@@ -47,6 +50,8 @@ bool run_test(const AnalysisInputs& in, const Analysis& a, const PermutationOpti
   options.permutations = test.permutations;
   options.seed = test.seed;
   options.strata = strata ? strata->data() : nullptr;
+  options.null_model = test.null == NullModel::concordance ? ZNA_NULL_CONCORDANCE : ZNA_NULL_FREE;
+  options.locus_blocks = test.locus_blocks.empty() ? nullptr : test.locus_blocks.data();
 
   Surface& tested = out.front();
   const std::size_t cells = in.grid.cells();
@@ -76,6 +81,52 @@ bool run_test(const AnalysisInputs& in, const Analysis& a, const PermutationOpti
 
 }  // namespace
 
+const char* null_name(NullModel model) {
+  return model == NullModel::concordance ? "concordance" : "free";
+}
+
+NullModel chosen_null(const PermutationOptions& test, const Analysis& a) {
+  if (a.systemic) return test.null.value_or(NullModel::concordance);
+  if (test.null == NullModel::concordance) {
+    usage_error("--null concordance needs at least two loci, traits or blocks, and one variable "
+                "is mapped: give --null free, or map every variable");
+  }
+  if (!test.null) {
+    tell_note("one variable is tested: by the free null (the concordance null, the default, "
+              "needs at least two loci or traits)");
+  }
+  return NullModel::free;
+}
+
+std::vector<int> blocks_by_position(const Samples& s, long long block_bp) {
+  std::vector<int> blocks;
+  const Locus* first = nullptr;  // of the current block
+  for (const Locus& locus : s.loci) {
+    if (locus.chromosome.empty()) {
+      usage_error("--null-block-bp groups loci by their positions, and locus '" + locus.name +
+                  "' has none: give a VCF/BCF or PLINK file");
+    }
+    const bool same = first != nullptr && locus.chromosome == first->chromosome &&
+                      locus.position >= first->position &&
+                      locus.position - first->position < block_bp;
+    if (!same) first = &locus;
+    blocks.push_back(blocks.empty() ? 0 : blocks.back() + (same ? 0 : 1));
+  }
+  if (s.loci.empty()) {
+    usage_error("--null-block-bp groups loci by their positions: give a VCF/BCF or PLINK file");
+  }
+  if (blocks.back() < 1) {
+    usage_error("--null-block-bp " + std::to_string(block_bp) +
+                " puts every locus in one block, and the concordance null needs at least two: "
+                "give a smaller distance");
+  }
+  return blocks;
+}
+
+long long null_blocks(const PermutationOptions& test, const Samples& s) {
+  return test.locus_blocks.empty() ? s.variables() : test.locus_blocks.back() + 1;
+}
+
 std::vector<Surface> compute_with_test(const AnalysisInputs& in, const Analysis& a,
                                        const PermutationOptions& test,
                                        const std::vector<int>* strata, int tile_side,
@@ -88,6 +139,7 @@ std::vector<Surface> compute_with_test(const AnalysisInputs& in, const Analysis&
     nothing_to_test();
   }
   record(test, result, null);
+  if (test.null == NullModel::concordance) null.blocks = null_blocks(test, in.samples);
   return out;
 }
 

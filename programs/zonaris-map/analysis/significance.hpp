@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,18 +14,46 @@
 
 namespace zmap {
 
+// What the replicates of the test keep of the sample: nothing spatial (free
+// permutation of the individuals), or each locus's own spatial pattern, with
+// only the alignment between loci broken (the concordance null).
+enum class NullModel { free, concordance };
+const char* null_name(NullModel model);  // as --null and run.json name it
+
 struct PermutationOptions {
   long long permutations = 0;  // 0: no test
   std::uint64_t seed = 1;
   std::string strata;  // the column of the table; empty: free permutation
   double alpha = 0.05;
+  std::optional<NullModel> null;  // --null; unset: chosen_null decides
+  // --null-block-bp: loci of a chromosome less than this many bp after their
+  // block's first locus share its block; 0: each locus or trait a block.
+  long long block_bp = 0;
+  std::vector<int> locus_blocks;  // from block_bp: each locus's block, 0, 1, ...; else empty
 };
+
+// The null a test runs: --null, or by default the concordance null where the
+// analysis has two loci or traits or more and the free null (with a note)
+// for a single variable. Refuses --null concordance on a single variable.
+NullModel chosen_null(const PermutationOptions& test, const Analysis& a);
+
+// Each locus's block under --null-block-bp (test.block_bp > 0), from the
+// loci's positions, in locus order; refuses loci without positions and
+// blocks fewer than two.
+std::vector<int> blocks_by_position(const Samples& s, long long block_bp);
+
+// The concordance null's blocks: those of test.locus_blocks, or one per
+// locus or trait.
+long long null_blocks(const PermutationOptions& test, const Samples& s);
 
 // What the test found beyond the per-cell surfaces, for null.png and run.json.
 struct NullDistribution {
   long long permutations = 0;
   std::uint64_t seed = 0;
-  std::string strata;  // the column, empty when free
+  std::string strata;      // the column, empty when free
+  std::string null;        // null_name of the test's null
+  long long blocks = 0;    // the concordance null's blocks; 0 for the free null
+  long long block_bp = 0;  // --null-block-bp; 0 when not given
   std::string generator;
   double alpha = 0.05;
   long long tested_cells = 0;

@@ -88,7 +88,11 @@ std::vector<Surface> test_on_all_ranks(Session& session, const AnalysisInputs& i
                                        const std::vector<int>* strata, int tile_side,
                                        unsigned threads, const ProgressSink& progress,
                                        NullDistribution& null) {
-  if (session.alone()) {
+  // A band of the concordance null would need every other band's maps (a
+  // cell takes its replicates' values from anywhere on the grid), and its
+  // replicates are lookups, no remapping: the leader runs it whole on its
+  // threads, the same bytes as one process.
+  if (session.alone() || test.null == NullModel::concordance) {
     return compute_with_test(in, a, test, strata, tile_side, threads, progress, null);
   }
   TestedBands whole(in, a, test, plan_test_bands(in.grid, in.mask, session.size(), threads));

@@ -136,6 +136,8 @@ void GenotypeCoder::site(const SiteCalls& site) {
   Locus locus;
   locus.name = site.name;
   locus.first_code = next_code_;
+  locus.chromosome = site.chromosome;
+  locus.position = site.position;
   std::vector<int> code(n_labels, 0);
   for (std::size_t a = 0; a < n_labels; ++a) {
     if (counts_[a] == 0) continue;  // an allele no one carries has nothing to map

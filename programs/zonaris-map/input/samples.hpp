@@ -48,6 +48,10 @@ struct Locus {
   std::string name;
   std::vector<std::string> labels;  // allele labels; label a has code first_code + a
   int first_code = 1;
+  // Where on the genome, from a VCF/BCF or PLINK file: the chromosome and the
+  // 1-based position; an empty chromosome (tables, genepop) has none.
+  std::string chromosome;
+  long long position = 0;
 };
 
 // Doubles that a resize leaves unset, for a table that its reader fills

@@ -111,7 +111,16 @@ std::string significance(const PermutationRecord& t, const std::vector<Surface>&
   std::vector<std::pair<std::string, std::string>> rows{
       {"permutations", std::to_string(t.m)},
       {"seed", std::to_string(t.seed)},
-      {"strata", t.strata ? *t.strata : "none (free permutation)"},
+      {"null", t.null == "concordance"
+                   ? "concordance: each of " + std::to_string(t.blocks) +
+                         " blocks of loci keeps its own spatial pattern, moved on its own" +
+                         (t.block_bp > 0 ? " (loci less than " + std::to_string(t.block_bp) +
+                                               " bp after their block's first in one block)"
+                                         : std::string())
+                   : "free: individuals permuted over the locations"},
+      {"strata", t.strata           ? *t.strata
+                 : t.null == "free" ? "none (free permutation)"
+                                    : "none"},
       {"generator", t.generator},
       {"tested cells", std::to_string(t.tested_cells)},
       {"largest studentised statistic", format_number(t.observed_maximum)},

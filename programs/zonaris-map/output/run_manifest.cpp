@@ -93,6 +93,25 @@ void write_permutations(JsonWriter& w, const std::optional<PermutationRecord>& p
   write_optional(w, p->strata);
   w.key("generator");
   w.value(p->generator);
+  w.key("null");
+  w.begin_object();
+  w.key("name");
+  w.value(p->null);
+  w.key("generator");
+  w.value(p->generator);
+  w.key("blocks");
+  if (p->blocks > 0) {
+    w.value(static_cast<std::int64_t>(p->blocks));
+  } else {
+    w.null();
+  }
+  w.key("block_bp");
+  if (p->block_bp > 0) {
+    w.value(static_cast<std::int64_t>(p->block_bp));
+  } else {
+    w.null();
+  }
+  w.end_object();
   w.key("global_p");
   w.value(p->global_p);
   w.key("alpha");

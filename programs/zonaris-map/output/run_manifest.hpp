@@ -56,6 +56,9 @@ struct PermutationRecord {
   std::uint64_t seed = 0;
   std::optional<std::string> strata;  // the column; null for free permutation
   std::string generator;
+  std::string null;        // "free" or "concordance"
+  long long blocks = 0;    // the concordance null's blocks of loci; 0 for the free null
+  long long block_bp = 0;  // --null-block-bp; 0 when not given
   double global_p = 1.0;
   double alpha = 0.05;
   long long tested_cells = 0;

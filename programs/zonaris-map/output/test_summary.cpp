@@ -7,7 +7,10 @@
 namespace zmap {
 
 std::string test_summary(const PermutationRecord& t) {
-  std::string out = "permutation test, " + std::to_string(t.m) + " permutations: global p " +
+  const std::string replicates = t.null == "concordance" ? " replicates of the concordance null (" +
+                                                               std::to_string(t.blocks) + " blocks)"
+                                                         : " permutations";
+  std::string out = "permutation test, " + std::to_string(t.m) + replicates + ": global p " +
                     global_p_relation(t.global_p, t.m) +
                     (at_permutation_floor(t.global_p, t.m) ? " (the floor 1/(m+1))" : "") + "\n";
   if (!t.monte_carlo) return out;

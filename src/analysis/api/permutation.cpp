@@ -11,7 +11,9 @@
 #include "analysis/api/map.hpp"
 #include "analysis/api/permutation_outputs.hpp"
 #include "analysis/bandwidth/bandwidth.hpp"
+#include "analysis/permutation/concordance.hpp"
 #include "analysis/permutation/engine.hpp"
+#include "analysis/permutation/torus.hpp"
 
 namespace {
 
@@ -70,6 +72,11 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     require(out.p != nullptr, "p", "NULL");
     require(out.p_fwer != nullptr, "p_fwer", "NULL");
     require(out.q != nullptr, "q", "NULL");
+    const bool concordance = po.null_model == ZNA_NULL_CONCORDANCE;
+    require(concordance || po.null_model == ZNA_NULL_FREE, "null_model",
+            "must be ZNA_NULL_FREE or ZNA_NULL_CONCORDANCE");
+    require(!concordance || po.strata == nullptr, "strata",
+            "restrict the free permutation only: set null_model to ZNA_NULL_FREE");
     const long long maxima_count = analysis::api::maxima_asked(out, po.permutations);
 
     // The surfaces, checked and mapped as zna_map does; its progress would
@@ -124,7 +131,20 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     settings.maxima_count = maxima_count;
 
     permutation::Outcome outcome;
-    switch (permutation::run(d, shuffler, operators, family, settings, outcome)) {
+    permutation::Status status = permutation::Status::ok;
+    if (concordance) {
+      require(static_cast<unsigned long long>(cells) <= permutation::kTorusMaxCells, "grid",
+              "too many cells for the concordance null (at most 2^32 - 3)");
+      const std::vector<int> blocks = permutation::blocks_of_loci(d, po.locus_blocks);
+      analysis::run::Settings threads;
+      threads.threads = settings.threads;
+      const permutation::ConcordanceMaps fitted(d, operators, family, blocks, threads);
+      const permutation::ConcordanceNull null(fitted, family, g.n_x, g.n_y, po.seed);
+      status = permutation::run(null, family, settings, outcome);
+    } else {
+      status = permutation::run(d, shuffler, operators, family, settings, outcome);
+    }
+    switch (status) {
       case permutation::Status::ok: break;
       case permutation::Status::cancelled:
         throw Refusal(ZNA_ERR_CANCELLED, "progress", "cancelled by the progress callback");
@@ -135,14 +155,18 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     std::vector<long long> tested(family.size());
     for (std::size_t e = 0; e < family.size(); ++e) {
       const long long c = family[e].i + static_cast<long long>(g.n_x) * family[e].j;
-      // The engine's own observed value must be the map's, bit for bit: the
-      // permutations are compared with it.
-      if (std::memcmp(&outcome.observed[e], &maps.magnitude[c], sizeof(double)) != 0) {
+      // The free test's observed value must be the map's, bit for bit: the
+      // permutations are compared with it. The concordance null tests the
+      // sum of the loci's noise-scaled magnitudes instead.
+      if (!concordance &&
+          std::memcmp(&outcome.observed[e], &maps.magnitude[c], sizeof(double)) != 0) {
         throw Refusal(ZNA_ERR_INTERNAL, "", "the permutation statistic differs from the map", c);
       }
       tested[e] = c;
     }
-    analysis::api::write_outcome(outcome, tested, out, outputs);
+    analysis::api::write_outcome(
+        outcome, tested,
+        concordance ? permutation::kTorusGeneratorName : permutation::kGeneratorName, out, outputs);
   });
 }
 

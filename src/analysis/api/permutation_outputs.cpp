@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "analysis/api/boundary.hpp"
-#include "analysis/permutation/generator.hpp"
 
 namespace zonaris::analysis::api {
 
@@ -17,7 +16,8 @@ long long maxima_asked(const zna_permutation_outputs& out, long long m) {
 }
 
 void write_outcome(const permutation::Outcome& outcome, const std::vector<long long>& cells,
-                   zna_permutation_outputs& out, zna_permutation_outputs* caller) {
+                   const char* generator, zna_permutation_outputs& out,
+                   zna_permutation_outputs* caller) {
   for (std::size_t e = 0; e < cells.size(); ++e) {
     const long long c = cells[e];
     out.p[c] = outcome.p[e];
@@ -28,7 +28,7 @@ void write_outcome(const permutation::Outcome& outcome, const std::vector<long l
   out.observed_maximum = outcome.observed_maximum;
   out.global_p = outcome.global_p;
   out.tested_cells = static_cast<long long>(cells.size());
-  out.generator = permutation::kGeneratorName;
+  out.generator = generator;
   // Only the fields that fit in the caller's struct are written back.
   const std::size_t caller_size = caller->size;
   out.size = caller_size;

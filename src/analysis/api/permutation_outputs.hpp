@@ -17,10 +17,12 @@ long long maxima_asked(const zna_permutation_outputs& out, long long m);
 
 // Writes each tested cell's p, p_fwer, q (and studentised statistic, if
 // asked for) at its grid index cells[e] and the family's scalars into `out`,
-// then the fields of `out` that fit in the caller's struct into `caller`. The outcome's `observed`
-// is not read; cells not tested keep what `out`'s arrays hold.
+// and the name of the null's generator, then the fields of `out` that fit in
+// the caller's struct into `caller`. The outcome's `observed` is not read;
+// cells not tested keep what `out`'s arrays hold.
 void write_outcome(const permutation::Outcome& outcome, const std::vector<long long>& cells,
-                   zna_permutation_outputs& out, zna_permutation_outputs* caller);
+                   const char* generator, zna_permutation_outputs& out,
+                   zna_permutation_outputs* caller);
 
 }  // namespace zonaris::analysis::api
 

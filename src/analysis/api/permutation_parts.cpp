@@ -101,7 +101,8 @@ int zna_permutation_combine(const zna_permutation_parts* parts, zna_permutation_
     outcome.q = std::move(adjusted.q);
     outcome.observed_maximum = adjusted.observed_maximum;
     outcome.global_p = adjusted.global_p;
-    zonaris::analysis::api::write_outcome(outcome, family, out, outputs);
+    zonaris::analysis::api::write_outcome(
+        outcome, family, zonaris::analysis::permutation::kGeneratorName, out, outputs);
   });
 }
 

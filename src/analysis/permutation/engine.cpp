@@ -10,15 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <numeric>
 #include <system_error>
 #include <thread>
 #include <utility>
 
-#include "analysis/permutation/evaluator.hpp"
+#include "analysis/permutation/free_permutation.hpp"
 #include "analysis/permutation/null_distribution.hpp"
-#include "analysis/permutation/terms.hpp"
-#include "blocks/blocks.hpp"
 
 namespace zonaris::analysis::permutation {
 
@@ -50,10 +47,8 @@ struct Batch {
 
 class Run {
  public:
-  Run(const Description& analysis, const Shuffler& shuffler, const OperatorSource& operators,
-      const std::vector<Cell>& family, const Settings& settings)
-      : kernels_(blocks::kernels()), shuffler_(shuffler), operators_(operators), family_(family),
-        settings_(settings), terms_(analysis, settings.term_budget), cells_(family.size()),
+  Run(const ReplicateSource& source, const std::vector<Cell>& family, const Settings& settings)
+      : source_(source), family_(family), settings_(settings), cells_(family.size()),
         tile_(tile_size()), tiles_((family.size() + tile_ - 1) / tile_),
         keeps_(settings.permutations <= kBatch && kept_bytes(tile_) <= settings.statistic_bytes),
         workers_(static_cast<std::size_t>(std::max<long long>(
@@ -74,22 +69,16 @@ class Run {
   // reports progress; each worker's maxima of the batch end in `maxima`.
   Status run_batch(const Batch& batch, std::vector<std::vector<double>>& maxima);
   void work(const Batch& batch, std::vector<double>& maxima) noexcept;
-  void tile(std::size_t t, const Batch& batch, TileOperators& operators, Evaluator& evaluator,
-            std::vector<int>& source, std::vector<double>& statistic, std::vector<double>& kept,
-            std::vector<double>& maxima);
-  void first_pass(std::size_t first, std::size_t count, TileOperators& operators,
-                  Evaluator& evaluator, std::vector<int>& source, std::vector<double>& statistic,
-                  std::vector<double>& kept);
+  void tile(std::size_t t, const Batch& batch, TileReplicates& replicates,
+            std::vector<double>& statistic, std::vector<double>& kept, std::vector<double>& maxima);
+  void first_pass(std::size_t first, std::size_t count, TileReplicates& replicates,
+                  std::vector<double>& statistic, std::vector<double>& kept);
   bool stopped() const noexcept { return stop_.load(std::memory_order_relaxed); }
   void fail(Status status) noexcept;
 
-  // One set of kernels for the whole run, chosen once.
-  const blocks::Kernels& kernels_;
-  const Shuffler& shuffler_;
-  const OperatorSource& operators_;
+  const ReplicateSource& source_;
   const std::vector<Cell>& family_;
   const Settings& settings_;
-  const Terms terms_;
   PerCell cells_;
   const std::size_t tile_;
   const std::size_t tiles_;
@@ -111,7 +100,7 @@ class Run {
 std::size_t Run::tile_size() const noexcept {
   constexpr std::size_t C = kTileStep;
   if (settings_.tile_cells > 0) return static_cast<std::size_t>(settings_.tile_cells);
-  const std::size_t per_cell = 2 * sizeof(double) * std::max<std::size_t>(terms_.n_ind(), 1);
+  const std::size_t per_cell = std::max<std::size_t>(source_.bytes_per_cell(), 1);
   const std::size_t by_memory = std::max(C, settings_.operator_bytes / per_cell / C * C);
   const auto threads = static_cast<std::size_t>(std::max(settings_.threads, 1));
   const std::size_t balanced = (family_.size() + threads - 1) / threads;
@@ -132,13 +121,10 @@ void Run::fail(Status status) noexcept {
 
 // The observed statistic and the first pass over all m permutations: the
 // exceedances and moments of the cells first..first + count.
-void Run::first_pass(std::size_t first, std::size_t count, TileOperators& operators,
-                     Evaluator& evaluator, std::vector<int>& source, std::vector<double>& statistic,
-                     std::vector<double>& kept) {
-  // The observed statistic: the same sums on the unpermuted sample.
-  std::iota(source.begin(), source.end(), 0);
+void Run::first_pass(std::size_t first, std::size_t count, TileReplicates& replicates,
+                     std::vector<double>& statistic, std::vector<double>& kept) {
   double* observed = cells_.observed.data() + first;
-  evaluator.evaluate(operators, source.data(), observed);
+  replicates.observed(observed);
 
   const long long m = settings_.permutations;
   const auto done = static_cast<long long>(count);
@@ -146,8 +132,7 @@ void Run::first_pass(std::size_t first, std::size_t count, TileOperators& operat
   long long* exceedances = cells_.exceedances.data() + first;
   for (long long k = 1; k <= m; ++k) {
     if (stopped()) return;
-    shuffler_.permutation(settings_.seed, static_cast<std::uint64_t>(k), source.data());
-    evaluator.evaluate(operators, source.data(), statistic.data());
+    replicates.replicate(static_cast<std::uint64_t>(k), statistic.data());
     for (std::size_t e = 0; e < count; ++e) {
       if (statistic[e] >= observed[e]) ++exceedances[e];
       moments[e].add(statistic[e]);
@@ -167,15 +152,13 @@ void Run::first_pass(std::size_t first, std::size_t count, TileOperators& operat
   }
 }
 
-void Run::tile(std::size_t index, const Batch& batch, TileOperators& operators,
-               Evaluator& evaluator, std::vector<int>& source, std::vector<double>& statistic,
-               std::vector<double>& kept, std::vector<double>& maxima) {
+void Run::tile(std::size_t index, const Batch& batch, TileReplicates& replicates,
+               std::vector<double>& statistic, std::vector<double>& kept,
+               std::vector<double>& maxima) {
   const std::size_t first = index * tile_;
   const std::size_t count = std::min(tile_, family_.size() - first);
-  if (operators.build(operators_, family_.data() + first, count, kernels_) != 0)
-    throw std::bad_alloc();
-  if (batch.with_first_pass)
-    first_pass(first, count, operators, evaluator, source, statistic, kept);
+  replicates.start(first, count);
+  if (batch.with_first_pass) first_pass(first, count, replicates, statistic, kept);
 
   // Second pass: the batch's permutations again, now studentised, kept or
   // regenerated.
@@ -188,8 +171,7 @@ void Run::tile(std::size_t index, const Batch& batch, TileOperators& operators,
     if (keeps_) {
       values = kept.data() + count * static_cast<std::size_t>(k - 1);
     } else {
-      shuffler_.permutation(settings_.seed, static_cast<std::uint64_t>(k), source.data());
-      evaluator.evaluate(operators, source.data(), statistic.data());
+      replicates.replicate(static_cast<std::uint64_t>(k), statistic.data());
     }
     double& maximum = maxima[static_cast<std::size_t>(k - batch.first)];
     for (std::size_t e = 0; e < count; ++e) {
@@ -202,13 +184,11 @@ void Run::tile(std::size_t index, const Batch& batch, TileOperators& operators,
 
 void Run::work(const Batch& batch, std::vector<double>& maxima) noexcept {
   try {
-    TileOperators operators;
-    Evaluator evaluator(terms_, kernels_);
-    std::vector<int> source(terms_.n_ind());
+    const std::unique_ptr<TileReplicates> replicates = source_.worker();
     std::vector<double> statistic(tile_);
     std::vector<double> kept(keeps_ ? kept_bytes(tile_) / sizeof(double) : 0);
     for (std::size_t t = next_tile_++; t < tiles_ && !stopped(); t = next_tile_++) {
-      tile(t, batch, operators, evaluator, source, statistic, kept, maxima);
+      tile(t, batch, *replicates, statistic, kept, maxima);
     }
   } catch (const std::bad_alloc&) {
     fail(Status::no_memory);
@@ -298,10 +278,17 @@ Status Run::execute(Outcome& outcome) {
 
 }  // namespace
 
+Status run(const ReplicateSource& source, const std::vector<Cell>& family, const Settings& settings,
+           Outcome& outcome) {
+  Run state(source, family, settings);
+  return state.execute(outcome);
+}
+
 Status run(const Description& analysis, const Shuffler& shuffler, const OperatorSource& operators,
            const std::vector<Cell>& family, const Settings& settings, Outcome& outcome) {
-  Run state(analysis, shuffler, operators, family, settings);
-  return state.execute(outcome);
+  const FreePermutation source(analysis, shuffler, operators, family, settings.seed,
+                               settings.term_budget);
+  return run(source, family, settings, outcome);
 }
 
 }  // namespace zonaris::analysis::permutation

@@ -3,8 +3,11 @@
 // maxima of the studentised statistic over the same permutations), and the
 // p-values that follow.
 //
-// Work is split into tiles of consecutive cells; a worker takes a whole tile,
-// builds its operators once and runs both passes over it. The second pass
+// Work is split into tiles of consecutive cells; a worker takes a whole tile
+// and runs both passes over it, its statistics taken from a replicate source
+// (replicates.hpp: the free permutation builds the tile's operators once and
+// evaluates each permutation over them; the concordance null looks up each
+// block's displaced map). The second pass
 // goes over the permutations in batches of kBatch: all tiles give their
 // maxima of one batch, the maximum over the workers of each permutation then
 // counts for every cell at or below it (FamilyCounts), and the next batch
@@ -38,6 +41,7 @@
 #include "analysis/description.hpp"
 #include "analysis/permutation/generator.hpp"
 #include "analysis/permutation/operators.hpp"
+#include "analysis/permutation/replicates.hpp"
 
 namespace zonaris::analysis::permutation {
 
@@ -81,8 +85,12 @@ struct Outcome {
 
 enum class Status { ok, cancelled, no_memory, no_threads };
 
-// family: the cells tested (admitted, supported, finite), each once.
-// Progress counts permutation passes: total 2m.
+// family: the cells tested (admitted, supported, finite), each once, those
+// the source's tiles index. Progress counts permutation passes: total 2m.
+Status run(const ReplicateSource& source, const std::vector<Cell>& family, const Settings& settings,
+           Outcome& outcome);
+
+// The free (or stratified) permutation of the individuals.
 Status run(const Description& analysis, const Shuffler& shuffler, const OperatorSource& operators,
            const std::vector<Cell>& family, const Settings& settings, Outcome& outcome);
 

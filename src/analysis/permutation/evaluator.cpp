@@ -17,29 +17,38 @@ Evaluator::Evaluator(const Terms& terms, const blocks::Kernels& kernels)
   }
 }
 
-void Evaluator::skipping_missing(const double* block, std::size_t lanes, std::size_t first,
-                                 const int* source, double* sum) const noexcept {
+double Evaluator::missing_magnitude(const double* block, std::size_t lanes, std::size_t v,
+                                    std::size_t c, const int* source) const noexcept {
   const std::size_t n = terms_.n_ind();
   const std::size_t row = 2 * lanes;
-  for (std::size_t v = first; v < first + chunk_.variables; ++v) {
-    for (std::size_t c = 0; c < lanes; ++c) {
-      double x = 0.0;
-      double y = 0.0;
-      for (std::size_t k = 0; k < n; ++k) {
-        const double z = terms_.raw(v, static_cast<std::size_t>(source[k]));
-        if (z == -1.0) continue;
-        x += block[row * k + 2 * c] * z;
-        y += block[row * k + 2 * c + 1] * z;
-      }
-      sum[c] += regression::magnitude(x, y);
-    }
+  double x = 0.0;
+  double y = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double z = terms_.raw(v, static_cast<std::size_t>(source[k]));
+    if (z == -1.0) continue;
+    x += block[row * k + 2 * c] * z;
+    y += block[row * k + 2 * c + 1] * z;
   }
+  return regression::magnitude(x, y);
+}
+
+bool Evaluator::kernel_rows(const TileOperators& tile, std::size_t b) {
+  const double* block = tile.block(b);
+  const auto n = static_cast<long>(terms_.n_ind());
+  if (terms_.dense()) {
+    if (!tile.finite(b)) return false;
+    kernels_.traits(block, n, chunk_.values.data(), static_cast<long>(chunk_.variables),
+                    out_.get());
+  } else {
+    kernels_.alleles(block, n, chunk_.loci.data(), static_cast<long>(chunk_.loci.size()),
+                     out_.get(), cursors_.data());
+  }
+  return true;
 }
 
 void Evaluator::evaluate(const TileOperators& tile, const int* source, double* statistic) {
   const std::size_t lanes = tile.lanes();
   const std::size_t row = 2 * lanes;
-  const std::size_t n = terms_.n_ind();
   const double* out = out_.get();
   const auto magnitude = [&](std::size_t v, std::size_t c) {
     return regression::magnitude(out[row * v + 2 * c], out[row * v + 2 * c + 1]);
@@ -50,18 +59,13 @@ void Evaluator::evaluate(const TileOperators& tile, const int* source, double* s
     terms_.build(q, source, chunk_);
     const std::size_t variables = chunk_.variables;
     for (std::size_t b = 0; b < tile.blocks(); ++b) {
-      const double* block = tile.block(b);
       double* sum = sums_.data() + b * lanes;
-      if (terms_.dense()) {
-        if (!tile.finite(b)) {
-          skipping_missing(block, lanes, terms_.first_variable(q), source, sum);
-          continue;
+      if (!kernel_rows(tile, b)) {
+        for (std::size_t v = terms_.first_variable(q); v < terms_.first_variable(q + 1); ++v) {
+          for (std::size_t c = 0; c < lanes; ++c)
+            sum[c] += missing_magnitude(tile.block(b), lanes, v, c, source);
         }
-        kernels_.traits(block, static_cast<long>(n), chunk_.values.data(),
-                        static_cast<long>(variables), out_.get());
-      } else {
-        kernels_.alleles(block, static_cast<long>(n), chunk_.loci.data(),
-                         static_cast<long>(chunk_.loci.size()), out_.get(), cursors_.data());
+        continue;
       }
       // Variable v of the chunk is row v of the kernels' output.
       if (terms_.combine() == Combine::sum) {
@@ -81,6 +85,29 @@ void Evaluator::evaluate(const TileOperators& tile, const int* source, double* s
   const std::size_t per_block = tile.per_block();
   for (std::size_t e = 0; e < tile.cells(); ++e)
     statistic[e] = sums_[(e / per_block) * lanes + e % per_block];
+}
+
+void Evaluator::magnitudes(const TileOperators& tile, const int* source, double* out) {
+  const std::size_t lanes = tile.lanes();
+  const std::size_t row = 2 * lanes;
+  const std::size_t per_block = tile.per_block();
+  const std::size_t cells = tile.cells();
+  const double* rows = out_.get();
+  for (std::size_t q = 0; q < terms_.chunks(); ++q) {
+    terms_.build(q, source, chunk_);
+    const std::size_t first = terms_.first_variable(q);
+    for (std::size_t b = 0; b < tile.blocks(); ++b) {
+      const bool listed = kernel_rows(tile, b);
+      for (std::size_t c = 0; c < per_block && b * per_block + c < cells; ++c) {
+        const std::size_t e = b * per_block + c;
+        for (std::size_t v = 0; v < chunk_.variables; ++v) {
+          out[(first + v) * cells + e] =
+              listed ? regression::magnitude(rows[row * v + 2 * c], rows[row * v + 2 * c + 1])
+                     : missing_magnitude(tile.block(b), lanes, first + v, c, source);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace zonaris::analysis::permutation

@@ -24,12 +24,19 @@ class Evaluator {
   // permutation `source` (source[location] = individual).
   void evaluate(const TileOperators& tile, const int* source, double* statistic);
 
+  // Each variable's magnitude on its own, at [v * tile.cells() + e], under
+  // the permutation `source`: what the concordance null adds up per locus.
+  void magnitudes(const TileOperators& tile, const int* source, double* out);
+
  private:
-  // Traits over a block with a non-finite operator entry, which the kernels
-  // cannot take: each cell's sums skip the missing values, as the drivers'
-  // cell-by-cell summary does.
-  void skipping_missing(const double* block, std::size_t lanes, std::size_t first,
-                        const int* source, double* sum) const noexcept;
+  // The kernels' rows of the chunk just built over block b into out_; false
+  // for traits over a block with a non-finite operator entry, which the
+  // kernels cannot take (missing_magnitude then gives each cell's value).
+  bool kernel_rows(const TileOperators& tile, std::size_t b);
+  // Trait v at lane c of such a block: the sums skip the missing values, as
+  // the drivers' cell-by-cell summary does.
+  double missing_magnitude(const double* block, std::size_t lanes, std::size_t v, std::size_t c,
+                           const int* source) const noexcept;
 
   const Terms& terms_;
   const blocks::Kernels& kernels_;

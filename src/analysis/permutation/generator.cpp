@@ -49,6 +49,12 @@ std::uint32_t uniform_below(std::uint64_t seed, std::uint64_t k, std::uint32_t i
   return below(key(seed, k), i, bound);
 }
 
+std::uint64_t replicate_key(std::uint64_t seed, std::uint64_t k) noexcept { return key(seed, k); }
+
+std::uint32_t below_key(std::uint64_t key_k, std::uint32_t i, std::uint32_t bound) noexcept {
+  return below(key_k, i, bound);
+}
+
 Shuffler::Shuffler(int n_ind) : members_(static_cast<std::size_t>(std::max(n_ind, 0))) {
   std::iota(members_.begin(), members_.end(), 0);
   starts_ = {0, members_.size()};

@@ -26,6 +26,12 @@ std::uint64_t draw(std::uint64_t seed, std::uint64_t k, std::uint32_t i, std::ui
 std::uint32_t uniform_below(std::uint64_t seed, std::uint64_t k, std::uint32_t i,
                             std::uint32_t bound) noexcept;
 
+// The two steps of uniform_below, for generators that key their draws
+// further (the concordance null's per block): key(k) = mix(mix(seed) + k),
+// and a uniform integer in [0, bound) from the draws mix(key + t 2^32 + i).
+std::uint64_t replicate_key(std::uint64_t seed, std::uint64_t k) noexcept;
+std::uint32_t below_key(std::uint64_t key, std::uint32_t i, std::uint32_t bound) noexcept;
+
 // The exchangeable groups of individuals, fixed for a whole run.
 class Shuffler {
  public:

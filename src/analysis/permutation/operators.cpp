@@ -89,4 +89,12 @@ int TileOperators::build(const OperatorSource& source, const Cell* cells, std::s
   return 0;
 }
 
+void TileOperators::cell(std::size_t e, std::size_t n_ind, double* out) const noexcept {
+  const double* from = block(e / per_block_) + 2 * (e % per_block_);
+  for (std::size_t k = 0; k < n_ind; ++k) {
+    out[2 * k] = from[2 * lanes_ * k];
+    out[2 * k + 1] = from[2 * lanes_ * k + 1];
+  }
+}
+
 }  // namespace zonaris::analysis::permutation

@@ -96,6 +96,9 @@ class TileOperators {
   const double* block(std::size_t b) const noexcept { return values_.get() + b * block_size_; }
   // Every entry of the block is finite.
   bool finite(std::size_t b) const noexcept { return finite_[b] != 0; }
+  // Cell e's 2 x n_ind operator read back from its block, laid out as
+  // OperatorSource::slopes writes it.
+  void cell(std::size_t e, std::size_t n_ind, double* out) const noexcept;
 
  private:
   std::size_t cells_ = 0;

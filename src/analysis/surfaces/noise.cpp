@@ -134,7 +134,7 @@ NoiseScale::NoiseScale(const Description& d) {
   }
 }
 
-double NoiseScale::operator()(const double* slopes, double* norms) const noexcept {
+void NoiseScale::norms(const double* slopes, double* norms) const noexcept {
   double everyone = 0.0;
   if (uses_everyone_) everyone = squares_of(everyone_, slopes);
   for (std::size_t s = 0; s < sets_.size(); ++s) {
@@ -144,11 +144,14 @@ double NoiseScale::operator()(const double* slopes, double* norms) const noexcep
     // individuals carry nearly all the weight.
     norms[s] = std::sqrt(set.missing ? std::max(everyone - listed, 0.0) : listed);
   }
+}
+
+double NoiseScale::operator()(const double* slopes, double* norms) const noexcept {
+  this->norms(slopes, norms);
   double scale = 0.0;
   for (std::size_t v = 0; v < sd_.size(); ++v) {
     if (sd_[v] == 0.0) continue;
-    const double term = sd_[v] * norms[set_of_[v]];
-    scale += term;
+    scale += term(v, norms);
   }
   return scale;
 }

@@ -30,7 +30,15 @@ class NoiseScale {
   // individuals observed for v); `norms` is scratch of sets() doubles.
   double operator()(const double* slopes, double* norms) const noexcept;
 
+  // The same per variable: `norms` filled for the cell's `slopes`, then
+  // variable v's term σ_v sqrt(‖r_x,v‖² + ‖r_y,v‖²) (0 where σ_v is 0).
+  void norms(const double* slopes, double* norms) const noexcept;
+  double term(std::size_t v, const double* norms) const noexcept {
+    return sd_[v] == 0.0 ? 0.0 : sd_[v] * norms[set_of_[v]];
+  }
+
   std::size_t sets() const noexcept { return sets_.size(); }
+  std::size_t variables() const noexcept { return sd_.size(); }
 
  private:
   struct Set {

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The permutation test: the same bytes on any thread count, p, p_fwer and q
-# showing the simulated boundary, strata from a table or a coordinates file,
-# its refusals, and Ctrl-C leaving no output.
+# The permutation test under the free null: the same bytes on any thread
+# count, p, p_fwer and q showing the simulated boundary, strata from a table
+# or a coordinates file, its refusals, and Ctrl-C leaving no output (the
+# concordance null, the default, is concordance.sh's).
 #   significance.sh PROGRAM EXAMPLES_DIR
 # shellcheck source-path=SCRIPTDIR source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-test=(--cells 25 --permutations 99 --seed 7)
+test=(--cells 25 --permutations 99 --seed 7 --null free)
 # Every output but run.json byte for byte the same on one thread in one
 # tile and on six threads in small ones.
 run one-thread "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --threads 1 --tile 1000 --out "$work/t1"
@@ -72,7 +73,7 @@ cmp -s "$work/strata/systemic.csv" "$work/vcf-strata/systemic.csv" || fail "VCF 
 # The adaptive kernel is tested too, with the same bytes on any thread count.
 for t in 1 4; do
   run "adaptive-$t" "$examples/codominant.csv" --kind codominant --ignore id --neighbours 19 --cells 15 \
-    --permutations 49 --threads "$t" --out "$work/adaptive-$t" --picture none
+    --permutations 49 --null free --threads "$t" --out "$work/adaptive-$t" --picture none
 done
 cmp -s "$work/adaptive-1/systemic.csv" "$work/adaptive-4/systemic.csv" || fail "adaptive: 1 and 4 threads differ"
 grep -q '"m": 49,' "$work/adaptive-1/run.json" || fail "adaptive: run.json lacks the test"
@@ -81,7 +82,7 @@ allele="$(first_allele)"
 run allele "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --locus L1 --allele "$allele" --out "$work/allele"
 head -1 "$work/allele/locus-L1-allele-$allele.csv" | grep -q ',p,p_fwer,q,z,noise_scaled$' || fail "single-variable CSV lacks p, p_fwer, q"
 # Too few permutations for any significance: said, not refused.
-run few "$examples/codominant.csv" "${codo[@]}" --cells 10 --permutations 9 --out "$work/few"
+run few "$examples/codominant.csv" "${codo[@]}" --cells 10 --permutations 9 --null free --out "$work/few"
 grep -qF "no cell can be significant" "$work/few.err" || fail "no note on 9 permutations: $(cat "$work/few.err")"
 printf 'x,y,t,g\n0,0,1,a\n1,0,2,\n0,1,3,b\n1,1,4,b\n' >"$work/gap.csv"
 while IFS='|' read -r name code message args; do
@@ -91,13 +92,13 @@ while IFS='|' read -r name code message args; do
   expect_error "$name" "$code" "$message" "${extra[@]}"
 done <<CASES
 # name             | code | message                                              | arguments
-seed-alone         | 2    | --seed, --strata and --alpha apply to a permutation test | $examples/codominant.csv ${codo[*]} --seed 3
+seed-alone         | 2    | --seed, --strata, --alpha, --null and --null-block-bp apply to a permutation test | $examples/codominant.csv ${codo[*]} --seed 3
 bad-alpha          | 2    | --alpha must be a number between 0 and 1              | $examples/codominant.csv ${codo[*]} --permutations 9 --alpha 1.5
 negative-seed      | 2    | --seed must be a whole number from 0 to 18446744073709551615 | $examples/codominant.csv ${codo[*]} --permutations 9 --seed -1
-strata-as-data     | 2    | --columns names the --strata column 'region'          | $work/regions.csv ${codo[*]} --permutations 9 --strata region --columns L1,region
-no-strata-column   | 3    | no column 'zone' for the permutation strata           | $examples/codominant.csv ${codo[*]} --permutations 9 --strata zone
-missing-stratum    | 3    | gap.csv:3: column 'g' (4): the stratum is missing     | $work/gap.csv --kind quantitative --bandwidth 1 --permutations 9 --strata g
-singleton-strata   | 3    | gives every individual a stratum of its own           | $examples/codominant.csv --kind codominant --bandwidth 10 --columns L1 --permutations 9 --strata id
+strata-as-data     | 2    | --columns names the --strata column 'region'          | $work/regions.csv ${codo[*]} --permutations 9 --null free --strata region --columns L1,region
+no-strata-column   | 3    | no column 'zone' for the permutation strata           | $examples/codominant.csv ${codo[*]} --permutations 9 --null free --strata zone
+missing-stratum    | 3    | gap.csv:3: column 'g' (4): the stratum is missing     | $work/gap.csv --kind quantitative --bandwidth 1 --permutations 9 --null free --strata g
+singleton-strata   | 3    | gives every individual a stratum of its own           | $examples/codominant.csv --kind codominant --bandwidth 10 --columns L1 --permutations 9 --null free --strata id
 CASES
 # Ctrl-C during the permutations stops the run and leaves no output.
 env --default-signal=INT "$program" "$examples/codominant.csv" "${codo[@]}" --permutations 1000000 \

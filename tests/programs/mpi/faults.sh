@@ -53,6 +53,6 @@ count="$(grep -c 'missing.csv: cannot open' "$work/missing.out")"
 # Runs long enough to be under way when one of their ranks is killed: in
 # the map's job and in the permutation test's.
 killed_rank map "$examples/codominant.csv" "${codo[@]}" --cells 1200
-killed_rank permutation "$examples/codominant.csv" "${codo[@]}" --cells 150 --permutations 999
+killed_rank permutation "$examples/codominant.csv" "${codo[@]}" --cells 150 --permutations 999 --null free
 
 finish

@@ -65,16 +65,18 @@ spread() {
 
 compare codominant "4 2,3 1,2 3" "$examples/codominant.csv" "${codo[@]}" --support \
   --picture png,svg,pdf --raster tif,asc --vectors gpkg,geojson
-# The bandwidth chosen by cross-validation and the permutation test, with
-# the charts of both.
+# The bandwidth chosen by cross-validation and the free permutation test,
+# its bands shared out, with the charts of both.
 compare chosen-and-tested "4 2" "$examples/codominant.csv" --kind codominant --ignore id \
-  --bandwidth cv --permutations 99 --picture png,pdf
+  --bandwidth cv --permutations 99 --null free --picture png,pdf
 spread chosen-and-tested-4 kernel permutation
+# The concordance null, the default, which the leader runs whole.
+compare concordance "4 2,2 3" "$examples/codominant.csv" "${codo[@]}" --permutations 99 --picture png
 # The adaptive kernel's count chosen over the ranks, and the test within
 # strata (which travel to every rank).
 with_regions "$examples/codominant.csv" "$work/regions.csv"
 compare neighbours-in-strata "3 1" "$work/regions.csv" --kind codominant --ignore id \
-  --neighbours cv --permutations 19 --strata region --picture png
+  --neighbours cv --permutations 19 --null free --strata region --picture png
 spread neighbours-in-strata-3 kernel permutation
 compare dominant-locus "3 2" "$examples/dominant.csv" --kind dominant --ignore id --locus M3 \
   --bandwidth 10 --cells 40 --picture png

@@ -9,7 +9,7 @@ test_that("a tested map has a colour bar, a legend, both outlines and the bandwi
   grDevices::dev.off()
   expect_true(file.size(path) > 0)
   expect_match(record$title, "bandwidth 10")
-  expect_match(record$title, "19 permutations")
+  expect_match(record$title, "19 replicates of the concordance null")
   expect_identical(record$colour_bar$label, "studentised statistic z")
   l <- t$layers[[1L]]
   expect_equal(record$colour_bar$range, range(l$z[l$status == 0L]))

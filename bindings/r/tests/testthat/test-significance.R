@@ -48,8 +48,9 @@ test_that("permutation surfaces: the map's values, p in (0, 1], the same bits fo
   expect_equal(a$permutation$tested_cells, sum(value))
   expect_length(a$permutation$null_maxima, 49L)
   expect_true(all(c("p", "p_fwer", "q", "z") %in% names(as.data.frame(a))))
-  expect_error(permutation_test(zonaris_sample, bandwidth = 10, permutations = 9, strata = 1:3), "^strata: ")
-  s <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 9,
+  expect_error(permutation_test(zonaris_sample, bandwidth = 10, permutations = 9, null = "free",
+                                strata = 1:3), "^strata: ")
+  s <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 9, null = "free",
                         strata = ifelse(zonaris_sample$x > 50, "east", "west"))
   expect_true(s$permutation$stratified)
   grDevices::pdf(NULL)
@@ -59,4 +60,26 @@ test_that("permutation surfaces: the map's values, p in (0, 1], the same bits fo
 
 test_that("the package's version is the compiled library's", {
   expect_identical(zonaris_version(), as.character(utils::packageVersion("zonaris")))
+})
+
+test_that("the concordance null is the default, the same for any thread count, and refused where it is not defined", {
+  a <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 19, cells = 30, threads = 1)
+  b <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 19, cells = 30, threads = 3,
+                        null = "concordance")
+  free <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 19, cells = 30, null = "free")
+  expect_identical(a$permutation$null, "concordance")
+  expect_identical(a$permutation$generator, "splitmix64-torus-v1")
+  expect_identical(free$permutation$generator, "splitmix64-fisher-yates-v1")
+  expect_identical(a$layers, b$layers)
+  expect_false(identical(a$layers$systemic$z, free$layers$systemic$z))
+  one <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 9, cells = 10, locus = "L1",
+                          allele = "108")
+  expect_identical(one$permutation$null, "free")
+  expect_error(permutation_test(zonaris_sample, bandwidth = 10, permutations = 9, null = "smooth"),
+               "^null: must be")
+  expect_error(permutation_test(zonaris_sample, bandwidth = 10, permutations = 9, strata = rep(1, 198)),
+               "^strata: restrict the free permutation only")
+  expect_error(permutation_test(zonaris_sample, bandwidth = 10, permutations = 9, cells = 10,
+                                null = "concordance", locus = "L1", allele = "108"),
+               "^null: the concordance null needs")
 })

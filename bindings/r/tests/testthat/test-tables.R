@@ -64,7 +64,7 @@ test_that("strata are refused as the command line refuses them, or name a column
   n <- nrow(table)
   test <- function(strata, ...) {
     permutation_test(table, bandwidth = 10, kind = "codominant", ignore = "id", permutations = 9L,
-                     strata = strata, ...)
+                     null = "free", strata = strata, ...)
   }
   for (bad in list(seq_len(n), rep("", n), c(rep("a", n - 1L), NA))) {
     check_error(test(bad), "strata", "refused strata")
@@ -75,7 +75,8 @@ test_that("strata are refused as the command line refuses them, or name a column
   table$region <- ifelse(table$x > 50, "east", "west")
   by_name <- test("region")
   by_labels <- permutation_test(table[names(table) != "region"], bandwidth = 10, kind = "codominant",
-                                ignore = "id", permutations = 9L, strata = table$region)
+                                ignore = "id", permutations = 9L, null = "free",
+                                strata = table$region)
   expect_identical(by_name$layers$systemic$p, by_labels$layers$systemic$p)
 })
 
