@@ -98,7 +98,7 @@ void concordance_fit(benchmark::State& state) {
   const Setup& s = setup();
   for (auto _ : state) {
     const permutation::ConcordanceMaps maps = s.fit();
-    benchmark::DoNotOptimize(maps.block(0));
+    benchmark::DoNotOptimize(maps.value(0, 0, 0));
   }
 }
 

@@ -857,21 +857,29 @@ ZNA_API int zna_bandwidth_score(const zna_samples *samples, const zna_bandwidth_
  * whether the loci change together: a barrier moves every locus at one
  * place, isolation by distance moves unlinked loci independently. It keeps
  * each locus's own spatial pattern and breaks only the alignment between
- * loci. Each locus (a codominant locus's alleles, a dominant locus's two
- * bands, or a trait) has a noise-scaled magnitude at each tested cell c,
- *   ns_l(c) = sum_{v in l} magnitude_v(c) /
- *             sum_{v in l} sd_v sqrt(|r_x,v|^2 + |r_y,v|^2)
- * with sd_v and the operator rows r of zna_surfaces.noise_scaled (0 for a
- * locus whose denominator is 0: monomorphic among the observed). Loci are
- * grouped into blocks (`locus_blocks`; by default each locus or trait its
- * own), b_B(c) = sum_{l in B} ns_l(c) in ascending l, and the statistic is
- * T(c) = sum_B b_B(c) in ascending B, every sum from 0.0; the observed
- * statistic is this T, not the magnitude surface. In replicate k each block's
- * map is moved on its own on the n_x x n_y grid taken as a torus: cell (i, j)
- * takes b_B of cell (i', j'), i' = ((flip_x ? n_x-1-i : i) + dx) mod n_x and
- * j' = ((flip_y ? n_y-1-j : j) + dy) mod n_y; when (i', j') is not tested,
- * it takes b_B of a tested cell drawn uniformly. The generator,
- * "splitmix64-torus-v1", with mix, key and Lemire's method as above:
+ * loci. Each variable v (an allele, a band state, a trait) has at each
+ * tested cell c its gradient magnitude m_v(c) and its noise scale s_v(c) =
+ * sd_v sqrt(|r_x,v|^2 + |r_y,v|^2), with sd_v and the operator rows r of
+ * zna_surfaces.noise_scaled, and g_v(c) = m_v(c)^2 - s_v(c)^2, its squared
+ * gradient less the noise the sampling adds at c. A locus l (a codominant
+ * locus's alleles, a dominant locus's two bands, or a trait) at cell c, with
+ * its gradients taken from cell c', has the value
+ *   u_l(c' -> c) = sum_{v in l} sqrt(max(g_v(c') + s_v(c)^2, 0)) /
+ *                  sum_{v in l} s_v(c)
+ * (0 where the denominator is 0: a locus monomorphic among the observed), so
+ * that the cell that receives a gradient adds its own noise and divides by
+ * its own scale: moving the noise-scaled magnitudes themselves would carry
+ * each cell's precision with them, and well-sampled cells would look
+ * concordant wherever loci carry real gradients. u_l(c -> c) is the
+ * noise-scaled magnitude of l up to rounding. Loci are grouped into blocks
+ * (`locus_blocks`; by default each locus or trait its own), and the statistic
+ * is T(c) = sum_B sum_{l in B} u_l in ascending B and l, every sum from 0.0;
+ * the observed statistic is T with c' = c, not the magnitude surface. In
+ * replicate k each block's gradients are moved on their own on the n_x x n_y
+ * grid taken as a torus: cell (i, j) takes them from cell (i', j'), i' =
+ * ((flip_x ? n_x-1-i : i) + dx) mod n_x and j' = ((flip_y ? n_y-1-j : j) + dy)
+ * mod n_y; when (i', j') is not tested, from a tested cell drawn uniformly.
+ * The generator, "splitmix64-torus-v1", with mix, key and Lemire's method as above:
  *   bkey(k, B)     = mix(key(k) + B), B = 0, 1, ... the block in locus order
  *   below'(K, i, b) = below with draw(k, i, t) replaced by mix(K + t * 2^32 + i)
  *   dx = below'(bkey, 0, n_x); dy = below'(bkey, 1, n_y);
@@ -880,10 +888,14 @@ ZNA_API int zna_bandwidth_score(const zna_samples *samples, const zna_bandwidth_
  *   ascending), the one at below'(bkey, 3 + i + n_x j, their number).
  * A table written from this text alone (tests/fixtures/permutations) pins it.
  * Cost: a fit once per test (one map pass with each variable's magnitude and
- * its noise scale, on the run's threads), then per replicate one lookup per
- * block and tested cell, with no remapping. Memory beyond the free test's:
- * the blocks' maps, n_blocks x tested cells doubles, and an int per grid
- * cell. It refuses strata, a single variable (fewer than two loci, traits or
+ * its noise scale, on the run's threads), then per replicate one square root
+ * per variable and tested cell, with no remapping. Memory beyond the free
+ * test's: (2 x variables + loci) x tested cells doubles, and an int per grid
+ * cell. On the simulated landscapes of scripts/calibrate-nulls it is
+ * calibrated under isolation by distance and powerful at contact zones, but
+ * where every locus follows its own smooth field it flags the edge of the
+ * sampled area too often (README, "Is a boundary real?"), which is why it is
+ * not the default. It refuses strata, a single variable (fewer than two loci, traits or
  * blocks) and grids of more than 2^32 - 3 cells. Linked loci (dense SNP panels)
  * move together and belong in one block.
  * ======================================================================== */

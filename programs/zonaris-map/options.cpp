@@ -146,9 +146,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                  "with --null free: permute only within the groups of this column (region, "
                  "year; not a data column)");
   app.add_option("--null", null_model,
-                 "what the test's replicates keep: concordance (each locus's own spatial "
-                 "pattern, only the alignment between loci broken; the default) or free "
-                 "(permuted individuals: no spatial structure at all)")
+                 "what the test's replicates keep: free (permuted individuals: no spatial "
+                 "structure at all; the default) or concordance (each locus's own spatial "
+                 "pattern, only the alignment between loci broken)")
       ->check(CLI::IsMember({"free", "concordance"}));
   app.add_option("--null-block-bp", o.permutation.block_bp,
                  "concordance null, VCF/BCF or PLINK input: loci of a chromosome less than D bp "
@@ -313,8 +313,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
     return fail("--null-block-bp groups loci by their positions: give a VCF/BCF or PLINK file");
   }
   if (!o.permutation.strata.empty() && o.permutation.null != NullModel::free) {
-    return fail("--strata restricts the free permutation: give --null free with it (the "
-                "concordance null, the default, keeps each locus's own spatial pattern)");
+    return fail("--strata restricts the free permutation: it cannot be given with --null "
+                "concordance, which keeps each locus's own spatial pattern");
   }
   if (!(o.permutation.alpha > 0.0 && o.permutation.alpha < 1.0)) {
     return fail("--alpha must be a number between 0 and 1");

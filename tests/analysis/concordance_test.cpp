@@ -1,5 +1,5 @@
-// The concordance null against brute-force computations: each block's map of
-// noise-scaled magnitudes from plain refits of every cell's slopes, the
+// The concordance null against brute-force computations: each variable's
+// gradient and noise scale from plain refits of every cell's slopes, the
 // replicates from the generator's displacements (pinned by its golden
 // table), then p, max-T and the global p by plain loops; the same bits for
 // any thread count and tile size; the refusals.
@@ -92,19 +92,21 @@ std::vector<std::vector<Variable>> variables_by_locus(const Scene& s, Kind kind)
   return loci;
 }
 
-// b_B at grid cell (i, j) from a plain refit: per locus the sum of its
-// variables' magnitudes over the sum of sd_v times the norm of the slope
-// rows of its observed individuals.
-std::vector<long double> brute_blocks(const PermutationCall& call,
-                                      const std::vector<std::vector<Variable>>& loci,
-                                      const std::vector<int>& block, int i, int j) {
+// Each variable's magnitude and noise scale at grid cell (i, j) from a plain
+// refit, per locus: the noise scale is sd_v times the norm of the slope rows
+// of the individuals observed for v.
+struct Gradient {
+  long double magnitude, scale;
+};
+using CellGradients = std::vector<std::vector<Gradient>>;  // per locus, per variable
+CellGradients brute_gradients(const PermutationCall& call,
+                              const std::vector<std::vector<Variable>>& loci, int i, int j) {
   const Scene& s = call.sample;
   const std::vector<SlopeRow> rows =
       brute_slope_rows(s.coords.data(), s.n_ind, call.grid[static_cast<std::size_t>(i)],
                        call.grid[static_cast<std::size_t>(j)], call.bandwidth);
-  std::vector<long double> b(static_cast<std::size_t>(block.back() + 1), 0.0L);
+  CellGradients cell(loci.size());
   for (std::size_t l = 0; l < loci.size(); ++l) {
-    long double magnitude = 0, scale = 0;
     for (const Variable& v : loci[l]) {
       long double x = 0, y = 0, count = 0, sum = 0, norm = 0;
       for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -119,23 +121,46 @@ std::vector<long double> brute_blocks(const PermutationCall& call,
       for (std::size_t k = 0; k < rows.size(); ++k) {
         if (v.observed[k]) squares += (v.value[k] - sum / count) * (v.value[k] - sum / count);
       }
-      magnitude += std::sqrt(x * x + y * y);
-      if (count >= 2) scale += std::sqrt(squares / (count - 1)) * std::sqrt(norm);
+      const long double scale = count >= 2 ? std::sqrt(squares / (count - 1)) * std::sqrt(norm) : 0;
+      cell[l].push_back({std::sqrt(x * x + y * y), scale});
     }
-    if (scale > 0) b[static_cast<std::size_t>(block[l])] += magnitude / scale;
   }
-  return b;
+  return cell;
 }
 
-// The tested cells of a call, in cell order, with their brute-force maps.
+// The tested cells of a call, in cell order, with their brute-force gradients.
 struct BruteFamily {
-  std::vector<std::size_t> cells;           // grid indices
-  std::vector<std::vector<long double>> b;  // per tested cell, per block
-  std::vector<std::int64_t> index;          // per grid cell: its place in `cells`, or -1
+  std::vector<std::size_t> cells;   // grid indices
+  std::vector<CellGradients> at;    // per tested cell
+  std::vector<int> block;           // per locus
+  std::vector<std::int64_t> index;  // per grid cell: its place in `cells`, or -1
+  std::size_t blocks() const { return static_cast<std::size_t>(block.back()) + 1; }
+
+  // Block b at tested cell `to` with the gradients of tested cell `from`: each
+  // variable's squared magnitude less its noise at `from`, the noise of `to`
+  // added back, over the locus's scale at `to`.
+  long double value(std::size_t b, std::size_t from, std::size_t to) const {
+    long double sum = 0;
+    for (std::size_t l = 0; l < block.size(); ++l) {
+      if (static_cast<std::size_t>(block[l]) != b) continue;
+      long double magnitude = 0, scale = 0;
+      for (std::size_t v = 0; v < at[to][l].size(); ++v) {
+        const Gradient& source = at[from][l][v];
+        const Gradient& target = at[to][l][v];
+        const long double squared = source.magnitude * source.magnitude -
+                                    source.scale * source.scale + target.scale * target.scale;
+        magnitude += squared > 0 ? std::sqrt(squared) : 0;
+        scale += target.scale;
+      }
+      if (scale > 0) sum += magnitude / scale;
+    }
+    return sum;
+  }
 };
 BruteFamily brute_family(const PermutationCall& call, Kind kind, const std::vector<int>& block) {
   const auto loci = variables_by_locus(call.sample, kind);
   BruteFamily f;
+  f.block = block;
   f.index.assign(call.status.size(), -1);
   for (std::size_t c = 0; c < call.status.size(); ++c) {
     if (call.status[c] != ZNA_CELL_VALUE) continue;
@@ -143,19 +168,20 @@ BruteFamily brute_family(const PermutationCall& call, Kind kind, const std::vect
     f.cells.push_back(c);
     const int i = static_cast<int>(c % static_cast<std::size_t>(call.n));
     const int j = static_cast<int>(c / static_cast<std::size_t>(call.n));
-    f.b.push_back(brute_blocks(call, loci, block, i, j));
+    f.at.push_back(brute_gradients(call, loci, i, j));
   }
   return f;
 }
 
-// T_k at every tested cell: each block's value at the cell its displacement
-// names, or at the drawn tested cell where that one is not tested.
+// T_k at every tested cell: each block's value with the gradients of the cell
+// its displacement names, or of the drawn tested cell where that one is not
+// tested.
 std::vector<long double> brute_replicate(const PermutationCall& call, const BruteFamily& f,
                                          std::uint64_t k) {
   const auto n_x = static_cast<std::uint32_t>(call.g.n_x);
   const auto n_y = static_cast<std::uint32_t>(call.g.n_y);
   std::vector<long double> t(f.cells.size(), 0.0L);
-  for (std::size_t b = 0; b < f.b.front().size(); ++b) {
+  for (std::size_t b = 0; b < f.blocks(); ++b) {
     const permutation::Displacement moved(call.permutation.seed, k, b, n_x, n_y);
     for (std::size_t e = 0; e < f.cells.size(); ++e) {
       const auto i = static_cast<std::uint32_t>(f.cells[e] % n_x);
@@ -164,7 +190,7 @@ std::vector<long double> brute_replicate(const PermutationCall& call, const Brut
       const std::size_t from =
           at >= 0 ? static_cast<std::size_t>(at)
                   : moved.fallback(i, j, static_cast<std::uint32_t>(f.cells.size()));
-      t[e] += f.b[from][b];
+      t[e] += f.value(b, from, e);
     }
   }
   return t;
@@ -205,7 +231,7 @@ PermutationCall concordance_call(const Case& c, long long m) {
   return call;
 }
 
-TEST(Concordance, BlockMapsAreThoseOfABruteForceRefit) {
+TEST(Concordance, BlockValuesAreThoseOfABruteForceRefit) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     PermutationCall call = concordance_call(c, 9);
@@ -226,16 +252,21 @@ TEST(Concordance, BlockMapsAreThoseOfABruteForceRefit) {
     const permutation::ConcordanceMaps maps(
         d, operators, family, permutation::blocks_of_loci(d, call.permutation.locus_blocks),
         threads);
-    ASSERT_EQ(maps.blocks(), f.b.front().size());
+    ASSERT_EQ(maps.blocks(), f.blocks());
+    // Every cell's own values, and each cell's values with the gradients of a
+    // cell far from it (where the noise added back differs).
     double worst = 0.0;
     for (std::size_t b = 0; b < maps.blocks(); ++b) {
       for (std::size_t e = 0; e < f.cells.size(); ++e) {
-        const double expected = static_cast<double>(f.b[e][b]);
-        ASSERT_GT(expected, 0.0);
-        worst = std::max(worst, std::fabs(maps.block(b)[e] - expected) / expected);
+        for (const std::size_t from : {e, f.cells.size() - 1 - e}) {
+          // A block whose every squared gradient falls below 0 there is 0.
+          const double expected = static_cast<double>(f.value(b, from, e));
+          worst = std::max(worst,
+                           std::fabs(maps.value(b, from, e) - expected) / std::max(expected, 1e-3));
+        }
       }
     }
-    EXPECT_LT(worst, 1e-12);
+    EXPECT_LT(worst, 1e-10);
   }
 }
 
@@ -252,7 +283,7 @@ TEST(Concordance, GivesThePMaxTAndGlobalPOfABruteForceLoop) {
     const BruteFamily f = brute_family(call, c.kind, blocks_of(c.labels, 12));
     std::vector<long double> observed(f.cells.size(), 0.0L);
     for (std::size_t e = 0; e < f.cells.size(); ++e) {
-      for (const long double b : f.b[e]) observed[e] += b;
+      for (std::size_t b = 0; b < f.blocks(); ++b) observed[e] += f.value(b, e, e);
     }
     std::vector<std::vector<long double>> replicates;
     std::vector<long long> exceed(f.cells.size(), 0);

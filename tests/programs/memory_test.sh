@@ -74,12 +74,13 @@ admission)
   expect_refusal snps "the genotypes of 2000 individuals at 600000 sites" "${bed[@]}"
   expect_refusal snps-estimate "the genotypes of 2000 individuals at 600000 sites" "${bed[@]}" --estimate
   # 600 traits on a million cells: the concordance null's maps alone hold
-  # 3 GiB, refused before the fit, naming the option that groups loci.
+  # 13 GiB, refused before the fit, naming the option that groups loci.
   awk 'BEGIN { srand(5); printf "x,y"; for (t = 1; t <= 600; ++t) printf ",t%d", t; print ""
                for (k = 0; k < 50; ++k) { printf "%.3f,%.3f", 100 * rand(), 100 * rand()
                  for (t = 1; t <= 600; ++t) printf ",%.3f", rand(); print "" } }' >"$work/wide.csv"
-  expect_refusal concordance-maps "the concordance null's maps of 600 blocks" "$work/wide.csv" \
-    --kind quantitative --bandwidth 10 --crs none --cells 1000 --permutations 9 --picture none
+  expect_refusal concordance-maps "the concordance null's maps of 600 loci in 600 blocks" \
+    "$work/wide.csv" --kind quantitative --bandwidth 10 --crs none --cells 1000 --permutations 9 \
+    --null concordance --picture none
   grep -qF -- "--null-block-bp" "$work/concordance-maps.err" ||
     fail "concordance-maps: the refusal does not name --null-block-bp: $(cat "$work/concordance-maps.err")"
   # A grid whose SVG picture alone needs some 5 GB: refused before computing,

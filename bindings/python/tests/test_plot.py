@@ -19,7 +19,7 @@ def sample():
 
 def test_a_tested_map_has_a_colour_bar_a_legend_both_outlines_and_the_bandwidth(sample, tmp_path):
     t = zonaris.permutation_test(sample, kind="codominant", bandwidth=10, permutations=19,
-                                 cells=30, threads=1)
+                                 cells=30, threads=1, null="concordance")
     groups = ["west" if x < 50 else "east" for x in sample["x"]]
     record = t.plot(groups=groups)
     record["axes"].figure.savefig(tmp_path / "map.png")

@@ -91,13 +91,15 @@ def test_the_packages_version_is_the_librarys():
     assert zonaris.__version__ == version()
 
 
-def test_the_concordance_null_is_the_default_and_the_free_null_is_the_free_permutation(table):
+def test_the_free_null_is_the_default_and_the_concordance_null_keeps_its_bits(table):
     concordance = zonaris.permutation_test(table, kind="codominant", bandwidth=10,
-                                           permutations=19, cells=30, threads=1)
+                                           permutations=19, cells=30, threads=1,
+                                           null="concordance")
     again = zonaris.permutation_test(table, kind="codominant", bandwidth=10, permutations=19,
                                      cells=30, threads=4, null="concordance")
     free = zonaris.permutation_test(table, kind="codominant", bandwidth=10, permutations=19,
-                                    cells=30, null="free")
+                                    cells=30)
+    assert free.permutation["null"] == "free"
     assert concordance.permutation["null"] == "concordance"
     assert concordance.permutation["generator"] == "splitmix64-torus-v1"
     assert free.permutation["generator"] == "splitmix64-fisher-yates-v1"
@@ -107,15 +109,11 @@ def test_the_concordance_null_is_the_default_and_the_free_null_is_the_free_permu
         assert np.array_equal(bits(values), bits(again.layers["systemic"].significance[name]))
     assert not np.array_equal(bits(concordance.layers["systemic"].significance["z"]),
                               bits(free.layers["systemic"].significance["z"]))
-    # One locus: the free null unless the concordance null is asked for.
-    one = zonaris.permutation_test(table, kind="codominant", bandwidth=10, permutations=9,
-                                   cells=10, locus="L1", allele="108")
-    assert one.permutation["null"] == "free"
 
 
 @pytest.mark.parametrize("arguments, message", [
     (dict(null="smooth"), "^null: expected 'free' or 'concordance'"),
-    (dict(strata=[1] * 198), "^strata: restrict the free permutation only"),
+    (dict(strata=[1] * 198, null="concordance"), "^strata: restrict the free permutation only"),
     (dict(null="concordance", locus="L1", allele="108"), "^null: the concordance null needs"),
 ])
 def test_the_nulls_refusals(table, arguments, message):

@@ -30,14 +30,14 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
                      crs: Optional[str] = None) -> Wombling:
     """The surfaces of wombling() with, for every cell that has a value, its
     p-value against `permutations` replicates of a null, each replicate k
-    derived from (seed, k) alone. null="concordance" (the default, as on the
-    command line) asks whether the loci change together: each locus (or
-    trait) keeps its own map of noise-scaled magnitudes, moved on its own
-    around the grid in every replicate, and the statistic is their sum.
-    null="free" permutes whole individuals over the sampling locations
+    derived from (seed, k) alone. null="free" (the default, as on the
+    command line) permutes whole individuals over the sampling locations
     (freely, or within equal values of `strata`, one per individual), which
-    also flags isolation by distance. A single trait or locus is tested by
-    the free null unless null is given; strata need null="free". The first layer's significance holds p (per cell),
+    also flags isolation by distance. null="concordance" asks whether the
+    loci change together: each locus's (or trait's) gradients, less the
+    noise of their cell's sampling, are moved on their own around the grid
+    in every replicate, and each cell adds its own noise back; it needs two
+    loci or traits and no strata. The first layer's significance holds p (per cell),
     p_fwer (family-wise, max-T over the tested cells), q
     (Benjamini-Hochberg) and z (each tested cell's studentised statistic,
     which zonaris-map's pictures colour); result.permutation holds global_p, the generator's
@@ -62,7 +62,7 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
     h, choice = _bandwidth(prepared, bandwidth, (trait, locus, allele), min_support, threads,
                            progress)
     m = a.integer("permutations", permutations, 1, 2**62)
-    model = _null_model(null, trait is not None or locus is not None, strata is not None)
+    model = _null_model(null, strata is not None)
     options = an.PermutationOptions(permutations=m, seed=a.integer("seed", seed, 0, 2**64 - 1),
                                     null_model=_NULL_MODELS.index(model))
     keep = None
@@ -106,15 +106,15 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
 _NULL_MODELS = ("free", "concordance")  # the library's ZNA_NULL_* values in order
 
 
-def _null_model(null, single, stratified):
-    """The null a test runs: the one given, else concordance (the command
-    line's default) unless one variable is tested."""
+def _null_model(null, stratified):
+    """The null a test runs: the one given, else free (the command line's
+    default)."""
     if null is not None and null not in _NULL_MODELS:
         a.fail("null", f"expected 'free' or 'concordance', got {null!r}")
-    model = null or ("free" if single else "concordance")
+    model = null or "free"
     if stratified and model != "free":
-        a.fail("strata", "restrict the free permutation only: give null='free' with them (the "
-                         "concordance null, the default, keeps each locus's own spatial pattern)")
+        a.fail("strata", "restrict the free permutation only: they cannot be given with "
+                         "null='concordance', which keeps each locus's own spatial pattern")
     return model
 
 

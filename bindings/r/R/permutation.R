@@ -25,7 +25,7 @@ permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, see
       seed >= 2^53) {
     .zn_fail("seed", "must be one whole number in 0 .. 2^53 - 1")
   }
-  model <- .zn_null_model(null, !is.null(trait) || !is.null(locus), !is.null(strata))
+  model <- .zn_null_model(null, !is.null(strata))
   codes <- NULL
   if (!is.null(strata)) {
     if (length(strata) != nrow(p$s$coords)) {
@@ -53,17 +53,15 @@ permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, see
 # The library's ZNA_NULL_* values in order.
 .zn_null_models <- c("free", "concordance")
 
-# The null a test runs: the one given, else concordance (zonaris-map's
-# default) unless one variable is tested.
-.zn_null_model <- function(null, single, stratified) {
+# The null a test runs: the one given, else free (zonaris-map's default).
+.zn_null_model <- function(null, stratified) {
   if (!is.null(null) && !(is.character(null) && length(null) == 1L && null %in% .zn_null_models)) {
     .zn_fail("null", "must be \"free\" or \"concordance\"")
   }
-  model <- if (!is.null(null)) null else if (single) "free" else "concordance"
+  model <- if (!is.null(null)) null else "free"
   if (stratified && model != "free") {
-    .zn_fail("strata", paste("restrict the free permutation only: give null = \"free\" with them",
-                             "(the concordance null, the default, keeps each locus's own spatial",
-                             "pattern)"))
+    .zn_fail("strata", paste("restrict the free permutation only: they cannot be given with",
+                             "null = \"concordance\", which keeps each locus's own spatial pattern"))
   }
   model
 }

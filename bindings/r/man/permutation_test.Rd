@@ -4,9 +4,9 @@
 \description{
 The surfaces of \code{\link{wombling}} with, for every cell that has a value,
 its p-values against \code{permutations} replicates of a null (see
-\code{null}: by default the concordance null, else whole individuals permuted
-over the sampling locations, freely or only among individuals of the same
-stratum), replicate k derived from \code{(seed, k)} alone, so that the result
+\code{null}: by default whole individuals permuted over the sampling
+locations, freely or only among individuals of the same stratum; else the
+concordance null), replicate k derived from \code{(seed, k)} alone, so that the result
 is the same for any thread count. \code{p} is each cell's
 own p-value, \code{p_fwer} the family-wise one (max-T over the tested cells),
 \code{q} the Benjamini-Hochberg q-value. Free permutation destroys every
@@ -26,13 +26,16 @@ permutation_test(x, bandwidth, kind = NULL, permutations = 999L, seed = 1L,
     \code{\link{wombling}}.}
   \item{permutations}{the number of permutations.}
   \item{seed}{the seed, a whole number below \eqn{2^{53}}.}
-  \item{null}{\code{"concordance"} (the default, as \code{zonaris-map}'s, unless
-    one trait or locus is tested): is there a place where the loci change
-    together? Each locus or trait keeps its own map of noise-scaled magnitudes,
-    moved on its own around the grid in every replicate; isolation by distance,
-    which moves unlinked loci independently, is not flagged.
-    \code{"free"}: whole individuals permuted over the locations, which flags
-    any spatial structure, isolation by distance included.}
+  \item{null}{\code{"free"} (the default, as \code{zonaris-map}'s): whole
+    individuals permuted over the locations, which flags any spatial
+    structure, isolation by distance included. \code{"concordance"}: is there a
+    place where the loci change together? Each locus's or trait's gradients,
+    less the noise of their cell's sampling, are moved on their own around the
+    grid in every replicate, and each cell adds its own noise back; isolation
+    by distance, which moves unlinked loci independently, is not flagged, but
+    loci that each follow a smooth field of their own are flagged near the
+    edge of the sampled area too often (the README's table). It needs two loci
+    or traits.}
   \item{strata}{with \code{null = "free"} only: \code{NULL}, one value per individual, or the name of a
     column of \code{x} (which then leaves the data, as \code{zonaris-map
     --strata} does): individuals are exchanged only among equal values, numbered

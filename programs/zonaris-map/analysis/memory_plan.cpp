@@ -225,13 +225,23 @@ void plan_computing(const AnalysisInputs& in, const Analysis& a, const Permutati
     lowered_by = "fewer --threads, or " + lowered_by;
   }
   if (permutations > 0 && test.null == NullModel::concordance) {
-    // Each block's map of noise-scaled magnitudes at every tested cell, and
-    // a cell index per grid cell, for the whole test.
+    // Each variable's gradient and noise and each locus's scale at every
+    // tested cell, and a cell index per grid cell, for the whole test.
     const auto blocks = static_cast<std::size_t>(null_blocks(test, s));
+    const auto loci = static_cast<std::size_t>(s.variables());
+    std::size_t variables = loci;
+    if (!s.n_alleles.empty()) {
+      variables = 0;
+      for (const int a : s.n_alleles) variables += static_cast<std::size_t>(a);
+    } else if (s.kind == ZNA_DOMINANT) {
+      variables = 2 * loci;
+    }
     plan.lasting.push_back(
-        {"the concordance null's maps of " + std::to_string(blocks) + " blocks",
-         saturating_sum(saturating_product(sizeof(double), saturating_product(blocks, admitted)),
-                        sizeof(std::int32_t) * cells),
+        {"the concordance null's maps of " + std::to_string(loci) + " loci in " +
+             std::to_string(blocks) + " blocks",
+         saturating_sum(
+             saturating_product(sizeof(double), saturating_product(2 * variables + loci, admitted)),
+             sizeof(std::int32_t) * cells),
          "fewer blocks (linked loci in one block: --null-block-bp, or --thin-bp), a coarser grid, "
          "or --null free"});
   }

@@ -86,14 +86,13 @@ const char* null_name(NullModel model) {
 }
 
 NullModel chosen_null(const PermutationOptions& test, const Analysis& a) {
-  if (a.systemic) return test.null.value_or(NullModel::concordance);
+  // Free stays the default: the concordance null is not yet calibrated where
+  // every locus follows a smooth field of its own (README, "Is a boundary
+  // real?").
+  if (a.systemic) return test.null.value_or(NullModel::free);
   if (test.null == NullModel::concordance) {
     usage_error("--null concordance needs at least two loci, traits or blocks, and one variable "
                 "is mapped: give --null free, or map every variable");
-  }
-  if (!test.null) {
-    tell_note("one variable is tested: by the free null (the concordance null, the default, "
-              "needs at least two loci or traits)");
   }
   return NullModel::free;
 }

@@ -1,8 +1,11 @@
 // The fit runs each tile of cells once through the free permutation's own
 // evaluator with every individual in place, for the magnitude of each
-// variable; a replicate is then one lookup per block and cell.
+// variable; a replicate then reads each variable's gradient at the cell its
+// block's displacement names, with no remapping.
 #include "analysis/permutation/concordance.hpp"
 
+#include <cmath>
+#include <limits>
 #include <new>
 #include <numeric>
 #include <string>
@@ -75,65 +78,99 @@ struct Fit {
   const Description& d;
   const OperatorSource& operators;
   const std::vector<Cell>& family;
-  const std::vector<int>& block_of_locus;
   const blocks::Kernels& kernels = blocks::kernels();
   const Terms terms{d, kChunkBytes};
   const surfaces::NoiseScale noise{d};
 };
 
-// The tested cells first .. first + count - 1 into `values` ([B * cells + e]).
-void fit_tile(const Fit& fit, std::size_t first, std::size_t count, std::size_t cells,
-              double* values) {
-  const auto n_ind = static_cast<std::size_t>(fit.d.n_ind);
-  TileOperators tile;
-  if (tile.build(fit.operators, fit.family.data() + first, count, fit.kernels) != 0)
-    throw std::bad_alloc();
-  Evaluator evaluator(fit.terms, fit.kernels);
-  std::vector<int> identity(n_ind);
-  std::iota(identity.begin(), identity.end(), 0);
-  std::vector<double> magnitudes(fit.noise.variables() * count);
-  evaluator.magnitudes(tile, identity.data(), magnitudes.data());
-  std::vector<double> slopes(2 * n_ind);
-  std::vector<double> norms(fit.noise.sets());
-  for (std::size_t e = 0; e < count; ++e) {
-    tile.cell(e, n_ind, slopes.data());
-    fit.noise.norms(slopes.data(), norms.data());
-    std::size_t v = 0;
-    for (std::size_t l = 0; l < fit.block_of_locus.size(); ++l) {
-      double magnitude = 0.0;
-      double scale = 0.0;
-      for (const std::size_t end = v + variables_of(fit.d, static_cast<int>(l)); v < end; ++v) {
-        magnitude += magnitudes[v * count + e];
-        scale += fit.noise.term(v, norms.data());
-      }
-      // A locus monomorphic among the observed has no scale.
-      const double ns = scale > 0.0 ? magnitude / scale : 0.0;
-      values[static_cast<std::size_t>(fit.block_of_locus[l]) * cells + first + e] += ns;
-    }
-  }
-}
-
 }  // namespace
+
+std::size_t ConcordanceMaps::bytes(std::size_t variables, std::size_t loci,
+                                   std::size_t cells) noexcept {
+  const std::size_t per_cell = 2 * variables + loci;
+  return cells > 0 && per_cell > std::numeric_limits<std::size_t>::max() / sizeof(double) / cells
+             ? std::numeric_limits<std::size_t>::max()
+             : sizeof(double) * per_cell * cells;
+}
 
 ConcordanceMaps::ConcordanceMaps(const Description& d, const OperatorSource& operators,
                                  const std::vector<Cell>& family,
                                  const std::vector<int>& block_of_locus,
                                  const run::Settings& threads)
-    : blocks_(static_cast<std::size_t>(block_of_locus.back()) + 1), cells_(family.size()),
-      values_(blocks_ * cells_, 0.0) {
-  const Fit fit{d, operators, family, block_of_locus};
-  if (fit.terms.first_variable(fit.terms.chunks()) != fit.noise.variables()) {
+    : cells_(family.size()) {
+  const Fit fit{d, operators, family};
+  const std::size_t variables = fit.noise.variables();
+  if (fit.terms.first_variable(fit.terms.chunks()) != variables) {
     throw Refusal(ZNA_ERR_INTERNAL, "", "the concordance fit counts the variables differently");
   }
+  const std::size_t loci = block_of_locus.size();
+  locus_variables_.assign(1, 0);
+  block_loci_.assign(1, 0);
+  for (std::size_t l = 0; l < loci; ++l) {
+    locus_variables_.push_back(locus_variables_.back() + variables_of(d, static_cast<int>(l)));
+    if (l + 1 == loci || block_of_locus[l + 1] != block_of_locus[l]) block_loci_.push_back(l + 1);
+  }
+  if (locus_variables_.back() != variables) {
+    throw Refusal(ZNA_ERR_INTERNAL, "",
+                  "the concordance fit counts the loci's variables differently");
+  }
+  gradient_.assign(variables * cells_, 0.0);
+  noise_.assign(variables * cells_, 0.0);
+  scale_.assign(loci * cells_, 0.0);
+
+  const auto n_ind = static_cast<std::size_t>(d.n_ind);
   run::Settings settings = threads;
   settings.progress = nullptr;
   // Whole blocks of the kernels' cells, so that no block is cut at a tile's end.
   settings.align = 8;
   run::run_tiles(static_cast<std::int64_t>(cells_), settings,
                  [&](std::int64_t first, std::int64_t last) {
-                   fit_tile(fit, static_cast<std::size_t>(first),
-                            static_cast<std::size_t>(last - first), cells_, values_.data());
+                   const auto from = static_cast<std::size_t>(first);
+                   const auto count = static_cast<std::size_t>(last - first);
+                   TileOperators tile;
+                   if (tile.build(operators, family.data() + from, count, fit.kernels) != 0)
+                     throw std::bad_alloc();
+                   Evaluator evaluator(fit.terms, fit.kernels);
+                   std::vector<int> identity(n_ind);
+                   std::iota(identity.begin(), identity.end(), 0);
+                   std::vector<double> magnitudes(variables * count);
+                   evaluator.magnitudes(tile, identity.data(), magnitudes.data());
+                   std::vector<double> slopes(2 * n_ind);
+                   std::vector<double> norms(fit.noise.sets());
+                   for (std::size_t e = 0; e < count; ++e) {
+                     const std::size_t at = from + e;
+                     tile.cell(e, n_ind, slopes.data());
+                     fit.noise.norms(slopes.data(), norms.data());
+                     for (std::size_t l = 0; l < loci; ++l) {
+                       double scale = 0.0;
+                       for (std::size_t v = locus_variables_[l]; v < locus_variables_[l + 1]; ++v) {
+                         const double s = fit.noise.term(v, norms.data());
+                         const double m = magnitudes[v * count + e];
+                         const double noise = s * s;
+                         gradient_[v * cells_ + at] = m * m - noise;
+                         noise_[v * cells_ + at] = noise;
+                         scale += s;
+                       }
+                       scale_[l * cells_ + at] = scale;
+                     }
+                   }
                  });
+}
+
+double ConcordanceMaps::value(std::size_t b, std::size_t from, std::size_t to) const noexcept {
+  double value = 0.0;
+  for (std::size_t l = block_loci_[b]; l < block_loci_[b + 1]; ++l) {
+    // A locus monomorphic among the observed has no scale.
+    const double scale = scale_[l * cells_ + to];
+    if (!(scale > 0.0)) continue;
+    double magnitude = 0.0;
+    for (std::size_t v = locus_variables_[l]; v < locus_variables_[l + 1]; ++v) {
+      const double squared = gradient_[v * cells_ + from] + noise_[v * cells_ + to];
+      magnitude += squared > 0.0 ? std::sqrt(squared) : 0.0;
+    }
+    value += magnitude / scale;
+  }
+  return value;
 }
 
 class ConcordanceNull::Worker final : public TileReplicates {
@@ -147,8 +184,8 @@ class ConcordanceNull::Worker final : public TileReplicates {
   void observed(double* statistic) override {
     std::fill(statistic, statistic + count_, 0.0);
     for (std::size_t b = 0; b < of_.maps_.blocks(); ++b) {
-      const double* map = of_.maps_.block(b) + first_;
-      for (std::size_t e = 0; e < count_; ++e) statistic[e] += map[e];
+      for (std::size_t e = 0; e < count_; ++e)
+        statistic[e] += of_.maps_.value(b, first_ + e, first_ + e);
     }
   }
   // Blocks outermost, each cell's sum still in ascending block order.
@@ -159,14 +196,14 @@ class ConcordanceNull::Worker final : public TileReplicates {
     const auto family = static_cast<std::uint32_t>(of_.family_.size());
     for (std::size_t b = 0; b < of_.maps_.blocks(); ++b) {
       const Displacement moved(of_.seed_, k, b, n_x, n_y);
-      const double* map = of_.maps_.block(b);
       for (std::size_t e = 0; e < count_; ++e) {
         const Cell& cell = of_.family_[first_ + e];
         const auto i = static_cast<std::uint32_t>(cell.i);
         const auto j = static_cast<std::uint32_t>(cell.j);
         const std::int32_t tested = of_.tested_[moved.source(i, j)];
-        statistic[e] +=
-            map[tested >= 0 ? static_cast<std::uint32_t>(tested) : moved.fallback(i, j, family)];
+        const std::size_t from =
+            tested >= 0 ? static_cast<std::uint32_t>(tested) : moved.fallback(i, j, family);
+        statistic[e] += of_.maps_.value(b, from, first_ + e);
       }
     }
   }

@@ -1,14 +1,22 @@
 // The concordance null: is there a place where the loci change together? A
 // barrier moves every locus at one place; isolation by distance moves
 // unlinked loci independently. Each block of loci (a locus, a trait, or a run
-// of linked loci) keeps its own map of noise-scaled magnitudes, and replicate
-// k displaces each block's map on its own (torus.hpp), so that only the
-// alignment between blocks is broken.
+// of linked loci) keeps its own map, and replicate k displaces each block's
+// map on its own (torus.hpp), so that only the alignment between blocks is
+// broken.
 //
-// The fit, once per test: b_B(c) = Σ_{l∈B} ns_l(c) at every tested cell,
-// with ns_l(c) = Σ_{v∈l} magnitude_v(c) / Σ_{v∈l} σ_v sqrt(‖r_x,v‖² +
-// ‖r_y,v‖²) (surfaces/noise.hpp; a locus of scale 0 adds 0). The statistic of
-// a cell is Σ_B b_B, of the observed maps or of the displaced ones.
+// What moves is each variable's squared gradient less the noise the sampling
+// adds at its cell, g_v(c) = magnitude_v(c)^2 - s_v(c)^2, with s_v(c) =
+// σ_v sqrt(‖r_x,v‖² + ‖r_y,v‖²) (surfaces/noise.hpp); the cell that receives
+// it adds its own noise back and divides by its own scale. A locus's value at
+// c, its gradient taken from cell c',
+//   u_l(c' -> c) = Σ_{v∈l} sqrt(max(g_v(c') + s_v(c)^2, 0)) / Σ_{v∈l} s_v(c)
+// (0 where the denominator is 0: a locus monomorphic among the observed).
+// Moving the noise-scaled magnitudes themselves would carry each cell's
+// precision with them: where loci carry real gradients, every locus is large
+// where the fit is precise, and well-sampled cells would look concordant.
+// The statistic of a cell is Σ_B Σ_{l∈B} u_l, observed (c' = c, which is
+// ns_l(c) up to rounding) or displaced.
 #ifndef ZONARIS_SRC_ANALYSIS_PERMUTATION_CONCORDANCE_HPP
 #define ZONARIS_SRC_ANALYSIS_PERMUTATION_CONCORDANCE_HPP
 
@@ -29,7 +37,8 @@ namespace zonaris::analysis::permutation {
 // first locus out of its run, and fewer than two blocks.
 std::vector<int> blocks_of_loci(const Description& analysis, const int* labels);
 
-// The blocks' maps b_B at the tested cells, [B * family + e].
+// Each variable's g_v and s_v^2 at the tested cells, [v * family + e], and
+// each locus's Σ_{v∈l} s_v, [l * family + e].
 class ConcordanceMaps {
  public:
   // Fitted over the tiles of `threads` (each cell alone, so any split gives
@@ -38,14 +47,21 @@ class ConcordanceMaps {
                   const std::vector<Cell>& family, const std::vector<int>& block_of_locus,
                   const run::Settings& threads);
 
-  std::size_t blocks() const noexcept { return blocks_; }
+  std::size_t blocks() const noexcept { return block_loci_.size() - 1; }
   std::size_t cells() const noexcept { return cells_; }
-  const double* block(std::size_t b) const noexcept { return values_.data() + b * cells_; }
+  // The value of block b at cell `to`, its gradients taken from cell `from`.
+  double value(std::size_t b, std::size_t from, std::size_t to) const noexcept;
+
+  // Bytes the maps hold for `variables` and `loci` over `cells` tested cells.
+  static std::size_t bytes(std::size_t variables, std::size_t loci, std::size_t cells) noexcept;
 
  private:
-  std::size_t blocks_;
   std::size_t cells_;
-  std::vector<double> values_;
+  std::vector<std::size_t> block_loci_;       // block b: loci [block_loci_[b], block_loci_[b + 1])
+  std::vector<std::size_t> locus_variables_;  // locus l: variables [.., ..[l + 1])
+  std::vector<double> gradient_;              // g_v
+  std::vector<double> noise_;                 // s_v^2
+  std::vector<double> scale_;                 // Σ_{v∈l} s_v
 };
 
 class ConcordanceNull final : public ReplicateSource {

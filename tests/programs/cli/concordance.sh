@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The concordance null, the default: the same bytes on any thread count, its
+# The concordance null (--null concordance; free is the default): the same bytes on any thread count, its
 # record in run.json and the summary, blocks of linked loci from a VCF, the bundled sample's contact found
 # (loci that change together) and a sample whose loci each change elsewhere
 # left unflagged, and its refusals.
@@ -8,7 +8,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 quiet=(--crs none --picture none --raster none --vectors none)
-test=(--cells 40 --permutations 99 --seed 7)
+test=(--cells 40 --permutations 99 --seed 7 --null concordance)
 run one-thread "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --threads 1 --tile 1000 --out "$work/t1"
 run six-threads "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --threads 6 --tile 3 --out "$work/t6"
 for f in "$work"/t1/*; do
@@ -40,7 +40,7 @@ shares() {
     END { printf "%.4f %.4f %.4f\n", near_q / near, far_q / far, all_q / all }' "$1"
 }
 run contact "$examples/codominant.csv" "${codo[@]}" "${quiet[@]}" --cells 40 --permutations 199 \
-  --out "$work/contact"
+  --null concordance --out "$work/contact"
 read -r near far _ <<<"$(shares "$work/contact/systemic.csv")"
 awk -v n="$near" -v f="$far" 'BEGIN { exit !(n >= 0.8 && f <= 0.02) }' ||
   fail "the contact: $near of the cells near it with q < 0.05, $far of those far from it"
@@ -49,7 +49,7 @@ awk -v n="$near" -v f="$far" 'BEGIN { exit !(n >= 0.8 && f <= 0.02) }' ||
 # concordance null nearly nothing.
 python3 "$(dirname "${BASH_SOURCE[0]}")/shifted_loci.py" "$examples/codominant.csv" >"$work/shifted.csv"
 run shifted "$work/shifted.csv" "${codo[@]}" "${quiet[@]}" --cells 40 --permutations 199 \
-  --out "$work/shifted"
+  --null concordance --out "$work/shifted"
 read -r _ _ flagged <<<"$(shares "$work/shifted/systemic.csv")"
 awk -v s="$flagged" 'BEGIN { exit !(s <= 0.02) }' || fail "shifted loci: $flagged of the cells with q < 0.05"
 run shifted-free "$work/shifted.csv" "${codo[@]}" "${quiet[@]}" --cells 40 --permutations 199 --null free \
@@ -57,17 +57,14 @@ run shifted-free "$work/shifted.csv" "${codo[@]}" "${quiet[@]}" --cells 40 --per
 read -r _ _ flagged <<<"$(shares "$work/shifted-free/systemic.csv")"
 awk -v s="$flagged" 'BEGIN { exit !(s >= 0.5) }' || fail "shifted loci, free null: only $flagged flagged"
 
-# One variable: the free null by default, with a note; the concordance null
-# asked for is refused.
-run one-locus "$examples/codominant.csv" "${codo[@]}" "${quiet[@]}" --cells 10 --permutations 9 \
-  --locus L1 --allele "$(first_allele)" --out "$work/one-locus"
-grep -qF "one variable is tested: by the free null" "$work/one-locus.err" ||
-  fail "no note on the free null of one variable: $(cat "$work/one-locus.err")"
-grep -qF '"name": "free"' "$work/one-locus/run.json" || fail "one variable: run.json's null is not free"
+# The free null unless another is asked for.
+run default "$examples/codominant.csv" "${codo[@]}" "${quiet[@]}" --cells 10 --permutations 9 \
+  --out "$work/default"
+grep -qF '"name": "free"' "$work/default/run.json" || fail "the default null is not free"
 # Blocks of linked loci from a VCF's positions: 40 SNPs 700 bp apart, in
 # blocks of those less than 5000 bp after their block's first: 5 blocks of 8.
 run blocks "$examples/snp.vcf" --coordinates "$examples/coordinates.csv" --bandwidth 10 "${quiet[@]}" \
-  --cells 20 --permutations 19 --null-block-bp 5000 --out "$work/blocks"
+  --cells 20 --permutations 19 --null concordance --null-block-bp 5000 --out "$work/blocks"
 grep -qF '"blocks": 5,' "$work/blocks/run.json" && grep -qF '"block_bp": 5000' "$work/blocks/run.json" ||
   fail "--null-block-bp 5000: $(grep -A6 '"null"' "$work/blocks/run.json")"
 with_regions "$examples/codominant.csv" "$work/regions.csv"
@@ -80,11 +77,10 @@ done <<CASES
 # name             | code | message                                              | arguments
 null-alone         | 2    | --null and --null-block-bp apply to a permutation test | $examples/codominant.csv ${codo[*]} --null free
 unknown-null       | 2    | --null: smooth not in {free,concordance}               | $examples/codominant.csv ${codo[*]} --permutations 9 --null smooth
-strata-default     | 2    | --strata restricts the free permutation: give --null free | $work/regions.csv ${codo[*]} --permutations 9 --strata region
 strata-concordance | 2    | --strata restricts the free permutation              | $work/regions.csv ${codo[*]} --permutations 9 --strata region --null concordance
 block-bp-table     | 2    | --null-block-bp groups loci by their positions: give a VCF/BCF or PLINK file | $examples/codominant.csv ${codo[*]} --permutations 9 --null-block-bp 1000
 block-bp-free      | 2    | --null-block-bp groups loci for the concordance null, not for --null free | $examples/snp.vcf --coordinates $examples/coordinates.csv --bandwidth 10 --permutations 9 --null free --null-block-bp 1000
-one-block          | 2    | --null-block-bp 100000 puts every locus in one block | $examples/snp.vcf --coordinates $examples/coordinates.csv --bandwidth 10 --permutations 9 --null-block-bp 100000
+one-block          | 2    | --null-block-bp 100000 puts every locus in one block | $examples/snp.vcf --coordinates $examples/coordinates.csv --bandwidth 10 --permutations 9 --null concordance --null-block-bp 100000
 one-locus          | 2    | --null concordance needs at least two loci, traits or blocks | $examples/codominant.csv ${codo[*]} --permutations 9 --null concordance --locus L1 --allele $(first_allele)
 CASES
 finish

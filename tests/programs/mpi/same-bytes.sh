@@ -70,8 +70,9 @@ compare codominant "4 2,3 1,2 3" "$examples/codominant.csv" "${codo[@]}" --suppo
 compare chosen-and-tested "4 2" "$examples/codominant.csv" --kind codominant --ignore id \
   --bandwidth cv --permutations 99 --null free --picture png,pdf
 spread chosen-and-tested-4 kernel permutation
-# The concordance null, the default, which the leader runs whole.
-compare concordance "4 2,2 3" "$examples/codominant.csv" "${codo[@]}" --permutations 99 --picture png
+# The concordance null, which the leader runs whole.
+compare concordance "4 2,2 3" "$examples/codominant.csv" "${codo[@]}" --permutations 99 \
+  --null concordance --picture png
 # The adaptive kernel's count chosen over the ranks, and the test within
 # strata (which travel to every rank).
 with_regions "$examples/codominant.csv" "$work/regions.csv"

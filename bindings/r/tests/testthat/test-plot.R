@@ -2,7 +2,8 @@
 
 test_that("a tested map has a colour bar, a legend, both outlines and the bandwidth in its title", {
   data(zonaris_sample)
-  t <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 19, cells = 30, threads = 1)
+  t <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 19, cells = 30, threads = 1,
+                        null = "concordance")
   path <- tempfile(fileext = ".png")
   grDevices::png(path, width = 900, height = 600)
   record <- plot(t, groups = rep(c("west", "east"), length.out = nrow(t$coords)))

@@ -62,11 +62,13 @@ test_that("the package's version is the compiled library's", {
   expect_identical(zonaris_version(), as.character(utils::packageVersion("zonaris")))
 })
 
-test_that("the concordance null is the default, the same for any thread count, and refused where it is not defined", {
-  a <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 19, cells = 30, threads = 1)
+test_that("the free null is the default; the concordance null is the same for any thread count, and refused where it is not defined", {
+  a <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 19, cells = 30, threads = 1,
+                        null = "concordance")
   b <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 19, cells = 30, threads = 3,
                         null = "concordance")
-  free <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 19, cells = 30, null = "free")
+  free <- permutation_test(zonaris_sample, bandwidth = 10, permutations = 19, cells = 30)
+  expect_identical(free$permutation$null, "free")
   expect_identical(a$permutation$null, "concordance")
   expect_identical(a$permutation$generator, "splitmix64-torus-v1")
   expect_identical(free$permutation$generator, "splitmix64-fisher-yates-v1")
@@ -77,7 +79,8 @@ test_that("the concordance null is the default, the same for any thread count, a
   expect_identical(one$permutation$null, "free")
   expect_error(permutation_test(zonaris_sample, bandwidth = 10, permutations = 9, null = "smooth"),
                "^null: must be")
-  expect_error(permutation_test(zonaris_sample, bandwidth = 10, permutations = 9, strata = rep(1, 198)),
+  expect_error(permutation_test(zonaris_sample, bandwidth = 10, permutations = 9, strata = rep(1, 198),
+                                null = "concordance"),
                "^strata: restrict the free permutation only")
   expect_error(permutation_test(zonaris_sample, bandwidth = 10, permutations = 9, cells = 10,
                                 null = "concordance", locus = "L1", allele = "108"),
