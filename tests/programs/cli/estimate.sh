@@ -45,7 +45,7 @@ expect_error est-grid-only 2 "--estimate cannot be combined with --grid-only" \
 
 # With --permutations the estimate times the test too, from two short tests
 # of the calibration cells, and gives the core-hours.
-"$program" "$examples/codominant.csv" "${codo[@]}" --crs none --permutations 999 --estimate \
+"$program" "$examples/codominant.csv" "${codo[@]}" --crs none --permutations 999 --null concordance --estimate \
   --out "$work/est-test" >"$work/est-test.out" || fail "--estimate --permutations failed"
 for wanted in "permutations: 999" "null: concordance (8 blocks)" "mapping and testing" "per cell for each permutation" "core-hours: "; do
   grep -qF "$wanted" "$work/est-test.out" || fail "--estimate --permutations lacks '$wanted': $(cat "$work/est-test.out")"
