@@ -148,7 +148,7 @@ CellSignificance significance(const Grid& grid) {
   CellSignificance s;
   s.q.assign(grid.cells(), 0.5);
   s.p_fwer.assign(grid.cells(), 0.5);
-  for (const auto& [i, j] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}, {4, 3}})
+  for (const auto& [i, j] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}, {0, 3}, {4, 3}})
     s.q[grid.index(i, j)] = 0.01;
   s.p_fwer[grid.index(1, 1)] = 0.02;
   s.q[grid.index(0, 0)] = std::nan("");
@@ -189,17 +189,17 @@ TEST(VectorLayers, SignificantCellsOutlinedOnlyWhenPermutationsWereRun) {
   std::sort(got.begin(), got.end());
   const double cell = 250.0 * 250.0;
   const std::vector<std::tuple<std::string, int, double>> want = {
-      {"p_fwer", 1, cell}, {"q", 1, cell}, {"q", 4, 4 * cell}};
+      {"p_fwer", 1, cell}, {"q", 1, cell}, {"q", 5, 5 * cell}};
   EXPECT_EQ(got, want);
-  // The block's outline runs along the cell edges, half a step from the
-  // positions of its cells.
+  // The block and the cell at its corner are one group, outlined along the
+  // cell edges, half a step from the positions of its cells.
   OGREnvelope box;
   for (auto& f : *layer) {
-    if (f->GetFieldAsInteger("cells") == 4) f->GetGeometryRef()->getEnvelope(&box);
+    if (f->GetFieldAsInteger("cells") == 5) f->GetGeometryRef()->getEnvelope(&box);
   }
-  EXPECT_EQ(box.MinX, 500125.0);
+  EXPECT_EQ(box.MinX, 499875.0);
   EXPECT_EQ(box.MaxX, 500625.0);
-  EXPECT_EQ(box.MinY, 5200125.0);
+  EXPECT_EQ(box.MinY, 5199875.0);
   EXPECT_EQ(box.MaxY, 5200625.0);
 
   // GeoJSON: the same outlines in WGS 84 degrees.

@@ -191,9 +191,12 @@ std::vector<CellOutline> outline_cells(const Grid& grid, const std::vector<char>
   }
   GdalDataset shapes(create("Memory", "", "cell outlines"));
   OGRLayer* layer = shapes->CreateLayer("outlines", nullptr, wkbPolygon, nullptr);
-  // The band is its own mask: only chosen cells are outlined.
+  // The band is its own mask: only chosen cells are outlined. Cells that
+  // touch at a corner are one group, as the boundary objects count them.
+  CPLStringList polygonize;
+  polygonize.SetNameValue("8CONNECTED", "8");
   if (layer == nullptr ||
-      GDALPolygonize(band, band, layer, -1, nullptr, nullptr, nullptr) != CE_None) {
+      GDALPolygonize(band, band, layer, -1, polygonize.List(), nullptr, nullptr) != CE_None) {
     output_error(gdal_message("GDAL cannot outline the cells"));
   }
   const std::vector<double> xs = corners(grid.x, fallback_width(grid.y));

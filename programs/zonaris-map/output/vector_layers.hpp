@@ -31,7 +31,7 @@ struct CellSignificance {
 // which the line runs across), and significant_fraction and fwer_fraction
 // (the shares of its cells with q < alpha and with p_fwer < alpha; null
 // without permutations). Features of `significant`: one polygon per
-// connected group of cells (side neighbours), with criterion ("q" or
+// connected group of cells (sides or corners), with criterion ("q" or
 // "p_fwer"), alpha, cells and area. GeoJSON is written only with `crs`.
 // The grid's axes must be monotonic (see monotonic_axes).
 void write_vector_layers(RunFolder& out, const std::string& stem, const Grid& grid,

@@ -1,6 +1,7 @@
 // Shim of the permutation test: the surfaces through zna_map, then the engine
 // over the cells that have a value.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "analysis/api/map.hpp"
 #include "analysis/api/permutation_outputs.hpp"
 #include "analysis/bandwidth/bandwidth.hpp"
+#include "analysis/boundaries/replicate_masses.hpp"
 #include "analysis/permutation/engine.hpp"
 
 namespace {
@@ -47,6 +49,7 @@ int zna_permutation_options_init(zna_permutation_options* given, size_t size) {
   zna_permutation_options full{};
   full.permutations = 999;
   full.seed = 1;
+  full.cluster_z = 3.0;
   return init_options(given, size, full);
 }
 
@@ -71,6 +74,8 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     require(out.p_fwer != nullptr, "p_fwer", "NULL");
     require(out.q != nullptr, "q", "NULL");
     const long long maxima_count = analysis::api::maxima_asked(out, po.permutations);
+    require(out.largest_masses == nullptr || std::isfinite(po.cluster_z), "cluster_z",
+            "must be finite");
 
     // The surfaces, checked and mapped as zna_map does; its progress would
     // count cells, so only the permutations report.
@@ -122,6 +127,17 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     settings.progress_user = r.progress_user;
     settings.maxima = out.null_maxima;
     settings.maxima_count = maxima_count;
+    std::unique_ptr<analysis::boundaries::ReplicateMasses> masses;
+    if (out.largest_masses != nullptr) {
+      std::vector<std::size_t> grid_cell;
+      for (const permutation::Cell& c : family) {
+        grid_cell.push_back(static_cast<std::size_t>(c.i) +
+                            static_cast<std::size_t>(g.n_x) * static_cast<std::size_t>(c.j));
+      }
+      masses = std::make_unique<analysis::boundaries::ReplicateMasses>(
+          g.n_x, g.n_y, std::move(grid_cell), po.cluster_z, out.largest_masses);
+      settings.observer = masses.get();
+    }
 
     permutation::Outcome outcome;
     switch (permutation::run(d, shuffler, operators, family, settings, outcome)) {

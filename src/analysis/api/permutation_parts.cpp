@@ -54,6 +54,9 @@ int zna_permutation_combine(const zna_permutation_parts* parts, zna_permutation_
     require(out.p != nullptr, "p", "NULL (outputs)");
     require(out.p_fwer != nullptr, "p_fwer", "NULL");
     require(out.q != nullptr, "q", "NULL");
+    // An object may span parts, and the parts do not carry their raised cells.
+    require(out.largest_masses == nullptr, "largest_masses",
+            "boundary objects are not combined from parts; test the whole grid at once");
 
     // Everything is read before anything is written: outputs->p may be parts->p.
     std::vector<long long> family;

@@ -76,7 +76,7 @@ class Run {
   void work(const Batch& batch, std::vector<double>& maxima) noexcept;
   void tile(std::size_t t, const Batch& batch, TileOperators& operators, Evaluator& evaluator,
             std::vector<int>& source, std::vector<double>& statistic, std::vector<double>& kept,
-            std::vector<double>& maxima);
+            std::vector<double>& maxima, std::vector<double>& studentised);
   void first_pass(std::size_t first, std::size_t count, TileOperators& operators,
                   Evaluator& evaluator, std::vector<int>& source, std::vector<double>& statistic,
                   std::vector<double>& kept);
@@ -169,7 +169,8 @@ void Run::first_pass(std::size_t first, std::size_t count, TileOperators& operat
 
 void Run::tile(std::size_t index, const Batch& batch, TileOperators& operators,
                Evaluator& evaluator, std::vector<int>& source, std::vector<double>& statistic,
-               std::vector<double>& kept, std::vector<double>& maxima) {
+               std::vector<double>& kept, std::vector<double>& maxima,
+               std::vector<double>& studentised) {
   const std::size_t first = index * tile_;
   const std::size_t count = std::min(tile_, family_.size() - first);
   if (operators.build(operators_, family_.data() + first, count, kernels_) != 0)
@@ -195,7 +196,10 @@ void Run::tile(std::size_t index, const Batch& batch, TileOperators& operators,
     for (std::size_t e = 0; e < count; ++e) {
       const double t = studentise(values[e], mean[e], sd[e]);
       if (t > maximum) maximum = t;  // NaN never wins
+      if (settings_.observer != nullptr) studentised[e] = t;
     }
+    if (settings_.observer != nullptr)
+      settings_.observer->observe(k, first, studentised.data(), count);
     evaluations_ += done;
   }
 }
@@ -207,8 +211,9 @@ void Run::work(const Batch& batch, std::vector<double>& maxima) noexcept {
     std::vector<int> source(terms_.n_ind());
     std::vector<double> statistic(tile_);
     std::vector<double> kept(keeps_ ? kept_bytes(tile_) / sizeof(double) : 0);
+    std::vector<double> studentised(settings_.observer != nullptr ? tile_ : 0);
     for (std::size_t t = next_tile_++; t < tiles_ && !stopped(); t = next_tile_++) {
-      tile(t, batch, operators, evaluator, source, statistic, kept, maxima);
+      tile(t, batch, operators, evaluator, source, statistic, kept, maxima, studentised);
     }
   } catch (const std::bad_alloc&) {
     fail(Status::no_memory);
@@ -264,7 +269,10 @@ Status Run::execute(Outcome& outcome) {
   std::unique_ptr<FamilyCounts> counts;
   for (long long first = 1; first <= m; first += kBatch) {
     const Batch batch{first, std::min(m, first + kBatch - 1), first == 1};
+    if (settings_.observer != nullptr)
+      settings_.observer->start_batch(batch.first, batch.last, tile_);
     if (run_batch(batch, maxima) != Status::ok) return status_;
+    if (settings_.observer != nullptr) settings_.observer->end_batch();
     if (batch.with_first_pass) {
       // Every cell's moments are known: its observed statistic studentised.
       outcome.p.resize(n);

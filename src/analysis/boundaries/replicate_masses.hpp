@@ -1,0 +1,50 @@
+// Each permutation's largest boundary object, recorded during the test's
+// second pass. A tile sees only its own cells and an object may span tiles,
+// so the raised cells of a batch are kept until all its tiles are in: one
+// bit per cell and permutation, set from any worker, and the z of each
+// raised cell in its tile's order of (permutation, cell). After the batch,
+// each permutation's groups are found once over the whole family and only
+// its largest mass is kept.
+#ifndef ZONARIS_SRC_ANALYSIS_BOUNDARIES_REPLICATE_MASSES_HPP
+#define ZONARIS_SRC_ANALYSIS_BOUNDARIES_REPLICATE_MASSES_HPP
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "analysis/boundaries/components.hpp"
+#include "analysis/permutation/engine.hpp"
+
+namespace zonaris::analysis::boundaries {
+
+class ReplicateMasses final : public permutation::SecondPassObserver {
+ public:
+  // grid_cell[e]: the grid index of the family's cell e, ascending; masses:
+  // m doubles, permutation k's largest mass at k - 1.
+  ReplicateMasses(int n_x, int n_y, std::vector<std::size_t> grid_cell, double u, double* masses);
+
+  void start_batch(long long first, long long last, std::size_t tile_cells) override;
+  void observe(long long k, std::size_t first, const double* t, std::size_t count) override;
+  void end_batch() override;
+
+ private:
+  std::size_t words() const noexcept { return (grid_cell_.size() + 63) / 64; }
+
+  const std::vector<std::size_t> grid_cell_;
+  const double u_;
+  double* const masses_;
+  Components components_;
+  long long first_ = 1, last_ = 0;
+  std::size_t tile_cells_ = 1;
+  // Permutation first_ + r, family cell e: bit e % 64 of word r * words() + e / 64.
+  std::unique_ptr<std::atomic<std::uint64_t>[]> raised_bits_;
+  std::size_t bit_words_ = 0;
+  std::vector<std::vector<double>> tile_z_;  // per tile: its raised z, by permutation then cell
+  std::vector<Raised> raised_;               // one permutation's, being grouped
+};
+
+}  // namespace zonaris::analysis::boundaries
+
+#endif
