@@ -895,6 +895,13 @@ typedef struct zna_permutation_outputs {
                                   boundary object of permutation k at k - 1 (0 when
                                   none of its cells reaches cluster_z), what
                                   zna_boundary_objects weighs objects against */
+  /* Optional (NULL): called on the calling thread for k = 1..m in order, with
+   * the tested cells of permutation k whose studentised statistic is at least
+   * cluster_z, `count` grid indices in ascending order and their z: what a
+   * part of a grid hands zna_permutation_combine for the objects. */
+  void (*raised_cells)(void *user, long long k, const long long *cells, const double *z,
+                       long long count);
+  void *raised_user; /* passed to raised_cells */
 } zna_permutation_outputs;
 
 /* Fills `outputs` with the defaults (all NULL, scalars 0). */
@@ -939,6 +946,14 @@ typedef struct zna_permutation_parts {
   const double *studentised; /* cells: each tested cell's `studentised` from its part */
   long long n_parts;         /* parts whose maxima follow, >= 1 */
   const double *maxima;      /* m*n_parts: part b's null_maxima at b*m */
+  /* For outputs.largest_masses (else not read): every part's raised cells
+   * (zna_permutation_outputs.raised_cells), all n_parts parts' (those with
+   * maxima, in the same order), each part's permutations k = 1..m in order. */
+  int n_x;                        /* columns of the whole grid, dividing `cells` */
+  double cluster_z;               /* u, that of every part */
+  const long long *raised_counts; /* m*n_parts: part b's count of permutation k at b*m + k - 1 */
+  const long long *raised_cells;  /* the counts' sum: grid indices, part after part */
+  const double *raised_z;         /* likewise, their z */
 } zna_permutation_parts;
 
 /* Fills `parts` with the defaults (all NULL, counts 0). */
@@ -947,11 +962,12 @@ ZNA_API int zna_permutation_parts_init(zna_permutation_parts *parts, size_t size
 
 /* Writes into `outputs` what zna_permutation_test would have written for the
  * whole grid, the same bits: p (copied; `outputs->p` may be `parts->p`),
- * p_fwer, q, the optional null_maxima and studentised, observed_maximum,
- * global_p, tested_cells and generator. Returns ZNA_OK, ZNA_ERR_ARGUMENT
+ * p_fwer, q, the optional null_maxima, studentised and largest_masses (an
+ * object may span parts: its permutations' groups are formed over the parts'
+ * raised cells together), observed_maximum, global_p, tested_cells and
+ * generator. Returns ZNA_OK, ZNA_ERR_ARGUMENT
  * (naming the field: also a tested cell whose p no test of m permutations
- * gives, which a part that missed the cell leaves; and largest_masses, which
- * the parts cannot give, since an object may span them), ZNA_ERR_DATA when no cell
+ * gives, which a part that missed the cell leaves), ZNA_ERR_DATA when no cell
  * is tested, or ZNA_ERR_NOMEM. */
 ZNA_API int zna_permutation_combine(const zna_permutation_parts *parts,
                                     zna_permutation_outputs *outputs, zna_error *error);

@@ -46,6 +46,11 @@ struct ObjectsCall {
   std::vector<std::int32_t> status;
   zna_permutation_outputs outputs;
   bool with_masses = true;
+  // A band of rows first_row..first_row + rows - 1 alone (rows 0: all), handing
+  // its raised cells on, as a part of the grid.
+  int first_row = 0, rows = 0;
+  std::vector<long long> raised_counts, raised_cells;
+  std::vector<double> raised_z;
 
   ObjectsCall(Scene s, int grid_size, long long permutations, double u)
       : sample(std::move(s)), n(grid_size) {
@@ -64,9 +69,11 @@ struct ObjectsCall {
 
   int run() {
     samples = zna_samples_of(sample, Kind::codominant);
-    g.n_x = g.n_y = n;
-    g.grid_x = g.grid_y = grid.data();
-    const auto cells = static_cast<std::size_t>(n * n);
+    g.n_x = n;
+    g.n_y = rows > 0 ? rows : n;
+    g.grid_x = grid.data();
+    g.grid_y = grid.data() + first_row;
+    const auto cells = static_cast<std::size_t>(g.n_x * g.n_y);
     for (auto* v : {&m, &a, &p, &p_fwer, &q, &z}) v->assign(cells, 7.0);
     masses.assign(static_cast<std::size_t>(permutation.permutations), 7.0);
     status.assign(cells, 99);
@@ -81,6 +88,18 @@ struct ObjectsCall {
     outputs.q = q.data();
     outputs.studentised = z.data();
     outputs.largest_masses = with_masses ? masses.data() : nullptr;
+    if (rows > 0) {
+      outputs.raised_cells = [](void* user, long long, const long long* c, const double* t,
+                                long long count) {
+        auto& self = *static_cast<ObjectsCall*>(user);
+        self.raised_counts.push_back(count);
+        for (long long e = 0; e < count; ++e) {
+          self.raised_cells.push_back(c[e] + static_cast<long long>(self.n) * self.first_row);
+          self.raised_z.push_back(t[e]);
+        }
+      };
+      outputs.raised_user = this;
+    }
     return zna_permutation_test(&samples, &g, &options, &permutation, &run_options, &out, &outputs,
                                 &error);
   }
@@ -330,20 +349,62 @@ TEST(BoundaryObjects, RefusesWhatItCannotDescribe) {
     EXPECT_EQ(zna_boundary_objects(&call.g, &b, &call.error), ZNA_ERR_ARGUMENT);
     EXPECT_STREQ(call.error.argument, c.argument);
   }
+}
 
-  // Parts of a grid cannot give the masses: an object may span them.
-  const std::vector<double> maxima(9, 0.0);
+// Bands of rows tested apart hand on their raised cells; combined, the
+// objects that run across the bands weigh what they weigh in one test.
+TEST(BoundaryObjects, BandsTestedApartCombineIntoTheWholeGridsMasses) {
+  ObjectsCall whole(two_populations(90, 3), 12, 49, 1.0);
+  ASSERT_EQ(whole.run(), ZNA_OK) << whole.error.message;
+  std::vector<double> p(whole.p.size()), z(whole.p.size()), maxima;
+  std::vector<long long> counts, cells;
+  std::vector<double> raised_z;
+  for (const auto& [first_row, rows] : {std::pair{0, 5}, {5, 7}}) {
+    ObjectsCall band(two_populations(90, 3), 12, 49, 1.0);
+    band.first_row = first_row;
+    band.rows = rows;
+    band.with_masses = false;
+    std::vector<double> band_maxima(49);
+    band.outputs.null_maxima = band_maxima.data();
+    ASSERT_EQ(band.run(), ZNA_OK) << band.error.message;
+    ASSERT_EQ(band.raised_counts.size(), 49u);
+    std::copy(band.p.begin(), band.p.end(), p.begin() + 12 * first_row);
+    std::copy(band.z.begin(), band.z.end(), z.begin() + 12 * first_row);
+    counts.insert(counts.end(), band.raised_counts.begin(), band.raised_counts.end());
+    cells.insert(cells.end(), band.raised_cells.begin(), band.raised_cells.end());
+    raised_z.insert(raised_z.end(), band.raised_z.begin(), band.raised_z.end());
+  }
+  // The maxima do not matter here: the whole test's stand in for the bands'.
   zna_permutation_parts parts;
   zna_permutation_parts_defaults(&parts);
-  parts.permutations = 9;
-  parts.cells = static_cast<long long>(call.p.size());
-  parts.status = call.status.data();
-  parts.p = call.p.data();
-  parts.studentised = call.z.data();
-  parts.n_parts = 1;
-  parts.maxima = maxima.data();
-  EXPECT_EQ(zna_permutation_combine(&parts, &call.outputs, &call.error), ZNA_ERR_ARGUMENT);
-  EXPECT_STREQ(call.error.argument, "largest_masses");
+  parts.permutations = 49;
+  parts.cells = static_cast<long long>(p.size());
+  parts.status = whole.status.data();
+  parts.p = p.data();
+  parts.studentised = z.data();
+  std::vector<double> whole_maxima(98, -HUGE_VAL);
+  parts.n_parts = 2;
+  parts.maxima = whole_maxima.data();
+  parts.n_x = 12;
+  parts.cluster_z = 1.0;
+  parts.raised_counts = counts.data();
+  parts.raised_cells = cells.data();
+  parts.raised_z = raised_z.data();
+  std::vector<double> p_fwer(p.size()), q(p.size()), masses(49, 7.0);
+  zna_permutation_outputs out;
+  zna_permutation_outputs_defaults(&out);
+  out.p = p.data();
+  out.p_fwer = p_fwer.data();
+  out.q = q.data();
+  out.largest_masses = masses.data();
+  ASSERT_EQ(zna_permutation_combine(&parts, &out, &whole.error), ZNA_OK) << whole.error.message;
+  EXPECT_TRUE(same_bits(masses, whole.masses));
+  ASSERT_GT(*std::max_element(masses.begin(), masses.end()), 0.0);
+
+  // A cell raised twice is no test's.
+  cells[1] = cells[0];
+  EXPECT_EQ(zna_permutation_combine(&parts, &out, &whole.error), ZNA_ERR_ARGUMENT);
+  EXPECT_STREQ(whole.error.argument, "raised_cells");
 }
 
 }  // namespace

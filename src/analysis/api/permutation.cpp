@@ -74,8 +74,8 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     require(out.p_fwer != nullptr, "p_fwer", "NULL");
     require(out.q != nullptr, "q", "NULL");
     const long long maxima_count = analysis::api::maxima_asked(out, po.permutations);
-    require(out.largest_masses == nullptr || std::isfinite(po.cluster_z), "cluster_z",
-            "must be finite");
+    const bool raising = out.largest_masses != nullptr || out.raised_cells != nullptr;
+    require(!raising || std::isfinite(po.cluster_z), "cluster_z", "must be finite");
 
     // The surfaces, checked and mapped as zna_map does; its progress would
     // count cells, so only the permutations report.
@@ -128,14 +128,15 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     settings.maxima = out.null_maxima;
     settings.maxima_count = maxima_count;
     std::unique_ptr<analysis::boundaries::ReplicateMasses> masses;
-    if (out.largest_masses != nullptr) {
+    if (raising) {
       std::vector<std::size_t> grid_cell;
       for (const permutation::Cell& c : family) {
         grid_cell.push_back(static_cast<std::size_t>(c.i) +
                             static_cast<std::size_t>(g.n_x) * static_cast<std::size_t>(c.j));
       }
       masses = std::make_unique<analysis::boundaries::ReplicateMasses>(
-          g.n_x, g.n_y, std::move(grid_cell), po.cluster_z, out.largest_masses);
+          g.n_x, g.n_y, std::move(grid_cell), po.cluster_z, out.largest_masses,
+          analysis::boundaries::RaisedSink{out.raised_cells, out.raised_user});
       settings.observer = masses.get();
     }
 

@@ -1,12 +1,18 @@
 #include "analysis/boundaries/replicate_masses.hpp"
 
+#include <algorithm>
+#include <string>
 #include <utility>
+
+#include "analysis/refusal.hpp"
+#include "zonaris_analysis.h"
 
 namespace zonaris::analysis::boundaries {
 
 ReplicateMasses::ReplicateMasses(int n_x, int n_y, std::vector<std::size_t> grid_cell, double u,
-                                 double* masses)
-    : grid_cell_(std::move(grid_cell)), u_(u), masses_(masses), components_(n_x, n_y) {}
+                                 double* masses, RaisedSink sink)
+    : grid_cell_(std::move(grid_cell)), u_(u), masses_(masses), sink_(sink), components_(n_x, n_y) {
+}
 
 void ReplicateMasses::start_batch(long long first, long long last, std::size_t tile_cells) {
   first_ = first;
@@ -48,7 +54,64 @@ void ReplicateMasses::end_batch() {
         raised_.push_back({grid_cell_[e], tile_z_[tile][read[tile]++]});
       }
     }
-    masses_[k - 1] = largest_mass(components_, raised_, u_);
+    if (masses_ != nullptr) masses_[k - 1] = largest_mass(components_, raised_, u_);
+    if (sink_.call != nullptr) {
+      sink_cells_.clear();
+      sink_z_.clear();
+      for (const Raised& r : raised_) {
+        sink_cells_.push_back(static_cast<long long>(r.cell));
+        sink_z_.push_back(r.z);
+      }
+      sink_.call(sink_.user, k, sink_cells_.data(), sink_z_.data(),
+                 static_cast<long long>(raised_.size()));
+    }
+  }
+}
+
+void masses_of_parts(int n_x, int n_y, long long m, long long n_parts, const long long* counts,
+                     const long long* cells, const double* z, double u, double* masses) {
+  const long long grid_cells = static_cast<long long>(n_x) * n_y;
+  std::vector<long long> next(static_cast<std::size_t>(n_parts), 0);  // each part's first entry
+  long long total = 0;
+  for (long long b = 0; b < n_parts; ++b) {
+    next[static_cast<std::size_t>(b)] = total;
+    for (long long k = 0; k < m; ++k) {
+      const long long count = counts[b * m + k];
+      if (count < 0 || count > grid_cells) {
+        throw Refusal(ZNA_ERR_ARGUMENT, "raised_counts",
+                      "raised_counts: " + std::to_string(count) + " raised cells of a grid of " +
+                          std::to_string(grid_cells),
+                      b * m + k);
+      }
+      total += count;
+    }
+  }
+  Components components(n_x, n_y);
+  std::vector<Raised> raised;
+  for (long long k = 0; k < m; ++k) {
+    raised.clear();
+    for (long long b = 0; b < n_parts; ++b) {
+      long long& e = next[static_cast<std::size_t>(b)];
+      for (const long long end = e + counts[b * m + k]; e < end; ++e) {
+        if (cells[e] < 0 || cells[e] >= grid_cells || !(z[e] >= u)) {
+          throw Refusal(
+              ZNA_ERR_ARGUMENT, "raised_cells",
+              "raised_cells: entry " + std::to_string(e) + " is no raised cell of the grid", e);
+        }
+        raised.push_back({static_cast<std::size_t>(cells[e]), z[e]});
+      }
+    }
+    std::sort(raised.begin(), raised.end(),
+              [](const Raised& a, const Raised& b) { return a.cell < b.cell; });
+    for (std::size_t r = 1; r < raised.size(); ++r) {
+      if (raised[r].cell == raised[r - 1].cell) {
+        throw Refusal(ZNA_ERR_ARGUMENT, "raised_cells",
+                      "raised_cells: cell " + std::to_string(raised[r].cell) +
+                          " raised twice in permutation " + std::to_string(k + 1),
+                      static_cast<long long>(raised[r].cell));
+      }
+    }
+    masses[k] = largest_mass(components, raised, u);
   }
 }
 

@@ -19,11 +19,20 @@
 
 namespace zonaris::analysis::boundaries {
 
+// Where a permutation's raised cells go besides its largest mass: a part of
+// a grid hands them on, since its objects may run into other parts.
+struct RaisedSink {
+  void (*call)(void* user, long long k, const long long* cells, const double* z,
+               long long count) = nullptr;
+  void* user = nullptr;
+};
+
 class ReplicateMasses final : public permutation::SecondPassObserver {
  public:
   // grid_cell[e]: the grid index of the family's cell e, ascending; masses:
-  // m doubles, permutation k's largest mass at k - 1.
-  ReplicateMasses(int n_x, int n_y, std::vector<std::size_t> grid_cell, double u, double* masses);
+  // m doubles, permutation k's largest mass at k - 1, or null.
+  ReplicateMasses(int n_x, int n_y, std::vector<std::size_t> grid_cell, double u, double* masses,
+                  RaisedSink sink);
 
   void start_batch(long long first, long long last, std::size_t tile_cells) override;
   void observe(long long k, std::size_t first, const double* t, std::size_t count) override;
@@ -35,6 +44,9 @@ class ReplicateMasses final : public permutation::SecondPassObserver {
   const std::vector<std::size_t> grid_cell_;
   const double u_;
   double* const masses_;
+  const RaisedSink sink_;
+  std::vector<long long> sink_cells_;
+  std::vector<double> sink_z_;
   Components components_;
   long long first_ = 1, last_ = 0;
   std::size_t tile_cells_ = 1;
@@ -44,6 +56,13 @@ class ReplicateMasses final : public permutation::SecondPassObserver {
   std::vector<std::vector<double>> tile_z_;  // per tile: its raised z, by permutation then cell
   std::vector<Raised> raised_;               // one permutation's, being grouped
 };
+
+// Each permutation's largest mass over a grid tested in parts: the raised
+// cells of every part together (zna_permutation_parts' raised_* fields, with
+// n_parts parts of m permutations each), grouped as one test would group
+// them. Refuses counts, cells or z that no test gives, naming the field.
+void masses_of_parts(int n_x, int n_y, long long m, long long n_parts, const long long* counts,
+                     const long long* cells, const double* z, double u, double* masses);
 
 }  // namespace zonaris::analysis::boundaries
 
