@@ -902,6 +902,13 @@ typedef struct zna_permutation_outputs {
   void (*raised_cells)(void *user, long long k, const long long *cells, const double *z,
                        long long count);
   void *raised_user; /* passed to raised_cells */
+  /* Optional (NULL): the boundary objects of the tested map, as
+   * zna_boundary_objects describes them, with cluster_z of the options and
+   * without an array of m masses (each permutation's largest is counted
+   * against the objects as it comes). Of *boundaries only alpha, objects,
+   * capacity, object_size and object_of_cell are read; ceil(n_x/2)*ceil(n_y/2)
+   * objects is room for any map. Defined after this struct. */
+  struct zna_boundaries *boundaries;
 } zna_permutation_outputs;
 
 /* Fills `outputs` with the defaults (all NULL, scalars 0). */
@@ -1044,7 +1051,8 @@ typedef struct zna_boundary_object {
 } zna_boundary_object;
 
 /* The objects of a tested map: inputs, then what the call writes. */
-typedef struct zna_boundaries {
+typedef struct zna_boundaries zna_boundaries;
+struct zna_boundaries {
   size_t size;                  /* sizeof(zna_boundaries) */
   double cluster_z;             /* u, finite: that of the test; default 3 */
   double alpha;                 /* the level of cells_fwer and cells_q, in (0, 1); default 0.05 */
@@ -1069,7 +1077,7 @@ typedef struct zna_boundaries {
   long long singletons;         /* written: N1, objects of a single cell */
   double largest_mass;          /* written: the largest object's mass, 0 without one */
   double largest_mass_p;        /* written: its p, 1 without an object */
-} zna_boundaries;
+};
 
 /* Fills `boundaries` with the defaults (u 3, alpha 0.05, object_size
  * sizeof(zna_boundary_object), everything else NULL or 0). */

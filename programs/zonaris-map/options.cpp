@@ -145,6 +145,10 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   auto* alpha_option =
       app.add_option("--alpha", o.permutation.alpha, "level of the map's outlines of q and p_fwer")
           ->capture_default_str();
+  auto* cluster_option =
+      app.add_option("--cluster-z", o.permutation.cluster_z,
+                     "boundary objects: groups of touching cells with z at or above U")
+          ->capture_default_str();
   app.add_option("--distance-scale", o.distance_scale,
                  "with --distances: the map length dividing coordinates in rcond (default: "
                  "the bandwidth)");
@@ -284,11 +288,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
     }
   }
   if (o.permutation.permutations == 0) {
-    if (seed_option->count() > 0 || !o.permutation.strata.empty() || alpha_option->count() > 0) {
-      return fail(
-          "--seed, --strata and --alpha apply to a permutation test: give --permutations M");
+    if (seed_option->count() > 0 || !o.permutation.strata.empty() || alpha_option->count() > 0 ||
+        cluster_option->count() > 0) {
+      return fail("--seed, --strata, --alpha and --cluster-z apply to a permutation test: give "
+                  "--permutations M");
     }
   }
+  if (!std::isfinite(o.permutation.cluster_z)) return fail("--cluster-z must be a finite number");
   if (!(o.permutation.alpha > 0.0 && o.permutation.alpha < 1.0)) {
     return fail("--alpha must be a number between 0 and 1");
   }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <queue>
 #include <string>
@@ -51,6 +52,7 @@ struct ObjectsCall {
   int first_row = 0, rows = 0;
   std::vector<long long> raised_counts, raised_cells;
   std::vector<double> raised_z;
+  zna_boundaries* own_objects = nullptr;  // the test's own objects, if asked for
 
   ObjectsCall(Scene s, int grid_size, long long permutations, double u)
       : sample(std::move(s)), n(grid_size) {
@@ -88,6 +90,7 @@ struct ObjectsCall {
     outputs.q = q.data();
     outputs.studentised = z.data();
     outputs.largest_masses = with_masses ? masses.data() : nullptr;
+    outputs.boundaries = own_objects;
     if (rows > 0) {
       outputs.raised_cells = [](void* user, long long, const long long* c, const double* t,
                                 long long count) {
@@ -275,6 +278,28 @@ TEST(BoundaryObjects, MassesAndObjectsAreThoseOfAFloodFillOverThePermutationsZMa
   EXPECT_EQ(std::count(object_of_cell.begin(), object_of_cell.end(), 0),
             static_cast<long long>(call.z.size()) -
                 std::count_if(call.z.begin(), call.z.end(), [](double x) { return x >= u; }));
+
+  // The test describes the same objects itself, counting the masses as they
+  // come instead of keeping them.
+  ObjectsCall counted(two_populations(60, 5), 12, 39, u);
+  counted.options.bandwidth = 0.8;
+  counted.with_masses = false;
+  std::vector<zna_boundary_object> own(36);  // room for any 12 x 12 map
+  std::vector<std::int32_t> own_cells(call.z.size(), -5);
+  zna_boundaries asked;
+  zna_boundaries_defaults(&asked);
+  asked.objects = own.data();
+  asked.capacity = 36;
+  asked.object_of_cell = own_cells.data();
+  counted.own_objects = &asked;
+  ASSERT_EQ(counted.run(), ZNA_OK) << counted.error.message;
+  ASSERT_EQ(asked.count, b.count);
+  EXPECT_EQ(asked.singletons, b.singletons);
+  EXPECT_TRUE(same_bits(asked.largest_mass_p, b.largest_mass_p));
+  EXPECT_EQ(own_cells, object_of_cell);
+  EXPECT_EQ(std::memcmp(own.data(), objects.data(),
+                        static_cast<std::size_t>(b.count) * sizeof(zna_boundary_object)),
+            0);
 
   // A smaller capacity gets the largest objects and the same counts.
   std::vector<zna_boundary_object> first(1);

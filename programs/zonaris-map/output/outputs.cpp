@@ -4,6 +4,7 @@
 
 #include "notes.hpp"
 #include "output/bandwidth_csv.hpp"
+#include "output/boundary_table.hpp"
 #include "output/report.hpp"
 #include "output/ridges.hpp"
 #include "output/surface_csv.hpp"
@@ -101,6 +102,7 @@ OutputPlan plan_outputs(const OutputOptions& options, const Grid& grid,
     const std::string& stem = surfaces[k].name;
     const bool surface_tested = tested && k == 0;
     plan.files.push_back(stem + ".csv");
+    if (surface_tested) plan.files.push_back(boundaries_table_name(stem));
     plan.least_bytes += least_table_bytes(grid);
     if (rasters)
       add(writer_calls().raster_files(stem, options.rasters, crs, support, surface_tested));

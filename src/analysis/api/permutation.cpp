@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/api/boundary.hpp"
+#include "analysis/api/boundary_objects.hpp"
 #include "analysis/api/map.hpp"
 #include "analysis/api/permutation_outputs.hpp"
 #include "analysis/bandwidth/bandwidth.hpp"
@@ -74,7 +75,13 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     require(out.p_fwer != nullptr, "p_fwer", "NULL");
     require(out.q != nullptr, "q", "NULL");
     const long long maxima_count = analysis::api::maxima_asked(out, po.permutations);
-    const bool raising = out.largest_masses != nullptr || out.raised_cells != nullptr;
+    const bool raising =
+        out.largest_masses != nullptr || out.raised_cells != nullptr || out.boundaries != nullptr;
+    zna_boundaries objects{};
+    if (out.boundaries != nullptr) {
+      objects = read_options(out.boundaries, "boundaries");
+      analysis::api::check_boundary_outputs(objects);
+    }
     require(!raising || std::isfinite(po.cluster_z), "cluster_z", "must be finite");
 
     // The surfaces, checked and mapped as zna_map does; its progress would
@@ -160,6 +167,32 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
       tested[e] = c;
     }
     analysis::api::write_outcome(outcome, tested, out, outputs);
+    if (out.boundaries != nullptr) {
+      // The objects of the observed z, whether or not the caller kept it.
+      std::vector<double> z(static_cast<std::size_t>(cells),
+                            std::numeric_limits<double>::quiet_NaN());
+      for (std::size_t e = 0; e < family.size(); ++e)
+        z[static_cast<std::size_t>(tested[e])] = outcome.studentised[e];
+      analysis::boundaries::TestedMap map;
+      map.n_x = g.n_x;
+      map.n_y = g.n_y;
+      map.x = g.grid_x;
+      map.y = g.grid_y;
+      map.magnitude = maps.magnitude;
+      map.angle = maps.angle;
+      map.doubled_angle = d.selection.single;
+      map.z = z.data();
+      map.p_fwer = out.p_fwer;
+      map.q = out.q;
+      map.u = po.cluster_z;
+      map.alpha = objects.alpha;
+      const analysis::boundaries::Objects found = analysis::boundaries::describe_objects(
+          map, analysis::boundaries::observed_groups(g.n_x, g.n_y, z.data(), po.cluster_z),
+          masses->counts());
+      objects.cluster_z = po.cluster_z;
+      objects.permutations = po.permutations;
+      analysis::api::write_objects(found, cells, objects, out.boundaries);
+    }
   });
 }
 

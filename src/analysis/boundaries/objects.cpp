@@ -13,13 +13,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Permutations whose largest object weighs at least `mass`, plus the observed map.
-double object_p(const TestedMap& map, double mass) {
-  long long at_or_above = 0;
-  for (long long k = 0; k < map.permutations; ++k) at_or_above += map.largest_masses[k] >= mass;
-  return static_cast<double>(at_or_above + 1) / static_cast<double>(map.permutations + 1);
-}
-
 // The largest distance between two cell centres: between two corners of
 // their convex hull, so that a large object costs no more than its outline.
 double diameter(const TestedMap& map, const std::vector<std::size_t>& cells) {
@@ -40,14 +33,15 @@ double diameter(const TestedMap& map, const std::vector<std::size_t>& cells) {
 }
 
 zna_boundary_object describe(const TestedMap& map, const std::vector<std::size_t>& cells,
-                             double mass, const std::vector<double>& width_x,
+                             double mass, const MassCounts& counts,
+                             const std::vector<double>& width_x,
                              const std::vector<double>& width_y) {
   const auto nx = static_cast<std::size_t>(map.n_x);
   zna_boundary_object o{};
   o.first_cell = static_cast<long long>(cells.front());
   o.cells = static_cast<long long>(cells.size());
   o.mass = mass;
-  o.p = object_p(map, mass);
+  o.p = counts.p(mass);
   o.max_magnitude = -HUGE_VAL;
   o.max_z = -HUGE_VAL;
   double magnitude = 0.0, z = 0.0, sin2 = 0.0, cos2 = 0.0, x = 0.0, y = 0.0;
@@ -97,35 +91,44 @@ std::vector<double> cell_widths(const double* p, int n, const double* other, int
   return width;
 }
 
-Objects find_objects(const TestedMap& map) {
-  const std::size_t cells = static_cast<std::size_t>(map.n_x) * static_cast<std::size_t>(map.n_y);
+Groups observed_groups(int n_x, int n_y, const double* z, double u) {
+  const std::size_t cells = static_cast<std::size_t>(n_x) * static_cast<std::size_t>(n_y);
   std::vector<Raised> raised;
   for (std::size_t c = 0; c < cells; ++c) {
-    if (map.z[c] >= map.u) raised.push_back({c, map.z[c]});
+    if (z[c] >= u) raised.push_back({c, z[c]});
   }
-  Components components(map.n_x, map.n_y);
-  const std::vector<std::vector<std::size_t>>& groups = components.of(raised);
+  Components components(n_x, n_y);
+  const std::vector<std::vector<std::size_t>>& found = components.of(raised);
   std::vector<double> masses;
-  for (const auto& group : groups) masses.push_back(mass(raised, group, map.u));
+  for (const auto& group : found) masses.push_back(mass(raised, group, u));
   // Groups come in the order of their first cell: a stable sort by mass
   // breaks ties by the smaller first cell.
-  std::vector<std::size_t> order(groups.size());
+  std::vector<std::size_t> order(found.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return masses[a] > masses[b]; });
+  Groups out;
+  for (const std::size_t g : order) {
+    std::vector<std::size_t> members;
+    for (const std::size_t r : found[g]) members.push_back(raised[r].cell);
+    out.cells.push_back(std::move(members));
+    out.mass.push_back(masses[g]);
+  }
+  return out;
+}
 
+Objects describe_objects(const TestedMap& map, Groups groups, const MassCounts& counts) {
   const std::vector<double> width_x = cell_widths(map.x, map.n_x, map.y, map.n_y);
   const std::vector<double> width_y = cell_widths(map.y, map.n_y, map.x, map.n_x);
   Objects out;
-  for (const std::size_t g : order) {
-    std::vector<std::size_t> members;
-    for (const std::size_t r : groups[g]) members.push_back(raised[r].cell);
-    zna_boundary_object o = describe(map, members, masses[g], width_x, width_y);
-    o.id = static_cast<long long>(out.objects.size()) + 1;
-    out.singletons += members.size() == 1;
+  for (std::size_t g = 0; g < groups.cells.size(); ++g) {
+    zna_boundary_object o =
+        describe(map, groups.cells[g], groups.mass[g], counts, width_x, width_y);
+    o.id = static_cast<long long>(g) + 1;
+    out.singletons += groups.cells[g].size() == 1;
     out.objects.push_back(o);
-    out.cells.push_back(std::move(members));
   }
+  out.cells = std::move(groups.cells);
   return out;
 }
 

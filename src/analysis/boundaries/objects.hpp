@@ -7,11 +7,21 @@
 #include <cstddef>
 #include <vector>
 
+#include "analysis/boundaries/mass_counts.hpp"
 #include "zonaris_analysis.h"
 
 namespace zonaris::analysis::boundaries {
 
-// The map as the test left it (n_x*n_y arrays) and the test's largest masses.
+// The groups of cells at or above u of a z map (n_x*n_y, NaN untested), the
+// largest mass first, ties by the smaller first cell: the objects before
+// they are described.
+struct Groups {
+  std::vector<std::vector<std::size_t>> cells;  // grid cells, ascending
+  std::vector<double> mass;
+};
+Groups observed_groups(int n_x, int n_y, const double* z, double u);
+
+// The map as the test left it (n_x*n_y arrays).
 struct TestedMap {
   int n_x = 0, n_y = 0;
   const double* x = nullptr;  // n_x cell positions
@@ -22,8 +32,6 @@ struct TestedMap {
   const double* z = nullptr;
   const double* p_fwer = nullptr;
   const double* q = nullptr;
-  const double* largest_masses = nullptr;  // m
-  long long permutations = 0;
   double u = 3.0;
   double alpha = 0.05;
 };
@@ -34,7 +42,9 @@ struct Objects {
   long long singletons = 0;
 };
 
-Objects find_objects(const TestedMap& map);
+// The objects of `groups` (observed_groups of map.z), each p from `counts`
+// (made with the groups' masses, every permutation's largest mass added).
+Objects describe_objects(const TestedMap& map, Groups groups, const MassCounts& counts);
 
 // The widths of the cells along an axis of n positions, as the area of an
 // object counts them (include/zonaris_analysis.h, zna_boundary_objects).

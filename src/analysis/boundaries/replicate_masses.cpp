@@ -1,9 +1,11 @@
 #include "analysis/boundaries/replicate_masses.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 
+#include "analysis/boundaries/objects.hpp"
 #include "analysis/refusal.hpp"
 #include "zonaris_analysis.h"
 
@@ -11,7 +13,14 @@ namespace zonaris::analysis::boundaries {
 
 ReplicateMasses::ReplicateMasses(int n_x, int n_y, std::vector<std::size_t> grid_cell, double u,
                                  double* masses, RaisedSink sink)
-    : grid_cell_(std::move(grid_cell)), u_(u), masses_(masses), sink_(sink), components_(n_x, n_y) {
+    : n_x_(n_x), n_y_(n_y), grid_cell_(std::move(grid_cell)), u_(u), masses_(masses), sink_(sink),
+      components_(n_x, n_y) {}
+
+void ReplicateMasses::observed(const std::vector<double>& studentised) {
+  std::vector<double> z(static_cast<std::size_t>(n_x_) * static_cast<std::size_t>(n_y_),
+                        std::numeric_limits<double>::quiet_NaN());
+  for (std::size_t e = 0; e < grid_cell_.size(); ++e) z[grid_cell_[e]] = studentised[e];
+  counts_ = MassCounts(observed_groups(n_x_, n_y_, z.data(), u_).mass);
 }
 
 void ReplicateMasses::start_batch(long long first, long long last, std::size_t tile_cells) {
@@ -54,7 +63,9 @@ void ReplicateMasses::end_batch() {
         raised_.push_back({grid_cell_[e], tile_z_[tile][read[tile]++]});
       }
     }
-    if (masses_ != nullptr) masses_[k - 1] = largest_mass(components_, raised_, u_);
+    const double largest = largest_mass(components_, raised_, u_);
+    counts_.add(largest);
+    if (masses_ != nullptr) masses_[k - 1] = largest;
     if (sink_.call != nullptr) {
       sink_cells_.clear();
       sink_z_.clear();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/boundaries/components.hpp"
+#include "analysis/boundaries/mass_counts.hpp"
 #include "analysis/permutation/engine.hpp"
 
 namespace zonaris::analysis::boundaries {
@@ -30,17 +31,23 @@ struct RaisedSink {
 class ReplicateMasses final : public permutation::SecondPassObserver {
  public:
   // grid_cell[e]: the grid index of the family's cell e, ascending; masses:
-  // m doubles, permutation k's largest mass at k - 1, or null.
+  // m doubles, permutation k's largest mass at k - 1, or null. Each largest
+  // mass is also counted against the observed objects' (counts()), which is
+  // all an object's p needs.
   ReplicateMasses(int n_x, int n_y, std::vector<std::size_t> grid_cell, double u, double* masses,
                   RaisedSink sink);
 
   void start_batch(long long first, long long last, std::size_t tile_cells) override;
   void observe(long long k, std::size_t first, const double* t, std::size_t count) override;
+  void observed(const std::vector<double>& studentised) override;
   void end_batch() override;
+
+  const MassCounts& counts() const noexcept { return counts_; }
 
  private:
   std::size_t words() const noexcept { return (grid_cell_.size() + 63) / 64; }
 
+  const int n_x_, n_y_;
   const std::vector<std::size_t> grid_cell_;
   const double u_;
   double* const masses_;
@@ -48,6 +55,7 @@ class ReplicateMasses final : public permutation::SecondPassObserver {
   std::vector<long long> sink_cells_;
   std::vector<double> sink_z_;
   Components components_;
+  MassCounts counts_;
   long long first_ = 1, last_ = 0;
   std::size_t tile_cells_ = 1;
   // Permutation first_ + r, family cell e: bit e % 64 of word r * words() + e / 64.

@@ -272,7 +272,6 @@ Status Run::execute(Outcome& outcome) {
     if (settings_.observer != nullptr)
       settings_.observer->start_batch(batch.first, batch.last, tile_);
     if (run_batch(batch, maxima) != Status::ok) return status_;
-    if (settings_.observer != nullptr) settings_.observer->end_batch();
     if (batch.with_first_pass) {
       // Every cell's moments are known: its observed statistic studentised.
       outcome.p.resize(n);
@@ -282,7 +281,9 @@ Status Run::execute(Outcome& outcome) {
         outcome.studentised[e] = studentise(cells_.observed[e], cells_.mean[e], cells_.sd[e]);
       }
       counts = std::make_unique<FamilyCounts>(outcome.studentised);
+      if (settings_.observer != nullptr) settings_.observer->observed(outcome.studentised);
     }
+    if (settings_.observer != nullptr) settings_.observer->end_batch();
     std::vector<double>& merged = maxima.front();
     for (std::size_t w = 1; w < maxima.size(); ++w)
       merge_maxima(merged.data(), maxima[w].data(), merged.size());

@@ -65,6 +65,10 @@ class SecondPassObserver {
   // the family's cells first..first + count - 1. A tile's permutations come
   // in ascending order, from one worker.
   virtual void observe(long long k, std::size_t first, const double* t, std::size_t count) = 0;
+  // On the calling thread, once the first pass has given every cell's
+  // observed studentised statistic (in the family's order), before the
+  // first batch ends.
+  virtual void observed(const std::vector<double>& studentised) = 0;
   // On the calling thread, once every tile of the batch is in.
   virtual void end_batch() = 0;
 };

@@ -91,7 +91,9 @@ while IFS='|' read -r name code message args; do
   expect_error "$name" "$code" "$message" "${extra[@]}"
 done <<CASES
 # name             | code | message                                              | arguments
-seed-alone         | 2    | --seed, --strata and --alpha apply to a permutation test | $examples/codominant.csv ${codo[*]} --seed 3
+seed-alone         | 2    | --seed, --strata, --alpha and --cluster-z apply to a permutation test | $examples/codominant.csv ${codo[*]} --seed 3
+cluster-alone      | 2    | --cluster-z apply to a permutation test               | $examples/codominant.csv ${codo[*]} --cluster-z 2
+bad-cluster-z      | 2    | --cluster-z must be a finite number                   | $examples/codominant.csv ${codo[*]} --permutations 9 --cluster-z inf
 bad-alpha          | 2    | --alpha must be a number between 0 and 1              | $examples/codominant.csv ${codo[*]} --permutations 9 --alpha 1.5
 negative-seed      | 2    | --seed must be a whole number from 0 to 18446744073709551615 | $examples/codominant.csv ${codo[*]} --permutations 9 --seed -1
 strata-as-data     | 2    | --columns names the --strata column 'region'          | $work/regions.csv ${codo[*]} --permutations 9 --strata region --columns L1,region
