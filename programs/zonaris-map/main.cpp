@@ -341,9 +341,9 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   manifest.status_counts = status_counts(surfaces);
   OutputOptions output = o.output;
   output.picture.alpha = test.alpha;
-  auto pictures =
-      write_surfaces(folder, output, grid, surfaces, samples, subtitle(analysis, choice, test, geo),
-                     o.threads, output_crs(geo), &geo);
+  auto pictures = write_surfaces(folder, output, grid, surfaces, samples,
+                                 subtitle(analysis, choice, test, geo), o.threads, output_crs(geo),
+                                 &geo, test.permutations > 0 ? &null.boundaries : nullptr);
   if (choice) write_kernel_choice(folder, output, *choice);
   if (test.permutations > 0) {
     write_null_distribution(folder, output, null);

@@ -213,6 +213,52 @@ TEST(VectorLayers, SignificantCellsOutlinedOnlyWhenPermutationsWereRun) {
   EXPECT_NEAR(degrees.MinY, 46.95, 0.1);
 }
 
+// The boundary objects' layer: one polygon per object, around its cells
+// whether they touch by a side or a corner, with the object's fields.
+TEST(VectorLayers, EachBoundaryObjectIsOnePolygonWithItsFields) {
+  const Scene scene;
+  const Folder folder;
+  Boundaries objects;
+  objects.object_of_cell.assign(scene.grid.cells(), 0);
+  for (const auto& [i, j] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}, {0, 3}})
+    objects.object_of_cell[scene.grid.index(i, j)] = 1;
+  objects.object_of_cell[scene.grid.index(4, 3)] = 2;
+  for (const long long id : {1, 2}) {
+    zna_boundary_object o{};
+    o.id = id;
+    o.cells = id == 1 ? 5 : 1;
+    o.p = id == 1 ? 0.01 : 0.5;
+    objects.objects.push_back(o);
+  }
+  objects.ridge_length = {1250.0, std::nan("")};
+  CellSignificance sig = significance(scene.grid);
+  sig.objects = &objects;
+  folder.commit("with", [&](RunFolder& out) {
+    write_vector_layers(out, "systemic", scene.grid, scene.surface,
+                        {VectorFormat::gpkg, VectorFormat::geojson}, &scene.crs, &sig);
+  });
+  for (const char* file : {"with/systemic.gpkg", "with/systemic_boundaries.geojson"}) {
+    SCOPED_TRACE(file);
+    GdalDataset ds = open(folder.path(file));
+    ASSERT_TRUE(ds);
+    OGRLayer* layer = std::string(file).find("gpkg") != std::string::npos
+                          ? ds->GetLayerByName("boundaries")
+                          : ds->GetLayer(0);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->GetFeatureCount(), 2);
+    auto first = std::unique_ptr<OGRFeature>(layer->GetNextFeature());
+    EXPECT_EQ(first->GetFieldAsInteger64("id"), 1);
+    EXPECT_EQ(first->GetFieldAsInteger64("cells"), 5);
+    EXPECT_EQ(first->GetFieldAsDouble("p"), 0.01);
+    EXPECT_EQ(first->GetFieldAsDouble("length"), 1250.0);
+    if (std::string(file).find("gpkg") != std::string::npos) {
+      EXPECT_DOUBLE_EQ(first->GetGeometryRef()->toPolygon()->get_Area(), 5 * 250.0 * 250.0);
+    }
+    auto second = std::unique_ptr<OGRFeature>(layer->GetNextFeature());
+    EXPECT_TRUE(second->IsFieldNull(second->GetFieldIndex("length")));
+  }
+}
+
 // A crest running north-south through `column`: the magnitude falls off
 // east and west, the gradient axis points east.
 Surface crest_surface(const Grid& grid, int column) {

@@ -37,7 +37,7 @@ unsigned long long least_table_bytes(const Grid& grid) {
 std::vector<std::pair<std::string, PictureRecord>> write_surfaces(
     RunFolder& folder, const OutputOptions& options, const Grid& grid,
     const std::vector<Surface>& surfaces, const Samples& samples, const std::string& subtitle,
-    unsigned threads, const Crs* crs, const Georeference* geo) {
+    unsigned threads, const Crs* crs, const Georeference* geo, const Boundaries* boundaries) {
   const auto [rasters, vectors] = surface_files(options, grid);
   if (!options.rasters.empty() && !rasters) {
     tell_note("the grid is not evenly spaced with one step on both axes, so no rasters are "
@@ -57,7 +57,9 @@ std::vector<std::pair<std::string, PictureRecord>> write_surfaces(
     write_surface_csv(folder, s.name + ".csv", grid, s, threads);
     if (rasters) writer_calls().write_rasters(folder, s.name, grid, s, options.rasters, crs);
     if (vectors) {
-      const CellSignificance significance{s.q, s.p_fwer, options.picture.alpha};
+      // The objects belong to the tested surface, the first.
+      const CellSignificance significance{s.q, s.p_fwer, options.picture.alpha,
+                                          &s == &surfaces.front() ? boundaries : nullptr};
       writer_calls().write_vector_layers(folder, s.name, grid, s, options.vectors, crs,
                                          s.p.empty() ? nullptr : &significance);
     }
