@@ -356,7 +356,8 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   if (output.report) {
     write_report(folder,
                  {surfaces.front().description + ", " + subtitle(analysis, choice, test, geo),
-                  &manifest, &surfaces, told_notes(), std::move(pictures)});
+                  &manifest, &surfaces, test.permutations > 0 ? &null.boundaries : nullptr,
+                  told_notes(), std::move(pictures)});
   }
   manifest.execution.units = units_by_job(session);
   manifest.execution.seconds = {{"reading", reading},

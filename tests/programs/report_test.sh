@@ -34,7 +34,7 @@ page="$work/one/report.html"
 [[ -s "$page" ]] || fail "no report.html"
 cmp -s "$page" "$work/four/report.html" || fail "report.html differs between 1 and 4 threads"
 grep -q '"report.html"' "$work/one/run.json" || fail "run.json does not list report.html"
-for wanted in "systemic.png" "null.png" "Permutation test" "Monte Carlo standard error" \
+for wanted in "systemic.png" "null.png" "Permutation test" "Monte Carlo standard error" "Boundary objects" \
   "bandwidth 10" "global p"; do
   grep -q "$wanted" "$page" || fail "report.html does not mention '$wanted'"
 done
