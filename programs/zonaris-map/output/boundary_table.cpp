@@ -81,6 +81,25 @@ BoundariesRecord boundaries_record(const Boundaries& b) {
   return r;
 }
 
+std::vector<PictureOptions::ObjectLabel> object_labels(const Grid& grid, const Boundaries& b) {
+  std::vector<PictureOptions::ObjectLabel> labels;
+  const std::size_t listed = std::min(b.objects.size(), kListed);
+  std::vector<double> nearest(listed, HUGE_VAL);
+  labels.resize(listed);
+  for (std::size_t c = 0; c < b.object_of_cell.size(); ++c) {
+    const auto id = static_cast<std::size_t>(b.object_of_cell[c]);
+    if (id == 0 || id > listed) continue;
+    const zna_boundary_object& o = b.objects[id - 1];
+    const double d =
+        std::hypot(grid.x[c % grid.x.size()] - o.centre_x, grid.y[c / grid.x.size()] - o.centre_y);
+    if (d < nearest[id - 1]) {
+      nearest[id - 1] = d;
+      labels[id - 1] = {o.id, c};
+    }
+  }
+  return labels;
+}
+
 std::string boundary_summary(const Boundaries& b) {
   const std::string u = format_number(b.cluster_z);
   std::string out = "boundary objects (touching cells with z >= " + u +

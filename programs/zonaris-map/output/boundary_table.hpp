@@ -8,6 +8,7 @@
 #include "analysis/analysis.hpp"
 #include "analysis/boundary_objects.hpp"
 #include "grid/grid.hpp"
+#include "output/picture.hpp"
 #include "output/run_folder.hpp"
 #include "output/run_manifest.hpp"
 
@@ -29,6 +30,11 @@ std::string boundaries_table_name(const std::string& surface);
 void write_boundaries_csv(RunFolder& out, const std::string& name, const Boundaries& boundaries);
 
 BoundariesRecord boundaries_record(const Boundaries& boundaries);
+
+// Where the picture numbers the objects the summary lists (the first ten):
+// at the object's cell nearest its centre, which lies inside it.
+std::vector<PictureOptions::ObjectLabel> object_labels(const Grid& grid,
+                                                       const Boundaries& boundaries);
 
 // The lines the run prints after its test's: the objects in decreasing
 // mass (the first ten), with their cells, crest line, largest z and p.

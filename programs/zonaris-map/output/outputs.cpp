@@ -53,6 +53,7 @@ std::vector<std::pair<std::string, PictureRecord>> write_surfaces(
   }
   PictureOptions picture = options.picture;
   picture.subtitle = subtitle;
+  if (boundaries != nullptr) picture.object_labels = object_labels(grid, *boundaries);
   for (const Surface& s : surfaces) {
     write_surface_csv(folder, s.name + ".csv", grid, s, threads);
     if (rasters) writer_calls().write_rasters(folder, s.name, grid, s, options.rasters, crs);
