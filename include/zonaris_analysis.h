@@ -914,10 +914,12 @@ typedef struct zna_permutation_options {
   const int *locus_blocks; /* concordance: NULL (default), each locus or trait a
                               block; else one label per locus or trait, equal
                               labels a block of consecutive loci */
+  double cluster_z;        /* u of the boundary objects (zna_boundary_objects), finite;
+                              default 3; read only with outputs.largest_masses */
 } zna_permutation_options;
 
 /* Fills `options` with the defaults (999 permutations, seed 1, no strata,
- * the free null). */
+ * the free null, cluster_z 3). */
 #define zna_permutation_options_defaults(options) \
   zna_permutation_options_init((options), sizeof *(options))
 ZNA_API int zna_permutation_options_init(zna_permutation_options *options, size_t size);
@@ -943,6 +945,24 @@ typedef struct zna_permutation_outputs {
   long long null_maxima_count; /* 0 (default): null_maxima holds all m; else the
                                   first 1..m permutations' maxima alone (a
                                   picture of the null needs no more) */
+  double *largest_masses;      /* optional (NULL): m doubles, the mass of the largest
+                                  boundary object of permutation k at k - 1 (0 when
+                                  none of its cells reaches cluster_z), what
+                                  zna_boundary_objects weighs objects against */
+  /* Optional (NULL): called on the calling thread for k = 1..m in order, with
+   * the tested cells of permutation k whose studentised statistic is at least
+   * cluster_z, `count` grid indices in ascending order and their z: what a
+   * part of a grid hands zna_permutation_combine for the objects. */
+  void (*raised_cells)(void *user, long long k, const long long *cells, const double *z,
+                       long long count);
+  void *raised_user; /* passed to raised_cells */
+  /* Optional (NULL): the boundary objects of the tested map, as
+   * zna_boundary_objects describes them, with cluster_z of the options and
+   * without an array of m masses (each permutation's largest is counted
+   * against the objects as it comes). Of *boundaries only alpha, objects,
+   * capacity, object_size and object_of_cell are read; ceil(n_x/2)*ceil(n_y/2)
+   * objects is room for any map. Defined after this struct. */
+  struct zna_boundaries *boundaries;
 } zna_permutation_outputs;
 
 /* Fills `outputs` with the defaults (all NULL, scalars 0). */
@@ -989,6 +1009,14 @@ typedef struct zna_permutation_parts {
   const double *studentised; /* cells: each tested cell's `studentised` from its part */
   long long n_parts;         /* parts whose maxima follow, >= 1 */
   const double *maxima;      /* m*n_parts: part b's null_maxima at b*m */
+  /* For outputs.largest_masses (else not read): every part's raised cells
+   * (zna_permutation_outputs.raised_cells), all n_parts parts' (those with
+   * maxima, in the same order), each part's permutations k = 1..m in order. */
+  int n_x;                        /* columns of the whole grid, dividing `cells` */
+  double cluster_z;               /* u, that of every part */
+  const long long *raised_counts; /* m*n_parts: part b's count of permutation k at b*m + k - 1 */
+  const long long *raised_cells;  /* the counts' sum: grid indices, part after part */
+  const double *raised_z;         /* likewise, their z */
 } zna_permutation_parts;
 
 /* Fills `parts` with the defaults (all NULL, counts 0). */
@@ -997,8 +1025,10 @@ ZNA_API int zna_permutation_parts_init(zna_permutation_parts *parts, size_t size
 
 /* Writes into `outputs` what zna_permutation_test would have written for the
  * whole grid, the same bits: p (copied; `outputs->p` may be `parts->p`),
- * p_fwer, q, the optional null_maxima and studentised, observed_maximum,
- * global_p, tested_cells and generator. Returns ZNA_OK, ZNA_ERR_ARGUMENT
+ * p_fwer, q, the optional null_maxima, studentised and largest_masses (an
+ * object may span parts: its permutations' groups are formed over the parts'
+ * raised cells together), observed_maximum, global_p, tested_cells and
+ * generator. Returns ZNA_OK, ZNA_ERR_ARGUMENT
  * (naming the field: also a tested cell whose p no test of m permutations
  * gives, which a part that missed the cell leaves), ZNA_ERR_DATA when no cell
  * is tested, or ZNA_ERR_NOMEM. */
@@ -1037,6 +1067,88 @@ ZNA_API int zna_monte_carlo_init(zna_monte_carlo *mc, size_t size);
  * Returns ZNA_OK, ZNA_ERR_ARGUMENT (naming the field) or ZNA_ERR_NOMEM. */
 ZNA_API int zna_monte_carlo_error(const double *p_fwer, long long cells, const double *maxima,
                                   long long m, zna_monte_carlo *mc, zna_error *error);
+
+/* ========================================================================
+ * Boundary objects
+ *
+ * A boundary as one object rather than cells: the 8-connected groups of
+ * tested cells whose studentised statistic z (zna_permutation_outputs.
+ * studentised) is at least u, each weighed by its mass, the sum of z - u over
+ * its cells in ascending cell order. Permutation k forms its groups the same
+ * way, from each cell's permuted statistic studentised by that cell's
+ * permutation mean and sd (as for p_fwer), with the same u; the test records
+ * the mass of each permutation's largest group when asked for
+ * `largest_masses` (memory beyond the test: a bit per cell and permutation of
+ * a batch of 32768, and the z of the cells at or above u). An object's
+ *   p = (1 + #{k: largest mass of permutation k >= the object's mass}) / (m + 1),
+ * family-wise over the map, as cluster-mass inference in brain mapping.
+ * ======================================================================== */
+
+/* One object, as zna_boundary_objects describes it. Distances and areas are in
+ * the grid's units; fields are only ever appended (see object_size). */
+typedef struct zna_boundary_object {
+  long long id;          /* 1, 2, ...: by decreasing mass, ties by the smaller first_cell */
+  long long first_cell;  /* its smallest cell index i + n_x*j */
+  long long cells;       /* its number of cells */
+  long long cells_fwer;  /* of them, cells with p_fwer < alpha */
+  long long cells_q;     /* of them, cells with q < alpha */
+  double mass;           /* sum of z - u over its cells */
+  double p;              /* family-wise p of its mass, as above */
+  double area;           /* sum of its cells' areas (zna_boundaries) */
+  double diameter;       /* largest distance between two of its cell centres */
+  double mean_magnitude; /* mean of the map's magnitude over its cells */
+  double max_magnitude;  /* largest magnitude */
+  double mean_z;         /* mean z */
+  double max_z;          /* largest z */
+  double direction;      /* axial mean of the gradient axis (angles doubled), degrees
+                            in [0, 180) from east, as the crest lines' */
+  double centre_x;       /* mean position of its cell centres, where a picture */
+  double centre_y;       /* can label it */
+} zna_boundary_object;
+
+/* The objects of a tested map: inputs, then what the call writes. */
+typedef struct zna_boundaries zna_boundaries;
+struct zna_boundaries {
+  size_t size;                  /* sizeof(zna_boundaries) */
+  double cluster_z;             /* u, finite: that of the test; default 3 */
+  double alpha;                 /* the level of cells_fwer and cells_q, in (0, 1); default 0.05 */
+  const double *magnitude;      /* required: n_x*n_y, zna_surfaces.magnitude */
+  const double *angle;          /* required: n_x*n_y, zna_surfaces.angle */
+  int doubled_angle;            /* 1: `angle` is twice the axis angle (a single
+                                   variable's map); 0 (default): the axis angle
+                                   (a systemic map) */
+  const double *studentised;    /* required: n_x*n_y, as the test wrote them */
+  const double *p_fwer;         /* required: likewise */
+  const double *q;              /* required: likewise */
+  const double *largest_masses; /* required: the test's `largest_masses` */
+  long long permutations;       /* m >= 1, that of the test */
+  zna_boundary_object *objects; /* optional (NULL): `capacity` objects, the largest
+                                   first; objects beyond it are counted only */
+  long long capacity;           /* >= 0 */
+  size_t object_size;           /* sizeof(zna_boundary_object) as the caller compiled
+                                   it: each object is written in that many bytes */
+  int32_t *object_of_cell;      /* optional (NULL): n_x*n_y, each cell's object id,
+                                   0 outside every object */
+  long long count;              /* written: Ns, the number of objects */
+  long long singletons;         /* written: N1, objects of a single cell */
+  double largest_mass;          /* written: the largest object's mass, 0 without one */
+  double largest_mass_p;        /* written: its p, 1 without an object */
+};
+
+/* Fills `boundaries` with the defaults (u 3, alpha 0.05, object_size
+ * sizeof(zna_boundary_object), everything else NULL or 0). */
+#define zna_boundaries_defaults(boundaries) zna_boundaries_init((boundaries), sizeof *(boundaries))
+ZNA_API int zna_boundaries_init(zna_boundaries *boundaries, size_t size);
+
+/* Finds and describes the boundary objects of a map tested by
+ * zna_permutation_test. A cell spans half way to the neighbouring positions
+ * on each axis (at an axis's end, as far out as in; an axis of one position
+ * takes the other axis's first spacing as its width, 1 when both have one),
+ * as the cells' outlines of zonaris-map do; its area is the product of the
+ * widths. Returns ZNA_OK,
+ * ZNA_ERR_ARGUMENT (naming the field) or ZNA_ERR_NOMEM. */
+ZNA_API int zna_boundary_objects(const zna_grid *grid, zna_boundaries *boundaries,
+                                 zna_error *error);
 
 #ifdef __cplusplus
 }

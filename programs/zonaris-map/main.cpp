@@ -35,6 +35,7 @@
 #include "notes.hpp"
 #include "numbers.hpp"
 #include "options.hpp"
+#include "output/boundary_table.hpp"
 #include "output/interrupts.hpp"
 #include "output/map_units.hpp"
 #include "output/monte_carlo_record.hpp"
@@ -340,25 +341,32 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   const double computing = lap();
   note_cells_without_value(surfaces.front(), analysis.support);
   apply_slope_unit(surfaces, geo);
+  if (test.permutations > 0) {
+    apply_slope_unit(null.boundaries, geo);
+    measure_ridge_lengths(grid, surfaces.front(), null.boundaries);
+  }
 
   record_kernel(manifest, analysis, choice);
   manifest.status_counts = status_counts(surfaces);
   OutputOptions output = o.output;
   output.picture.alpha = test.alpha;
-  auto pictures =
-      write_surfaces(folder, output, grid, surfaces, samples, subtitle(analysis, choice, test, geo),
-                     o.threads, output_crs(geo), &geo);
+  auto pictures = write_surfaces(folder, output, grid, surfaces, samples,
+                                 subtitle(analysis, choice, test, geo), o.threads, output_crs(geo),
+                                 &geo, test.permutations > 0 ? &null.boundaries : nullptr);
   if (choice) write_kernel_choice(folder, output, *choice);
   if (test.permutations > 0) {
     write_null_distribution(folder, output, null);
     manifest.permutations = permutation_record(null);
     manifest.permutations->monte_carlo = monte_carlo_record(null, surfaces.front());
     manifest.permutations->q_cells = cells_below(surfaces.front().q, test.alpha);
+    write_boundaries_csv(folder, boundaries_table_name(surfaces.front().name), null.boundaries);
+    manifest.boundaries = boundaries_record(null.boundaries);
   }
   if (output.report) {
     write_report(folder,
                  {surfaces.front().description + ", " + subtitle(analysis, choice, test, geo),
-                  &manifest, &surfaces, told_notes(), std::move(pictures)});
+                  &manifest, &surfaces, test.permutations > 0 ? &null.boundaries : nullptr,
+                  told_notes(), std::move(pictures)});
   }
   manifest.execution.units = units_by_job(session);
   manifest.execution.seconds = {{"reading", reading},
@@ -368,6 +376,7 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   announce(o.quiet, folder.commit(manifest));
   if (!o.quiet && manifest.permutations) {
     std::fputs(test_summary(*manifest.permutations).c_str(), stdout);
+    std::fputs(boundary_summary(null.boundaries).c_str(), stdout);
   }
   return 0;
 }

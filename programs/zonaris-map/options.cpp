@@ -157,6 +157,10 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   auto* alpha_option =
       app.add_option("--alpha", o.permutation.alpha, "level of the map's outlines of q and p_fwer")
           ->capture_default_str();
+  auto* cluster_option =
+      app.add_option("--cluster-z", o.permutation.cluster_z,
+                     "boundary objects: groups of touching cells with z at or above U")
+          ->capture_default_str();
   app.add_option("--distance-scale", o.distance_scale,
                  "with --distances: the map length dividing coordinates in rcond (default: "
                  "the bandwidth)");
@@ -297,22 +301,24 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   }
   if (o.permutation.permutations == 0) {
     if (seed_option->count() > 0 || !o.permutation.strata.empty() || alpha_option->count() > 0 ||
-        !null_model.empty() || o.permutation.block_bp > 0) {
-      return fail("--seed, --strata, --alpha, --null and --null-block-bp apply to a permutation "
-                  "test: give --permutations M");
+        !null_model.empty() || o.permutation.block_bp > 0 || cluster_option->count() > 0) {
+      return fail("--seed, --strata, --alpha, --null, --null-block-bp and --cluster-z apply to a "
+                  "permutation test: give --permutations M");
     }
   }
+  if (!std::isfinite(o.permutation.cluster_z)) return fail("--cluster-z must be a finite number");
   if (!null_model.empty()) {
     o.permutation.null = null_model == "free" ? NullModel::free : NullModel::concordance;
-  }
-  if (o.permutation.block_bp > 0 && o.permutation.null == NullModel::free) {
-    return fail("--null-block-bp groups loci for the concordance null, not for --null free");
   }
   if (o.permutation.block_bp > 0 && o.format != InputFormat::vcf &&
       o.format != InputFormat::plink) {
     return fail("--null-block-bp groups loci by their positions: give a VCF/BCF or PLINK file");
   }
-  if (!o.permutation.strata.empty() && o.permutation.null != NullModel::free) {
+  if (o.permutation.block_bp > 0 && o.permutation.null != NullModel::concordance) {
+    return fail("--null-block-bp groups loci for the concordance null, not for --null free: give "
+                "--null concordance");
+  }
+  if (!o.permutation.strata.empty() && o.permutation.null == NullModel::concordance) {
     return fail("--strata restricts the free permutation: it cannot be given with --null "
                 "concordance, which keeps each locus's own spatial pattern");
   }

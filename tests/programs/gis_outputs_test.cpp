@@ -148,7 +148,7 @@ CellSignificance significance(const Grid& grid) {
   CellSignificance s;
   s.q.assign(grid.cells(), 0.5);
   s.p_fwer.assign(grid.cells(), 0.5);
-  for (const auto& [i, j] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}, {4, 3}})
+  for (const auto& [i, j] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}, {0, 3}, {4, 3}})
     s.q[grid.index(i, j)] = 0.01;
   s.p_fwer[grid.index(1, 1)] = 0.02;
   s.q[grid.index(0, 0)] = std::nan("");
@@ -189,17 +189,17 @@ TEST(VectorLayers, SignificantCellsOutlinedOnlyWhenPermutationsWereRun) {
   std::sort(got.begin(), got.end());
   const double cell = 250.0 * 250.0;
   const std::vector<std::tuple<std::string, int, double>> want = {
-      {"p_fwer", 1, cell}, {"q", 1, cell}, {"q", 4, 4 * cell}};
+      {"p_fwer", 1, cell}, {"q", 1, cell}, {"q", 5, 5 * cell}};
   EXPECT_EQ(got, want);
-  // The block's outline runs along the cell edges, half a step from the
-  // positions of its cells.
+  // The block and the cell at its corner are one group, outlined along the
+  // cell edges, half a step from the positions of its cells.
   OGREnvelope box;
   for (auto& f : *layer) {
-    if (f->GetFieldAsInteger("cells") == 4) f->GetGeometryRef()->getEnvelope(&box);
+    if (f->GetFieldAsInteger("cells") == 5) f->GetGeometryRef()->getEnvelope(&box);
   }
-  EXPECT_EQ(box.MinX, 500125.0);
+  EXPECT_EQ(box.MinX, 499875.0);
   EXPECT_EQ(box.MaxX, 500625.0);
-  EXPECT_EQ(box.MinY, 5200125.0);
+  EXPECT_EQ(box.MinY, 5199875.0);
   EXPECT_EQ(box.MaxY, 5200625.0);
 
   // GeoJSON: the same outlines in WGS 84 degrees.
@@ -211,6 +211,52 @@ TEST(VectorLayers, SignificantCellsOutlinedOnlyWhenPermutationsWereRun) {
   ASSERT_EQ(jl->GetExtent(&degrees), OGRERR_NONE);
   EXPECT_NEAR(degrees.MinX, 15.0, 0.1);  // zone 33's central meridian
   EXPECT_NEAR(degrees.MinY, 46.95, 0.1);
+}
+
+// The boundary objects' layer: one polygon per object, around its cells
+// whether they touch by a side or a corner, with the object's fields.
+TEST(VectorLayers, EachBoundaryObjectIsOnePolygonWithItsFields) {
+  const Scene scene;
+  const Folder folder;
+  Boundaries objects;
+  objects.object_of_cell.assign(scene.grid.cells(), 0);
+  for (const auto& [i, j] : {std::pair{1, 1}, {2, 1}, {1, 2}, {2, 2}, {0, 3}})
+    objects.object_of_cell[scene.grid.index(i, j)] = 1;
+  objects.object_of_cell[scene.grid.index(4, 3)] = 2;
+  for (const long long id : {1, 2}) {
+    zna_boundary_object o{};
+    o.id = id;
+    o.cells = id == 1 ? 5 : 1;
+    o.p = id == 1 ? 0.01 : 0.5;
+    objects.objects.push_back(o);
+  }
+  objects.ridge_length = {1250.0, std::nan("")};
+  CellSignificance sig = significance(scene.grid);
+  sig.objects = &objects;
+  folder.commit("with", [&](RunFolder& out) {
+    write_vector_layers(out, "systemic", scene.grid, scene.surface,
+                        {VectorFormat::gpkg, VectorFormat::geojson}, &scene.crs, &sig);
+  });
+  for (const char* file : {"with/systemic.gpkg", "with/systemic_boundaries.geojson"}) {
+    SCOPED_TRACE(file);
+    GdalDataset ds = open(folder.path(file));
+    ASSERT_TRUE(ds);
+    OGRLayer* layer = std::string(file).find("gpkg") != std::string::npos
+                          ? ds->GetLayerByName("boundaries")
+                          : ds->GetLayer(0);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->GetFeatureCount(), 2);
+    auto first = std::unique_ptr<OGRFeature>(layer->GetNextFeature());
+    EXPECT_EQ(first->GetFieldAsInteger64("id"), 1);
+    EXPECT_EQ(first->GetFieldAsInteger64("cells"), 5);
+    EXPECT_EQ(first->GetFieldAsDouble("p"), 0.01);
+    EXPECT_EQ(first->GetFieldAsDouble("length"), 1250.0);
+    if (std::string(file).find("gpkg") != std::string::npos) {
+      EXPECT_DOUBLE_EQ(first->GetGeometryRef()->toPolygon()->get_Area(), 5 * 250.0 * 250.0);
+    }
+    auto second = std::unique_ptr<OGRFeature>(layer->GetNextFeature());
+    EXPECT_TRUE(second->IsFieldNull(second->GetFieldIndex("length")));
+  }
 }
 
 // A crest running north-south through `column`: the magnitude falls off

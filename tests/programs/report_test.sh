@@ -34,7 +34,7 @@ page="$work/one/report.html"
 [[ -s "$page" ]] || fail "no report.html"
 cmp -s "$page" "$work/four/report.html" || fail "report.html differs between 1 and 4 threads"
 grep -q '"report.html"' "$work/one/run.json" || fail "run.json does not list report.html"
-for wanted in "systemic.png" "null.png" "Permutation test" "Monte Carlo standard error" \
+for wanted in "systemic.png" "null.png" "Permutation test" "Monte Carlo standard error" "Boundary objects" \
   "bandwidth 10" "global p"; do
   grep -q "$wanted" "$page" || fail "report.html does not mention '$wanted'"
 done
@@ -50,6 +50,7 @@ assert r["colour_bar"] == "studentised statistic z", r
 assert {"q < 0.05", "p_fwer < 0.05", "not significant"} <= set(r["legend"]), r
 assert len(r["outlines"]) == 2 and "dashed" in r["outlines"][1], r
 assert any("bandwidth 10" in line for line in r["title"]), r
+assert r["numbered_objects"][:1] == [1], r  # the boundary objects are numbered
 PY
 chromium_load "file://$page" >"$work/dom.html" 2>"$work/console.log"
 grep -q "Permutation test" "$work/dom.html" || fail "Chromium did not render the page: $(tail -3 "$work/console.log")"

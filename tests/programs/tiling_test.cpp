@@ -209,12 +209,14 @@ TEST(TestedBandsTest, BandsTestedAloneAndCombinedEqualTheWholeGridsTest) {
     PermutationOptions test;
     test.permutations = 19;
     test.seed = 3;
+    test.cluster_z = 1.0;  // objects in most permutations, many across bands
     std::vector<int> strata(static_cast<std::size_t>(f.samples.n_ind));
     for (std::size_t k = 0; k < strata.size(); ++k) strata[k] = static_cast<int>(k % 2);
     const std::vector<int>* by_strata = c.distance_based ? &strata : nullptr;
     NullDistribution one;
     const std::vector<Surface> whole = compute_with_test(
         in, a, test, by_strata, 0, 2, [](std::size_t, std::size_t) {}, one);
+    ASSERT_FALSE(one.boundaries.objects.empty());
 
     // Rows one by one (the first holds no cell to test), and the leader's
     // own cut.
@@ -248,6 +250,14 @@ TEST(TestedBandsTest, BandsTestedAloneAndCombinedEqualTheWholeGridsTest) {
         }
       }
       EXPECT_TRUE(same_bits(combined.maxima, one.maxima));
+      // The objects of a test in parts: the bands' raised cells grouped together.
+      const Boundaries& got = combined.boundaries;
+      ASSERT_EQ(got.objects.size(), one.boundaries.objects.size());
+      EXPECT_EQ(std::memcmp(got.objects.data(), one.boundaries.objects.data(),
+                            got.objects.size() * sizeof(zna_boundary_object)),
+                0);
+      EXPECT_EQ(got.object_of_cell, one.boundaries.object_of_cell);
+      EXPECT_EQ(got.singletons, one.boundaries.singletons);
       EXPECT_EQ(bits(combined.global_p), bits(one.global_p));
       EXPECT_EQ(bits(combined.observed_maximum), bits(one.observed_maximum));
       EXPECT_EQ(combined.tested_cells, one.tested_cells);

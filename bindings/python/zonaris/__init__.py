@@ -5,7 +5,8 @@
     s = zonaris.wombling(df, kind="codominant", bandwidth=10)
     print(s.summary()); s.to_dataframe(); s.to_xarray()
 
-High level: wombling(), choose_bandwidth(), permutation_test(), with the
+High level: wombling(), choose_bandwidth(), permutation_test() and the
+boundary objects it finds, boundaries(), with the
 grid and mask helpers make_grid(), hull_mask(), near_mask(), convex_hull().
 They read tables by the rules of the command-line program zonaris-map and give
 its results bit for bit.
@@ -27,6 +28,7 @@ from ._library import (ENTRY_POINTS, default_analysis_path, default_path, load,
 from .analyses import wombling
 from .bandwidth import BandwidthChoice, choose_bandwidth
 from .permutation import permutation_test
+from .boundaries import boundaries
 from .blocks import (calc_W, calc_W_rg, calc_X, calc_X_ps, direction, inverse, produit,
                      produit_diag_transp, produit_restr, systemic_aflp, systemic_codo,
                      systemic_quantit)

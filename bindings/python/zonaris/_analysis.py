@@ -133,7 +133,7 @@ class PermutationOptions(_Sized):
     _initialiser = "zna_permutation_options_init"
     _fields_ = [("size", ctypes.c_size_t), ("permutations", ctypes.c_longlong),
                 ("seed", ctypes.c_uint64), ("strata", _I), ("null_model", ctypes.c_int),
-                ("locus_blocks", _I)]
+                ("locus_blocks", _I), ("cluster_z", ctypes.c_double)]
 
 
 class PermutationOutputs(_Sized):
@@ -142,7 +142,33 @@ class PermutationOutputs(_Sized):
                 ("null_maxima", _D), ("observed_maximum", ctypes.c_double),
                 ("global_p", ctypes.c_double), ("tested_cells", ctypes.c_longlong),
                 ("generator", ctypes.c_char_p), ("studentised", _D),
-                ("null_maxima_count", ctypes.c_longlong)]
+                ("null_maxima_count", ctypes.c_longlong), ("largest_masses", _D),
+                ("raised_cells", ctypes.c_void_p), ("raised_user", ctypes.c_void_p),
+                ("boundaries", ctypes.c_void_p)]
+
+
+class BoundaryObject(ctypes.Structure):
+    """zna_boundary_object: one boundary object."""
+    _fields_ = [("id", ctypes.c_longlong), ("first_cell", ctypes.c_longlong),
+                ("cells", ctypes.c_longlong), ("cells_fwer", ctypes.c_longlong),
+                ("cells_q", ctypes.c_longlong), ("mass", ctypes.c_double), ("p", ctypes.c_double),
+                ("area", ctypes.c_double), ("diameter", ctypes.c_double),
+                ("mean_magnitude", ctypes.c_double), ("max_magnitude", ctypes.c_double),
+                ("mean_z", ctypes.c_double), ("max_z", ctypes.c_double),
+                ("direction", ctypes.c_double), ("centre_x", ctypes.c_double),
+                ("centre_y", ctypes.c_double)]
+
+
+class Boundaries(_Sized):
+    _initialiser = "zna_boundaries_init"
+    _fields_ = [("size", ctypes.c_size_t), ("cluster_z", ctypes.c_double),
+                ("alpha", ctypes.c_double), ("magnitude", _D), ("angle", _D),
+                ("doubled_angle", ctypes.c_int), ("studentised", _D), ("p_fwer", _D), ("q", _D),
+                ("largest_masses", _D), ("permutations", ctypes.c_longlong),
+                ("objects", ctypes.POINTER(BoundaryObject)), ("capacity", ctypes.c_longlong),
+                ("object_size", ctypes.c_size_t), ("object_of_cell", _I32),
+                ("count", ctypes.c_longlong), ("singletons", ctypes.c_longlong),
+                ("largest_mass", ctypes.c_double), ("largest_mass_p", ctypes.c_double)]
 
 
 class BandwidthFlatness(_Sized):
@@ -163,7 +189,7 @@ class MonteCarlo(_Sized):
 
 _SIZED = [RunOptions, Thresholds, Samples, Selection, MapOptions, Grid, GridSpacing, Surfaces,
           BandwidthOptions, PermutationOptions, PermutationOutputs, MonteCarlo,
-          BandwidthFlatness]
+          BandwidthFlatness, Boundaries]
 _E = ctypes.POINTER(Error)
 _CI = ctypes.POINTER(ctypes.c_int)
 _PROTOTYPES = {

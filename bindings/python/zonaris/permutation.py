@@ -27,7 +27,7 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
                      partial_genotypes: str = "refuse",
                      minus_one_as_missing: bool = False, centre: bool = False,
                      standardise: bool = False,
-                     crs: Optional[str] = None) -> Wombling:
+                     crs: Optional[str] = None, cluster_z: float = 3.0) -> Wombling:
     """The surfaces of wombling() with, for every cell that has a value, its
     p-value against `permutations` replicates of a null, each replicate k
     derived from (seed, k) alone. null="free" (the default, as on the
@@ -43,6 +43,9 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
     which zonaris-map's pictures colour); result.permutation holds global_p, the generator's
     name, the null maxima (of the first min(permutations, 65536)
     permutations: memory does not grow with permutations) and the counts. The arguments are wombling()'s.
+    The boundary objects, the groups of touching cells with z >= cluster_z
+    weighed against every permutation's largest, are in
+    result.permutation["boundaries"]; zonaris.boundaries(result) tabulates them.
 
     Free permutation destroys every spatial structure, isolation by distance
     included: under isolation by distance it flags boundaries everywhere. Use
@@ -65,6 +68,7 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
     model = _null_model(null, strata is not None)
     options = an.PermutationOptions(permutations=m, seed=a.integer("seed", seed, 0, 2**64 - 1),
                                     null_model=_NULL_MODELS.index(model))
+    options.cluster_z = a.real("cluster_z", cluster_z)
     keep = None
     if strata is not None:
         labels = np.asarray(strata, dtype=object)
@@ -84,6 +88,13 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
         setattr(outputs, "studentised" if name == "z" else name, a.pointer(values))
     outputs.null_maxima = a.pointer(maxima)
     outputs.null_maxima_count = maxima.shape[0]
+    # Room for the objects of any map: at most one in each 2 x 2 block of cells.
+    n_x_, n_y_ = prepared.grid_x.shape[0], prepared.grid_y.shape[0]
+    objects = (an.BoundaryObject * max(1, ((n_x_ + 1) // 2) * ((n_y_ + 1) // 2)))()
+    object_of_cell = np.zeros((n_x_, n_y_), dtype=np.int32, order="F")
+    found = an.Boundaries(alpha=0.05, objects=objects, capacity=len(objects),
+                          object_of_cell=object_of_cell.ctypes.data_as(an._I32))
+    outputs.boundaries = ctypes.cast(ctypes.pointer(found), ctypes.c_void_p)
     run = an.Run(threads, progress)
     error = an.Error()
     grid = an.grid_struct(prepared.grid_x, prepared.grid_y, prepared.mask)
@@ -99,7 +110,13 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
         "observed_maximum": outputs.observed_maximum, "tested_cells": outputs.tested_cells,
         "null": model, "generator": outputs.generator.decode() if outputs.generator else "",
         "null_maxima": maxima, "stratified": strata is not None,
-        "monte_carlo": _monte_carlo(significance["p_fwer"], maxima, m)}
+        "monte_carlo": _monte_carlo(significance["p_fwer"], maxima, m),
+        "boundaries": {
+            "cluster_z": float(options.cluster_z), "singletons": found.singletons,
+            "largest_mass": found.largest_mass, "largest_mass_p": found.largest_mass_p,
+            "objects": [{name: getattr(objects[k], name) for name, _ in an.BoundaryObject._fields_}
+                        for k in range(found.count)],
+            "object_of_cell": object_of_cell}}
     return result
 
 

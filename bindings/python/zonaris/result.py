@@ -91,6 +91,9 @@ class Wombling:
                 lines.append(f"  {share:.3g}% of the tested cells with p_fwer < {mc['alpha']:g}"
                              f"{spread}; {mc['cells_near_alpha']} cells within two standard "
                              f"errors ({mc['se_at_alpha']:.2g}) of alpha")
+            if p.get("boundaries"):
+                from .boundaries import summary_lines
+                lines.extend(summary_lines(p["boundaries"], p["permutations"]))
         for name, layer in self.layers.items():
             counts = self.status_counts(name)
             values = layer.magnitude[layer.status == 0]

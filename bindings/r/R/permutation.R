@@ -4,7 +4,7 @@ permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, see
                              null = NULL, strata = NULL, trait = NULL, locus = NULL, allele = NULL,
                              grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
                              mask = "hull", min_support = NULL, support = FALSE, threads = 0L,
-                             crs = NULL, progress = interactive(), ...) {
+                             crs = NULL, progress = interactive(), cluster_z = 3, ...) {
   # A column's name: that column gives the labels and leaves the data, as
   # zonaris-map's --strata COLUMN does.
   strata_name <- NULL
@@ -26,6 +26,9 @@ permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, see
     .zn_fail("seed", "must be one whole number in 0 .. 2^53 - 1")
   }
   model <- .zn_null_model(null, !is.null(strata))
+  if (!is.numeric(cluster_z) || length(cluster_z) != 1L || !is.finite(cluster_z)) {
+    .zn_fail("cluster_z", "must be one finite number")
+  }
   codes <- NULL
   if (!is.null(strata)) {
     if (length(strata) != nrow(p$s$coords)) {
@@ -36,8 +39,8 @@ permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, see
   }
   out <- .Call(zn_permutation_test, p$samples, p$grid_x, p$grid_y, p$mask, as.integer(p$sel$selection),
                h$bandwidth, p$thresholds, p$threads, c(length(p$sel$names) == 2L, isTRUE(support)),
-               c(as.double(m), as.double(seed), match(model, .zn_null_models) - 1),
-               codes)
+               c(as.double(m), as.double(seed), match(model, .zn_null_models) - 1,
+                 as.double(cluster_z)), codes)
   if (!is.null(out$argument)) .zn_library_error(out, c(p$names, null_model = "null"))
   out <- .zn_na_without_value(out)
   result <- .zn_result(p, out, h$bandwidth, h$choice, out[c("p", "p_fwer", "q", "z")])
@@ -46,7 +49,12 @@ permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, see
                              global_p = out$global_p, observed_maximum = out$observed_maximum,
                              tested_cells = out$tested_cells, generator = out$generator,
                              null_maxima = out$null_maxima,
-                             monte_carlo = .zn_monte_carlo(out$p_fwer, out$null_maxima, m))
+                             monte_carlo = .zn_monte_carlo(out$p_fwer, out$null_maxima, m),
+                             boundaries = list(cluster_z = cluster_z, objects = out$boundaries,
+                                               object_of_cell = out$object_of_cell,
+                                               singletons = out$boundary_counts[1L],
+                                               largest_mass = out$boundary_counts[2L],
+                                               largest_mass_p = out$boundary_counts[3L]))
   result
 }
 

@@ -144,6 +144,7 @@ print.zonaris_wombling <- function(x, ...) {
                   if (is.na(mc$share_se)) "" else sprintf(", Monte Carlo standard error %s points", format(100 * mc$share_se, digits = 2)),
                   as.integer(mc$cells_near_alpha), format(mc$se_at_alpha, digits = 2)))
     }
+    if (!is.null(p$boundaries)) cat(.zn_boundary_lines(p$boundaries, p$permutations), sep = "\n")
   }
   for (name in names(x$layers)) {
     status <- x$layers[[name]]$status

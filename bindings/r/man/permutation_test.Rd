@@ -18,7 +18,7 @@ permutation_test(x, bandwidth, kind = NULL, permutations = 999L, seed = 1L,
                  null = NULL, strata = NULL, trait = NULL, locus = NULL, allele = NULL,
                  grid_x = NULL, grid_y = NULL, cells = NULL, step = NULL, margin = NULL,
                  mask = "hull", min_support = NULL, support = FALSE, threads = 0L,
-                 crs = NULL, progress = interactive(), ...)
+                 crs = NULL, progress = interactive(), cluster_z = 3, ...)
 }
 \arguments{
   \item{x, bandwidth, kind, trait, locus, allele, grid_x, grid_y, cells, step,
@@ -41,6 +41,10 @@ permutation_test(x, bandwidth, kind = NULL, permutations = 999L, seed = 1L,
     --strata} does): individuals are exchanged only among equal values, numbered
     in text order. A missing or empty label, and strata that give every
     individual a stratum of its own, are refused.}
+  \item{cluster_z}{the threshold u of the boundary objects: the groups of
+    tested cells with \code{z >= u} that touch by a side or a corner, each
+    weighed by its mass (the sum of \code{z - u}) against the largest object of
+    every permutation; see \code{\link{boundaries}}.}
 }
 \value{A \code{zonaris_wombling} whose first layer also holds \code{p},
 \code{p_fwer}, \code{q} and \code{z} (each tested cell's studentised
@@ -54,7 +58,8 @@ of a p_fwer at alpha; \code{cells_near_alpha}, the cells whose p_fwer lies
 within two standard errors of alpha, which another seed may put on its other
 side; \code{significant_cells} of \code{tested_cells}; \code{share_se}, the
 delete-a-group jackknife standard error of their share over 10 groups of the
-permutations, \code{NA} beyond 65536 permutations) and the settings.
+permutations, \code{NA} beyond 65536 permutations), \code{boundaries} (the
+objects, which \code{\link{boundaries}} tabulates) and the settings.
 \code{plot} mutes the cells with \code{q} not below 0.05 and outlines those
 with \code{q} and \code{p_fwer} below 0.05; \code{plot(x, what = "null")}
 draws the null distribution.}

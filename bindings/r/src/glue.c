@@ -262,10 +262,51 @@ SEXP zn_choose_bandwidth(SEXP s, SEXP options, SEXP range, SEXP thresholds, SEXP
   return out;
 }
 
-/* As zn_map, then the permutation test: permutation = c(m, seed) as doubles
- * (the seed below 2^53), strata NULL or n_ind integers. Adds p, p_fwer, q,
- * z (the studentised statistic), null_maxima (of the first min(m, 65536) permutations) and the
- * scalars to zn_map's list. */
+/* The boundary objects' fields, in the columns of zonaris-map's table. */
+static const char* const boundary_columns[] = {
+    "id", "cells",          "cells_p_fwer",  "cells_q", "area",  "diameter",  "mass",
+    "p",  "mean_magnitude", "max_magnitude", "mean_z",  "max_z", "direction", "x",
+    "y"};
+
+static SEXP boundary_table(const zna_boundary_object* objects, long long count) {
+  const int columns = (int)(sizeof boundary_columns / sizeof boundary_columns[0]);
+  SEXP table = PROTECT(Rf_allocMatrix(REALSXP, (int)count, columns));
+  double* t = REAL(table);
+  for (long long k = 0; k < count; ++k) {
+    const zna_boundary_object* o = &objects[k];
+    const double row[] = {(double)o->id,
+                          (double)o->cells,
+                          (double)o->cells_fwer,
+                          (double)o->cells_q,
+                          o->area,
+                          o->diameter,
+                          o->mass,
+                          o->p,
+                          o->mean_magnitude,
+                          o->max_magnitude,
+                          o->mean_z,
+                          o->max_z,
+                          o->direction,
+                          o->centre_x,
+                          o->centre_y};
+    for (int c = 0; c < columns; ++c) t[k + count * c] = row[c];
+  }
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, columns));
+  for (int c = 0; c < columns; ++c) SET_STRING_ELT(names, c, Rf_mkChar(boundary_columns[c]));
+  SEXP dimnames = PROTECT(Rf_allocVector(VECSXP, 2));
+  SET_VECTOR_ELT(dimnames, 1, names);
+  Rf_setAttrib(table, R_DimNamesSymbol, dimnames);
+  UNPROTECT(3);
+  return table;
+}
+
+/* As zn_map, then the permutation test: permutation = c(m, seed, null model,
+ * cluster_z)
+ * as doubles (the seed below 2^53), strata NULL or n_ind integers. Adds p,
+ * p_fwer, q, z (the studentised statistic), null_maxima (of the first
+ * min(m, 65536) permutations), the scalars, and the boundary objects (a
+ * table, each cell's object id, and singletons, largest_mass,
+ * largest_mass_p) to zn_map's list. */
 SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection,
                          SEXP bandwidth, SEXP thresholds, SEXP threads, SEXP flags,
                          SEXP permutation, SEXP strata) {
@@ -288,6 +329,7 @@ SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selec
   po.seed = (uint64_t)REAL(permutation)[1];
   po.null_model = (int)REAL(permutation)[2];
   po.strata = Rf_isNull(strata) ? NULL : INTEGER(strata);
+  po.cluster_z = REAL(permutation)[3];
 
   const char* names[] = {"magnitude",
                          "angle",
@@ -308,6 +350,9 @@ SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selec
                          "global_p",
                          "tested_cells",
                          "generator",
+                         "boundaries",
+                         "object_of_cell",
+                         "boundary_counts",
                          ""};
   SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
   zna_surfaces surfaces;
@@ -324,6 +369,17 @@ SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selec
   po_out.q = REAL(VECTOR_ELT(out, 12));
   po_out.studentised = REAL(VECTOR_ELT(out, 13));
   po_out.null_maxima = REAL(VECTOR_ELT(out, 14));
+  /* Room for the objects of any map: at most one in each 2 x 2 block. */
+  const long long capacity = (long long)((grid.n_x + 1) / 2) * ((grid.n_y + 1) / 2);
+  zna_boundary_object* objects =
+      (zna_boundary_object*)R_alloc((size_t)(capacity > 0 ? capacity : 1), sizeof *objects);
+  SET_VECTOR_ELT(out, 20, surface(grid.n_x, grid.n_y, INTSXP));
+  zna_boundaries found;
+  zna_boundaries_defaults(&found);
+  found.objects = objects;
+  found.capacity = capacity;
+  found.object_of_cell = INTEGER(VECTOR_ELT(out, 20));
+  po_out.boundaries = &found;
   zna_error error;
   const int status =
       zna_permutation_test(&samples, &grid, &options, &po, &run, &surfaces, &po_out, &error);
@@ -336,6 +392,12 @@ SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selec
   SET_VECTOR_ELT(out, 16, Rf_ScalarReal(po_out.global_p));
   SET_VECTOR_ELT(out, 17, Rf_ScalarReal((double)po_out.tested_cells));
   SET_VECTOR_ELT(out, 18, Rf_mkString(po_out.generator ? po_out.generator : ""));
+  SET_VECTOR_ELT(out, 19, boundary_table(objects, found.count));
+  SEXP counts = Rf_allocVector(REALSXP, 3);
+  SET_VECTOR_ELT(out, 21, counts);
+  REAL(counts)[0] = (double)found.singletons;
+  REAL(counts)[1] = found.largest_mass;
+  REAL(counts)[2] = found.largest_mass_p;
   UNPROTECT(1);
   return out;
 }

@@ -222,6 +222,9 @@ void plan_computing(const AnalysisInputs& in, const Analysis& a, const Permutati
     const std::size_t worker = operators + kTestChunkBytes + kept + sizeof(double) * batch;
     library = saturating_sum(library, saturating_product(test_workers, worker));
     library = saturating_sum(library, 10 * sizeof(double) * admitted);
+    // The boundary objects' record of a batch: a bit per tested cell and
+    // permutation (the z of the raised cells besides, which few are).
+    library = saturating_sum(library, saturating_product(batch, (admitted + 63) / 64 * 8));
     lowered_by = "fewer --threads, or " + lowered_by;
   }
   if (permutations > 0 && test.null == NullModel::concordance) {

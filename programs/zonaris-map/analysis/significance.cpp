@@ -40,6 +40,8 @@ bool run_test(const AnalysisInputs& in, const Analysis& a, const PermutationOpti
               const ProgressSink& progress, std::vector<Surface>& out,
               std::vector<double>* studentised, std::vector<double>& maxima, long long maxima_count,
               zna_permutation_outputs& result) {
+  // Set by the caller before: where the boundary objects' records go.
+  const zna_permutation_outputs asked = result;
   LibraryCall call(in, a, tile_side, threads, progress, out);
   // The library's tiles of the test count tested cells, not grid cells; its
   // default (one tile per thread) keeps the bytes the same for any --tile.
@@ -52,6 +54,7 @@ bool run_test(const AnalysisInputs& in, const Analysis& a, const PermutationOpti
   options.strata = strata ? strata->data() : nullptr;
   options.null_model = test.null == NullModel::concordance ? ZNA_NULL_CONCORDANCE : ZNA_NULL_FREE;
   options.locus_blocks = test.locus_blocks.empty() ? nullptr : test.locus_blocks.data();
+  options.cluster_z = test.cluster_z;
 
   Surface& tested = out.front();
   const std::size_t cells = in.grid.cells();
@@ -65,6 +68,9 @@ bool run_test(const AnalysisInputs& in, const Analysis& a, const PermutationOpti
   result.p_fwer = tested.p_fwer.data();
   result.q = tested.q.data();
   result.null_maxima = maxima.data();
+  result.raised_cells = asked.raised_cells;
+  result.raised_user = asked.raised_user;
+  result.boundaries = asked.boundaries;
   if (studentised != nullptr) {
     studentised->resize(cells);
     result.studentised = studentised->data();
@@ -132,13 +138,24 @@ std::vector<Surface> compute_with_test(const AnalysisInputs& in, const Analysis&
                                        unsigned threads, const ProgressSink& progress,
                                        NullDistribution& null) {
   std::vector<Surface> out = prepare_surfaces(in, a);
+  std::vector<zna_boundary_object> objects(static_cast<std::size_t>(most_objects(in.grid)));
+  std::vector<std::int32_t> object_of_cell(in.grid.cells());
+  zna_boundaries boundaries;
+  zna_boundaries_defaults(&boundaries);
+  boundaries.alpha = test.alpha;
+  boundaries.objects = objects.data();
+  boundaries.capacity = static_cast<long long>(objects.size());
+  boundaries.object_of_cell = object_of_cell.data();
   zna_permutation_outputs result;
+  zna_permutation_outputs_defaults(&result);
+  result.boundaries = &boundaries;
   if (!run_test(in, a, test, strata, tile_side, threads, progress, out, &out.front().z, null.maxima,
                 std::min(test.permutations, kPictureMaxima), result)) {
     nothing_to_test();
   }
   record(test, result, null);
   if (test.null == NullModel::concordance) null.blocks = null_blocks(test, in.samples);
+  null.boundaries = boundaries_of(boundaries, std::move(objects), std::move(object_of_cell));
   return out;
 }
 
@@ -148,6 +165,15 @@ TestedPart test_part(const AnalysisInputs& in, const Analysis& a, const Permutat
   TestedPart part;
   part.surfaces = prepare_surfaces(in, a);
   zna_permutation_outputs result;
+  zna_permutation_outputs_defaults(&result);
+  result.raised_cells = [](void* user, long long, const long long* cells, const double* z,
+                           long long count) {
+    auto& p = *static_cast<TestedPart*>(user);
+    p.raised_counts.push_back(count);
+    p.raised_cells.insert(p.raised_cells.end(), cells, cells + count);
+    p.raised_z.insert(p.raised_z.end(), z, z + count);
+  };
+  result.raised_user = &part;
   part.tested = run_test(in, a, test, strata, tile_side, threads, quiet, part.surfaces,
                          &part.studentised, part.maxima, test.permutations, result);
   if (!part.tested) {
@@ -157,13 +183,16 @@ TestedPart test_part(const AnalysisInputs& in, const Analysis& a, const Permutat
     part.surfaces.front().p.assign(in.grid.cells(), std::numeric_limits<double>::quiet_NaN());
     part.studentised.assign(in.grid.cells(), std::numeric_limits<double>::quiet_NaN());
     part.maxima.clear();
+    part.raised_counts.clear();
+    part.raised_cells.clear();
+    part.raised_z.clear();
   }
   return part;
 }
 
-void combine_parts(const PermutationOptions& test, const std::vector<double>& studentised,
-                   const std::vector<double>& maxima, std::vector<Surface>& whole,
-                   NullDistribution& null) {
+void combine_parts(const PermutationOptions& test, const Grid& grid,
+                   const std::vector<double>& studentised, const std::vector<double>& maxima,
+                   const RaisedCells& raised, std::vector<Surface>& whole, NullDistribution& null) {
   const auto m = static_cast<std::size_t>(test.permutations);
   if (maxima.empty()) nothing_to_test();
   Surface& tested = whole.front();
@@ -181,8 +210,17 @@ void combine_parts(const PermutationOptions& test, const std::vector<double>& st
   parts.studentised = studentised.data();
   parts.n_parts = static_cast<long long>(maxima.size() / m);
   parts.maxima = maxima.data();
+  parts.n_x = grid.n_x();
+  parts.cluster_z = test.cluster_z;
+  parts.raised_counts = raised.counts.data();
+  parts.raised_cells = raised.cells.data();
+  parts.raised_z = raised.z.data();
+  // A test in parts keeps every permutation's largest mass: its objects
+  // are formed only here, once the parts' raised cells are all in.
+  std::vector<double> largest_masses(m);
   zna_permutation_outputs result;
   zna_permutation_outputs_defaults(&result);
+  result.largest_masses = largest_masses.data();
   result.p = tested.p.data();
   result.p_fwer = tested.p_fwer.data();
   result.q = tested.q.data();
@@ -192,6 +230,8 @@ void combine_parts(const PermutationOptions& test, const std::vector<double>& st
   const int status = zna_permutation_combine(&parts, &result, &error);
   if (status != ZNA_OK) library_failure(status, error);
   record(test, result, null);
+  tested.z = studentised;
+  null.boundaries = find_boundaries(grid, tested, largest_masses, test.cluster_z, test.alpha);
 }
 
 }  // namespace zmap

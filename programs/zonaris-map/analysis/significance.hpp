@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "analysis/boundary_objects.hpp"
 
 namespace zmap {
 
@@ -30,11 +31,11 @@ struct PermutationOptions {
   // block's first locus share its block; 0: each locus or trait a block.
   long long block_bp = 0;
   std::vector<int> locus_blocks;  // from block_bp: each locus's block, 0, 1, ...; else empty
+  double cluster_z = 3.0;         // u of the boundary objects (boundary_objects.hpp)
 };
 
-// The null a test runs: --null, or by default the concordance null where the
-// analysis has two loci or traits or more and the free null (with a note)
-// for a single variable. Refuses --null concordance on a single variable.
+// The null a test runs: --null, or by default the free null. Refuses --null
+// concordance on a single variable.
 NullModel chosen_null(const PermutationOptions& test, const Analysis& a);
 
 // Each locus's block under --null-block-bp (test.block_bp > 0), from the
@@ -62,6 +63,8 @@ struct NullDistribution {
   // The maximum of each of the first min(m, kPictureMaxima) permutations, in
   // order: a sample of the null for its picture, of fixed size whatever m.
   std::vector<double> maxima;
+  // The boundary objects (raw magnitudes, as the library gives them).
+  Boundaries boundaries;
 };
 inline constexpr long long kPictureMaxima = 65536;
 
@@ -81,17 +84,31 @@ struct TestedPart {
   bool tested = false;              // false: no cell of the part has a value
   std::vector<double> studentised;  // per cell: the observed studentised statistic
   std::vector<double> maxima;       // per permutation, over the part's cells: m doubles
+  // Per permutation, the part's cells with z >= cluster_z (indices in the
+  // part's grid) and their z, permutation after permutation, for the objects
+  // that run across parts.
+  std::vector<long long> raised_counts;  // m
+  std::vector<long long> raised_cells;
+  std::vector<double> raised_z;
 };
 TestedPart test_part(const AnalysisInputs& in, const Analysis& a, const PermutationOptions& test,
                      const std::vector<int>* strata, int tile_side, unsigned threads);
 
+// The raised cells of the tested parts, in the whole grid's cell indices,
+// laid end to end in the order of the parts' maxima.
+struct RaisedCells {
+  std::vector<long long> counts;  // m per part
+  std::vector<long long> cells;
+  std::vector<double> z;
+};
+
 // What compute_with_test gives for a whole grid, from its parts: `whole`
 // holds the grid's surfaces with the first's p from the parts, `studentised`
 // each cell's statistic, `maxima` the maxima of each tested part, one part's
-// m after another. Fills the first surface's p_fwer and q, and `null`; the
-// caller places `studentised` as its z.
-void combine_parts(const PermutationOptions& test, const std::vector<double>& studentised,
-                   const std::vector<double>& maxima, std::vector<Surface>& whole,
-                   NullDistribution& null);
+// m after another, `raised` their raised cells. Fills the first surface's
+// p_fwer, q and z (`studentised`), and `null` with the boundary objects.
+void combine_parts(const PermutationOptions& test, const Grid& grid,
+                   const std::vector<double>& studentised, const std::vector<double>& maxima,
+                   const RaisedCells& raised, std::vector<Surface>& whole, NullDistribution& null);
 
 }  // namespace zmap

@@ -10,7 +10,9 @@
 namespace zmap {
 
 // A band's test: its surfaces, then its cells' p and studentised statistics,
-// then its maxima (none when no cell of the band has a value).
+// then its maxima (none when no cell of the band has a value), then each
+// permutation's raised cells (counts, the band's cell indices, z) for the
+// boundary objects.
 void test_band(const AnalysisInputs& in, const Analysis& a, const PermutationOptions& test,
                const std::vector<int>* strata, const Band& band, int tile_side, unsigned threads,
                Buffer& out) {
@@ -20,13 +22,16 @@ void test_band(const AnalysisInputs& in, const Analysis& a, const PermutationOpt
   out.put(part.surfaces.front().p);
   out.put(part.studentised);
   out.put(part.maxima);
+  out.put(part.raised_counts);
+  out.put(part.raised_cells);
+  out.put(part.raised_z);
 }
 
 TestedBands::TestedBands(const AnalysisInputs& in, const Analysis& a,
                          const PermutationOptions& test, std::vector<Band> bands)
     : grid_(in.grid), test_(test), bands_(std::move(bands)), surfaces_(prepare_surfaces(in, a)),
       studentised_(in.grid.cells(), std::numeric_limits<double>::quiet_NaN()),
-      maxima_(bands_.size()) {
+      maxima_(bands_.size()), raised_(bands_.size()) {
   surfaces_.front().p.assign(in.grid.cells(), std::numeric_limits<double>::quiet_NaN());
 }
 
@@ -36,19 +41,33 @@ void TestedBands::place(std::size_t unit, Buffer& result) {
   place_band_cells(result, band, grid_, surfaces_.front().p);
   place_band_cells(result, band, grid_, studentised_);
   maxima_[unit] = result.take_vector<double>();
+  RaisedCells& raised = raised_[unit];
+  raised.counts = result.take_vector<long long>();
+  raised.cells = result.take_vector<long long>();
+  raised.z = result.take_vector<double>();
   result.expect_end();
   const auto m = static_cast<std::size_t>(test_.permutations);
   if (!maxima_[unit].empty() && maxima_[unit].size() != m) {
     throw std::logic_error("a band's test holds the wrong number of maxima");
   }
+  if (raised.counts.size() != maxima_[unit].size() || raised.cells.size() != raised.z.size()) {
+    throw std::logic_error("a band's test holds the wrong number of raised cells");
+  }
+  // The band's cells are the whole grid's from its first row on.
+  const long long first = static_cast<long long>(band.j0) * grid_.n_x();
+  for (long long& c : raised.cells) c += first;
 }
 
 std::vector<Surface> TestedBands::combine(NullDistribution& null) {
   std::vector<double> maxima;
-  for (const std::vector<double>& band : maxima_)
-    maxima.insert(maxima.end(), band.begin(), band.end());
-  combine_parts(test_, studentised_, maxima, surfaces_, null);
-  surfaces_.front().z = std::move(studentised_);
+  RaisedCells raised;
+  for (std::size_t b = 0; b < maxima_.size(); ++b) {
+    maxima.insert(maxima.end(), maxima_[b].begin(), maxima_[b].end());
+    raised.counts.insert(raised.counts.end(), raised_[b].counts.begin(), raised_[b].counts.end());
+    raised.cells.insert(raised.cells.end(), raised_[b].cells.begin(), raised_[b].cells.end());
+    raised.z.insert(raised.z.end(), raised_[b].z.begin(), raised_[b].z.end());
+  }
+  combine_parts(test_, grid_, studentised_, maxima, raised, surfaces_, null);
   return std::move(surfaces_);
 }
 
@@ -59,6 +78,7 @@ void put_permutation_job(const AnalysisInputs& in, const Analysis& a,
   put_map_job(in, a, tile_side, threads, out);
   out.put(test.permutations);
   out.put(test.seed);
+  out.put(test.cluster_z);
   out.put(strata != nullptr ? *strata : std::vector<int>());
   out.put(bands);
 }
@@ -68,6 +88,7 @@ PermutationJob take_permutation_job(Buffer& in) {
   job.map = take_map_job(in);
   job.test.permutations = in.take<long long>();
   job.test.seed = in.take<std::uint64_t>();
+  job.test.cluster_z = in.take<double>();
   job.strata = in.take_vector<int>();
   job.bands = in.take_vector<Band>();
   return job;

@@ -19,7 +19,7 @@ namespace zmap {
 
 struct PermutationJob {
   MapJob map;
-  PermutationOptions test;  // permutations and seed; the rest stays with the leader
+  PermutationOptions test;  // permutations, seed and cluster_z; the rest stays with the leader
   std::vector<int> strata;  // empty: free permutation
   std::vector<Band> bands;  // the units, as the leader cut them
 
@@ -57,6 +57,7 @@ class TestedBands {
   std::vector<Surface> surfaces_;
   std::vector<double> studentised_;
   std::vector<std::vector<double>> maxima_;  // per band; empty for a band without a test
+  std::vector<RaisedCells> raised_;          // per band, in the whole grid's cells
 };
 
 // Every rank but the leader: the bands of the job the leader sent.

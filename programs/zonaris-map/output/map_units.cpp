@@ -12,6 +12,14 @@ void apply_slope_unit(std::vector<Surface>& surfaces, const Georeference& g) {
   }
 }
 
+void apply_slope_unit(Boundaries& boundaries, const Georeference& g) {
+  if (g.slope_unit.empty() || g.slope_factor == 1.0) return;
+  for (zna_boundary_object& o : boundaries.objects) {
+    o.mean_magnitude *= g.slope_factor;
+    o.max_magnitude *= g.slope_factor;
+  }
+}
+
 CoordinatesRecord coordinates_record(const Georeference& g) {
   CoordinatesRecord r;
   r.method = g.method;

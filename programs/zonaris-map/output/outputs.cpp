@@ -4,6 +4,7 @@
 
 #include "notes.hpp"
 #include "output/bandwidth_csv.hpp"
+#include "output/boundary_table.hpp"
 #include "output/report.hpp"
 #include "output/ridges.hpp"
 #include "output/surface_csv.hpp"
@@ -36,7 +37,7 @@ unsigned long long least_table_bytes(const Grid& grid) {
 std::vector<std::pair<std::string, PictureRecord>> write_surfaces(
     RunFolder& folder, const OutputOptions& options, const Grid& grid,
     const std::vector<Surface>& surfaces, const Samples& samples, const std::string& subtitle,
-    unsigned threads, const Crs* crs, const Georeference* geo) {
+    unsigned threads, const Crs* crs, const Georeference* geo, const Boundaries* boundaries) {
   const auto [rasters, vectors] = surface_files(options, grid);
   if (!options.rasters.empty() && !rasters) {
     tell_note("the grid is not evenly spaced with one step on both axes, so no rasters are "
@@ -52,11 +53,14 @@ std::vector<std::pair<std::string, PictureRecord>> write_surfaces(
   }
   PictureOptions picture = options.picture;
   picture.subtitle = subtitle;
+  if (boundaries != nullptr) picture.object_labels = object_labels(grid, *boundaries);
   for (const Surface& s : surfaces) {
     write_surface_csv(folder, s.name + ".csv", grid, s, threads);
     if (rasters) writer_calls().write_rasters(folder, s.name, grid, s, options.rasters, crs);
     if (vectors) {
-      const CellSignificance significance{s.q, s.p_fwer, options.picture.alpha};
+      // The objects belong to the tested surface, the first.
+      const CellSignificance significance{s.q, s.p_fwer, options.picture.alpha,
+                                          &s == &surfaces.front() ? boundaries : nullptr};
       writer_calls().write_vector_layers(folder, s.name, grid, s, options.vectors, crs,
                                          s.p.empty() ? nullptr : &significance);
     }
@@ -101,6 +105,7 @@ OutputPlan plan_outputs(const OutputOptions& options, const Grid& grid,
     const std::string& stem = surfaces[k].name;
     const bool surface_tested = tested && k == 0;
     plan.files.push_back(stem + ".csv");
+    if (surface_tested) plan.files.push_back(boundaries_table_name(stem));
     plan.least_bytes += least_table_bytes(grid);
     if (rasters)
       add(writer_calls().raster_files(stem, options.rasters, crs, support, surface_tested));

@@ -42,14 +42,16 @@ struct OutputOptions {
 // so is a run without a CRS (unless declared planar) that writes rasters or
 // vector layers, which then carry none, and no GeoJSON. A surface tested by permutation (with p,
 // p_fwer and q) gets its significant cells outlined at options.picture.alpha, on the map and in the
-// vector layers. The tables are formatted on up to `threads` threads.
+// vector layers, with its boundary objects (`boundaries`, null without a test) in the layer
+// `boundaries`. The tables are formatted on up to `threads` threads.
 // The pictures follow the map's geography `geo` (null for planar coordinates;
 // see surface_pictures.hpp). Returns the record of each PNG picture, with its
 // file name.
 std::vector<std::pair<std::string, PictureRecord>> write_surfaces(
     RunFolder& folder, const OutputOptions& options, const Grid& grid,
     const std::vector<Surface>& surfaces, const Samples& samples, const std::string& subtitle,
-    unsigned threads, const Crs* crs = nullptr, const Georeference* geo = nullptr);
+    unsigned threads, const Crs* crs = nullptr, const Georeference* geo = nullptr,
+    const Boundaries* boundaries = nullptr);
 
 // Writes bandwidth.csv and the bandwidth chart in each picture format.
 void write_kernel_choice(RunFolder& folder, const OutputOptions& options,

@@ -221,6 +221,7 @@ class Painter {
     }
     if (options_.direction_ticks) direction_ticks();
     points();
+    object_numbers();
     axes();
     colour_bar();
     title();
@@ -349,6 +350,23 @@ class Painter {
     set_colour(cr_, 0xFFFFFFu);
     cairo_set_line_width(cr_, 0.8);
     cairo_stroke(cr_);
+  }
+
+  // Each boundary object's number, black on a white halo so that it reads
+  // over any colour of the map.
+  void object_numbers() {
+    for (const PictureOptions::ObjectLabel& o : options_.object_labels) {
+      const double x = l_.px(grid_.x[o.cell % grid_.x.size()]);
+      const double y = l_.py(grid_.y[o.cell / grid_.x.size()]);
+      const std::string label = std::to_string(o.id);
+      const double half = text_width(cr_, label) / 2.0 + 2.5;
+      set_colour(cr_, 0xFFFFFFu);
+      cairo_rectangle(cr_, x - half, y - font_size * 0.65, 2.0 * half, font_size * 1.3);
+      cairo_fill(cr_);
+      set_colour(cr_, 0x000000u);
+      text(cr_, x, y, label, Align::centre, Align::centre);
+      record_.numbered_objects.push_back(o.id);
+    }
   }
 
   void axes() {
@@ -619,6 +637,11 @@ PictureRecord write_picture(RunFolder& out, const std::string& name, PictureForm
 
 std::string picture_record_json(const PictureRecord& r) {
   const auto quoted = [](const std::string& t) { return json_quote(t); };
+  const auto ids = [](const std::vector<long long>& items) {
+    std::string out;
+    for (std::size_t k = 0; k < items.size(); ++k) out += (k ? "," : "") + std::to_string(items[k]);
+    return out;
+  };
   const auto list = [&](const std::vector<std::string>& items) {
     std::string out = "[";
     for (std::size_t k = 0; k < items.size(); ++k) out += (k ? "," : "") + quoted(items[k]);
@@ -631,7 +654,7 @@ std::string picture_record_json(const PictureRecord& r) {
          "],\"legend\":" + list(r.legend) + ",\"outlines\":" + list(r.outlines) +
          ",\"projection\":" + quoted(r.projection) +
          ",\"graticule_lines\":" + std::to_string(r.graticule_lines) +
-         ",\"note\":" + quoted(r.note) + "}";
+         ",\"note\":" + quoted(r.note) + ",\"numbered_objects\":[" + ids(r.numbered_objects) + "]}";
 }
 
 }  // namespace zmap

@@ -33,6 +33,13 @@ struct PictureOptions {
   // coordinates mean nothing to a reader, so the axes carry no values.
   std::string projection;
   std::string note;  // a line under the map
+  // The tested surface's boundary objects, each numbered at one of its cells
+  // (a grid index of the picture's grid).
+  struct ObjectLabel {
+    long long id;
+    std::size_t cell;
+  };
+  std::vector<ObjectLabel> object_labels;
 };
 
 // What a picture shows, for the tests and the run's report: the title as
@@ -50,6 +57,7 @@ struct PictureRecord {
   std::string projection;             // empty: the grid's own coordinates
   std::size_t graticule_lines = 0;
   std::string note;
+  std::vector<long long> numbered_objects;  // the ids drawn on the map
 };
 
 // The record as a JSON object.

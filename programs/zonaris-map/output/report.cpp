@@ -148,6 +148,28 @@ std::string significance(const PermutationRecord& t, const std::vector<Surface>&
          "for a published map).</p>\n";
 }
 
+// The boundary objects, the largest first, as S_boundaries.csv has them.
+std::string objects(const Boundaries& b, double alpha) {
+  const std::string a = format_number(alpha);
+  std::string out = "<h2>Boundary objects</h2>\n<p>Groups of touching cells with z &ge; " +
+                    format_number(b.cluster_z) +
+                    ", each p from the largest object of every "
+                    "permutation.</p>\n<table>\n<tr><th>object</th><th>cells</th><th>p_fwer &lt; " +
+                    a + "</th><th>q &lt; " + a +
+                    "</th><th>area</th><th>crest line</th><th>largest z</th><th>p</th></tr>\n";
+  for (std::size_t k = 0; k < b.objects.size(); ++k) {
+    const zna_boundary_object& o = b.objects[k];
+    const double length = b.ridge_length[k];
+    out += "<tr><td>" + std::to_string(o.id) + "</td><td>" + std::to_string(o.cells) + "</td><td>" +
+           std::to_string(o.cells_fwer) + "</td><td>" + std::to_string(o.cells_q) + "</td><td>" +
+           rounded(o.area) + "</td><td>" +
+           (std::isnan(length) ? std::string("not traced") : rounded(length)) + "</td><td>" +
+           rounded(o.max_z) + "</td><td>" + escaped(global_p_relation(o.p, b.permutations)) +
+           "</td></tr>\n";
+  }
+  return out + "</table>\n";
+}
+
 std::string statuses(const RunManifest& m) {
   if (m.status_counts.empty()) return {};
   std::string out = "<h2>Cells by status</h2>\n<table>\n<tr><th>surface</th>";
@@ -216,6 +238,8 @@ std::string report_html(const ReportContents& c,
   }
   out += settings(m) + coordinates(m.coordinates) + kernel(m);
   if (m.permutations && c.surfaces != nullptr) out += significance(*m.permutations, *c.surfaces);
+  if (m.permutations && c.boundaries != nullptr)
+    out += objects(*c.boundaries, m.permutations->alpha);
   out += statuses(m) + notes(c.notes);
   out += "<h2>Files</h2>\n<ul>\n";
   for (const std::string& f : files) out += "<li>" + escaped(f) + "</li>\n";

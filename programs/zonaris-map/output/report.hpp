@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "analysis/boundary_objects.hpp"
 #include "notes.hpp"
 #include "output/picture.hpp"
 #include "output/run_folder.hpp"
@@ -23,6 +24,7 @@ struct ReportContents {
   std::string title;                      // what was mapped, as the pictures' titles say
   const RunManifest* manifest = nullptr;  // everything but `files` and `execution`
   const std::vector<Surface>* surfaces = nullptr;
+  const Boundaries* boundaries = nullptr;  // the test's boundary objects
   std::vector<ToldNote> notes;
   // What each PNG map shows, by file name; the page carries it beside the
   // image (data-record), for a reader's tools and the tests.

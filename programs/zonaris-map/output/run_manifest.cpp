@@ -79,6 +79,27 @@ void write_bandwidth(JsonWriter& w, const std::optional<BandwidthRecord>& b, boo
   w.end_object();
 }
 
+// The objects' global statistics; `overlap` lists the --compare rows, none yet.
+void write_boundaries(JsonWriter& w, const BoundariesRecord& b) {
+  w.begin_object();
+  w.key("cluster_z");
+  w.value(b.cluster_z);
+  w.key("objects");
+  w.value(static_cast<std::int64_t>(b.objects));
+  w.key("singletons");
+  w.value(static_cast<std::int64_t>(b.singletons));
+  w.key("largest_mass");
+  w.value(b.largest_mass);
+  w.key("largest_mass_p");
+  w.value(b.largest_mass_p);
+  w.key("longest_length");
+  w.value(b.longest_length);
+  w.key("overlap");
+  w.begin_array();
+  w.end_array();
+  w.end_object();
+}
+
 void write_permutations(JsonWriter& w, const std::optional<PermutationRecord>& p) {
   if (!p) {
     w.null();
@@ -212,6 +233,10 @@ std::string manifest_json(const RunManifest& m) {
   write_status_counts(w, m.status_counts);
   w.key("permutations");
   write_permutations(w, m.permutations);
+  if (m.boundaries) {  // only a test has objects: a map's run.json is as it was
+    w.key("boundaries");
+    write_boundaries(w, *m.boundaries);
+  }
   w.key("execution");
   w.begin_object();
   w.key("threads");

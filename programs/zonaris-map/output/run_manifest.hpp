@@ -67,6 +67,16 @@ struct PermutationRecord {
   long long q_cells = 0;  // cells with q < alpha
 };
 
+// The boundary objects of the test (analysis/boundary_objects.hpp).
+struct BoundariesRecord {
+  double cluster_z = 3.0;
+  long long objects = 0;     // Ns
+  long long singletons = 0;  // N1
+  double largest_mass = 0.0;
+  double largest_mass_p = 1.0;  // family-wise, upper tail
+  double longest_length = 0.0;  // of the crest lines inside an object
+};
+
 // Cells per status code of one surface (codes as in the CSV's status column).
 struct StatusCounts {
   std::string surface;
@@ -104,7 +114,8 @@ struct RunManifest {
   std::optional<BandwidthRecord> neighbours;  // the adaptive kernel's k, its value a count
   CoordinatesRecord coordinates;
   std::optional<PermutationRecord> permutations;
-  std::vector<std::string> files;  // plain names inside --out, run.json not among them
+  std::optional<BoundariesRecord> boundaries;  // with permutations
+  std::vector<std::string> files;              // plain names inside --out, run.json not among them
   std::vector<StatusCounts> status_counts;
   ExecutionRecord execution;
 };

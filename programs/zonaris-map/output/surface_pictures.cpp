@@ -74,10 +74,27 @@ std::vector<std::pair<std::string, PictureRecord>> write_surface_pictures(
   } else if (lonlat) {
     picture.graticule = graticule(*geo->crs, geo->lonlat, samples.n_ind);
   }
+  // The objects' cells on the world's display grid: the first display cell
+  // that shows each.
+  if (drawn_on_world) {
+    for (PictureOptions::ObjectLabel& o : picture.object_labels) {
+      const auto shows =
+          std::find(w.source.begin(), w.source.end(), static_cast<long long>(o.cell));
+      o.cell = shows == w.source.end() ? w.display.cells()
+                                       : static_cast<std::size_t>(shows - w.source.begin());
+    }
+    picture.object_labels.erase(
+        std::remove_if(
+            picture.object_labels.begin(), picture.object_labels.end(),
+            [&](const PictureOptions::ObjectLabel& o) { return o.cell >= w.display.cells(); }),
+        picture.object_labels.end());
+  }
   for (const Surface& s : surfaces) {
     const Surface displayed = drawn_on_world ? on_display(s, w) : Surface{};
     const Grid& g = drawn_on_world ? w.display : grid;
     const Surface& shown_surface = drawn_on_world ? displayed : s;
+    // The objects are the tested surface's, the first.
+    if (&s != &surfaces.front()) picture.object_labels.clear();
     for (const PictureFormat f : formats) {
       const std::string name = s.name + "." + picture_extension(f);
       PictureRecord r = write_picture(folder, name, f, g, shown_surface, shown, picture);

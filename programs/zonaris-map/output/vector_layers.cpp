@@ -76,6 +76,8 @@ struct Layers {
     CellOutline shape;
   };
   std::vector<Outline> significant;
+  std::vector<CellOutline> objects;  // the outline of each boundary object, in id order
+  const Boundaries* boundaries = nullptr;
   bool with_significance = false;
   double alpha = 0.0;
   double cell_side = 0.0;  // the shorter spacing of the grid
@@ -112,6 +114,17 @@ Layers build(const Grid& grid, const Surface& s, const CellSignificance* sig) {
   }
   for (auto& o : outline_cells(grid, by_q)) l.significant.push_back({"q", std::move(o)});
   for (auto& o : outline_cells(grid, by_fwer)) l.significant.push_back({"p_fwer", std::move(o)});
+  if (sig->objects != nullptr) {
+    l.boundaries = sig->objects;
+    for (const zna_boundary_object& o : sig->objects->objects) {
+      std::vector<char> inside(grid.cells());
+      for (std::size_t c = 0; c < inside.size(); ++c)
+        inside[c] = sig->objects->object_of_cell[c] == o.id ? 1 : 0;
+      // The cells of an object touch by sides or corners: one outline.
+      std::vector<CellOutline> shape = outline_cells(grid, inside);
+      l.objects.push_back(std::move(shape.front()));
+    }
+  }
   return l;
 }
 
@@ -172,6 +185,43 @@ void write_significant(GDALDataset& ds, const OGRSpatialReference* srs, bool rfc
   }
 }
 
+void write_boundaries(GDALDataset& ds, const OGRSpatialReference* srs, bool rfc7946,
+                      const Layers& layers, const std::string& name) {
+  OGRLayer& l = *new_layer(ds, "boundaries", srs, wkbPolygon, rfc7946, name);
+  const char* counts[] = {"id", "cells", "cells_p_fwer", "cells_q"};
+  const char* reals[] = {"area",           "diameter",      "length", "mass",  "p",
+                         "mean_magnitude", "max_magnitude", "mean_z", "max_z", "direction"};
+  for (const char* field : counts) add_field(l, field, OFTInteger64, name);
+  for (const char* field : reals) add_field(l, field, OFTReal, name);
+  const Boundaries& b = *layers.boundaries;
+  for (std::size_t k = 0; k < layers.objects.size(); ++k) {
+    const zna_boundary_object& o = b.objects[k];
+    OGRFeature f(l.GetLayerDefn());
+    OGRPolygon polygon;
+    for (const auto& ring : layers.objects[k].rings) {
+      OGRLinearRing r;
+      for (const auto& [x, y] : ring) r.addPoint(x, y);
+      polygon.addRing(&r);
+    }
+    if (rfc7946) densify_for_reprojection(polygon, layers.cell_side);
+    f.SetGeometry(&polygon);
+    const long long count_values[] = {o.id, o.cells, o.cells_fwer, o.cells_q};
+    for (std::size_t v = 0; v < 4; ++v)
+      f.SetField(counts[v], static_cast<GIntBig>(count_values[v]));
+    const double real_values[] = {o.area,  o.diameter,       b.ridge_length[k], o.mass,
+                                  o.p,     o.mean_magnitude, o.max_magnitude,   o.mean_z,
+                                  o.max_z, o.direction};
+    for (std::size_t v = 0; v < 10; ++v) {
+      if (std::isnan(real_values[v])) {
+        f.SetFieldNull(f.GetFieldIndex(reals[v]));
+      } else {
+        f.SetField(reals[v], real_values[v]);
+      }
+    }
+    add_feature(l, f, name);
+  }
+}
+
 }  // namespace
 
 std::vector<CellOutline> outline_cells(const Grid& grid, const std::vector<char>& chosen) {
@@ -191,9 +241,12 @@ std::vector<CellOutline> outline_cells(const Grid& grid, const std::vector<char>
   }
   GdalDataset shapes(create("Memory", "", "cell outlines"));
   OGRLayer* layer = shapes->CreateLayer("outlines", nullptr, wkbPolygon, nullptr);
-  // The band is its own mask: only chosen cells are outlined.
+  // The band is its own mask: only chosen cells are outlined. Cells that
+  // touch at a corner are one group, as the boundary objects count them.
+  CPLStringList polygonize;
+  polygonize.SetNameValue("8CONNECTED", "8");
   if (layer == nullptr ||
-      GDALPolygonize(band, band, layer, -1, nullptr, nullptr, nullptr) != CE_None) {
+      GDALPolygonize(band, band, layer, -1, polygonize.List(), nullptr, nullptr) != CE_None) {
     output_error(gdal_message("GDAL cannot outline the cells"));
   }
   const std::vector<double> xs = corners(grid.x, fallback_width(grid.y));
@@ -241,6 +294,7 @@ void write_vector_layers(RunFolder& out, const std::string& stem, const Grid& gr
         GdalDataset ds = create("GPKG", path, name);
         write_ridges(*ds, gpkg_srs, false, grid, layers, name);
         if (layers.with_significance) write_significant(*ds, gpkg_srs, false, layers, name);
+        if (layers.boundaries != nullptr) write_boundaries(*ds, gpkg_srs, false, layers, name);
       }
       hand_to_folder(out, path, name);
       continue;
@@ -248,16 +302,20 @@ void write_vector_layers(RunFolder& out, const std::string& stem, const Grid& gr
     // GeoJSON's coordinates are WGS 84 longitudes and latitudes: without a
     // CRS there is nothing to write.
     if (!srs) continue;
-    for (const bool ridges : {true, false}) {
-      if (!ridges && !layers.with_significance) continue;
-      const std::string name = stem + (ridges ? "_ridges" : "_significant") + ".geojson";
+    for (const char* layer : {"_ridges", "_significant", "_boundaries"}) {
+      const std::string which = layer;
+      if (which == "_significant" && !layers.with_significance) continue;
+      if (which == "_boundaries" && layers.boundaries == nullptr) continue;
+      const std::string name = stem + which + ".geojson";
       const std::string path = memory_path(name);
       {
         GdalDataset ds = create("GeoJSON", path, name);
-        if (ridges) {
+        if (which == "_ridges") {
           write_ridges(*ds, srs.get(), true, grid, layers, name);
-        } else {
+        } else if (which == "_significant") {
           write_significant(*ds, srs.get(), true, layers, name);
+        } else {
+          write_boundaries(*ds, srs.get(), true, layers, name);
         }
       }
       hand_to_folder(out, path, name);
@@ -275,6 +333,7 @@ std::vector<std::string> vector_files(const std::string& stem,
     } else if (crs != nullptr) {
       files.push_back(stem + "_ridges.geojson");
       if (tested) files.push_back(stem + "_significant.geojson");
+      if (tested) files.push_back(stem + "_boundaries.geojson");
     }
   }
   return files;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "analysis/boundary_objects.hpp"
 #include "geo/crs.hpp"
 #include "grid/grid.hpp"
 #include "output/run_folder.hpp"
@@ -24,6 +25,7 @@ struct CellSignificance {
   std::vector<double> q;       // false discovery rate (Benjamini-Hochberg)
   std::vector<double> p_fwer;  // family-wise, max-T
   double alpha = 0.05;
+  const Boundaries* objects = nullptr;  // the test's boundary objects, for `boundaries`
 };
 
 // Writes the layers in each format. Fields of `ridges`: length (map units),
@@ -31,8 +33,11 @@ struct CellSignificance {
 // which the line runs across), and significant_fraction and fwer_fraction
 // (the shares of its cells with q < alpha and with p_fwer < alpha; null
 // without permutations). Features of `significant`: one polygon per
-// connected group of cells (side neighbours), with criterion ("q" or
-// "p_fwer"), alpha, cells and area. GeoJSON is written only with `crs`.
+// connected group of cells (sides or corners), with criterion ("q" or
+// "p_fwer"), alpha, cells and area. Features of `boundaries` (with the
+// significance's objects): one polygon per object, with the fields of
+// S_boundaries.csv (output/boundary_table.hpp) but its centre. GeoJSON is
+// written only with `crs`, a file per layer.
 // The grid's axes must be monotonic (see monotonic_axes).
 void write_vector_layers(RunFolder& out, const std::string& stem, const Grid& grid,
                          const Surface& surface, const std::vector<VectorFormat>& formats,

@@ -54,6 +54,7 @@ inline void fill_defaults(zna_permutation_options* o) { zna_permutation_options_
 inline void fill_defaults(zna_permutation_outputs* o) { zna_permutation_outputs_defaults(o); }
 inline void fill_defaults(zna_permutation_parts* o) { zna_permutation_parts_defaults(o); }
 inline void fill_defaults(zna_monte_carlo* o) { zna_monte_carlo_defaults(o); }
+inline void fill_defaults(zna_boundaries* o) { zna_boundaries_defaults(o); }
 inline void fill_defaults(zna_bandwidth_flatness* o) { zna_bandwidth_flatness_defaults(o); }
 inline void fill_defaults(zna_text_table* o) { zna_text_table_defaults(o); }
 inline void fill_defaults(zna_table_options* o) { zna_table_options_defaults(o); }

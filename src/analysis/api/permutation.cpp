@@ -1,6 +1,7 @@
 // Shim of the permutation test: the surfaces through zna_map, then the engine
 // over the cells that have a value.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -8,9 +9,11 @@
 #include <vector>
 
 #include "analysis/api/boundary.hpp"
+#include "analysis/api/boundary_objects.hpp"
 #include "analysis/api/map.hpp"
 #include "analysis/api/permutation_outputs.hpp"
 #include "analysis/bandwidth/bandwidth.hpp"
+#include "analysis/boundaries/replicate_masses.hpp"
 #include "analysis/permutation/concordance.hpp"
 #include "analysis/permutation/engine.hpp"
 #include "analysis/permutation/torus.hpp"
@@ -49,6 +52,7 @@ int zna_permutation_options_init(zna_permutation_options* given, size_t size) {
   zna_permutation_options full{};
   full.permutations = 999;
   full.seed = 1;
+  full.cluster_z = 3.0;
   return init_options(given, size, full);
 }
 
@@ -78,6 +82,14 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     require(!concordance || po.strata == nullptr, "strata",
             "restrict the free permutation only: set null_model to ZNA_NULL_FREE");
     const long long maxima_count = analysis::api::maxima_asked(out, po.permutations);
+    const bool raising =
+        out.largest_masses != nullptr || out.raised_cells != nullptr || out.boundaries != nullptr;
+    zna_boundaries objects{};
+    if (out.boundaries != nullptr) {
+      objects = read_options(out.boundaries, "boundaries");
+      analysis::api::check_boundary_outputs(objects);
+    }
+    require(!raising || std::isfinite(po.cluster_z), "cluster_z", "must be finite");
 
     // The surfaces, checked and mapped as zna_map does; its progress would
     // count cells, so only the permutations report.
@@ -129,6 +141,18 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     settings.progress_user = r.progress_user;
     settings.maxima = out.null_maxima;
     settings.maxima_count = maxima_count;
+    std::unique_ptr<analysis::boundaries::ReplicateMasses> masses;
+    if (raising) {
+      std::vector<std::size_t> grid_cell;
+      for (const permutation::Cell& c : family) {
+        grid_cell.push_back(static_cast<std::size_t>(c.i) +
+                            static_cast<std::size_t>(g.n_x) * static_cast<std::size_t>(c.j));
+      }
+      masses = std::make_unique<analysis::boundaries::ReplicateMasses>(
+          g.n_x, g.n_y, std::move(grid_cell), po.cluster_z, out.largest_masses,
+          analysis::boundaries::RaisedSink{out.raised_cells, out.raised_user});
+      settings.observer = masses.get();
+    }
 
     permutation::Outcome outcome;
     permutation::Status status = permutation::Status::ok;
@@ -167,6 +191,32 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     analysis::api::write_outcome(
         outcome, tested,
         concordance ? permutation::kTorusGeneratorName : permutation::kGeneratorName, out, outputs);
+    if (out.boundaries != nullptr) {
+      // The objects of the observed z, whether or not the caller kept it.
+      std::vector<double> z(static_cast<std::size_t>(cells),
+                            std::numeric_limits<double>::quiet_NaN());
+      for (std::size_t e = 0; e < family.size(); ++e)
+        z[static_cast<std::size_t>(tested[e])] = outcome.studentised[e];
+      analysis::boundaries::TestedMap map;
+      map.n_x = g.n_x;
+      map.n_y = g.n_y;
+      map.x = g.grid_x;
+      map.y = g.grid_y;
+      map.magnitude = maps.magnitude;
+      map.angle = maps.angle;
+      map.doubled_angle = d.selection.single;
+      map.z = z.data();
+      map.p_fwer = out.p_fwer;
+      map.q = out.q;
+      map.u = po.cluster_z;
+      map.alpha = objects.alpha;
+      const analysis::boundaries::Objects found = analysis::boundaries::describe_objects(
+          map, analysis::boundaries::observed_groups(g.n_x, g.n_y, z.data(), po.cluster_z),
+          masses->counts());
+      objects.cluster_z = po.cluster_z;
+      objects.permutations = po.permutations;
+      analysis::api::write_objects(found, cells, objects, out.boundaries);
+    }
   });
 }
 

@@ -10,6 +10,7 @@
 
 #include "analysis/api/boundary.hpp"
 #include "analysis/api/permutation_outputs.hpp"
+#include "analysis/boundaries/replicate_masses.hpp"
 #include "analysis/permutation/engine.hpp"
 #include "analysis/permutation/null_distribution.hpp"
 
@@ -54,6 +55,13 @@ int zna_permutation_combine(const zna_permutation_parts* parts, zna_permutation_
     require(out.p != nullptr, "p", "NULL (outputs)");
     require(out.p_fwer != nullptr, "p_fwer", "NULL");
     require(out.q != nullptr, "q", "NULL");
+    if (out.largest_masses != nullptr) {
+      require(in.n_x >= 1 && in.cells % in.n_x == 0, "n_x", "must divide cells");
+      require(std::isfinite(in.cluster_z), "cluster_z", "must be finite");
+      require(in.raised_counts != nullptr, "raised_counts", "NULL with largest_masses");
+      require(in.raised_cells != nullptr, "raised_cells", "NULL with largest_masses");
+      require(in.raised_z != nullptr, "raised_z", "NULL with largest_masses");
+    }
 
     // Everything is read before anything is written: outputs->p may be parts->p.
     std::vector<long long> family;
@@ -89,6 +97,11 @@ int zna_permutation_combine(const zna_permutation_parts* parts, zna_permutation_
       if (kept > 0) std::copy(merged.begin(), merged.begin() + kept, out.null_maxima + first);
     }
     permutation::FamilyAdjustment adjusted = counts.adjust(p);
+    if (out.largest_masses != nullptr) {
+      zonaris::analysis::boundaries::masses_of_parts(in.n_x, static_cast<int>(in.cells / in.n_x), m,
+                                                     in.n_parts, in.raised_counts, in.raised_cells,
+                                                     in.raised_z, in.cluster_z, out.largest_masses);
+    }
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (double* v : {out.p, out.p_fwer, out.q, out.studentised}) {

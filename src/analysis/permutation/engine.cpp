@@ -70,7 +70,8 @@ class Run {
   Status run_batch(const Batch& batch, std::vector<std::vector<double>>& maxima);
   void work(const Batch& batch, std::vector<double>& maxima) noexcept;
   void tile(std::size_t t, const Batch& batch, TileReplicates& replicates,
-            std::vector<double>& statistic, std::vector<double>& kept, std::vector<double>& maxima);
+            std::vector<double>& statistic, std::vector<double>& kept, std::vector<double>& maxima,
+            std::vector<double>& studentised);
   void first_pass(std::size_t first, std::size_t count, TileReplicates& replicates,
                   std::vector<double>& statistic, std::vector<double>& kept);
   bool stopped() const noexcept { return stop_.load(std::memory_order_relaxed); }
@@ -154,7 +155,7 @@ void Run::first_pass(std::size_t first, std::size_t count, TileReplicates& repli
 
 void Run::tile(std::size_t index, const Batch& batch, TileReplicates& replicates,
                std::vector<double>& statistic, std::vector<double>& kept,
-               std::vector<double>& maxima) {
+               std::vector<double>& maxima, std::vector<double>& studentised) {
   const std::size_t first = index * tile_;
   const std::size_t count = std::min(tile_, family_.size() - first);
   replicates.start(first, count);
@@ -177,7 +178,10 @@ void Run::tile(std::size_t index, const Batch& batch, TileReplicates& replicates
     for (std::size_t e = 0; e < count; ++e) {
       const double t = studentise(values[e], mean[e], sd[e]);
       if (t > maximum) maximum = t;  // NaN never wins
+      if (settings_.observer != nullptr) studentised[e] = t;
     }
+    if (settings_.observer != nullptr)
+      settings_.observer->observe(k, first, studentised.data(), count);
     evaluations_ += done;
   }
 }
@@ -187,8 +191,9 @@ void Run::work(const Batch& batch, std::vector<double>& maxima) noexcept {
     const std::unique_ptr<TileReplicates> replicates = source_.worker();
     std::vector<double> statistic(tile_);
     std::vector<double> kept(keeps_ ? kept_bytes(tile_) / sizeof(double) : 0);
+    std::vector<double> studentised(settings_.observer != nullptr ? tile_ : 0);
     for (std::size_t t = next_tile_++; t < tiles_ && !stopped(); t = next_tile_++) {
-      tile(t, batch, *replicates, statistic, kept, maxima);
+      tile(t, batch, *replicates, statistic, kept, maxima, studentised);
     }
   } catch (const std::bad_alloc&) {
     fail(Status::no_memory);
@@ -244,6 +249,8 @@ Status Run::execute(Outcome& outcome) {
   std::unique_ptr<FamilyCounts> counts;
   for (long long first = 1; first <= m; first += kBatch) {
     const Batch batch{first, std::min(m, first + kBatch - 1), first == 1};
+    if (settings_.observer != nullptr)
+      settings_.observer->start_batch(batch.first, batch.last, tile_);
     if (run_batch(batch, maxima) != Status::ok) return status_;
     if (batch.with_first_pass) {
       // Every cell's moments are known: its observed statistic studentised.
@@ -254,7 +261,9 @@ Status Run::execute(Outcome& outcome) {
         outcome.studentised[e] = studentise(cells_.observed[e], cells_.mean[e], cells_.sd[e]);
       }
       counts = std::make_unique<FamilyCounts>(outcome.studentised);
+      if (settings_.observer != nullptr) settings_.observer->observed(outcome.studentised);
     }
+    if (settings_.observer != nullptr) settings_.observer->end_batch();
     std::vector<double>& merged = maxima.front();
     for (std::size_t w = 1; w < maxima.size(); ++w)
       merge_maxima(merged.data(), maxima[w].data(), merged.size());

@@ -56,6 +56,27 @@ inline constexpr std::size_t kKeptStatisticBytes = std::size_t{16} << 20;  // a 
 // batch would not have kept them anyway.
 inline constexpr long long kBatch = 32768;
 
+// Watches the second pass, where each permutation's statistics are
+// studentised: what is recorded beyond the maxima (the boundary objects'
+// raised cells) comes in through here, whatever produced the statistics.
+class SecondPassObserver {
+ public:
+  virtual ~SecondPassObserver() = default;
+  // On the calling thread, before permutations first..last, over tiles of
+  // `tile_cells` consecutive cells of the family.
+  virtual void start_batch(long long first, long long last, std::size_t tile_cells) = 0;
+  // On a worker: the studentised statistics t[0..count) of permutation k at
+  // the family's cells first..first + count - 1. A tile's permutations come
+  // in ascending order, from one worker.
+  virtual void observe(long long k, std::size_t first, const double* t, std::size_t count) = 0;
+  // On the calling thread, once the first pass has given every cell's
+  // observed studentised statistic (in the family's order), before the
+  // first batch ends.
+  virtual void observed(const std::vector<double>& studentised) = 0;
+  // On the calling thread, once every tile of the batch is in.
+  virtual void end_batch() = 0;
+};
+
 struct Settings {
   std::uint64_t seed = 0;
   long long permutations = 0;  // m >= 1
@@ -70,6 +91,7 @@ struct Settings {
   // k = 1..maxima_count at k - 1 (maxima_count <= m).
   double* maxima = nullptr;
   long long maxima_count = 0;
+  SecondPassObserver* observer = nullptr;  // optional, the caller's
 };
 
 // Results per cell of the family, in the family's order.

@@ -75,7 +75,7 @@ while IFS='|' read -r name code message args; do
   expect_error "$name" "$code" "$message" "${extra[@]}"
 done <<CASES
 # name             | code | message                                              | arguments
-null-alone         | 2    | --null and --null-block-bp apply to a permutation test | $examples/codominant.csv ${codo[*]} --null free
+null-alone         | 2    | --null, --null-block-bp and --cluster-z apply to a permutation test | $examples/codominant.csv ${codo[*]} --null free
 unknown-null       | 2    | --null: smooth not in {free,concordance}               | $examples/codominant.csv ${codo[*]} --permutations 9 --null smooth
 strata-concordance | 2    | --strata restricts the free permutation              | $work/regions.csv ${codo[*]} --permutations 9 --strata region --null concordance
 block-bp-table     | 2    | --null-block-bp groups loci by their positions: give a VCF/BCF or PLINK file | $examples/codominant.csv ${codo[*]} --permutations 9 --null-block-bp 1000

@@ -12,7 +12,7 @@ test=(--cells 25 --permutations 99 --seed 7 --null free)
 # tile and on six threads in small ones.
 run one-thread "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --threads 1 --tile 1000 --out "$work/t1"
 run six-threads "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --threads 6 --tile 3 --out "$work/t6"
-expect_files "$work/t1" systemic.csv systemic_p.tif systemic_p_fwer.tif systemic_q.tif systemic_z.tif \
+expect_files "$work/t1" systemic.csv systemic_boundaries.csv systemic_p.tif systemic_p_fwer.tif systemic_q.tif systemic_z.tif \
   systemic_noise_scaled.tif systemic.gpkg systemic.png null.png
 for f in "$work"/t1/*; do
   [[ $(basename "$f") == run.json ]] && continue
@@ -41,6 +41,26 @@ sys.exit(not ok)' "$work/t1/run.json" "$work/t1/systemic.csv" || fail "run.json'
 grep -qF "global p ≤ 0.01 (the floor 1/(m+1))" "$work/summary.out" || fail "summary: $(cat "$work/summary.out")"
 grep -qE "cells with p_fwer < 0.05 \([0-9.]+%, Monte Carlo standard error [0-9.]+ points\), [0-9]+ with q < 0.05" \
   "$work/summary.out" || fail "summary lacks the Monte Carlo error: $(cat "$work/summary.out")"
+# Boundary objects: the table, run.json's record and the summary agree; the
+# largest object lies along the simulated contact x = 50 + 0.25 (y - 30) and
+# beats every permutation's largest.
+python3 -c 'import csv, json, sys
+rows = list(csv.DictReader(open(sys.argv[1])))
+b = json.load(open(sys.argv[2]))["boundaries"]
+ok = b["cluster_z"] == 3 and b["objects"] == len(rows) > 0 and b["overlap"] == []
+first = rows[0]
+ok = ok and [int(r["id"]) for r in rows] == list(range(1, len(rows) + 1))
+ok = ok and float(first["mass"]) == b["largest_mass"] and float(first["p"]) == b["largest_mass_p"] == 0.01
+ok = ok and abs(float(first["x"]) - (50 + 0.25 * (float(first["y"]) - 30))) < 5
+ok = ok and b["singletons"] == sum(1 for r in rows if r["cells"] == "1")
+sys.exit(not ok)' "$work/t1/systemic_boundaries.csv" "$work/t1/run.json" ||
+  fail "boundary objects: $(cat "$work/t1/systemic_boundaries.csv") $(grep -A8 '"boundaries"' "$work/t1/run.json")"
+grep -qE "^  1: [0-9]+ cells, crest line [0-9.]+, largest z [0-9.]+, p ≤ 0.01$" "$work/summary.out" ||
+  fail "summary lacks the boundary objects: $(cat "$work/summary.out")"
+# --quiet keeps the summary out too.
+"$program" "$examples/codominant.csv" "${codo[@]}" "${test[@]}" --quiet --out "$work/quiet" \
+  >"$work/quiet.out" || fail "quiet run failed"
+[[ ! -s $work/quiet.out ]] || fail "--quiet still prints: $(cat "$work/quiet.out")"
 # The GeoPackage's significant layer holds the groups of cells of both criteria.
 python3 -c 'import sqlite3, sys
 rows = sqlite3.connect(sys.argv[1]).execute("select distinct criterion from significant").fetchall()
@@ -92,7 +112,9 @@ while IFS='|' read -r name code message args; do
   expect_error "$name" "$code" "$message" "${extra[@]}"
 done <<CASES
 # name             | code | message                                              | arguments
-seed-alone         | 2    | --seed, --strata, --alpha, --null and --null-block-bp apply to a permutation test | $examples/codominant.csv ${codo[*]} --seed 3
+seed-alone         | 2    | --seed, --strata, --alpha, --null, --null-block-bp and --cluster-z apply to a permutation test | $examples/codominant.csv ${codo[*]} --seed 3
+cluster-alone      | 2    | --cluster-z apply to a permutation test               | $examples/codominant.csv ${codo[*]} --cluster-z 2
+bad-cluster-z      | 2    | --cluster-z must be a finite number                   | $examples/codominant.csv ${codo[*]} --permutations 9 --cluster-z inf
 bad-alpha          | 2    | --alpha must be a number between 0 and 1              | $examples/codominant.csv ${codo[*]} --permutations 9 --alpha 1.5
 negative-seed      | 2    | --seed must be a whole number from 0 to 18446744073709551615 | $examples/codominant.csv ${codo[*]} --permutations 9 --seed -1
 strata-as-data     | 2    | --columns names the --strata column 'region'          | $work/regions.csv ${codo[*]} --permutations 9 --null free --strata region --columns L1,region
