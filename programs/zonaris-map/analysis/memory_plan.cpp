@@ -235,7 +235,7 @@ void plan_computing(const AnalysisInputs& in, const Analysis& a, const Permutati
     std::size_t variables = loci;
     if (!s.n_alleles.empty()) {
       variables = 0;
-      for (const int a : s.n_alleles) variables += static_cast<std::size_t>(a);
+      for (const int alleles : s.n_alleles) variables += static_cast<std::size_t>(alleles);
     } else if (s.kind == ZNA_DOMINANT) {
       variables = 2 * loci;
     }
