@@ -206,10 +206,10 @@ bool CompactTraits::make(const double* data, Index n, Index n_var) noexcept {
   return true;
 }
 
-bool CompactLists::allocate(Index n, Index count, Index columns, Index lists) noexcept {
+bool CompactLists::allocate(Index n, Index count, Index carried, Index lists) noexcept {
   n_loci = count;
   const Index width = carrier_width(n);
-  carriers.reset(allocate_array<std::uint8_t>(columns * n * n_loci * width));
+  carriers.reset(allocate_array<std::uint8_t>(carried * width));
   starts.reset(allocate_array<std::uint32_t>(lists + n_loci));
   loci.reset(allocate_array<LocusCodes>(n_loci));
   if (carriers && starts && loci) return true;
@@ -234,14 +234,26 @@ void CompactLists::place(Index l, void* at, std::uint32_t* locus_starts, Index n
 
 bool CompactLists::make_alleles(const double* data, Index n, Index count,
                                 const int* n_alleles) noexcept {
+  return make_alleles(DataColumns(data, n), n, count, n_alleles);
+}
+
+bool CompactLists::make_alleles(const LocusColumns& source, Index n, Index count,
+                                const int* n_alleles) noexcept {
+  // A locus without alleles lists no one (so needs no room, and its codes
+  // are never read).
   Index lists = 0;
-  for (Index l = 0; l < count; ++l) lists += 2 * widen(n_alleles[l]);
+  Index carried = 0;
+  for (Index l = 0; l < count; ++l) {
+    lists += 2 * widen(n_alleles[l]);
+    if (n_alleles[l] > 0) carried += 2 * n;
+  }
   // Each code's list, one locus at a time; the scratch lists of loci of
-  // few alleles.
+  // few alleles, and room for a locus's codes.
   const int width = carrier_width(n);
   const OwnedArray<Index> slots(allocate_array<Index>(2 * n));
   const OwnedArray<std::uint8_t> scratch(allocate_array<std::uint8_t>(few_scratch_bytes(n, width)));
-  if (!slots || !scratch || !allocate(n, count, 2, lists)) {
+  const Owned decoded(allocate_doubles(2 * n));
+  if (!slots || !scratch || !decoded || !allocate(n, count, carried, lists)) {
     release();
     return false;
   }
@@ -254,7 +266,7 @@ bool CompactLists::make_alleles(const double* data, Index n, Index count,
     const Index n_slots = n_alleles[l];
     std::uint8_t* at = carriers.get() + offset;
     std::uint32_t* locus_starts = starts.get() + start;
-    const double* codes = data + 2 * n * l;
+    const double* codes = n_slots > 0 ? source.columns(l, decoded.get()) : nullptr;
     if (n_slots <= 3) {
       double code[3];
       for (Index a = 0; a < n_slots; ++a) code[a] = static_cast<double>(first + a);
@@ -285,7 +297,7 @@ bool CompactLists::make_alleles(const double* data, Index n, Index count,
 bool CompactLists::make_bands(const double* data, Index n, Index count) noexcept {
   const int width = carrier_width(n);
   const OwnedArray<std::uint8_t> scratch(allocate_array<std::uint8_t>(few_scratch_bytes(n, width)));
-  if (!scratch || !allocate(n, count, 1, 2 * count)) {
+  if (!scratch || !allocate(n, count, n * count, 2 * count)) {
     release();
     return false;
   }

@@ -22,6 +22,30 @@ struct CompactTraits {
   bool make(const double* data, Index n, Index n_var) noexcept;
 };
 
+// Where make_alleles reads each locus's two genotype columns: n codes of the
+// first allele copies, then n of the second, as the core codes them (the
+// caller's doubles, or a compact form decoded one locus at a time).
+class LocusColumns {
+ public:
+  // Locus l's 2 n codes: in the caller's data, or written into `scratch`
+  // (room for 2 n doubles) and returned.
+  virtual const double* columns(Index l, double* scratch) const noexcept = 0;
+
+ protected:
+  ~LocusColumns() = default;
+};
+
+// The caller's doubles, two columns of n per locus.
+class DataColumns final : public LocusColumns {
+ public:
+  DataColumns(const double* data, Index n) noexcept : data_(data), n_(n) {}
+  const double* columns(Index l, double*) const noexcept override { return data_ + 2 * n_ * l; }
+
+ private:
+  const double* data_;
+  Index n_;
+};
+
 // Genotypes or dominant scores as lists of carriers (see LocusCodes), the
 // individual indices in two bytes, or four beyond 65,536 individuals.
 //  - Genotypes: a slot per allele, two columns; a code with no slot, the
@@ -39,13 +63,15 @@ struct CompactLists {
 
   // n_alleles must hold no negative count.
   bool make_alleles(const double* data, Index n, Index n_loci, const int* n_alleles) noexcept;
+  bool make_alleles(const LocusColumns& loci, Index n, Index n_loci, const int* n_alleles) noexcept;
   bool make_bands(const double* data, Index n, Index n_loci) noexcept;
   // The end of the run of loci starting at `first` whose accumulators fit in
   // rows_needed rows (at least one locus).
   Index run_end(Index first) const noexcept;
 
  private:
-  bool allocate(Index n, Index count, Index columns, Index lists) noexcept;
+  // Room for `carried` carrier indices.
+  bool allocate(Index n, Index count, Index carried, Index lists) noexcept;
   void release() noexcept;
   // Records locus l, whose lists were written at `at` and `locus_starts`, and
   // moves the run on.

@@ -129,6 +129,12 @@ int zna_samples_init(zna_samples* given, size_t size) {
   return init_options(given, size, full);
 }
 
+int zna_genotypes_init(zna_genotypes* given, size_t size) {
+  zna_genotypes full{};
+  full.layout = ZNA_GENOTYPES_BYTES;
+  return init_options(given, size, full);
+}
+
 int zna_map_options_init(zna_map_options* given, size_t size) {
   zna_map_options full{};
   full.analysis = ZNA_SYSTEMIC;
