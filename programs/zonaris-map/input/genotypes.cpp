@@ -1,6 +1,8 @@
 #include "input/genotypes.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "errors.hpp"
 #include "input/text_cells.hpp"
@@ -39,16 +41,28 @@ void code_genotypes(const CsvTable& table, const std::vector<std::size_t>& colum
   int n_loci = 0;
   cells.check(zna_genotype_layout(cells.table(), &options, &n_loci, nullptr, &error), error);
   const auto n = static_cast<std::size_t>(s.n_ind);
-  s.data = Observations();
-  s.data.resize(n * 2 * static_cast<std::size_t>(n_loci));  // the library writes every code
+  Observations codes;
+  codes.resize(n * 2 * static_cast<std::size_t>(n_loci));  // the library writes every code
   s.n_col = 2 * n_loci;
   s.n_alleles.assign(static_cast<std::size_t>(n_loci), 0);
   zna_genotype_labels* labels = nullptr;
-  cells.check(zna_code_genotypes(cells.table(), &options, s.data.data(), s.n_alleles.data(),
-                                 &labels, &error),
+  cells.check(zna_code_genotypes(cells.table(), &options, codes.data(), s.n_alleles.data(), &labels,
+                                 &error),
               error);
+  // Each locus's codes as its allele numbers: the doubles last only as
+  // long as this call.
+  s.genotypes = GenotypeCodes();
+  s.genotypes.bytes.reserve(2 * n * static_cast<std::size_t>(n_loci));
+  std::vector<std::uint32_t> numbers(2 * n);
   int next_code = 1;
   for (int l = 0; l < n_loci; ++l) {
+    const double* locus_codes = codes.data() + 2 * n * static_cast<std::size_t>(l);
+    for (std::size_t e = 0; e < 2 * n; ++e) {
+      numbers[e] =
+          locus_codes[e] == 0.0 ? 0u : static_cast<std::uint32_t>(locus_codes[e] - next_code + 1);
+    }
+    s.genotypes.append_locus(numbers.data(), numbers.size(),
+                             s.n_alleles[static_cast<std::size_t>(l)]);
     Locus locus;
     locus.name = zna_genotype_label(labels, l, -1);
     locus.first_code = next_code;
