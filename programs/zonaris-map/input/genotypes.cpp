@@ -28,8 +28,14 @@ int library_layout(GenotypeLayout layout) {
 
 }  // namespace
 
-void code_genotypes(const CsvTable& table, const std::vector<std::size_t>& columns,
-                    GenotypeLayout layout, Samples& s, bool partial_as_missing, unsigned threads) {
+namespace {
+
+// The library's double codes of the table's genotypes, with the loci's
+// allele counts and labels: the text cells last only as long as this call,
+// so that they and the codes made from the doubles are never held at once.
+Observations coded_table(const CsvTable& table, const std::vector<std::size_t>& columns,
+                         GenotypeLayout layout, bool partial_as_missing, unsigned threads,
+                         std::vector<int>& n_alleles, zna_genotype_labels*& labels) {
   const TextCells cells(table, columns);
   zna_table_options options;
   zna_table_options_defaults(&options);
@@ -40,17 +46,27 @@ void code_genotypes(const CsvTable& table, const std::vector<std::size_t>& colum
   zna_error error;
   int n_loci = 0;
   cells.check(zna_genotype_layout(cells.table(), &options, &n_loci, nullptr, &error), error);
-  const auto n = static_cast<std::size_t>(s.n_ind);
   Observations codes;
-  codes.resize(n * 2 * static_cast<std::size_t>(n_loci));  // the library writes every code
-  s.n_col = 2 * n_loci;
-  s.n_alleles.assign(static_cast<std::size_t>(n_loci), 0);
+  // The library writes every code.
+  codes.resize(table.rows.size() * 2 * static_cast<std::size_t>(n_loci));
+  n_alleles.assign(static_cast<std::size_t>(n_loci), 0);
+  cells.check(
+      zna_code_genotypes(cells.table(), &options, codes.data(), n_alleles.data(), &labels, &error),
+      error);
+  return codes;
+}
+
+}  // namespace
+
+void code_genotypes(const CsvTable& table, const std::vector<std::size_t>& columns,
+                    GenotypeLayout layout, Samples& s, bool partial_as_missing, unsigned threads) {
   zna_genotype_labels* labels = nullptr;
-  cells.check(zna_code_genotypes(cells.table(), &options, codes.data(), s.n_alleles.data(), &labels,
-                                 &error),
-              error);
-  // Each locus's codes as its allele numbers: the doubles last only as
-  // long as this call.
+  const Observations codes =
+      coded_table(table, columns, layout, partial_as_missing, threads, s.n_alleles, labels);
+  const auto n = static_cast<std::size_t>(s.n_ind);
+  const int n_loci = static_cast<int>(s.n_alleles.size());
+  s.n_col = 2 * n_loci;
+  // Each locus's codes as its allele numbers.
   s.genotypes = GenotypeCodes();
   s.genotypes.bytes.reserve(2 * n * static_cast<std::size_t>(n_loci));
   std::vector<std::uint32_t> numbers(2 * n);
