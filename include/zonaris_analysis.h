@@ -221,13 +221,17 @@ typedef enum zna_genotypes_layout {
                               number 1..n_alleles[l] (loci of fewer than 255 alleles) */
   ZNA_GENOTYPES_WORDS = 1, /* the same with a uint32_t per allele copy (any allele count);
                               stride counts uint32_t */
-  ZNA_GENOTYPES_BED2 = 2   /* 2 bits per genotype, SNP-major, exactly as a PLINK 1 .bed after
+  ZNA_GENOTYPES_BED2 = 2,  /* 2 bits per genotype, SNP-major, exactly as a PLINK 1 .bed after
                               its 3 magic bytes: locus l's ceil(n_ind/4) bytes at
                               codes + l*stride, individual k in bits 2(k%4), 2(k%4)+1 of byte
                               k/4 (00 A1A1, 01 missing, 10 A2A1, 11 A2A2), the padding bits
                               unread. The alleles a locus carries are numbered A2 then A1 (an
                               allele nobody carries has no number), as zonaris-map numbers a
                               bed's, so a locus all missing has none */
+  ZNA_GENOTYPES_DOSAGE = 3 /* a byte per genotype, its copies of A2 (0, 1, 2; missing 3, or
+                              0xFF, an int8 -1), as a host's individuals x loci matrix holds
+                              them: individual k at locus l at codes + l*stride +
+                              k*individual_stride; alleles numbered as for BED2 */
 } zna_genotypes_layout;
 
 /* Codominant genotypes without doubles: a byte (or word) per allele copy, or
@@ -236,14 +240,17 @@ typedef enum zna_genotypes_layout {
  * codes by running on from the previous locus's (locus 0's allele a is code
  * a, locus 1's is n_alleles[0] + a, ...), so both forms give the same bytes. */
 typedef struct zna_genotypes {
-  size_t size;          /* sizeof(zna_genotypes) */
-  int layout;           /* a zna_genotypes_layout; default ZNA_GENOTYPES_BYTES */
-  int64_t n_ind;        /* individuals: zna_samples.n_ind */
-  int64_t n_loci;       /* loci, >= 1 (at most INT_MAX/2, the core's column count) */
-  const void *codes;    /* n_loci*stride bytes (words for ZNA_GENOTYPES_WORDS) */
-  int64_t stride;       /* from one locus to the next, in bytes (words); 0 (default): packed,
-                           2*n_ind (BYTES, WORDS) or ceil(n_ind/4) (BED2) */
-  const int *n_alleles; /* BYTES, WORDS: n_loci allele counts >= 0; BED2: NULL (counted) */
+  size_t size;               /* sizeof(zna_genotypes) */
+  int layout;                /* a zna_genotypes_layout; default ZNA_GENOTYPES_BYTES */
+  int64_t n_ind;             /* individuals: zna_samples.n_ind */
+  int64_t n_loci;            /* loci, >= 1 (at most INT_MAX/2, the core's column count) */
+  const void *codes;         /* n_loci*stride bytes (words for ZNA_GENOTYPES_WORDS) */
+  int64_t stride;            /* from one locus to the next, in bytes (words); 0 (default): packed,
+                                2*n_ind (BYTES, WORDS), ceil(n_ind/4) (BED2), n_ind (DOSAGE) */
+  const int *n_alleles;      /* BYTES, WORDS: n_loci allele counts >= 0; BED2, DOSAGE: NULL
+                                (counted) */
+  int64_t individual_stride; /* DOSAGE: from one individual to the next, in bytes; 0
+                                (default): 1 */
 } zna_genotypes;
 
 /* Fills `genotypes` with the defaults (bytes, no codes). */

@@ -44,6 +44,7 @@ struct Form {
   std::vector<int> n_alleles;
   zna_genotypes genotypes;
   std::int64_t stride = 0;
+  std::int64_t individual_stride = 0;
 
   void point(zna_samples& s, const Calls& c) {
     zna_samples_defaults(&s);
@@ -61,13 +62,40 @@ struct Form {
     genotypes.n_ind = c.n;
     genotypes.n_loci = static_cast<std::int64_t>(c.g.size());
     genotypes.stride = stride;
+    genotypes.individual_stride = individual_stride;
     genotypes.codes = layout == ZNA_GENOTYPES_BED2    ? static_cast<const void*>(c.bed.data())
                       : layout == ZNA_GENOTYPES_WORDS ? static_cast<const void*>(words.data())
                                                       : static_cast<const void*>(bytes.data());
-    genotypes.n_alleles = layout == ZNA_GENOTYPES_BED2 ? nullptr : n_alleles.data();
+    const bool counted = layout == ZNA_GENOTYPES_BED2 || layout == ZNA_GENOTYPES_DOSAGE;
+    genotypes.n_alleles = counted ? nullptr : n_alleles.data();
     s.genotypes = &genotypes;
   }
 };
+
+// Biallelic calls as copies of allele index 0 (A2) per genotype, missing 3
+// or 0xFF (an int8 -1) in turn; an individuals x loci matrix column-major,
+// or row-major.
+Form dosage_of(const Calls& c, bool row_major) {
+  Form f;
+  f.layout = ZNA_GENOTYPES_DOSAGE;
+  const std::size_t n = static_cast<std::size_t>(c.n);
+  const std::size_t loci = c.g.size();
+  f.bytes.resize(n * loci);
+  for (std::size_t l = 0; l < loci; ++l) {
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto& calls = c.g[l][k];
+      const int copies = (calls[0] == 0) + (calls[1] == 0);
+      const std::uint8_t missing = (k + l) % 2 == 0 ? 3 : 0xFF;
+      f.bytes[row_major ? k * loci + l : l * n + k] =
+          calls[0] < 0 ? missing : static_cast<std::uint8_t>(copies);
+    }
+  }
+  if (row_major) {
+    f.stride = 1;
+    f.individual_stride = static_cast<std::int64_t>(loci);
+  }
+  return f;
+}
 
 Form form_of(const Calls& c, int layout) {
   Form f;
@@ -274,6 +302,12 @@ TEST(CompactGenotypes, GiveTheBytesOfTheDoublesOnTheBundledSnps) {
     expect_same(expected, compute(f, c));
     expect_same(expected_single, compute(f, c, 7, code + 1));
   }
+  for (const bool row_major : {false, true}) {
+    SCOPED_TRACE(row_major ? "dosage, row-major" : "dosage, column-major");
+    Form f = dosage_of(c, row_major);
+    expect_same(expected, compute(f, c));
+    expect_same(expected_single, compute(f, c, 7, code + 1));
+  }
 }
 
 TEST(CompactGenotypes, GiveTheBytesOfTheDoublesOnARandomPanel) {
@@ -339,6 +373,14 @@ TEST(CompactGenotypes, AreRefusedByField) {
          const_cast<int*>(g.n_alleles)[2] = 255;
        },
        ZNA_ERR_ARGUMENT, "n_alleles", -1, -1},
+      {"a dosage that is no count of copies",
+       [](zna_samples&, zna_genotypes& g, std::vector<std::uint8_t>& bytes) {
+         g.layout = ZNA_GENOTYPES_DOSAGE;
+         g.n_alleles = nullptr;
+         for (auto& b : bytes) b = static_cast<std::uint8_t>(b % 3);
+         bytes[2 * 61 + 9] = 4;
+       },
+       ZNA_ERR_DATA, "genotypes", 9, 2},
       {"n_col other than the loci's columns",
        [](zna_samples& s, zna_genotypes&, std::vector<std::uint8_t>&) { s.n_col = 4; },
        ZNA_ERR_ARGUMENT, "n_col", -1, -1},

@@ -50,9 +50,11 @@ void decode(const Code* c, Index n, Index first_code, double* out) noexcept {
 
 Panel::Panel(const zna_genotypes& g, int n_ind) : g_(g), n_(n_ind), loci_(g.n_loci) {
   const bool bed = g.layout == ZNA_GENOTYPES_BED2;
-  if (g.layout != ZNA_GENOTYPES_BYTES && g.layout != ZNA_GENOTYPES_WORDS && !bed) {
+  const bool dosage = g.layout == ZNA_GENOTYPES_DOSAGE;
+  if (g.layout != ZNA_GENOTYPES_BYTES && g.layout != ZNA_GENOTYPES_WORDS && !bed && !dosage) {
     refuse(ZNA_ERR_ARGUMENT,
-           "layout is not one of ZNA_GENOTYPES_BYTES, ZNA_GENOTYPES_WORDS, ZNA_GENOTYPES_BED2");
+           "layout is not one of ZNA_GENOTYPES_BYTES, ZNA_GENOTYPES_WORDS, ZNA_GENOTYPES_BED2, "
+           "ZNA_GENOTYPES_DOSAGE");
   }
   if (g.n_ind != n_ind) {
     refuse(ZNA_ERR_ARGUMENT,
@@ -64,18 +66,29 @@ Panel::Panel(const zna_genotypes& g, int n_ind) : g_(g), n_(n_ind), loci_(g.n_lo
                                  std::to_string(g.n_loci));
   }
   if (g.codes == nullptr) refuse(ZNA_ERR_ARGUMENT, "codes is NULL");
-  const Index packed = bed ? (n_ + 3) / 4 : 2 * n_;
+  const Index packed = bed ? (n_ + 3) / 4 : dosage ? n_ : 2 * n_;
   stride_ = g.stride == 0 ? packed : g.stride;
-  if (stride_ < packed) {
+  if (dosage) {
+    // A host's matrix in either order: its two strides say which.
+    individual_stride_ = g.individual_stride == 0 ? 1 : g.individual_stride;
+    if (stride_ < 1 || individual_stride_ < 1) {
+      refuse(ZNA_ERR_ARGUMENT, "stride and individual_stride must be >= 1 (or 0, the defaults)");
+    }
+  } else if (stride_ < packed) {
     refuse(ZNA_ERR_ARGUMENT, "stride " + std::to_string(g.stride) + " is below a locus's " +
                                  std::to_string(packed) + (bed ? " bytes" : " codes"));
   }
-  if (bed) {
+  if (bed || dosage) {
     if (g.n_alleles != nullptr) {
-      refuse(ZNA_ERR_ARGUMENT, "n_alleles must be NULL for ZNA_GENOTYPES_BED2, whose loci's "
-                               "alleles are those their genotypes carry");
+      refuse(ZNA_ERR_ARGUMENT, std::string("n_alleles must be NULL for ") +
+                                   (bed ? "ZNA_GENOTYPES_BED2" : "ZNA_GENOTYPES_DOSAGE") +
+                                   ", whose loci's alleles are those their genotypes carry");
     }
-    count_bed_alleles();
+    if (bed) {
+      count_bed_alleles();
+    } else {
+      count_dosage_alleles();
+    }
     n_alleles_ = counted_.data();
   } else {
     if (g.n_alleles == nullptr) refuse(ZNA_ERR_ARGUMENT, "n_alleles is NULL");
@@ -138,6 +151,55 @@ void Panel::count_bed_alleles() {
   }
 }
 
+namespace {
+
+// A dosage's bed genotype (0: 00, 1: 10, 2: 11, missing: 01), or 4 for a
+// byte that is none of them.
+constexpr unsigned kNotDosage = 4;
+unsigned dosage_bits(std::uint8_t dosage) noexcept {
+  switch (dosage) {
+    case 0: return 0;
+    case 1: return 2;
+    case 2: return 3;
+    case 3:
+    case 0xFF: return 1;
+    default: return kNotDosage;
+  }
+}
+
+}  // namespace
+
+std::uint8_t Panel::dosage(Index l, Index k) const noexcept {
+  return static_cast<const std::uint8_t*>(g_.codes)[l * stride_ + k * individual_stride_];
+}
+
+// As for a bed, with each dosage refused unless it is a count or missing.
+void Panel::count_dosage_alleles() {
+  counted_.resize(static_cast<std::size_t>(loci_));
+  bed_numbers_.resize(2 * static_cast<std::size_t>(loci_));
+  for (Index l = 0; l < loci_; ++l) {
+    bool a2 = false;
+    bool a1 = false;
+    for (Index k = 0; k < n_; ++k) {
+      const unsigned bits = dosage_bits(dosage(l, k));
+      if (bits == kNotDosage) {
+        refuse(ZNA_ERR_DATA,
+               "dosage " + std::to_string(dosage(l, k)) + " at locus " + std::to_string(l) +
+                   ", individual " + std::to_string(k) +
+                   " (0-based) is not 0, 1 or 2 copies of A2, nor missing (3, or -1 as int8)",
+               l, k, l);
+      }
+      a2 = a2 || (bits & 2u) != 0;
+      a1 = a1 || (bits & 1u) == 0;
+    }
+    const int a2_number = a2 ? 1 : 0;
+    const int a1_number = a1 ? a2_number + 1 : 0;
+    bed_numbers_[2 * static_cast<std::size_t>(l)] = static_cast<std::uint8_t>(a2_number);
+    bed_numbers_[2 * static_cast<std::size_t>(l) + 1] = static_cast<std::uint8_t>(a1_number);
+    counted_[static_cast<std::size_t>(l)] = a2_number + (a1 ? 1 : 0);
+  }
+}
+
 void Panel::bed_pair(Index l, unsigned bits, double pair[2]) const noexcept {
   const double before = static_cast<double>(first_code_[static_cast<std::size_t>(l)] - 1);
   const std::uint8_t* numbers = bed_numbers_.data() + 2 * l;
@@ -175,14 +237,19 @@ void Panel::columns(Index l, double* out) const noexcept {
     default: {
       double pairs[4][2];
       for (unsigned bits = 0; bits < 4; ++bits) bed_pair(l, bits, pairs[bits]);
-      const std::uint8_t* b = static_cast<const std::uint8_t*>(g_.codes) + l * stride_;
       for (Index k = 0; k < n_; ++k) {
-        const unsigned bits = (b[k / 4] >> (2 * (k % 4))) & 3u;
+        const unsigned bits = genotype_bits(l, k);
         out[k] = pairs[bits][0];
         out[n_ + k] = pairs[bits][1];
       }
     }
   }
+}
+
+unsigned Panel::genotype_bits(Index l, Index k) const noexcept {
+  if (g_.layout == ZNA_GENOTYPES_DOSAGE) return dosage_bits(dosage(l, k));
+  const std::uint8_t byte = static_cast<const std::uint8_t*>(g_.codes)[l * stride_ + k / 4];
+  return (byte >> (2 * (k % 4))) & 3u;
 }
 
 double Panel::code(Index l, int copy, Index k) const noexcept {
@@ -199,9 +266,8 @@ double Panel::code(Index l, int copy, Index k) const noexcept {
       return c == 0 ? 0.0 : before + c;
     }
     default: {
-      const std::uint8_t byte = static_cast<const std::uint8_t*>(g_.codes)[l * stride_ + k / 4];
       double pair[2];
-      bed_pair(l, (byte >> (2 * (k % 4))) & 3u, pair);
+      bed_pair(l, genotype_bits(l, k), pair);
       return pair[copy];
     }
   }

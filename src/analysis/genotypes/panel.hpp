@@ -35,6 +35,10 @@ class Panel {
 
  private:
   void count_bed_alleles();
+  void count_dosage_alleles();
+  std::uint8_t dosage(Index l, Index k) const noexcept;
+  // Individual k's genotype at locus l as a bed's two bits (BED2, DOSAGE).
+  unsigned genotype_bits(Index l, Index k) const noexcept;
   // The two codes (first copy, second copy) of bed genotype `bits` at locus l.
   void bed_pair(Index l, unsigned bits, double pair[2]) const noexcept;
 
@@ -42,11 +46,13 @@ class Panel {
   Index n_ = 0;
   Index loci_ = 0;
   Index stride_ = 0;
+  Index individual_stride_ = 1;  // DOSAGE
   const int* n_alleles_ = nullptr;
   int total_ = 0;
-  std::vector<int> counted_;               // bed: the alleles each locus carries
-  std::vector<Index> first_code_;          // per locus: the code of its allele 1
-  std::vector<std::uint8_t> bed_numbers_;  // bed: per locus, the numbers of A2 and A1 (0: none)
+  std::vector<int> counted_;       // bed: the alleles each locus carries
+  std::vector<Index> first_code_;  // per locus: the code of its allele 1
+  // bed, dosage: per locus, the numbers of A2 and A1 (0: none)
+  std::vector<std::uint8_t> bed_numbers_;
 };
 
 }  // namespace zonaris::analysis::genotypes
