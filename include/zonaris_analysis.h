@@ -257,6 +257,12 @@ typedef struct zna_genotypes {
 #define zna_genotypes_defaults(genotypes) zna_genotypes_init((genotypes), sizeof *(genotypes))
 ZNA_API int zna_genotypes_init(zna_genotypes *genotypes, size_t size);
 
+/* The numbers a BED2 or DOSAGE panel's alleles get, so that a host can name
+ * them: numbers[2*l] for locus l's A2 and numbers[2*l + 1] for its A1, 1 or 2,
+ * or 0 for an allele its genotypes do not carry (2*n_loci ints). Refuses what
+ * zna_check_samples refuses of the genotypes. */
+ZNA_API int zna_genotypes_numbers(const zna_genotypes *genotypes, int *numbers, zna_error *error);
+
 typedef struct zna_samples {
   size_t size;                    /* sizeof(zna_samples) */
   int kind;                       /* a zna_kind; default ZNA_QUANTITATIVE */

@@ -399,6 +399,25 @@ TEST(CompactGenotypes, AreRefusedByField) {
   }
 }
 
+TEST(CompactGenotypes, NumberTheAllelesTheirGenotypesCarry) {
+  // Five individuals, two bytes a locus, the second's padding bits set (and
+  // unread): A1A1 only; A2A1 and missing; A2A2 only; every one missing.
+  const std::uint8_t bed[] = {0x00, 0xFC, 0x56, 0xFD, 0xFF, 0xFF, 0x55, 0xFD};
+  zna_genotypes g;
+  zna_genotypes_defaults(&g);
+  g.layout = ZNA_GENOTYPES_BED2;
+  g.n_ind = 5;
+  g.n_loci = 4;
+  g.codes = bed;
+  g.stride = 2;
+  int numbers[8];
+  zna_error error;
+  ASSERT_EQ(zna_genotypes_numbers(&g, numbers, &error), ZNA_OK) << error.message;
+  EXPECT_EQ(std::vector<int>(numbers, numbers + 8), (std::vector<int>{0, 1, 1, 2, 1, 0, 0, 0}));
+  g.layout = ZNA_GENOTYPES_BYTES;
+  EXPECT_EQ(zna_genotypes_numbers(&g, numbers, &error), ZNA_ERR_ARGUMENT);
+}
+
 // More than 2^31 genotypes in a bed's 2 bits: loci no one was called at
 // carry no allele and add nothing, so the polymorphic loci after element 2^31
 // map as they do alone.

@@ -23,6 +23,12 @@ class Panel {
   Index loci() const noexcept { return loci_; }
   // One count per locus: the caller's, or those a bed's loci carry.
   const int* n_alleles() const noexcept { return n_alleles_; }
+  // BED2, DOSAGE: locus l's numbers of A2 and A1 (0: not carried).
+  int a2_number(Index l) const noexcept { return bed_numbers_[2 * static_cast<std::size_t>(l)]; }
+  int a1_number(Index l) const noexcept {
+    return bed_numbers_[2 * static_cast<std::size_t>(l) + 1];
+  }
+  bool counted() const noexcept { return !counted_.empty(); }
   // Every locus's alleles together, which fits an int.
   int total_alleles() const noexcept { return total_; }
 
