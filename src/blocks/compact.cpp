@@ -232,9 +232,18 @@ void CompactLists::place(Index l, void* at, std::uint32_t* locus_starts, Index n
   if (row > rows_needed) rows_needed = row;
 }
 
+LocusColumns DataColumns::view() const noexcept {
+  const auto read = [](const void* context, Index l, double*) noexcept {
+    const auto& d = *static_cast<const DataColumns*>(context);
+    return d.data + 2 * d.n * l;
+  };
+  return {read, this};
+}
+
 bool CompactLists::make_alleles(const double* data, Index n, Index count,
                                 const int* n_alleles) noexcept {
-  return make_alleles(DataColumns(data, n), n, count, n_alleles);
+  const DataColumns columns{data, n};
+  return make_alleles(columns.view(), n, count, n_alleles);
 }
 
 bool CompactLists::make_alleles(const LocusColumns& source, Index n, Index count,

@@ -24,26 +24,26 @@ struct CompactTraits {
 
 // Where make_alleles reads each locus's two genotype columns: n codes of the
 // first allele copies, then n of the second, as the core codes them (the
-// caller's doubles, or a compact form decoded one locus at a time).
-class LocusColumns {
- public:
+// caller's doubles, or a compact form decoded one locus at a time). A plain
+// function and its context rather than a virtual call, so that the core
+// holds no polymorphic type for a C host's sanitizer runtime to check.
+struct LocusColumns {
   // Locus l's 2 n codes: in the caller's data, or written into `scratch`
   // (room for 2 n doubles) and returned.
-  virtual const double* columns(Index l, double* scratch) const noexcept = 0;
-
- protected:
-  ~LocusColumns() = default;
+  using Read = const double* (*)(const void* context, Index l, double* scratch) noexcept;
+  Read read;
+  const void* context;
+  const double* columns(Index l, double* scratch) const noexcept {
+    return read(context, l, scratch);
+  }
 };
 
-// The caller's doubles, two columns of n per locus.
-class DataColumns final : public LocusColumns {
- public:
-  DataColumns(const double* data, Index n) noexcept : data_(data), n_(n) {}
-  const double* columns(Index l, double*) const noexcept override { return data_ + 2 * n_ * l; }
-
- private:
-  const double* data_;
-  Index n_;
+// The caller's doubles, two columns of n per locus; `view` lives as long as
+// this does.
+struct DataColumns {
+  const double* data;
+  Index n;
+  LocusColumns view() const noexcept;
 };
 
 // Genotypes or dominant scores as lists of carriers (see LocusCodes), the

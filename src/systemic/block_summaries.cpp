@@ -162,8 +162,8 @@ bool AlleleBlocks::make(const double* data, int n_ind, int n_col, int n_alleles_
                         const int* n_alleles, const blocks::Kernels& kernels) noexcept {
   const Index n_loci = n_col >= 2 ? widen(n_col / 2) : 0;
   if (n_ind <= 0 || n_loci == 0) return false;
-  return make(blocks::DataColumns(data, widen(n_ind)), n_ind, n_loci, n_alleles_total, n_alleles,
-              kernels);
+  const blocks::DataColumns columns{data, widen(n_ind)};
+  return make(columns.view(), n_ind, n_loci, n_alleles_total, n_alleles, kernels);
 }
 
 bool AlleleBlocks::make(const blocks::LocusColumns& loci, int n_ind, Index n_loci,

@@ -28,17 +28,13 @@ inline double genotype(const Description& d, Index l, int copy, Index k) noexcep
   return d.genotypes->code(l, copy, k);
 }
 
-// The loci as the core's compact lists read them.
-class Loci final : public blocks::LocusColumns {
- public:
-  explicit Loci(const Description& d) noexcept : d_(d) {}
-  const double* columns(Index l, double* scratch) const noexcept override {
-    return locus_columns(d_, l, scratch);
-  }
-
- private:
-  const Description& d_;
-};
+// The loci as the core's compact lists read them; `d` must outlive it.
+inline blocks::LocusColumns loci_of(const Description& d) noexcept {
+  const auto read = [](const void* context, Index l, double* scratch) noexcept {
+    return locus_columns(*static_cast<const Description*>(context), l, scratch);
+  };
+  return {read, &d};
+}
 
 // One locus's columns held apart from the data (a selected locus, decoded
 // once): at the data where there are doubles.

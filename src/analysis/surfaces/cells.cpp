@@ -308,7 +308,7 @@ Plan::Plan(const Request& request) : request_(request), kernels_(blocks::kernels
       case Kind::quantitative: traits_.make(r.analysis.data, n, n_col, kernels_); break;
       case Kind::dominant: bands_.make(r.analysis.data, n, n_col, kernels_); break;
       default:
-        compact_ready(r, alleles_.make(genotypes::Loci(r.analysis), n, n_col / 2,
+        compact_ready(r, alleles_.make(genotypes::loci_of(r.analysis), n, n_col / 2,
                                        core::total_alleles(n_col, r.analysis.n_alleles),
                                        r.analysis.n_alleles, kernels_));
     }
