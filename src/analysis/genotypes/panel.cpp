@@ -121,6 +121,16 @@ Panel::Panel(const zna_genotypes& g, int n_ind) : g_(g), n_(n_ind), loci_(g.n_lo
   }
 }
 
+// The carried alleles numbered in index order, A2 first, as zonaris-map's
+// genotype coder numbers a bed's.
+void Panel::number_alleles(Index l, bool a2, bool a1) noexcept {
+  const int a2_number = a2 ? 1 : 0;
+  const int a1_number = a1 ? a2_number + 1 : 0;
+  bed_numbers_[2 * static_cast<std::size_t>(l)] = static_cast<std::uint8_t>(a2_number);
+  bed_numbers_[2 * static_cast<std::size_t>(l) + 1] = static_cast<std::uint8_t>(a1_number);
+  counted_[static_cast<std::size_t>(l)] = a2_number + (a1 ? 1 : 0);
+}
+
 // A2 is carried where a genotype's high bit is set (10, 11), A1 where its low
 // bit is clear (00, 10); the missing 01 carries neither. The padding bits of
 // a locus's last byte are left out.
@@ -143,11 +153,7 @@ void Panel::count_bed_alleles() {
       high |= b[full] & 0xAAu & rest_mask;
       low_clear |= ~b[full] & 0x55u & rest_mask;
     }
-    const int a2 = high != 0 ? 1 : 0;
-    const int a1 = low_clear != 0 ? a2 + 1 : 0;
-    bed_numbers_[2 * static_cast<std::size_t>(l)] = static_cast<std::uint8_t>(a2);
-    bed_numbers_[2 * static_cast<std::size_t>(l) + 1] = static_cast<std::uint8_t>(a1);
-    counted_[static_cast<std::size_t>(l)] = a2 + (a1 != 0 ? 1 : 0);
+    number_alleles(l, high != 0, low_clear != 0);
   }
 }
 
@@ -192,11 +198,7 @@ void Panel::count_dosage_alleles() {
       a2 = a2 || (bits & 2u) != 0;
       a1 = a1 || (bits & 1u) == 0;
     }
-    const int a2_number = a2 ? 1 : 0;
-    const int a1_number = a1 ? a2_number + 1 : 0;
-    bed_numbers_[2 * static_cast<std::size_t>(l)] = static_cast<std::uint8_t>(a2_number);
-    bed_numbers_[2 * static_cast<std::size_t>(l) + 1] = static_cast<std::uint8_t>(a1_number);
-    counted_[static_cast<std::size_t>(l)] = a2_number + (a1 ? 1 : 0);
+    number_alleles(l, a2, a1);
   }
 }
 

@@ -40,6 +40,7 @@ class Panel {
   double code(Index l, int copy, Index k) const noexcept;
 
  private:
+  void number_alleles(Index l, bool a2, bool a1) noexcept;
   void count_bed_alleles();
   void count_dosage_alleles();
   std::uint8_t dosage(Index l, Index k) const noexcept;
