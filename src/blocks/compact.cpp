@@ -232,24 +232,16 @@ void CompactLists::place(Index l, void* at, std::uint32_t* locus_starts, Index n
   if (row > rows_needed) rows_needed = row;
 }
 
-LocusColumns DataColumns::view() const noexcept {
-  const auto read = [](const void* context, Index l, double*) noexcept {
-    const auto& d = *static_cast<const DataColumns*>(context);
-    return d.data + 2 * d.n * l;
-  };
-  return {read, this};
-}
-
 bool CompactLists::make_alleles(const double* data, Index n, Index count,
                                 const int* n_alleles) noexcept {
-  const DataColumns columns{data, n};
-  return make_alleles(columns.view(), n, count, n_alleles);
+  if (!start_alleles(n, count, n_alleles)) return false;
+  for (Index l = 0; l < count; ++l) add_alleles(data + 2 * n * l);
+  finish_alleles();
+  return true;
 }
 
-bool CompactLists::make_alleles(const LocusColumns& source, Index n, Index count,
-                                const int* n_alleles) noexcept {
-  // A locus without alleles lists no one (so needs no room, and its codes
-  // are never read).
+bool CompactLists::start_alleles(Index n, Index count, const int* n_alleles) noexcept {
+  // A locus without alleles lists no one, so needs no room.
   Index lists = 0;
   Index carried = 0;
   for (Index l = 0; l < count; ++l) {
@@ -257,51 +249,58 @@ bool CompactLists::make_alleles(const LocusColumns& source, Index n, Index count
     if (n_alleles[l] > 0) carried += 2 * n;
   }
   // Each code's list, one locus at a time; the scratch lists of loci of
-  // few alleles, and room for a locus's codes.
-  const int width = carrier_width(n);
-  const OwnedArray<Index> slots(allocate_array<Index>(2 * n));
-  const OwnedArray<std::uint8_t> scratch(allocate_array<std::uint8_t>(few_scratch_bytes(n, width)));
-  const Owned decoded(allocate_doubles(2 * n));
-  if (!slots || !scratch || !decoded || !allocate(n, count, carried, lists)) {
+  // few alleles.
+  Building& b = building_;
+  b = Building{};
+  b.n = n;
+  b.n_alleles = n_alleles;
+  b.width = carrier_width(n);
+  b.slots.reset(allocate_array<Index>(2 * n));
+  b.scratch.reset(allocate_array<std::uint8_t>(few_scratch_bytes(n, b.width)));
+  if (!b.slots || !b.scratch || !allocate(n, count, carried, lists)) {
+    finish_alleles();
     release();
     return false;
   }
-  Index first = 1;
-  Index offset = 0;  // bytes of carriers so far
-  Index start = 0;
-  Index row = 0;
   rows_needed = 0;
-  for (Index l = 0; l < n_loci; ++l) {
-    const Index n_slots = n_alleles[l];
-    std::uint8_t* at = carriers.get() + offset;
-    std::uint32_t* locus_starts = starts.get() + start;
-    const double* codes = n_slots > 0 ? source.columns(l, decoded.get()) : nullptr;
-    if (n_slots <= 3) {
-      double code[3];
-      for (Index a = 0; a < n_slots; ++a) code[a] = static_cast<double>(first + a);
-      if (width == 2) {
-        list_few_carriers(codes, n, code, n_slots, 2, locus_starts,
-                          reinterpret_cast<std::uint16_t*>(at),
-                          reinterpret_cast<std::uint16_t*>(scratch.get()));
-      } else {
-        list_few_carriers(codes, n, code, n_slots, 2, locus_starts,
-                          reinterpret_cast<std::uint32_t*>(at),
-                          reinterpret_cast<std::uint32_t*>(scratch.get()));
-      }
-    } else if (width == 2) {
-      list_carriers(codes, n, first, n_slots, locus_starts, slots.get(),
-                    reinterpret_cast<std::uint16_t*>(at));
-    } else {
-      list_carriers(codes, n, first, n_slots, locus_starts, slots.get(),
-                    reinterpret_cast<std::uint32_t*>(at));
-    }
-    place(l, at, locus_starts, n_slots, 2, width, row);
-    offset += static_cast<Index>(locus_starts[2 * n_slots]) * width;
-    start += 2 * n_slots + 1;
-    first += n_slots;
-  }
   return true;
 }
+
+void CompactLists::add_alleles(const double* codes) noexcept {
+  Building& b = building_;
+  const Index n = b.n;
+  const int width = b.width;
+  const Index l = b.locus++;
+  const Index n_slots = b.n_alleles[l];
+  const Index first = b.first;
+  std::uint8_t* at = carriers.get() + b.offset;
+  std::uint32_t* locus_starts = starts.get() + b.start;
+  if (n_slots <= 3) {
+    double code[3];
+    for (Index a = 0; a < n_slots; ++a) code[a] = static_cast<double>(first + a);
+    if (width == 2) {
+      list_few_carriers(codes, n, code, n_slots, 2, locus_starts,
+                        reinterpret_cast<std::uint16_t*>(at),
+                        reinterpret_cast<std::uint16_t*>(b.scratch.get()));
+    } else {
+      list_few_carriers(codes, n, code, n_slots, 2, locus_starts,
+                        reinterpret_cast<std::uint32_t*>(at),
+                        reinterpret_cast<std::uint32_t*>(b.scratch.get()));
+    }
+  } else if (width == 2) {
+    list_carriers(codes, n, first, n_slots, locus_starts, b.slots.get(),
+                  reinterpret_cast<std::uint16_t*>(at));
+  } else {
+    list_carriers(codes, n, first, n_slots, locus_starts, b.slots.get(),
+                  reinterpret_cast<std::uint32_t*>(at));
+  }
+  place(l, at, locus_starts, n_slots, 2, width, b.row);
+  b.offset += static_cast<Index>(locus_starts[2 * n_slots]) * width;
+  b.start += 2 * n_slots + 1;
+  b.first += n_slots;
+}
+
+void CompactLists::finish_alleles() noexcept { building_ = Building{}; }
 
 bool CompactLists::make_bands(const double* data, Index n, Index count) noexcept {
   const int width = carrier_width(n);

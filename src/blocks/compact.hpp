@@ -22,30 +22,6 @@ struct CompactTraits {
   bool make(const double* data, Index n, Index n_var) noexcept;
 };
 
-// Where make_alleles reads each locus's two genotype columns: n codes of the
-// first allele copies, then n of the second, as the core codes them (the
-// caller's doubles, or a compact form decoded one locus at a time). A plain
-// function and its context rather than a virtual call, so that the core
-// holds no polymorphic type for a C host's sanitizer runtime to check.
-struct LocusColumns {
-  // Locus l's 2 n codes: in the caller's data, or written into `scratch`
-  // (room for 2 n doubles) and returned.
-  using Read = const double* (*)(const void* context, Index l, double* scratch) noexcept;
-  Read read;
-  const void* context;
-  const double* columns(Index l, double* scratch) const noexcept {
-    return read(context, l, scratch);
-  }
-};
-
-// The caller's doubles, two columns of n per locus; `view` lives as long as
-// this does.
-struct DataColumns {
-  const double* data;
-  Index n;
-  LocusColumns view() const noexcept;
-};
-
 // Genotypes or dominant scores as lists of carriers (see LocusCodes), the
 // individual indices in two bytes, or four beyond 65,536 individuals.
 //  - Genotypes: a slot per allele, two columns; a code with no slot, the
@@ -63,7 +39,14 @@ struct CompactLists {
 
   // n_alleles must hold no negative count.
   bool make_alleles(const double* data, Index n, Index n_loci, const int* n_alleles) noexcept;
-  bool make_alleles(const LocusColumns& loci, Index n, Index n_loci, const int* n_alleles) noexcept;
+  // The same a locus at a time, for codes that are not one matrix of doubles
+  // (each locus decoded in turn): start_alleles (false, holding nothing, when
+  // memory is short), then add_alleles with the 2 n codes of loci 0, 1, ...
+  // n_loci - 1 in order (unread for a locus without alleles), then
+  // finish_alleles.
+  bool start_alleles(Index n, Index n_loci, const int* n_alleles) noexcept;
+  void add_alleles(const double* codes) noexcept;
+  void finish_alleles() noexcept;
   bool make_bands(const double* data, Index n, Index n_loci) noexcept;
   // The end of the run of loci starting at `first` whose accumulators fit in
   // rows_needed rows (at least one locus).
@@ -72,6 +55,21 @@ struct CompactLists {
  private:
   // Room for `carried` carrier indices.
   bool allocate(Index n, Index count, Index carried, Index lists) noexcept;
+  // Where start_alleles and add_alleles are: the next locus, its allele
+  // code and where its lists go, and the scratch of a locus's lists.
+  struct Building {
+    Index n = 0;
+    const int* n_alleles = nullptr;
+    int width = 2;
+    Index locus = 0;
+    Index first = 1;
+    Index offset = 0;  // bytes of carriers so far
+    Index start = 0;
+    Index row = 0;
+    OwnedArray<Index> slots;
+    OwnedArray<std::uint8_t> scratch;
+  };
+  Building building_;
   void release() noexcept;
   // Records locus l, whose lists were written at `at` and `locus_starts`, and
   // moves the run on.

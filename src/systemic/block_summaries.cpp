@@ -4,6 +4,8 @@
 // summaries (quantit.cpp, aflp.cpp, codo.cpp).
 #include "systemic/block_summaries.hpp"
 
+#include <utility>
+
 #include "systemic/lanes.hpp"
 #include "systemic/systemic.hpp"
 
@@ -162,19 +164,18 @@ bool AlleleBlocks::make(const double* data, int n_ind, int n_col, int n_alleles_
                         const int* n_alleles, const blocks::Kernels& kernels) noexcept {
   const Index n_loci = n_col >= 2 ? widen(n_col / 2) : 0;
   if (n_ind <= 0 || n_loci == 0) return false;
-  const blocks::DataColumns columns{data, widen(n_ind)};
-  return make(columns.view(), n_ind, n_loci, n_alleles_total, n_alleles, kernels);
-}
-
-bool AlleleBlocks::make(const blocks::LocusColumns& loci, int n_ind, Index n_loci,
-                        int n_alleles_total, const int* n_alleles,
-                        const blocks::Kernels& kernels) noexcept {
-  if (n_ind <= 0 || n_loci == 0) return false;
   // A negative allele count fails the summary as a whole: left to the cells.
   for (Index l = 0; l < n_loci; ++l) {
     if (n_alleles[l] < 0) return false;
   }
-  return lists_.make_alleles(loci, widen(n_ind), n_loci, n_alleles) &&
+  return lists_.make_alleles(data, widen(n_ind), n_loci, n_alleles) &&
+         hold(kernels, widen(n_ind), false, static_cast<double>(2 * widen(n_alleles_total)));
+}
+
+bool AlleleBlocks::take(blocks::CompactLists&& lists, int n_ind, int n_alleles_total,
+                        const blocks::Kernels& kernels) noexcept {
+  lists_ = std::move(lists);
+  return lists_.n_loci > 0 &&
          hold(kernels, widen(n_ind), false, static_cast<double>(2 * widen(n_alleles_total)));
 }
 

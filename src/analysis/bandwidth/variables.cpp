@@ -104,7 +104,7 @@ void Variables::make_runs() {
     case Kind::dominant: made = lists_.make_bands(o_.data, n_, n_var); break;
     case Kind::codominant:
       made = std::all_of(o_.n_alleles, o_.n_alleles + n_var, [](int a) { return a >= 0; }) &&
-             lists_.make_alleles(genotypes::loci_of(o_), n_, n_var, o_.n_alleles);
+             genotypes::make_allele_lists(lists_, o_, n_var);
       break;
   }
   if (!made) return;

@@ -28,12 +28,21 @@ inline double genotype(const Description& d, Index l, int copy, Index k) noexcep
   return d.genotypes->code(l, copy, k);
 }
 
-// The loci as the core's compact lists read them; `d` must outlive it.
-inline blocks::LocusColumns loci_of(const Description& d) noexcept {
-  const auto read = [](const void* context, Index l, double* scratch) noexcept {
-    return locus_columns(*static_cast<const Description*>(context), l, scratch);
-  };
-  return {read, &d};
+// The core's lists of the carriers of each allele of the first n_loci loci,
+// each locus decoded in turn where the genotypes are compact; false (the
+// lists holding nothing) when memory is short.
+inline bool make_allele_lists(blocks::CompactLists& lists, const Description& d,
+                              Index n_loci) noexcept {
+  const Index n = widen(d.n_ind);
+  if (d.genotypes == nullptr) return lists.make_alleles(d.data, n, n_loci, d.n_alleles);
+  const Owned scratch(allocate_doubles(2 * n));
+  if (!scratch || !lists.start_alleles(n, n_loci, d.n_alleles)) return false;
+  for (Index l = 0; l < n_loci; ++l) {
+    // A locus without alleles has no codes to decode.
+    lists.add_alleles(d.n_alleles[l] > 0 ? locus_columns(d, l, scratch.get()) : nullptr);
+  }
+  lists.finish_alleles();
+  return true;
 }
 
 // One locus's columns held apart from the data (a selected locus, decoded

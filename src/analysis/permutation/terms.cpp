@@ -158,8 +158,7 @@ Terms::Terms(const Description& s, std::size_t budget)
       const int loci = s.n_col >= 2 ? s.n_col / 2 : 0;
       blocks::CompactLists lists;
       if (n > 0 && loci > 0) {
-        if (!lists.make_alleles(genotypes::loci_of(s), static_cast<Index>(n), loci, s.n_alleles))
-          throw std::bad_alloc();
+        if (!genotypes::make_allele_lists(lists, s, loci)) throw std::bad_alloc();
         add_lists(lists);
       }
       break;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "analysis/genotypes/loci.hpp"
 #include "analysis/surfaces/adaptive.hpp"
@@ -307,10 +308,13 @@ Plan::Plan(const Request& request) : request_(request), kernels_(blocks::kernels
     switch (r.analysis.kind) {
       case Kind::quantitative: traits_.make(r.analysis.data, n, n_col, kernels_); break;
       case Kind::dominant: bands_.make(r.analysis.data, n, n_col, kernels_); break;
-      default:
-        compact_ready(r, alleles_.make(genotypes::loci_of(r.analysis), n, n_col / 2,
-                                       core::total_alleles(n_col, r.analysis.n_alleles),
-                                       r.analysis.n_alleles, kernels_));
+      default: {
+        blocks::CompactLists lists;
+        compact_ready(
+            r, genotypes::make_allele_lists(lists, r.analysis, n_col / 2) &&
+                   alleles_.take(std::move(lists), n,
+                                 core::total_alleles(n_col, r.analysis.n_alleles), kernels_));
+      }
     }
   }
   if (r.options.neighbours > 0) {
