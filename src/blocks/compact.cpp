@@ -275,7 +275,9 @@ void CompactLists::add_alleles(const double* codes) noexcept {
   const Index first = b.first;
   std::uint8_t* at = carriers.get() + b.offset;
   std::uint32_t* locus_starts = starts.get() + b.start;
-  if (n_slots <= 3) {
+  if (n_slots == 0) {
+    locus_starts[0] = 0;  // no list, and no code to read
+  } else if (n_slots <= 3) {
     double code[3];
     for (Index a = 0; a < n_slots; ++a) code[a] = static_cast<double>(first + a);
     if (width == 2) {

@@ -52,8 +52,8 @@ void expect_same_bits(const Samples& a, const Samples& b) {
   EXPECT_EQ(a.n_alleles, b.n_alleles);
   EXPECT_EQ(a.genotypes.bytes, b.genotypes.bytes);
   EXPECT_EQ(a.genotypes.words, b.genotypes.words);
-  ASSERT_EQ(a.data.size(), b.data.size());
-  EXPECT_EQ(std::memcmp(a.data.data(), b.data.data(), a.data.size() * sizeof(double)), 0);
+  // Genotypes hold no doubles.
+  EXPECT_TRUE(a.data.empty() && b.data.empty());
   ASSERT_EQ(a.coords.size(), b.coords.size());
   EXPECT_EQ(std::memcmp(a.coords.data(), b.coords.data(), a.coords.size() * sizeof(double)), 0);
   for (std::size_t l = 0; l < a.loci.size(); ++l) {
