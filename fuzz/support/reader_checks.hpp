@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,9 +124,11 @@ class PlaceEveryone final : public zmap::GenotypeSink {
   }
 
   // Codes what was read; an input error when nothing is left.
-  void finish() {
+  zmap::Samples finish() {
     expect(coder_ != nullptr, "a reader returned without handing on its individuals");
-    expect_consistent(coder_->finish().samples);
+    zmap::Samples s = coder_->finish().samples;
+    expect_consistent(s);
+    return s;
   }
 
  private:
@@ -136,16 +139,19 @@ class PlaceEveryone final : public zmap::GenotypeSink {
 };
 
 // Runs `read(sink)` on a genotype reader's input named `names` (the first
-// names the sink's source), then codes what it handed on.
+// names the sink's source), then codes what it handed on: the samples, or
+// none after an input error.
 template <class Read>
-void check_genotype_reader(std::initializer_list<std::string> names, Read read) {
+std::optional<zmap::Samples> check_genotype_reader(std::initializer_list<std::string> names,
+                                                   Read read) {
   PlaceEveryone sink(*names.begin());
   try {
     read(sink);
-    sink.finish();
+    return sink.finish();
   } catch (const zmap::Failure& f) {
     expect_named_input_error(f, names);
   }
+  return std::nullopt;
 }
 
 }  // namespace zonaris::fuzz
