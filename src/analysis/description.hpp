@@ -34,8 +34,7 @@ struct Description {
   const double* coords = nullptr;  // 2 n_ind: all x, then all y
   // n_ind x n_col, column-major, as the core reads them: a missing trait
   // value is -1.0, a missing allele 0.0, a missing band score anything but
-  // 0.0 and 1.0.
-  // NULL where the genotypes are compact.
+  // 0.0 and 1.0. NULL where the genotypes are compact.
   const double* data = nullptr;
   // Codominant data in a compact form, read a locus at a time
   // (genotypes/loci.hpp) as `data` would hold them.
