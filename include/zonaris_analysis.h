@@ -213,15 +213,69 @@ typedef enum zna_kind {
   ZNA_CODOMINANT = 2    /* allele codes, two columns per locus */
 } zna_kind;
 
+/* How compact genotypes are laid out (zna_genotypes.layout). */
+typedef enum zna_genotypes_layout {
+  ZNA_GENOTYPES_BYTES = 0, /* a byte per allele copy: locus l's bytes start at codes + l*stride,
+                              the first copies of the n_ind individuals, then their second
+                              copies (the double form's two columns); 0 missing, else the allele
+                              number 1..n_alleles[l] (loci of fewer than 255 alleles) */
+  ZNA_GENOTYPES_WORDS = 1, /* the same with a uint32_t per allele copy (any allele count);
+                              stride counts uint32_t */
+  ZNA_GENOTYPES_BED2 = 2,  /* 2 bits per genotype, SNP-major, exactly as a PLINK 1 .bed after
+                              its 3 magic bytes: locus l's ceil(n_ind/4) bytes at
+                              codes + l*stride, individual k in bits 2(k%4), 2(k%4)+1 of byte
+                              k/4 (00 A1A1, 01 missing, 10 A2A1, 11 A2A2), the padding bits
+                              unread. The alleles a locus carries are numbered A2 then A1 (an
+                              allele nobody carries has no number), as zonaris-map numbers a
+                              bed's, so a locus all missing has none */
+  ZNA_GENOTYPES_DOSAGE = 3 /* a byte per genotype, its copies of A2 (0, 1, 2; missing 3, or
+                              0xFF, an int8 -1), as a host's individuals x loci matrix holds
+                              them: individual k at locus l at codes + l*stride +
+                              k*individual_stride; alleles numbered as for BED2 */
+} zna_genotypes_layout;
+
+/* Codominant genotypes without doubles: a byte (or word) per allele copy, or
+ * PLINK's 2 bits per genotype. Borrowed, never copied whole: the codes may be
+ * a memory-mapped file. A locus's allele numbers become the double form's
+ * codes by running on from the previous locus's (locus 0's allele a is code
+ * a, locus 1's is n_alleles[0] + a, ...), so both forms give the same bytes. */
+typedef struct zna_genotypes {
+  size_t size;               /* sizeof(zna_genotypes) */
+  int layout;                /* a zna_genotypes_layout; default ZNA_GENOTYPES_BYTES */
+  int64_t n_ind;             /* individuals: zna_samples.n_ind */
+  int64_t n_loci;            /* loci, >= 1 (at most INT_MAX/2, the core's column count) */
+  const void *codes;         /* n_loci*stride bytes (words for ZNA_GENOTYPES_WORDS) */
+  int64_t stride;            /* from one locus to the next, in bytes (words); 0 (default): packed,
+                                2*n_ind (BYTES, WORDS), ceil(n_ind/4) (BED2), n_ind (DOSAGE) */
+  const int *n_alleles;      /* BYTES, WORDS: n_loci allele counts >= 0; BED2, DOSAGE: NULL
+                                (counted) */
+  int64_t individual_stride; /* DOSAGE: from one individual to the next, in bytes; 0
+                                (default): 1 */
+} zna_genotypes;
+
+/* Fills `genotypes` with the defaults (bytes, no codes). */
+#define zna_genotypes_defaults(genotypes) zna_genotypes_init((genotypes), sizeof *(genotypes))
+ZNA_API int zna_genotypes_init(zna_genotypes *genotypes, size_t size);
+
+/* The numbers a BED2 or DOSAGE panel's alleles get, so that a host can name
+ * them: numbers[2*l] for locus l's A2 and numbers[2*l + 1] for its A1, 1 or 2,
+ * or 0 for an allele its genotypes do not carry (2*n_loci ints). Refuses what
+ * zna_check_samples refuses of the genotypes. */
+ZNA_API int zna_genotypes_numbers(const zna_genotypes *genotypes, int *numbers, zna_error *error);
+
 typedef struct zna_samples {
-  size_t size;              /* sizeof(zna_samples) */
-  int kind;                 /* a zna_kind; default ZNA_QUANTITATIVE */
-  int n_ind;                /* individuals, >= 1 */
-  int n_col;                /* traits, loci, or genotype columns (even); >= 1 */
-  const double *coords;     /* 2*n_ind doubles: all x, then all y */
-  const double *data;       /* n_ind*n_col doubles, column-major */
-  const int *n_alleles;     /* codominant: n_col/2 allele counts, else unused */
-  int minus_one_as_missing; /* non-zero: read -1 as missing (quantitative, dominant) */
+  size_t size;                    /* sizeof(zna_samples) */
+  int kind;                       /* a zna_kind; default ZNA_QUANTITATIVE */
+  int n_ind;                      /* individuals, >= 1 */
+  int n_col;                      /* traits, loci, or genotype columns (even); >= 1; with
+                                     `genotypes`, 0 or 2*genotypes->n_loci */
+  const double *coords;           /* 2*n_ind doubles: all x, then all y */
+  const double *data;             /* n_ind*n_col doubles, column-major; NULL with `genotypes` */
+  const int *n_alleles;           /* codominant: n_col/2 allele counts, else unused; NULL with
+                                     `genotypes`, which hold their own */
+  int minus_one_as_missing;       /* non-zero: read -1 as missing (quantitative, dominant) */
+  const zna_genotypes *genotypes; /* codominant only: the genotypes in a compact form, in place
+                                     of `data`; NULL (default): `data` */
 } zna_samples;
 
 /* Fills `samples` with the defaults (all counts 0, all pointers NULL). */

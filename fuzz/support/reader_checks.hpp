@@ -8,8 +8,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +38,14 @@ inline void expect_consistent(const zmap::Samples& s) {
   expect(s.n_ind > 0, "samples without individuals");
   expect(s.coords.size() == 2 * n, "coordinates of the wrong size");
   for (const double c : s.coords) expect(std::isfinite(c), "a coordinate that is not finite");
-  expect(s.n_col > 0 && s.data.size() == n * static_cast<std::size_t>(s.n_col),
-         "data of the wrong size");
+  const std::size_t values = n * static_cast<std::size_t>(s.n_col);
+  if (s.kind == ZNA_CODOMINANT) {
+    const std::size_t coded =
+        s.genotypes.words.empty() ? s.genotypes.bytes.size() : s.genotypes.words.size();
+    expect(s.n_col > 0 && s.data.empty() && coded == values, "genotypes of the wrong size");
+  } else {
+    expect(s.n_col > 0 && s.data.size() == values, "data of the wrong size");
+  }
   if (s.kind != ZNA_CODOMINANT) {
     expect(s.variable_names.size() == static_cast<std::size_t>(s.n_col), "one name per column");
     for (const double v : s.data) {
@@ -60,18 +68,29 @@ inline void expect_consistent(const zmap::Samples& s) {
            "a locus's allele count differs from its labels");
     expect(s.loci[l].first_code == next, "allele codes do not run on from locus to locus");
     std::vector<bool> carried(static_cast<std::size_t>(count), false);
-    for (std::size_t c = 2 * l; c < 2 * l + 2; ++c) {
-      for (std::size_t k = 0; k < n; ++k) {
-        const double v = s.data[k + n * c];
-        if (v == 0.0) continue;
-        const double a = v - next;
-        expect(a >= 0.0 && a < count && a == std::floor(a), "an allele code outside its locus");
-        carried[static_cast<std::size_t>(a)] = true;
-      }
+    for (std::size_t e = 2 * n * l; e < 2 * n * (l + 1); ++e) {
+      const std::uint32_t number =
+          s.genotypes.words.empty() ? s.genotypes.bytes[e] : s.genotypes.words[e];
+      if (number == 0) continue;
+      expect(number <= static_cast<std::uint32_t>(count), "an allele number outside its locus");
+      carried[number - 1] = true;
     }
     for (const bool b : carried) expect(b, "a coded allele that no individual carries");
     next += count;
   }
+  // The library takes the compact codes as they are (at coordinates it
+  // cannot refuse, which are not what is checked here).
+  const std::vector<double> origin(2 * n, 0.0);
+  zna_samples library;
+  zna_samples_defaults(&library);
+  library.kind = ZNA_CODOMINANT;
+  library.n_ind = s.n_ind;
+  library.n_col = s.n_col;
+  library.coords = origin.data();
+  library.genotypes = s.genotypes.view(s.n_ind, s.n_alleles);
+  zna_error error;
+  expect(zna_check_samples(&library, nullptr, &error) == ZNA_OK,
+         "the library refuses the genotypes a reader wrote");
 }
 
 // Places every individual of a genotype file (at k, -k) and codes its
@@ -105,9 +124,11 @@ class PlaceEveryone final : public zmap::GenotypeSink {
   }
 
   // Codes what was read; an input error when nothing is left.
-  void finish() {
+  zmap::Samples finish() {
     expect(coder_ != nullptr, "a reader returned without handing on its individuals");
-    expect_consistent(coder_->finish().samples);
+    zmap::Samples s = coder_->finish().samples;
+    expect_consistent(s);
+    return s;
   }
 
  private:
@@ -118,16 +139,19 @@ class PlaceEveryone final : public zmap::GenotypeSink {
 };
 
 // Runs `read(sink)` on a genotype reader's input named `names` (the first
-// names the sink's source), then codes what it handed on.
+// names the sink's source), then codes what it handed on: the samples, or
+// none after an input error.
 template <class Read>
-void check_genotype_reader(std::initializer_list<std::string> names, Read read) {
+std::optional<zmap::Samples> check_genotype_reader(std::initializer_list<std::string> names,
+                                                   Read read) {
   PlaceEveryone sink(*names.begin());
   try {
     read(sink);
-    sink.finish();
+    return sink.finish();
   } catch (const zmap::Failure& f) {
     expect_named_input_error(f, names);
   }
+  return std::nullopt;
 }
 
 }  // namespace zonaris::fuzz

@@ -19,6 +19,7 @@ add_library(zonaris_map_readers STATIC
   ${zonaris_map_dir}/input/text_lines.cpp
   ${zonaris_map_dir}/input/coordinates.cpp
   ${zonaris_map_dir}/input/genotype_coder.cpp
+  ${zonaris_map_dir}/input/genotype_codes.cpp
   ${zonaris_map_dir}/input/vcf_reader.cpp
   ${zonaris_map_dir}/input/genepop_reader.cpp
   ${zonaris_map_dir}/input/plink_reader.cpp

@@ -10,6 +10,10 @@
 
 namespace zonaris::analysis {
 
+namespace genotypes {
+class Panel;
+}
+
 enum class Kind { quantitative, dominant, codominant };
 
 // A dominant locus maps as two surfaces, band present and band absent; a
@@ -30,8 +34,11 @@ struct Description {
   const double* coords = nullptr;  // 2 n_ind: all x, then all y
   // n_ind x n_col, column-major, as the core reads them: a missing trait
   // value is -1.0, a missing allele 0.0, a missing band score anything but
-  // 0.0 and 1.0.
+  // 0.0 and 1.0. NULL where the genotypes are compact.
   const double* data = nullptr;
+  // Codominant data in a compact form, read a locus at a time
+  // (genotypes/loci.hpp) as `data` would hold them.
+  const genotypes::Panel* genotypes = nullptr;
   int n_col = 0;                   // traits, dominant loci, or two genotype columns per locus
   const int* n_alleles = nullptr;  // codominant: one count per locus
   Selection selection;

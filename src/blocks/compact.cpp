@@ -206,10 +206,10 @@ bool CompactTraits::make(const double* data, Index n, Index n_var) noexcept {
   return true;
 }
 
-bool CompactLists::allocate(Index n, Index count, Index columns, Index lists) noexcept {
+bool CompactLists::allocate(Index n, Index count, Index carried, Index lists) noexcept {
   n_loci = count;
   const Index width = carrier_width(n);
-  carriers.reset(allocate_array<std::uint8_t>(columns * n * n_loci * width));
+  carriers.reset(allocate_array<std::uint8_t>(carried * width));
   starts.reset(allocate_array<std::uint32_t>(lists + n_loci));
   loci.reset(allocate_array<LocusCodes>(n_loci));
   if (carriers && starts && loci) return true;
@@ -234,58 +234,80 @@ void CompactLists::place(Index l, void* at, std::uint32_t* locus_starts, Index n
 
 bool CompactLists::make_alleles(const double* data, Index n, Index count,
                                 const int* n_alleles) noexcept {
+  if (!start_alleles(n, count, n_alleles)) return false;
+  for (Index l = 0; l < count; ++l) add_alleles(data + 2 * n * l);
+  finish_alleles();
+  return true;
+}
+
+bool CompactLists::start_alleles(Index n, Index count, const int* n_alleles) noexcept {
+  // A locus without alleles lists no one, so needs no room.
   Index lists = 0;
-  for (Index l = 0; l < count; ++l) lists += 2 * widen(n_alleles[l]);
+  Index carried = 0;
+  for (Index l = 0; l < count; ++l) {
+    lists += 2 * widen(n_alleles[l]);
+    if (n_alleles[l] > 0) carried += 2 * n;
+  }
   // Each code's list, one locus at a time; the scratch lists of loci of
   // few alleles.
-  const int width = carrier_width(n);
-  const OwnedArray<Index> slots(allocate_array<Index>(2 * n));
-  const OwnedArray<std::uint8_t> scratch(allocate_array<std::uint8_t>(few_scratch_bytes(n, width)));
-  if (!slots || !scratch || !allocate(n, count, 2, lists)) {
+  Building& b = building_;
+  b = Building{};
+  b.n = n;
+  b.n_alleles = n_alleles;
+  b.width = carrier_width(n);
+  b.slots.reset(allocate_array<Index>(2 * n));
+  b.scratch.reset(allocate_array<std::uint8_t>(few_scratch_bytes(n, b.width)));
+  if (!b.slots || !b.scratch || !allocate(n, count, carried, lists)) {
+    finish_alleles();
     release();
     return false;
   }
-  Index first = 1;
-  Index offset = 0;  // bytes of carriers so far
-  Index start = 0;
-  Index row = 0;
   rows_needed = 0;
-  for (Index l = 0; l < n_loci; ++l) {
-    const Index n_slots = n_alleles[l];
-    std::uint8_t* at = carriers.get() + offset;
-    std::uint32_t* locus_starts = starts.get() + start;
-    const double* codes = data + 2 * n * l;
-    if (n_slots <= 3) {
-      double code[3];
-      for (Index a = 0; a < n_slots; ++a) code[a] = static_cast<double>(first + a);
-      if (width == 2) {
-        list_few_carriers(codes, n, code, n_slots, 2, locus_starts,
-                          reinterpret_cast<std::uint16_t*>(at),
-                          reinterpret_cast<std::uint16_t*>(scratch.get()));
-      } else {
-        list_few_carriers(codes, n, code, n_slots, 2, locus_starts,
-                          reinterpret_cast<std::uint32_t*>(at),
-                          reinterpret_cast<std::uint32_t*>(scratch.get()));
-      }
-    } else if (width == 2) {
-      list_carriers(codes, n, first, n_slots, locus_starts, slots.get(),
-                    reinterpret_cast<std::uint16_t*>(at));
-    } else {
-      list_carriers(codes, n, first, n_slots, locus_starts, slots.get(),
-                    reinterpret_cast<std::uint32_t*>(at));
-    }
-    place(l, at, locus_starts, n_slots, 2, width, row);
-    offset += static_cast<Index>(locus_starts[2 * n_slots]) * width;
-    start += 2 * n_slots + 1;
-    first += n_slots;
-  }
   return true;
 }
+
+void CompactLists::add_alleles(const double* codes) noexcept {
+  Building& b = building_;
+  const Index n = b.n;
+  const int width = b.width;
+  const Index l = b.locus++;
+  const Index n_slots = b.n_alleles[l];
+  const Index first = b.first;
+  std::uint8_t* at = carriers.get() + b.offset;
+  std::uint32_t* locus_starts = starts.get() + b.start;
+  if (n_slots == 0) {
+    locus_starts[0] = 0;  // no list, and no code to read
+  } else if (n_slots <= 3) {
+    double code[3];
+    for (Index a = 0; a < n_slots; ++a) code[a] = static_cast<double>(first + a);
+    if (width == 2) {
+      list_few_carriers(codes, n, code, n_slots, 2, locus_starts,
+                        reinterpret_cast<std::uint16_t*>(at),
+                        reinterpret_cast<std::uint16_t*>(b.scratch.get()));
+    } else {
+      list_few_carriers(codes, n, code, n_slots, 2, locus_starts,
+                        reinterpret_cast<std::uint32_t*>(at),
+                        reinterpret_cast<std::uint32_t*>(b.scratch.get()));
+    }
+  } else if (width == 2) {
+    list_carriers(codes, n, first, n_slots, locus_starts, b.slots.get(),
+                  reinterpret_cast<std::uint16_t*>(at));
+  } else {
+    list_carriers(codes, n, first, n_slots, locus_starts, b.slots.get(),
+                  reinterpret_cast<std::uint32_t*>(at));
+  }
+  place(l, at, locus_starts, n_slots, 2, width, b.row);
+  b.offset += static_cast<Index>(locus_starts[2 * n_slots]) * width;
+  b.start += 2 * n_slots + 1;
+  b.first += n_slots;
+}
+
+void CompactLists::finish_alleles() noexcept { building_ = Building{}; }
 
 bool CompactLists::make_bands(const double* data, Index n, Index count) noexcept {
   const int width = carrier_width(n);
   const OwnedArray<std::uint8_t> scratch(allocate_array<std::uint8_t>(few_scratch_bytes(n, width)));
-  if (!scratch || !allocate(n, count, 1, 2 * count)) {
+  if (!scratch || !allocate(n, count, n * count, 2 * count)) {
     release();
     return false;
   }

@@ -39,13 +39,37 @@ struct CompactLists {
 
   // n_alleles must hold no negative count.
   bool make_alleles(const double* data, Index n, Index n_loci, const int* n_alleles) noexcept;
+  // The same a locus at a time, for codes that are not one matrix of doubles
+  // (each locus decoded in turn): start_alleles (false, holding nothing, when
+  // memory is short), then add_alleles with the 2 n codes of loci 0, 1, ...
+  // n_loci - 1 in order (unread for a locus without alleles), then
+  // finish_alleles.
+  bool start_alleles(Index n, Index n_loci, const int* n_alleles) noexcept;
+  void add_alleles(const double* codes) noexcept;
+  void finish_alleles() noexcept;
   bool make_bands(const double* data, Index n, Index n_loci) noexcept;
   // The end of the run of loci starting at `first` whose accumulators fit in
   // rows_needed rows (at least one locus).
   Index run_end(Index first) const noexcept;
 
  private:
-  bool allocate(Index n, Index count, Index columns, Index lists) noexcept;
+  // Room for `carried` carrier indices.
+  bool allocate(Index n, Index count, Index carried, Index lists) noexcept;
+  // Where start_alleles and add_alleles are: the next locus, its allele
+  // code and where its lists go, and the scratch of a locus's lists.
+  struct Building {
+    Index n = 0;
+    const int* n_alleles = nullptr;
+    int width = 2;
+    Index locus = 0;
+    Index first = 1;
+    Index offset = 0;  // bytes of carriers so far
+    Index start = 0;
+    Index row = 0;
+    OwnedArray<Index> slots;
+    OwnedArray<std::uint8_t> scratch;
+  };
+  Building building_;
   void release() noexcept;
   // Records locus l, whose lists were written at `at` and `locus_starts`, and
   // moves the run on.

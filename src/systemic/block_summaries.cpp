@@ -4,6 +4,8 @@
 // summaries (quantit.cpp, aflp.cpp, codo.cpp).
 #include "systemic/block_summaries.hpp"
 
+#include <utility>
+
 #include "systemic/lanes.hpp"
 #include "systemic/systemic.hpp"
 
@@ -167,6 +169,13 @@ bool AlleleBlocks::make(const double* data, int n_ind, int n_col, int n_alleles_
     if (n_alleles[l] < 0) return false;
   }
   return lists_.make_alleles(data, widen(n_ind), n_loci, n_alleles) &&
+         hold(kernels, widen(n_ind), false, static_cast<double>(2 * widen(n_alleles_total)));
+}
+
+bool AlleleBlocks::take(blocks::CompactLists&& lists, int n_ind, int n_alleles_total,
+                        const blocks::Kernels& kernels) noexcept {
+  lists_ = std::move(lists);
+  return lists_.n_loci > 0 &&
          hold(kernels, widen(n_ind), false, static_cast<double>(2 * widen(n_alleles_total)));
 }
 

@@ -81,6 +81,9 @@ class AlleleBlocks : public ListBlocks {
  public:
   bool make(const double* data, int n_ind, int n_col, int n_alleles_total, const int* n_alleles,
             const blocks::Kernels& kernels) noexcept;
+  // The same over lists made elsewhere (CompactLists::start_alleles), taken.
+  bool take(blocks::CompactLists&& lists, int n_ind, int n_alleles_total,
+            const blocks::Kernels& kernels) noexcept;
 };
 
 }  // namespace zonaris::systemic

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "errors.hpp"
+#include "genotype_columns.hpp"
 #include "input/csv_table.hpp"
 #include "input/samples.hpp"
 
@@ -43,7 +44,7 @@ TEST(Genotypes, JoinedAndSplitLayoutsGiveTheSameRunningCodes) {
     EXPECT_EQ(s.loci[1].first_code, 4);
     EXPECT_EQ(s.variable_names, (std::vector<std::string>{"A", "B"}));
     // Column-major: locus A in columns 0 and 1, locus B (codes 4, 5) in 2 and 3.
-    EXPECT_EQ(s.data, (Observations{2, 3, 0, 1, 0, 1, 4, 0, 0, 5, 4, 0}));
+    EXPECT_EQ(genotype_columns(s), (std::vector<double>{2, 3, 0, 1, 0, 1, 4, 0, 0, 5, 4, 0}));
   }
 }
 
@@ -70,7 +71,7 @@ TEST(Genotypes, NumericLabelsAreNumbersAndMissingCodesIncludeTheQuestionMark) {
     SCOPED_TRACE(c.text);
     const Samples s = coded(c.text, GenotypeLayout::automatic, c.partial_missing);
     EXPECT_EQ(s.loci[0].labels, c.labels);
-    EXPECT_EQ(std::vector<double>(s.data.begin(), s.data.end()), c.codes);
+    EXPECT_EQ(genotype_columns(s), c.codes);
   }
 }
 

@@ -64,7 +64,7 @@ admission)
     done
     [[ ! -e $work/$name ]] || fail "$name: wrote $work/$name"
   }
-  # 2,000 individuals at 600,000 SNPs: 18 GB of allele codes, known from the
+  # 2,000 individuals at 600,000 SNPs: 2.4 GB of allele codes, known from the
   # .fam and .bim before the 300 MB bed (sparse here) is read.
   awk 'BEGIN { for (k = 0; k < 2000; ++k) print "f" k, "i" k, 0, 0, 0, -9 }' >"$work/big.fam"
   awk 'BEGIN { for (v = 1; v <= 600000; ++v) print 1, "rs" v, 0, v, "A", "G" }' >"$work/big.bim"

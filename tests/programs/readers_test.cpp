@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "errors.hpp"
+#include "genotype_columns.hpp"
 #include "input/csv_table.hpp"
 #include "input/genepop_reader.hpp"
 #include "input/genotype_file.hpp"
@@ -49,8 +50,10 @@ void expect_same_bits(const Samples& a, const Samples& b) {
   ASSERT_EQ(a.n_ind, b.n_ind);
   ASSERT_EQ(a.n_col, b.n_col);
   EXPECT_EQ(a.n_alleles, b.n_alleles);
-  ASSERT_EQ(a.data.size(), b.data.size());
-  EXPECT_EQ(std::memcmp(a.data.data(), b.data.data(), a.data.size() * sizeof(double)), 0);
+  EXPECT_EQ(a.genotypes.bytes, b.genotypes.bytes);
+  EXPECT_EQ(a.genotypes.words, b.genotypes.words);
+  // Genotypes hold no doubles.
+  EXPECT_TRUE(a.data.empty() && b.data.empty());
   ASSERT_EQ(a.coords.size(), b.coords.size());
   EXPECT_EQ(std::memcmp(a.coords.data(), b.coords.data(), a.coords.size() * sizeof(double)), 0);
   for (std::size_t l = 0; l < a.loci.size(); ++l) {
@@ -196,7 +199,7 @@ TEST(GenotypeCoder, KeepsTheGenotypeFileOrderAndReportsUnmatchedIds) {
             "id,x,y\nc,2,20\ne,9,90\na,0,0\nb,1,10\n");
   EXPECT_EQ(in.samples.n_ind, 3);
   EXPECT_EQ(in.samples.coords, (std::vector<double>{0, 1, 2, 0, 10, 20}));
-  EXPECT_EQ(in.samples.data, (Observations{1, 1, 2, 2, 1, 2}));
+  EXPECT_EQ(genotype_columns(in.samples), (std::vector<double>{1, 1, 2, 2, 1, 2}));
   ASSERT_EQ(in.notes.size(), 2u);
   EXPECT_EQ(in.notes[0], "1 individual (d) of g has no coordinates in c.csv and is left out");
   EXPECT_EQ(in.notes[1], "1 ID (e) of c.csv names no individual of g and is not used");
@@ -224,7 +227,8 @@ TEST(GenepopReader, LociOnOneLineOrManyPopLinesAndCodesByValue) {
     const GenotypeInput in = coded(genepop(text));
     EXPECT_EQ(in.samples.variable_names, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(in.samples.loci[0].labels, (std::vector<std::string>{"3", "12"}));
-    EXPECT_EQ(in.samples.data, (Observations{2, 1, 2, 1, 1, 0, 3, 0, 3, 3, 0, 4}));
+    EXPECT_EQ(genotype_columns(in.samples),
+              (std::vector<double>{2, 1, 2, 1, 1, 0, 3, 0, 3, 3, 0, 4}));
     EXPECT_EQ(in.notes.size(), 1u);  // d has no genotypes
   }
 }
@@ -245,7 +249,7 @@ TEST(PlinkReader, TwoBitCodesAndFidIids) {
         coords);
     EXPECT_TRUE(in.notes.empty());
     // A2 (A) is allele 1, A1 (C) allele 2.
-    EXPECT_EQ(in.samples.data, (Observations{2, 0, 1, 1, 2, 0, 2, 1}));
+    EXPECT_EQ(genotype_columns(in.samples), (std::vector<double>{2, 0, 1, 1, 2, 0, 2, 1}));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "analysis/significance.hpp"
 #include "distributed/bands.hpp"
 #include "distributed/permutation_job.hpp"
+#include "genotype_columns.hpp"
 #include "grid/grid.hpp"
 #include "grid/mask.hpp"
 #include "input/csv_table.hpp"
@@ -90,7 +91,9 @@ Whole whole_grid(const Fixture& f, const Analysis& a) {
   zt::Inputs in =
       zt::map_inputs(s.coords.data(), s.n_ind, f.grid.x.data(), f.grid.n_x(), f.grid.y.data(),
                      f.grid.n_y(), f.mask.data(), f.dist.data(), a.bandwidth);
-  in.data = s.data.data();
+  const std::vector<double> columns =
+      s.kind == ZNA_CODOMINANT ? genotype_columns(s) : std::vector<double>();
+  in.data = s.kind == ZNA_CODOMINANT ? columns.data() : s.data.data();
   in.n_alleles = s.n_alleles.data();
   in.n_columns = s.n_col;
   in.number = a.variable;

@@ -63,11 +63,23 @@ class Thresholds(_Sized):
                 ("min_rcond", ctypes.c_double), ("min_n_eff", ctypes.c_double)]
 
 
+GENOTYPES_DOSAGE = 3
+
+
+class Genotypes(_Sized):
+    _initialiser = "zna_genotypes_init"
+    _fields_ = [("size", ctypes.c_size_t), ("layout", ctypes.c_int), ("n_ind", ctypes.c_int64),
+                ("n_loci", ctypes.c_int64), ("codes", ctypes.c_void_p),
+                ("stride", ctypes.c_int64), ("n_alleles", _I),
+                ("individual_stride", ctypes.c_int64)]
+
+
 class Samples(_Sized):
     _initialiser = "zna_samples_init"
     _fields_ = [("size", ctypes.c_size_t), ("kind", ctypes.c_int), ("n_ind", ctypes.c_int),
                 ("n_col", ctypes.c_int), ("coords", _D), ("data", _D), ("n_alleles", _I),
-                ("minus_one_as_missing", ctypes.c_int)]
+                ("minus_one_as_missing", ctypes.c_int),
+                ("genotypes", ctypes.POINTER(Genotypes))]
 
 
 class Selection(_Sized):
@@ -187,7 +199,7 @@ class MonteCarlo(_Sized):
                 ("share_se", ctypes.c_double)]
 
 
-_SIZED = [RunOptions, Thresholds, Samples, Selection, MapOptions, Grid, GridSpacing, Surfaces,
+_SIZED = [RunOptions, Thresholds, Genotypes, Samples, Selection, MapOptions, Grid, GridSpacing, Surfaces,
           BandwidthOptions, PermutationOptions, PermutationOutputs, MonteCarlo,
           BandwidthFlatness, Boundaries]
 _E = ctypes.POINTER(Error)
@@ -210,6 +222,7 @@ _PROTOTYPES = {
                                       ctypes.POINTER(ctypes.c_size_t), _E]),
     "zna_support_threshold_set": (ctypes.c_int, [ctypes.POINTER(Thresholds), ctypes.c_char_p,
                                                  ctypes.c_double, _E]),
+    "zna_genotypes_numbers": (ctypes.c_int, [ctypes.POINTER(Genotypes), _CI, _E]),
     "zna_check_samples": (ctypes.c_int, [ctypes.POINTER(Samples), ctypes.POINTER(MapOptions),
                                          ctypes.POINTER(Error)]),
     "zna_map": (ctypes.c_int, [ctypes.POINTER(Samples), ctypes.POINTER(Grid),
@@ -291,6 +304,34 @@ def samples(kind, coords, data, n_alleles=None, minus_one_as_missing=False):
     if n_alleles is not None:
         s.n_alleles = a.pointer(n_alleles)
     return s
+
+
+def dosage_genotypes(matrix):
+    """The zna_genotypes view of an (n_ind, n_loci) matrix of single bytes, in
+    place: its strides, whichever the order (kept alive by the caller)."""
+    rows, columns = matrix.strides
+    return Genotypes(layout=GENOTYPES_DOSAGE, n_ind=matrix.shape[0], n_loci=matrix.shape[1],
+                     codes=matrix.ctypes.data, stride=columns, individual_stride=rows)
+
+
+def dosage_samples(coords, matrix):
+    """The zna_samples view of coordinates and a dosage matrix; the struct
+    keeps the genotypes' view alive, the caller the arrays."""
+    genotypes = dosage_genotypes(matrix)
+    s = Samples(kind=CODOMINANT, n_ind=coords.shape[0], n_col=2 * matrix.shape[1],
+                coords=a.pointer(coords), genotypes=ctypes.pointer(genotypes))
+    s._genotypes = genotypes
+    return s
+
+
+def dosage_numbers(matrix, names):
+    """Per locus, the numbers the library gives A2 and A1 (0: not carried)."""
+    numbers = np.zeros((matrix.shape[1], 2), dtype=np.int32)
+    error = Error()
+    status = analysis().zna_genotypes_numbers(ctypes.byref(dosage_genotypes(matrix)),
+                                              a.pointer(numbers), ctypes.byref(error))
+    raise_for(status, error, names)
+    return numbers
 
 
 def check(samples_struct, options, names):

@@ -38,7 +38,8 @@ class Samples:
     """Individuals coded for the analysis library."""
     kind: str
     coords: np.ndarray                 # (n_ind, 2) float64, column-major
-    data: np.ndarray                   # (n_ind, n_col) float64, column-major
+    data: np.ndarray                   # (n_ind, n_col) float64, column-major; or from
+                                       # from_genotype_matrix, its (n_ind, n_loci) matrix
     variables: List[str]               # traits, or loci
     loci: List[Locus] = field(default_factory=list)
     n_alleles: Optional[np.ndarray] = None
@@ -49,6 +50,8 @@ class Samples:
         return self.coords.shape[0]
 
     def struct(self):
+        if self.data.dtype.itemsize == 1:  # a dosage matrix (from_genotype_matrix)
+            return an.dosage_samples(self.coords, self.data)
         return an.samples(KINDS[self.kind], self.coords, self.data, self.n_alleles,
                           self.minus_one_as_missing)
 
@@ -158,3 +161,42 @@ def from_arrays(coords, data, kind: str, variables=None, n_alleles=None,
             loci.append(Locus(name, [str(first + c) for c in range(count)], first))
             first += int(count)
     return Samples(kind, xy, values, names, loci, counts, minus_one_as_missing)
+
+
+def from_genotype_matrix(coords, genotypes, variables=None, a1=None, a2=None) -> Samples:
+    """Codominant samples from an (n_ind, n_loci) matrix of each individual's
+    copies of a SNP's A2 allele (the bim's A2, as bed-reader and bigsnpr give
+    them): uint8 with 3 missing, or int8 with -1 missing, in either order, a
+    numpy.memmap among them. The library reads the matrix in place: it is
+    neither copied nor turned into doubles, so keep it unchanged while the
+    samples are used. The alleles a locus carries are numbered A2 then A1, as
+    zonaris-map numbers a bed's; a1 and a2 name them (one per locus; default
+    "A1" and "A2")."""
+    xy = a.doubles("coords", coords, shape=(None, 2))
+    matrix = np.asarray(genotypes)
+    if matrix.dtype not in (np.uint8, np.int8):
+        a.fail("genotypes", f"expected a uint8 (missing 3) or int8 (missing -1) matrix, got "
+                            f"{matrix.dtype}; it is read in place, never converted")
+    a.check_shape("genotypes", matrix, shape=(xy.shape[0], None))
+    if matrix.shape[1] == 0:
+        a.fail("genotypes", "the matrix has no locus")
+    if min(matrix.strides) <= 0:
+        a.fail("genotypes", "a matrix with negative or zero strides cannot be read in place; "
+                            "pass numpy.ascontiguousarray of it")
+    n_loci = matrix.shape[1]
+    names = list(variables) if variables is not None else [str(v + 1) for v in range(n_loci)]
+    for name, given in (("variables", names), ("a1", a1), ("a2", a2)):
+        if given is not None and len(given) != n_loci:
+            a.fail(name, f"expected {n_loci} entries, one per locus, got {len(given)}")
+    numbers = an.dosage_numbers(matrix, {"genotypes": "genotypes"})
+    loci, first = [], 1
+    for l, name in enumerate(names):
+        labels = [None] * int(np.count_nonzero(numbers[l]))
+        for allele, number in (((a2[l] if a2 is not None else "A2"), numbers[l, 0]),
+                               ((a1[l] if a1 is not None else "A1"), numbers[l, 1])):
+            if number:
+                labels[number - 1] = str(allele)
+        loci.append(Locus(str(name), labels, first))
+        first += len(labels)
+    counts = np.array([len(l.labels) for l in loci], dtype=np.int32)
+    return Samples("codominant", xy, matrix, [l.name for l in loci], loci, counts)

@@ -169,3 +169,52 @@ zonaris_samples <- function(x, kind = NULL, x_column = "x", y_column = "y", colu
   colnames(s$coords) <- c("x", "y")
   structure(s, class = "zonaris_samples")
 }
+
+# Codominant samples from a matrix of each individual's (row's) copies of a
+# SNP's A2 allele (column), as bigsnpr and a bed's readers give it: raw, or
+# integer (turned into raw, a byte each, never doubles), 0, 1 or 2, missing
+# 3 or NA. The library reads the raw matrix in place.
+zonaris_genotype_matrix <- function(coords, genotypes, a1 = NULL, a2 = NULL,
+                                    variables = colnames(genotypes)) {
+  coords <- as.matrix(coords)
+  if (!is.numeric(coords) || ncol(coords) != 2L) .zn_fail("coords", "must be a numeric matrix of two columns, x and y")
+  if (!is.matrix(genotypes) || !(is.raw(genotypes) || is.integer(genotypes))) {
+    .zn_fail("genotypes", "must be a raw or integer matrix of A2 copies (0, 1, 2; missing 3 or NA)")
+  }
+  if (nrow(genotypes) != nrow(coords)) {
+    .zn_fail("genotypes", sprintf("has %d rows, but coords %d individuals", nrow(genotypes), nrow(coords)))
+  }
+  if (!ncol(genotypes)) .zn_fail("genotypes", "has no locus")
+  data <- genotypes
+  if (is.integer(genotypes)) {
+    data <- genotypes
+    data[is.na(data)] <- 3L
+    if (any(data < 0L | data > 3L)) .zn_fail("genotypes", "holds a value other than 0, 1, 2, 3 or NA")
+    data <- matrix(as.raw(data), nrow(genotypes))
+  }
+  numbers <- .Call(zn_dosage_numbers, data)
+  if (is.list(numbers)) .zn_library_error(numbers, c(genotypes = "genotypes"))
+  n_loci <- ncol(data)
+  if (is.null(variables)) variables <- as.character(seq_len(n_loci))
+  for (given in list(list("variables", variables), list("a1", a1), list("a2", a2))) {
+    if (!is.null(given[[2L]]) && length(given[[2L]]) != n_loci) {
+      .zn_fail(given[[1L]], sprintf("needs %d entries, one per locus, not %d", n_loci, length(given[[2L]])))
+    }
+  }
+  names_a2 <- if (is.null(a2)) rep("A2", n_loci) else as.character(a2)
+  names_a1 <- if (is.null(a1)) rep("A1", n_loci) else as.character(a1)
+  counts <- colSums(numbers > 0L)
+  first <- cumsum(c(1L, counts))
+  loci <- lapply(seq_len(n_loci), function(l) {
+    labels <- character(counts[l])
+    if (numbers[1L, l] > 0L) labels[numbers[1L, l]] <- names_a2[l]
+    if (numbers[2L, l] > 0L) labels[numbers[2L, l]] <- names_a1[l]
+    list(name = as.character(variables[l]), labels = labels, first_code = first[l])
+  })
+  coords <- cbind(as.double(coords[, 1L]), as.double(coords[, 2L]))
+  colnames(coords) <- c("x", "y")
+  structure(list(kind = "codominant", coords = coords, data = data, loci = loci,
+                 n_alleles = as.integer(counts), variables = as.character(variables),
+                 minus_one_as_missing = FALSE),
+            class = "zonaris_samples")
+}

@@ -57,20 +57,48 @@ static SEXP failure(int status, const zna_error* error) {
   return out;
 }
 
+/* A raw individuals x loci matrix of A2 copies (3 missing), column-major,
+ * as the library reads it in place. */
+static void fill_dosage(SEXP matrix, zna_genotypes* genotypes) {
+  zna_genotypes_defaults(genotypes);
+  genotypes->layout = ZNA_GENOTYPES_DOSAGE;
+  genotypes->n_ind = Rf_nrows(matrix);
+  genotypes->n_loci = Rf_ncols(matrix);
+  genotypes->codes = RAW(matrix);
+}
+
 /* samples = list(kind, coords, data, n_alleles or NULL, minus_one_as_missing),
- * coords a 2-column double matrix, data a double matrix. */
-static void fill_samples(SEXP s, zna_samples* samples) {
+ * coords a 2-column double matrix, data a double matrix or a raw matrix of A2
+ * copies, whose view goes into `genotypes`. */
+static void fill_samples(SEXP s, zna_samples* samples, zna_genotypes* genotypes) {
   zna_samples_defaults(samples);
   SEXP coords = VECTOR_ELT(s, 1);
   SEXP data = VECTOR_ELT(s, 2);
   SEXP counts = VECTOR_ELT(s, 3);
   samples->kind = Rf_asInteger(VECTOR_ELT(s, 0));
   samples->n_ind = Rf_nrows(coords);
-  samples->n_col = Rf_ncols(data);
   samples->coords = REAL(coords);
-  samples->data = REAL(data);
-  samples->n_alleles = Rf_isNull(counts) ? NULL : INTEGER(counts);
+  if (TYPEOF(data) == RAWSXP) {
+    fill_dosage(data, genotypes);
+    samples->genotypes = genotypes;
+  } else {
+    samples->n_col = Rf_ncols(data);
+    samples->data = REAL(data);
+    samples->n_alleles = Rf_isNull(counts) ? NULL : INTEGER(counts);
+  }
   samples->minus_one_as_missing = Rf_asLogical(VECTOR_ELT(s, 4));
+}
+
+/* The numbers the library gives each locus's A2 and A1 in a raw matrix of
+ * A2 copies: a 2 x loci integer matrix, or the failure. */
+SEXP zn_dosage_numbers(SEXP matrix) {
+  zna_genotypes genotypes;
+  fill_dosage(matrix, &genotypes);
+  SEXP numbers = PROTECT(Rf_allocMatrix(INTSXP, 2, Rf_ncols(matrix)));
+  zna_error error;
+  const int status = zna_genotypes_numbers(&genotypes, INTEGER(numbers), &error);
+  UNPROTECT(1);
+  return status == ZNA_OK ? numbers : failure(status, &error);
 }
 
 static void fill_thresholds(SEXP t, zna_support_thresholds* thresholds) {
@@ -92,7 +120,8 @@ static void fill_selection(const int* values, zna_selection* selection) {
 /* selection: NULL, or c(analysis, variable, allele) to check those too. */
 SEXP zn_check(SEXP s, SEXP selection) {
   zna_samples samples;
-  fill_samples(s, &samples);
+  zna_genotypes genotypes;
+  fill_samples(s, &samples, &genotypes);
   zna_map_options options;
   zna_map_options_defaults(&options);
   zna_selection chosen;
@@ -174,7 +203,8 @@ static void attach_surfaces(SEXP out, const zna_grid* grid, SEXP flags, zna_surf
 SEXP zn_map(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection, SEXP bandwidth, SEXP dist,
             SEXP thresholds, SEXP threads, SEXP flags) {
   zna_samples samples;
-  fill_samples(s, &samples);
+  zna_genotypes genotypes;
+  fill_samples(s, &samples, &genotypes);
   zna_support_thresholds t;
   fill_thresholds(thresholds, &t);
   zna_map_options options;
@@ -208,7 +238,8 @@ SEXP zn_map(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selection, SEXP ba
  * unsupported, trace)). */
 SEXP zn_choose_bandwidth(SEXP s, SEXP options, SEXP range, SEXP thresholds, SEXP threads) {
   zna_samples samples;
-  fill_samples(s, &samples);
+  zna_genotypes genotypes;
+  fill_samples(s, &samples, &genotypes);
   zna_support_thresholds t;
   fill_thresholds(thresholds, &t);
   zna_bandwidth_options o;
@@ -311,7 +342,8 @@ SEXP zn_permutation_test(SEXP s, SEXP grid_x, SEXP grid_y, SEXP mask, SEXP selec
                          SEXP bandwidth, SEXP thresholds, SEXP threads, SEXP flags,
                          SEXP permutation, SEXP strata) {
   zna_samples samples;
-  fill_samples(s, &samples);
+  zna_genotypes genotypes;
+  fill_samples(s, &samples, &genotypes);
   zna_support_thresholds t;
   fill_thresholds(thresholds, &t);
   zna_map_options options;
@@ -753,6 +785,7 @@ SEXP zn_monte_carlo(SEXP p_fwer, SEXP maxima, SEXP m, SEXP alpha) {
 
 static const R_CallMethodDef call_methods[] = {
     {"zn_check", (DL_FUNC)&zn_check, 2},
+    {"zn_dosage_numbers", (DL_FUNC)&zn_dosage_numbers, 1},
     {"zn_map", (DL_FUNC)&zn_map, 10},
     {"zn_version", (DL_FUNC)&zn_version, 0},
     {"zn_choose_bandwidth", (DL_FUNC)&zn_choose_bandwidth, 5},

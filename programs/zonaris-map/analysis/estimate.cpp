@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -98,6 +99,14 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
   e.individuals = s.n_ind;
   e.variables = s.kind == ZNA_CODOMINANT ? s.loci.size() : static_cast<std::size_t>(s.n_col);
   for (const int n : s.n_alleles) e.allele_slots += static_cast<std::size_t>(n);
+  if (s.kind == ZNA_CODOMINANT) {
+    const std::size_t copies =
+        static_cast<std::size_t>(s.n_ind) * static_cast<std::size_t>(s.n_col);
+    e.genotype_bytes = s.genotypes.bytes.size() + sizeof(std::uint32_t) * s.genotypes.words.size();
+    e.genotype_double_bytes = sizeof(double) * copies;
+    // Two bytes a carrier, four beyond 65,536 individuals (blocks/compact.hpp).
+    e.carrier_list_bytes = (s.n_ind <= 0x10000 ? 2 : 4) * copies;
+  }
   e.n_x = in.grid.n_x();
   e.n_y = in.grid.n_y();
   e.threads = threads;
@@ -221,6 +230,11 @@ std::string describe(const Estimate& e, const Analysis& a) {
   line("variables", variables);
   line("grid", std::to_string(e.n_x) + " x " + std::to_string(e.n_y) + " = " +
                    std::to_string(cells) + " cells");
+  if (a.kind == ZNA_CODOMINANT) {
+    line("genotypes",
+         bytes_text(e.genotype_bytes) + " held (" + bytes_text(e.genotype_double_bytes) +
+             " as doubles); their lists of carriers up to " + bytes_text(e.carrier_list_bytes));
+  }
   line("cells", std::to_string(e.admitted) + " admitted by the mask");
   line("permutations", std::to_string(e.permutations));
   if (e.permutations > 0) line("null", e.null);

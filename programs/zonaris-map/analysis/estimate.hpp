@@ -17,6 +17,12 @@ struct Estimate {
   int individuals = 0;
   std::size_t variables = 0;     // traits or loci
   std::size_t allele_slots = 0;  // codominant: the alleles of every locus
+  // Codominant: the genotypes as held (a byte per allele copy, or a word),
+  // as doubles would hold them, and the library's lists of their carriers
+  // at most (every copy called).
+  std::size_t genotype_bytes = 0;
+  std::size_t genotype_double_bytes = 0;
+  std::size_t carrier_list_bytes = 0;
   int n_x = 0;
   int n_y = 0;
   std::size_t admitted = 0;  // cells the mask admits: the cells computed

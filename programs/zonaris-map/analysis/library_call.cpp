@@ -13,8 +13,11 @@ zna_samples library_samples(const Samples& s) {
   z.n_ind = s.n_ind;
   z.n_col = s.n_col;
   z.coords = s.coords.data();
-  z.data = s.data.data();
-  z.n_alleles = s.kind == ZNA_CODOMINANT ? s.n_alleles.data() : nullptr;
+  if (s.kind == ZNA_CODOMINANT) {
+    z.genotypes = s.genotypes.view(s.n_ind, s.n_alleles);
+  } else {
+    z.data = s.data.data();
+  }
   // The readers code a missing observation as -1 and have refused every
   // real -1 unless --minus-one-as-missing was given.
   z.minus_one_as_missing = 1;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <limits>
@@ -252,7 +253,8 @@ void plan_computing(const AnalysisInputs& in, const Analysis& a, const Permutati
 }
 
 void plan_genotypes(std::size_t individuals, std::size_t sites, MemoryPlan& plan) {
-  const std::size_t codes = saturating_product(2 * sizeof(double), individuals);
+  // A byte per allele copy (GenotypeCodes).
+  const std::size_t codes = saturating_product(2 * sizeof(std::uint8_t), individuals);
   const std::string size =
       std::to_string(individuals) + " individuals at " + std::to_string(sites) + " sites";
   const std::string fewer = "fewer sites (a smaller file, or --min-maf and --max-missing)";

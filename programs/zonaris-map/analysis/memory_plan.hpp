@@ -51,8 +51,8 @@ MemoryPlan plan_from_here();
 void plan_computing(const AnalysisInputs& in, const Analysis& a, const PermutationOptions& test,
                     unsigned threads, MemoryPlan& plan);
 
-// Genotypes still to be read: two allele codes of 8 bytes per individual and
-// site, held to the end, and the growth of that matrix while it is read.
+// Genotypes still to be read: two allele codes of a byte per individual and
+// site, held to the end, and the growth of those codes while they are read.
 void plan_genotypes(std::size_t individuals, std::size_t sites, MemoryPlan& plan);
 
 // The memory free for this process: MemAvailable, the room under the

@@ -17,6 +17,8 @@ void put_samples(const Samples& s, Buffer& out) {
   out.put(s.n_ind);
   out.put(s.coords);
   out.put(s.data);
+  out.put(s.genotypes.bytes);
+  out.put(s.genotypes.words);
   out.put(s.n_col);
   out.put(s.variable_names);
   out.put(static_cast<unsigned long long>(s.loci.size()));
@@ -37,6 +39,8 @@ Samples take_samples(Buffer& in) {
   s.n_ind = in.take<int>();
   s.coords = in.take_vector<double>();
   s.data = in.take_vector<double, Observations::allocator_type>();
+  s.genotypes.bytes = in.take_vector<std::uint8_t>();
+  s.genotypes.words = in.take_vector<std::uint32_t>();
   s.n_col = in.take<int>();
   s.variable_names = in.take_strings();
   s.loci.resize(static_cast<std::size_t>(in.take<unsigned long long>()));

@@ -128,34 +128,34 @@ void GenotypeCoder::site(const SiteCalls& site) {
     last_position_ = site.position;
   }
 
-  // Offsets into the library's arrays are formed in 32-bit arithmetic.
-  const std::size_t columns = static_cast<std::size_t>(s_.n_col) + 2;
-  if (kept_.size() * (columns + 3) > static_cast<std::size_t>(INT_MAX)) {
-    input_error(source_ + ": too many individuals and sites for the library's 32-bit offsets");
-  }
+  // The core counts two genotype columns per locus in an int.
+  if (s_.n_col > INT_MAX - 2) input_error(source_ + ": too many sites for the library");
   Locus locus;
   locus.name = site.name;
   locus.first_code = next_code_;
   locus.chromosome = site.chromosome;
   locus.position = site.position;
-  std::vector<int> code(n_labels, 0);
+  // Each carried allele's number at the site, 1 on (an allele no one
+  // carries has nothing to map); its code runs on from the previous site's.
+  number_.assign(n_labels, 0);
   for (std::size_t a = 0; a < n_labels; ++a) {
-    if (counts_[a] == 0) continue;  // an allele no one carries has nothing to map
-    code[a] = next_code_ + static_cast<int>(locus.labels.size());
+    if (counts_[a] == 0) continue;
     locus.labels.push_back(site.labels[a]);
+    number_[a] = static_cast<std::uint32_t>(locus.labels.size());
   }
   const int count = static_cast<int>(locus.labels.size());
   if (next_code_ > INT_MAX - count) input_error(source_ + ": too many alleles");
   next_code_ += count;
-  const std::size_t first = s_.data.size();
-  s_.data.resize(first + 2 * kept_.size(), 0.0);
-  for (std::size_t r = 0; r < kept_.size(); ++r) {
+  const std::size_t kept = kept_.size();
+  numbers_.assign(2 * kept, 0);
+  for (std::size_t r = 0; r < kept; ++r) {
     const std::size_t k = kept_[r];
     for (std::size_t copy = 0; copy < 2; ++copy) {
       const int a = site.alleles[2 * k + copy];
-      if (a >= 0) s_.data[first + copy * kept_.size() + r] = code[static_cast<std::size_t>(a)];
+      if (a >= 0) numbers_[copy * kept + r] = number_[static_cast<std::size_t>(a)];
     }
   }
+  s_.genotypes.append_locus(numbers_.data(), numbers_.size(), count);
   s_.n_col += 2;
   s_.n_alleles.push_back(count);
   s_.variable_names.push_back(locus.name);

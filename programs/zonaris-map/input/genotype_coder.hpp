@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,9 @@ class GenotypeCoder final : public GenotypeSink {
   std::string last_chromosome_;  // of the last site kept, for --thin-bp
   long long last_position_ = 0;
   std::vector<std::string> notes_;
-  std::vector<long> counts_;  // per allele index, reused between sites
+  std::vector<long> counts_;            // per allele index, reused between sites
+  std::vector<std::uint32_t> number_;   // per allele index: its number at the site, 0 none
+  std::vector<std::uint32_t> numbers_;  // the site's 2 n allele numbers
 };
 
 }  // namespace zmap

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "input/csv_table.hpp"
+#include "input/genotype_codes.hpp"
 #include "zonaris_analysis.h"
 
 namespace zmap {
@@ -85,7 +86,9 @@ struct Samples {
   std::vector<double> coords;  // 2 * n_ind: all x, then all y
   // Quantitative and dominant: n_ind x n_var, one column per trait or locus.
   // Codominant: n_ind x 2 * loci, the two allele codes of each locus.
+  // Codominant: empty, the genotypes being in `genotypes`.
   Observations data;
+  GenotypeCodes genotypes;                  // codominant only
   int n_col = 0;                            // columns of `data`: n_var, or twice the number of loci
   std::vector<std::string> variable_names;  // traits or loci
   std::vector<Locus> loci;                  // codominant only

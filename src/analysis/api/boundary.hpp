@@ -44,6 +44,7 @@ inline void require(bool ok, const char* argument, const char* message) {
 inline void fill_defaults(zna_run_options* o) { zna_run_options_defaults(o); }
 inline void fill_defaults(zna_support_thresholds* o) { zna_support_thresholds_defaults(o); }
 inline void fill_defaults(zna_samples* o) { zna_samples_defaults(o); }
+inline void fill_defaults(zna_genotypes* o) { zna_genotypes_defaults(o); }
 inline void fill_defaults(zna_map_options* o) { zna_map_options_defaults(o); }
 inline void fill_defaults(zna_selection* o) { zna_selection_defaults(o); }
 inline void fill_defaults(zna_grid* o) { zna_grid_defaults(o); }

@@ -5,6 +5,7 @@
 
 #include "analysis/api/boundary.hpp"
 #include "analysis/checks/checks.hpp"
+#include "analysis/genotypes/panel.hpp"
 
 namespace zonaris::analysis::api {
 
@@ -51,13 +52,18 @@ zna_selection selection_of(const zna_bandwidth_options& options) { return select
 
 Described::Described(const zna_samples& s, const zna_selection& selection,
                      const run::Settings* run) {
-  checks::check_samples(s, &selection, run);
+  checks::check_samples(s, &selection, run, &panel_);
   Description& d = description_;
   d.kind = kind_of(s.kind);
   d.n_ind = s.n_ind;
   d.coords = s.coords;
   d.n_col = s.n_col;
   d.n_alleles = s.kind == ZNA_CODOMINANT ? s.n_alleles : nullptr;
+  if (panel_ != nullptr) {
+    d.genotypes = panel_.get();
+    d.n_col = static_cast<int>(2 * panel_->loci());
+    d.n_alleles = panel_->n_alleles();
+  }
   d.selection.single = selection.analysis == ZNA_VARIABLE;
   d.selection.variable = d.selection.single ? selection.variable - 1 : 0;
   d.selection.allele = d.selection.single ? selection.allele : 0;

@@ -4,9 +4,11 @@
 #ifndef ZONARIS_SRC_ANALYSIS_API_DESCRIPTION_HPP
 #define ZONARIS_SRC_ANALYSIS_API_DESCRIPTION_HPP
 
+#include <memory>
 #include <vector>
 
 #include "analysis/description.hpp"
+#include "analysis/genotypes/panel.hpp"
 #include "zonaris_analysis.h"
 
 namespace zonaris::analysis::run {
@@ -44,6 +46,7 @@ class Described {
  private:
   Description description_;
   std::vector<double> copy_;
+  std::unique_ptr<genotypes::Panel> panel_;  // compact genotypes, as checked
 };
 
 }  // namespace zonaris::analysis::api

@@ -1,12 +1,15 @@
 // Shims of the samples check and the gridded surfaces, and the defaults of
 // their structs.
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "analysis/api/boundary.hpp"
 #include "analysis/api/map.hpp"
 #include "analysis/checks/checks.hpp"
+#include "analysis/genotypes/panel.hpp"
 #include "analysis/run/tiles.hpp"
 #include "analysis/surfaces/map.hpp"
 #include "blocks/blocks.hpp"
@@ -127,6 +130,28 @@ int zna_samples_init(zna_samples* given, size_t size) {
   zna_samples full{};
   full.kind = ZNA_QUANTITATIVE;
   return init_options(given, size, full);
+}
+
+int zna_genotypes_init(zna_genotypes* given, size_t size) {
+  zna_genotypes full{};
+  full.layout = ZNA_GENOTYPES_BYTES;
+  return init_options(given, size, full);
+}
+
+int zna_genotypes_numbers(const zna_genotypes* genotypes, int* numbers, zna_error* error) {
+  return firewall(error, [&] {
+    require(genotypes != nullptr, "genotypes", "NULL");
+    require(numbers != nullptr, "numbers", "NULL");
+    const zna_genotypes g = read_options(genotypes, "genotypes");
+    require(g.layout == ZNA_GENOTYPES_BED2 || g.layout == ZNA_GENOTYPES_DOSAGE, "genotypes",
+            "only ZNA_GENOTYPES_BED2 and ZNA_GENOTYPES_DOSAGE number their alleles");
+    require(g.n_ind >= 1 && g.n_ind <= INT_MAX, "genotypes", "n_ind must be 1 .. INT_MAX");
+    const analysis::genotypes::Panel panel(g, static_cast<int>(g.n_ind));
+    for (std::int64_t l = 0; l < panel.loci(); ++l) {
+      numbers[2 * l] = panel.a2_number(l);
+      numbers[2 * l + 1] = panel.a1_number(l);
+    }
+  });
 }
 
 int zna_map_options_init(zna_map_options* given, size_t size) {

@@ -112,6 +112,8 @@ class Variables {
   std::vector<int> run_count_;    // traits or loci each run covers
   Index run_rows_ = 0;
   void make_runs();
+  bool fit_compact(int first, int loci, Index code, const double* pairs,
+                   double* out) const noexcept;
   std::vector<Index> observed_;
   std::vector<char> varies_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "analysis/bandwidth/bandwidth.hpp"
+#include "analysis/genotypes/loci.hpp"
 #include "systemic/systemic.hpp"
 
 namespace zonaris::analysis::bandwidth {
@@ -103,7 +104,7 @@ void Variables::make_runs() {
     case Kind::dominant: made = lists_.make_bands(o_.data, n_, n_var); break;
     case Kind::codominant:
       made = std::all_of(o_.n_alleles, o_.n_alleles + n_var, [](int a) { return a >= 0; }) &&
-             lists_.make_alleles(o_.data, n_, n_var, o_.n_alleles);
+             genotypes::make_allele_lists(lists_, o_, n_var);
       break;
   }
   if (!made) return;
@@ -160,10 +161,30 @@ bool Variables::fit(Index b, const double* pairs, double* out) const noexcept {
       systemic::band_present_sums(o_.data, o_.n_ind, block_locus_[e], block_loci_[e], pairs, out);
       return true;
     case Kind::codominant:
-      return systemic::allele_sums(o_.data, o_.n_ind, o_.n_alleles, block_locus_[e], block_loci_[e],
-                                   block_code_[e], pairs, out);
+      if (o_.genotypes == nullptr) {
+        return systemic::allele_sums(o_.data, o_.n_ind, o_.n_alleles, block_locus_[e],
+                                     block_loci_[e], block_code_[e], pairs, out);
+      }
+      return fit_compact(block_locus_[e], block_loci_[e], block_code_[e], pairs, out);
   }
   return false;
+}
+
+// A locus's sums do not depend on the loci summed beside it, so compact
+// genotypes are decoded and summed one locus at a time.
+bool Variables::fit_compact(int first, int loci, Index code, const double* pairs,
+                            double* out) const noexcept {
+  const Owned scratch(allocate_doubles(2 * n_));
+  if (!scratch) return false;
+  for (int l = first; l < first + loci; ++l) {
+    const double* columns = genotypes::locus_columns(o_, l, scratch.get());
+    if (!systemic::allele_sums(columns, o_.n_ind, o_.n_alleles + l, 0, 1, code, pairs, out)) {
+      return false;
+    }
+    out += 2 * widen(o_.n_alleles[l]);
+    code += o_.n_alleles[l];
+  }
+  return true;
 }
 
 bool Variables::target(Index v, Index i, double& y) const noexcept {
@@ -181,8 +202,8 @@ bool Variables::target(Index v, Index i, double& y) const noexcept {
       return s == 1.0 || s == 0.0;
     }
     case Kind::codominant: {
-      const double c0 = o_.data[i + n_ * 2 * l];
-      const double c1 = o_.data[i + n_ * (2 * l + 1)];
+      const double c0 = genotypes::genotype(o_, l, 0, i);
+      const double c1 = genotypes::genotype(o_, l, 1, i);
       y = static_cast<double>((c0 == code_[e]) + (c1 == code_[e]));
       return present(c0) && present(c1);
     }
@@ -200,8 +221,8 @@ double Variables::predictor(Index v, Index i) const noexcept {
     }
     case Kind::dominant: return o_.data[i + n_ * l] == 1.0 ? 1.0 : 0.0;
     case Kind::codominant: {
-      const double c0 = o_.data[i + n_ * 2 * l];
-      const double c1 = o_.data[i + n_ * (2 * l + 1)];
+      const double c0 = genotypes::genotype(o_, l, 0, i);
+      const double c1 = genotypes::genotype(o_, l, 1, i);
       return static_cast<double>((c0 == code_[e]) + (c1 == code_[e]));
     }
   }

@@ -4,8 +4,13 @@
 
 #include "zonaris_analysis.h"
 
+#include <memory>
+
 namespace zonaris::analysis::run {
 struct Settings;
+}
+namespace zonaris::analysis::genotypes {
+class Panel;
 }
 
 namespace zonaris::analysis::checks {
@@ -14,9 +19,11 @@ namespace zonaris::analysis::checks {
 // (counts and pointers), then coords, then data in column-major order, then
 // the selection when one is given. With `run`, large data are scanned
 // on its threads (its progress callback is not called), with the same
-// refusal.
+// refusal. Compact genotypes are checked as they are read into a Panel,
+// handed to `panel` when it is not NULL.
 void check_samples(const zna_samples& samples, const zna_selection* selection,
-                   const run::Settings* run = nullptr);
+                   const run::Settings* run = nullptr,
+                   std::unique_ptr<genotypes::Panel>* panel = nullptr);
 
 // True for a value whose square overflows, or that is not finite.
 bool too_large(double v) noexcept;

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "analysis/api/boundary.hpp"
 #include "analysis/checks/checks.hpp"
+#include "analysis/genotypes/panel.hpp"
 #include "analysis/refusal.hpp"
 #include "analysis/run/tiles.hpp"
 #include "arrays.hpp"
@@ -39,8 +42,18 @@ void check_shape(const zna_samples& s) {
     refuse_argument("kind", "not one of ZNA_QUANTITATIVE, ZNA_DOMINANT, ZNA_CODOMINANT");
   }
   if (s.n_ind < 1) refuse_argument("n_ind", "at least one individual is needed");
-  if (s.n_col < 1) refuse_argument("n_col", "at least one data column is needed");
+  if (s.n_col < 1 && s.genotypes == nullptr) {
+    refuse_argument("n_col", "at least one data column is needed");
+  }
   if (s.coords == nullptr) refuse_argument("coords", "NULL");
+  if (s.genotypes != nullptr) {
+    if (s.kind != ZNA_CODOMINANT) refuse_argument("genotypes", "only codominant data take them");
+    if (s.data != nullptr) refuse_argument("data", "give either data or genotypes, not both");
+    if (s.n_alleles != nullptr) {
+      refuse_argument("n_alleles", "NULL with genotypes, which hold their own");
+    }
+    return;
+  }
   if (s.data == nullptr) refuse_argument("data", "NULL");
   if (s.kind == ZNA_CODOMINANT) {
     if (s.n_col % 2 != 0) {
@@ -151,10 +164,21 @@ void check_data(const zna_samples& s, const run::Settings* run) {
   }
 }
 
-void check_selection(const zna_samples& s, const zna_selection& o) {
+// With genotypes, n_col may be left at 0 or say their columns.
+void check_columns(const zna_samples& s, const genotypes::Panel& panel) {
+  if (s.n_col == 0 || s.n_col == 2 * panel.loci()) return;
+  throw Refusal(ZNA_ERR_ARGUMENT, "n_col",
+                "n_col: " + std::to_string(s.n_col) + ", but the genotypes' " +
+                    std::to_string(panel.loci()) + " loci have " +
+                    std::to_string(2 * panel.loci()) + " columns (or leave it 0)");
+}
+
+void check_selection(const zna_samples& s, const genotypes::Panel* panel, const zna_selection& o) {
   if (o.analysis == ZNA_SYSTEMIC) return;
   if (o.analysis != ZNA_VARIABLE) refuse_argument("analysis", "not ZNA_SYSTEMIC or ZNA_VARIABLE");
-  const int count = s.kind == ZNA_CODOMINANT ? s.n_col / 2 : s.n_col;
+  const int count = panel != nullptr           ? static_cast<int>(panel->loci())
+                    : s.kind == ZNA_CODOMINANT ? s.n_col / 2
+                                               : s.n_col;
   const char* what = s.kind == ZNA_QUANTITATIVE ? "trait" : "locus";
   if (o.variable < 1 || o.variable > count) {
     throw Refusal(ZNA_ERR_ARGUMENT, "variable",
@@ -164,7 +188,15 @@ void check_selection(const zna_samples& s, const zna_selection& o) {
   if (s.kind != ZNA_CODOMINANT) return;
   // An allele that no individual carries at the locus maps as a flat zero.
   const Index n = widen(s.n_ind);
-  const double* genotypes = s.data + n * (2 * widen(o.variable) - 2);
+  std::vector<double> decoded;
+  const double* genotypes = s.data;
+  if (panel != nullptr) {
+    decoded.resize(static_cast<std::size_t>(2 * n));
+    panel->columns(o.variable - 1, decoded.data());
+    genotypes = decoded.data();
+  } else {
+    genotypes += n * (2 * widen(o.variable) - 2);
+  }
   const double code = static_cast<double>(o.allele);
   for (Index e = 0; e < 2 * n; ++e) {
     if (genotypes[e] == code && o.allele != 0) return;
@@ -179,11 +211,19 @@ void check_selection(const zna_samples& s, const zna_selection& o) {
 bool too_large(double v) noexcept { return !(std::fabs(v) <= kLargestSquarable); }
 
 void check_samples(const zna_samples& samples, const zna_selection* selection,
-                   const run::Settings* run) {
+                   const run::Settings* run, std::unique_ptr<genotypes::Panel>* panel) {
   check_shape(samples);
   check_coords(samples);
-  check_data(samples, run);
-  if (selection != nullptr) check_selection(samples, *selection);
+  std::unique_ptr<genotypes::Panel> read;
+  if (samples.genotypes != nullptr) {
+    read = std::make_unique<genotypes::Panel>(api::read_options(samples.genotypes, "genotypes"),
+                                              samples.n_ind);
+    check_columns(samples, *read);
+  } else {
+    check_data(samples, run);
+  }
+  if (selection != nullptr) check_selection(samples, read.get(), *selection);
+  if (panel != nullptr) *panel = std::move(read);
 }
 
 }  // namespace zonaris::analysis::checks

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <new>
 
+#include "analysis/genotypes/loci.hpp"
+
 namespace zonaris::analysis::permutation {
 
 namespace {
@@ -147,9 +149,8 @@ Terms::Terms(const Description& s, std::size_t budget)
     }
     case Kind::codominant: {
       if (s.selection.single) {
-        const std::size_t locus = static_cast<std::size_t>(s.selection.variable);
-        add_single({column(2 * locus), column(2 * locus + 1)},
-                   static_cast<double>(s.selection.allele));
+        const genotypes::HeldLocus locus(s, s.selection.variable);
+        add_single({locus.columns(), locus.columns() + n}, static_cast<double>(s.selection.allele));
         break;
       }
       // A slot nobody carries adds a zero magnitude, which leaves a sum
@@ -157,8 +158,7 @@ Terms::Terms(const Description& s, std::size_t budget)
       const int loci = s.n_col >= 2 ? s.n_col / 2 : 0;
       blocks::CompactLists lists;
       if (n > 0 && loci > 0) {
-        if (!lists.make_alleles(s.data, static_cast<Index>(n), loci, s.n_alleles))
-          throw std::bad_alloc();
+        if (!genotypes::make_allele_lists(lists, s, loci)) throw std::bad_alloc();
         add_lists(lists);
       }
       break;

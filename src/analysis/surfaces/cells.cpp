@@ -8,8 +8,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <type_traits>
+#include <utility>
 
+#include "analysis/genotypes/loci.hpp"
 #include "analysis/surfaces/adaptive.hpp"
 #include "analysis/surfaces/map.hpp"
 #include "analysis/surfaces/noise.hpp"
@@ -186,8 +189,11 @@ void with_summary(const Request& r, const systemic::TraitBlocks& traits,
     default: {
       const int* n_alleles = r.analysis.n_alleles;
       const int total = core::total_alleles(n_col, n_alleles);
+      // Compact genotypes have no doubles for a cell alone: the map refuses
+      // for memory before a cell could need them (see compact_ready).
       run(
-          [=](const double* s) {
+          [=](const double* s) -> double* {
+            if (data == nullptr) return nullptr;
             return zonaris::systemic::codominant(data, n, n_col, total, n_alleles, s);
           },
           alleles);
@@ -209,10 +215,18 @@ void with_variable(const Request& r, const zna_surfaces& out, const Run& run) {
       run(core::BandStates(chosen, core::Surface{out.magnitude_absent, out.angle_absent},
                            core::column(data, n, v), n));
       break;
-    case Kind::codominant:
-      run(core::AlleleCount(chosen, core::column(data, n, 2 * zonaris::widen(v) - 1), n,
-                            r.analysis.selection.allele));
+    case Kind::codominant: {
+      const genotypes::HeldLocus locus(r.analysis, v - 1);
+      run(core::AlleleCount(chosen, locus.columns(), n, r.analysis.selection.allele));
+    }
   }
+}
+
+// Compact genotypes are summed only in blocks over their lists, so a
+// shortage of memory for those is a refusal where the doubles would fall
+// back on cells alone.
+void compact_ready(const Request& r, bool ready) {
+  if (!ready && r.analysis.genotypes != nullptr) throw std::bad_alloc();
 }
 
 // What one tile reads from the plan.
@@ -257,6 +271,7 @@ void map_with_kernel(const Request& r, const Shared& shared, const zna_surfaces&
         BlockSummary blocks;
         const bool shares = blocks.share(made);
         core::CellBlocks<BlockSummary> queue(blocks, shares, shared.kernels, n);
+        compact_ready(r, queue.ready());
         const auto evaluate = [&](const double* x, const double* w, Index c, const auto& take) {
           return core::systemic_cell(x, w, n, summary, out.magnitude[c], out.angle[c], take);
         };
@@ -293,9 +308,13 @@ Plan::Plan(const Request& request) : request_(request), kernels_(blocks::kernels
     switch (r.analysis.kind) {
       case Kind::quantitative: traits_.make(r.analysis.data, n, n_col, kernels_); break;
       case Kind::dominant: bands_.make(r.analysis.data, n, n_col, kernels_); break;
-      default:
-        alleles_.make(r.analysis.data, n, n_col, core::total_alleles(n_col, r.analysis.n_alleles),
-                      r.analysis.n_alleles, kernels_);
+      default: {
+        blocks::CompactLists lists;
+        compact_ready(
+            r, genotypes::make_allele_lists(lists, r.analysis, n_col / 2) &&
+                   alleles_.take(std::move(lists), n,
+                                 core::total_alleles(n_col, r.analysis.n_alleles), kernels_));
+      }
     }
   }
   if (r.options.neighbours > 0) {

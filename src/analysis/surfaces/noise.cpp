@@ -9,6 +9,7 @@
 #include <map>
 #include <utility>
 
+#include "analysis/genotypes/loci.hpp"
 #include "analysis/surfaces/noise.hpp"
 
 namespace zonaris::analysis::surfaces {
@@ -111,12 +112,14 @@ NoiseScale::NoiseScale(const Description& d) {
     case Kind::codominant: {
       // Allele codes run on from one locus to the next, from 1.
       double code = 1.0;
+      std::vector<double> scratch(d.genotypes != nullptr ? 2 * static_cast<std::size_t>(n) : 0);
       for (int l = 0; l < end; ++l) {
         const int alleles = d.n_alleles[l];
         const double last = code + alleles;
-        if (l >= first) {
-          const double* a = column(2 * l);
-          const double* b = column(2 * l + 1);
+        // A locus without alleles has no variable, nor codes to read.
+        if (l >= first && alleles > 0) {
+          const double* a = genotypes::locus_columns(d, l, scratch.data());
+          const double* b = a + n;
           const auto called = [&](double c) { return c >= code && c < last; };
           const std::vector<int> observed =
               observed_where([&](int k) { return called(a[k]) && called(b[k]); });
