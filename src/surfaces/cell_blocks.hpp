@@ -1,9 +1,9 @@
-// Cells queued for a block summary. A driver stages each admitted cell's
-// design and weights (stage), and the block's slope chains run side by side
-// when the block is full or the walk ends (blocks/slope_blocks.hpp); a caller
-// that runs each cell's chain itself queues the operator instead (take). A
-// cell whose chain succeeded and whose operator the block summary accepts is
-// summarised with its block; any other cell is settled alone.
+// Cells queued for a block summary. A driver stages each admitted cell (its
+// weights and grid point, stage), and the block's slope chains run side by
+// side when the block is full or the walk ends (blocks/slope_blocks.hpp); a
+// caller that runs each cell's chain itself queues the operator instead
+// (take). A cell whose chain succeeded and whose operator the block summary
+// accepts is summarised with its block; any other cell is settled alone.
 //
 // BlockSummary gives kValues, the doubles it leaves per cell, accepts(slopes),
 // which holds for every finite operator, and summarize(t, values);
@@ -14,8 +14,9 @@
 //
 // The block memory and the compact data are allocated once per call. When
 // either cannot be, `ready` is false and the driver evaluates every cell
-// alone, and without the staging memory it runs every cell's chain itself: a
-// shortage of memory changes the speed, never a result.
+// alone; without the staging memory it runs each cell's chain itself and
+// queues the operator: a shortage of memory changes the speed, never a
+// result.
 #ifndef ZONARIS_SRC_SURFACES_CELL_BLOCKS_HPP
 #define ZONARIS_SRC_SURFACES_CELL_BLOCKS_HPP
 
