@@ -6,11 +6,9 @@
 // infinite and NaN weights and coordinates, singular systems, and blocks of
 // every fill from one cell to a full block.
 //
-// Where two NaNs meet in one operation, x86 keeps the first operand's, and
-// the compiler orders the operands of a commutative operation as it likes,
-// in the chain as in the kernels: such a NaN's sign and payload belong to
-// the compiled code, not to the source. An entry that is NaN on both sides
-// therefore matches whatever its bits; every other entry must match exactly.
+// NaNs included: where two NaNs meet, the bits kept depend on the compiled
+// order of the operands, so a lane whose operator is not finite must be the
+// chain's own run, and the "both" case makes NaNs of either sign meet.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -59,16 +57,13 @@ const std::vector<Case>& cases() {
       {"subnormal and huge values", 29, {5e-324, 1e300, 1e-300}, {1e300, -1e300, 5e-324}},
       {"infinite and NaN weights", 19, {kInf, kNaN, 0.0}, {}},
       {"infinite and NaN coordinates", 19, {}, {kInf, -kInf, kNaN}},
+      {"both, NaNs of either sign", 19, {kInf, kNaN, -kNaN}, {kInf, -kInf, kNaN, -kNaN}},
       {"more individuals than a run of rows", 300, {0.0}, {}},
   };
   return all;
 }
 
-::testing::AssertionResult same_entry(double expected, double actual) {
-  if (std::isnan(expected) && std::isnan(actual)) return ::testing::AssertionSuccess();
-  return zonaris::test::same_bits(expected, actual);
-}
-
+// Lane `lane`'s weights and grid point, as a driver stages them.
 void stage(zonaris::blocks::SlopeBlocks& chains, int lane, const std::vector<double>& w, double x0,
            double y0) {
   for (std::size_t k = 0; k < w.size(); ++k) {
@@ -126,9 +121,7 @@ void expect_chain_bits(const Case& c, std::uint64_t seed, bool centred, const ch
       bool all_finite = true;
       for (std::size_t k = 0; k < n; ++k) {
         const double* lane = t.get() + 2 * cells * k + 2 * b;
-        for (std::size_t e = 0; e < 2; ++e) {
-          ASSERT_TRUE(same_entry(s[2 * k + e], lane[e])) << "individual " << k << ", row " << e;
-        }
+        ASSERT_TRUE(zonaris::test::same_bits(s.data() + 2 * k, lane, 2)) << "individual " << k;
         all_finite = all_finite && std::isfinite(s[2 * k]) && std::isfinite(s[2 * k + 1]);
       }
       EXPECT_EQ(finite[b], all_finite);

@@ -4,7 +4,8 @@
 // X^T W X and, after each cell's own 3 x 3 inverse, its slope operator,
 // straight into the rows the block summaries read. Every value has the bits
 // of the cell's chain (regression/slope_chain.cpp) run alone, on every
-// kernel path; no memory is taken per cell but the inverse's.
+// kernel path. No memory is taken per cell but the inverse's, and an
+// operator that is not finite is the chain's run alone (slope_blocks.cpp).
 #ifndef ZONARIS_SRC_BLOCKS_SLOPE_BLOCKS_HPP
 #define ZONARIS_SRC_BLOCKS_SLOPE_BLOCKS_HPP
 
@@ -34,12 +35,14 @@ class SlopeBlocks {
 
   // The slope operators (2 x n_ind, as the chain's S) of lanes 0 .. used - 1
   // into t, n_ind rows of 2 * cells doubles (blocks.hpp); the other lanes
-  // get values of no cell. failed[b] is 0, or the chain's stage 4 when lane
-  // b's inverse could not be allocated (its lane is then of no cell either);
-  // finite[b] tells whether every entry of lane b's operator is finite.
+  // get values of no cell. failed[b] is 0, or the chain's stage (1 to 5)
+  // that could not allocate its result for lane b (whose lane is then of no
+  // cell either); finite[b] tells whether every entry of lane b's operator
+  // is finite.
   void run(int used, double* t, int* failed, bool* finite) noexcept;
 
  private:
+  int run_alone(int b, double* t) noexcept;
   void zero_lane(int lane) noexcept;
 
   const Kernels* kernels_ = nullptr;
