@@ -59,6 +59,20 @@ struct Kernels {
   // scratch of one entry per output row.
   void alleles(const double* t, long n, const LocusCodes* loci, long count, double* out,
                std::uint32_t* cursors) const noexcept;
+  // The slope chain of a block, one lane per cell (slope_blocks.hpp), over
+  // the n x 2 coordinates and `weights`, n rows of `cells` (cell b's weight of
+  // individual k at k * cells + b). Cell b's design is [1, x - x0, y - y0]
+  // with its grid point (x0, y0) at origin[b] and origin[cells + b], or [1, x,
+  // y] where origin is null.
+  // gram: the nine sums of X^T W X, sum e = i + 3j of cell b at e * cells + b.
+  void gram(const double* weights, const double* coords, long n, const double* origin,
+            double* sums) const noexcept;
+  // slope_rows: rows 1 and 2 of M^-1 X^T W into t (n rows of 2 * cells, as
+  // the summaries read them), from `inverse`'s six rows of cells (M^-1's
+  // elements 1, 4, 7, 2, 5, 8 of each cell); `probe` gets, for each cell,
+  // 0.0 exactly when every entry of its operator is finite.
+  void slope_rows(const double* weights, const double* coords, long n, const double* origin,
+                  const double* inverse, double* t, double* probe) const noexcept;
 };
 
 // The kernels calls use now: the widest set the processor runs, unless a test
@@ -88,6 +102,10 @@ int block_cells_limit() noexcept;
   void traits(const double* t, long n, const double* values, long count, double* out) noexcept; \
   void alleles(const double* t, long n, const LocusCodes* loci, long count, double* out,        \
                std::uint32_t* cursors) noexcept;                                                \
+  void gram(const double* weights, const double* coords, long n, const double* origin,          \
+            double* sums) noexcept;                                                             \
+  void slope_rows(const double* weights, const double* coords, long n, const double* origin,    \
+                  const double* inverse, double* t, double* probe) noexcept;                    \
   }
 ZONARIS_BLOCK_KERNELS(portable, 4)
 #if ZONARIS_BLOCKS_X86

@@ -79,6 +79,30 @@ void Kernels::alleles(const double* t, long n, const LocusCodes* loci, long coun
   }
 }
 
+void Kernels::gram(const double* weights, const double* coords, long n, const double* origin,
+                   double* sums) const noexcept {
+  switch (path) {
+#if ZONARIS_BLOCKS_X86
+    case Path::avx512: avx512::gram(weights, coords, n, origin, sums); return;
+    case Path::avx2: avx2::gram(weights, coords, n, origin, sums); return;
+    case Path::sse2: sse2::gram(weights, coords, n, origin, sums); return;
+#endif
+    default: portable::gram(weights, coords, n, origin, sums); return;
+  }
+}
+
+void Kernels::slope_rows(const double* weights, const double* coords, long n, const double* origin,
+                         const double* inverse, double* t, double* probe) const noexcept {
+  switch (path) {
+#if ZONARIS_BLOCKS_X86
+    case Path::avx512: avx512::slope_rows(weights, coords, n, origin, inverse, t, probe); return;
+    case Path::avx2: avx2::slope_rows(weights, coords, n, origin, inverse, t, probe); return;
+    case Path::sse2: sse2::slope_rows(weights, coords, n, origin, inverse, t, probe); return;
+#endif
+    default: portable::slope_rows(weights, coords, n, origin, inverse, t, probe); return;
+  }
+}
+
 const Kernels& kernels() noexcept {
   const Kernels* k = forced.load(std::memory_order_relaxed);
   if (k != nullptr) return *k;

@@ -10,6 +10,7 @@
 
 #  include <cstdint>
 
+#  include "blocks/chain_templates.hpp"
 #  include "blocks/kernel_templates.hpp"
 
 namespace {
@@ -28,10 +29,18 @@ struct Avx2 {
   static void store(double* p, V v) noexcept { _mm256_storeu_pd(p, v); }
   static V add(V a, V b) noexcept { return _mm256_add_pd(a, b); }
   static V mul(V a, V b) noexcept { return _mm256_mul_pd(a, b); }
+  static V sub(V a, V b) noexcept { return _mm256_sub_pd(a, b); }
   static V splat(double x) noexcept { return _mm256_set1_pd(x); }
+  static void interleave(V a, V b, V& lo, V& hi) noexcept {
+    const V even = _mm256_unpacklo_pd(a, b);  // a0 b0 a2 b2
+    const V odd = _mm256_unpackhi_pd(a, b);   // a1 b1 a3 b3
+    lo = _mm256_permute2f128_pd(even, odd, 0x20);
+    hi = _mm256_permute2f128_pd(even, odd, 0x31);
+  }
 };
 
 }  // namespace
 
 ZONARIS_DEFINE_BLOCK_KERNELS(avx2, Avx2)
+ZONARIS_DEFINE_CHAIN_KERNELS(avx2, Avx2)
 #endif

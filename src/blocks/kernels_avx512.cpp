@@ -15,6 +15,7 @@
 
 #  include <cstdint>
 
+#  include "blocks/chain_templates.hpp"
 #  include "blocks/kernel_templates.hpp"
 
 namespace {
@@ -33,10 +34,17 @@ struct Avx512 {
   static void store(double* p, V v) noexcept { _mm512_storeu_pd(p, v); }
   static V add(V a, V b) noexcept { return _mm512_add_pd(a, b); }
   static V mul(V a, V b) noexcept { return _mm512_mul_pd(a, b); }
+  static V sub(V a, V b) noexcept { return _mm512_sub_pd(a, b); }
   static V splat(double x) noexcept { return _mm512_set1_pd(x); }
+  static void interleave(V a, V b, V& lo, V& hi) noexcept {
+    // Indices from 8 pick b's lanes.
+    lo = _mm512_permutex2var_pd(a, _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), b);
+    hi = _mm512_permutex2var_pd(a, _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15), b);
+  }
 };
 
 }  // namespace
 
 ZONARIS_DEFINE_BLOCK_KERNELS(avx512, Avx512)
+ZONARIS_DEFINE_CHAIN_KERNELS(avx512, Avx512)
 #endif

@@ -7,6 +7,7 @@
 
 #  include <cstdint>
 
+#  include "blocks/chain_templates.hpp"
 #  include "blocks/kernel_templates.hpp"
 
 namespace {
@@ -25,10 +26,16 @@ struct Sse2 {
   static void store(double* p, V v) noexcept { _mm_storeu_pd(p, v); }
   static V add(V a, V b) noexcept { return _mm_add_pd(a, b); }
   static V mul(V a, V b) noexcept { return _mm_mul_pd(a, b); }
+  static V sub(V a, V b) noexcept { return _mm_sub_pd(a, b); }
   static V splat(double x) noexcept { return _mm_set1_pd(x); }
+  static void interleave(V a, V b, V& lo, V& hi) noexcept {
+    lo = _mm_unpacklo_pd(a, b);
+    hi = _mm_unpackhi_pd(a, b);
+  }
 };
 
 }  // namespace
 
 ZONARIS_DEFINE_BLOCK_KERNELS(sse2, Sse2)
+ZONARIS_DEFINE_CHAIN_KERNELS(sse2, Sse2)
 #endif

@@ -23,6 +23,14 @@ double* weights_gaussian(const double* coords, int n_ind, double x0, double y0,
 double* weights_distance(const double* dist, int n_ind, int ix, int iy, double bandwidth,
                          int n_x) noexcept;
 
+// The same weights into w[k * stride] (a lane of a block's rows,
+// blocks/slope_blocks.hpp); the distance weights write nothing and give
+// false where weights_distance gives null for want of a block to read.
+void fill_weights_gaussian(double* w, Index stride, const double* coords, int n_ind, double x0,
+                           double y0, double bandwidth) noexcept;
+bool fill_weights_distance(double* w, Index stride, const double* dist, int n_ind, int ix, int iy,
+                           double bandwidth, int n_x) noexcept;
+
 // Twice the polar angle of (a, b), brought into one turn around zero.
 double direction(double a, double b) noexcept;
 

@@ -19,6 +19,16 @@ namespace zonaris::surfaces {
 
 namespace {
 
+// What becomes of a staged cell: its values, or the failure mark.
+template <class Variable>
+struct VariableOutcome {
+  const Variable& variable;
+
+  void write(Index c, const double* values) const noexcept { variable.write(c, values); }
+  void fail(Index c, int) const noexcept { variable.fail(c); }
+  void alone(Index c, const double* slopes) const noexcept { variable.map(c, slopes); }
+};
+
 // The walk shared by the single-variable drivers. `chosen` is false when the
 // trait or locus number is below 1: then no column of `data` exists to read,
 // and every admitted cell is marked as failed. Cells are mapped in blocks
@@ -29,7 +39,9 @@ void map_variable(const double* coords, int n_ind, const double* grid_x, const d
                   const Variable& variable, bool chosen) noexcept {
   const blocks::Kernels& kernels = blocks::kernels();
   const VariableBlocks<Variable> summary{variable, kernels.cells};
-  CellBlocks<VariableBlocks<Variable>> queue(summary, chosen && n_ind > 0, kernels, n_ind);
+  CellBlocks<VariableBlocks<Variable>> queue(summary, chosen && n_ind > 0, kernels, n_ind,
+                                             Designs{coords, true});
+  const VariableOutcome<Variable> outcome{variable};
   const auto write = [&](Index c, const double* values) { variable.write(c, values); };
   walk_grid(n_x, n_y, [&](int i, int j, Index c) {
     variable.zero(c);
@@ -38,12 +50,13 @@ void map_variable(const double* coords, int n_ind, const double* grid_x, const d
       variable.fail(c);
       return;
     }
+    if (queue.stage(c, kernel, i, j, grid_x[i], grid_y[j], outcome)) return;
     const Owned x(regression::design_centred(coords, n_ind, grid_x[i], grid_y[j]));
     const Owned w(kernel.weights(i, j));
     const auto take = [&](const double* slopes) { return queue.take(c, slopes, write); };
     if (variable_cell(x.get(), w.get(), n_ind, variable, c, take) != 0) variable.fail(c);
   });
-  queue.flush(write);
+  queue.finish(outcome);
 }
 
 template <class Kernel>

@@ -32,6 +32,12 @@ struct GaussianKernel {
   double* weights(int i, int j) const noexcept {
     return regression::weights_gaussian(coords, n_ind, grid_x[i], grid_y[j], bandwidth);
   }
+  // The same into w[k * stride]; false where weights() would give null for
+  // a reason other than memory.
+  bool fill(int i, int j, double* w, Index stride) const noexcept {
+    regression::fill_weights_gaussian(w, stride, coords, n_ind, grid_x[i], grid_y[j], bandwidth);
+    return true;
+  }
 };
 
 // Exponential weights from the caller's distances to the cell.
@@ -43,6 +49,9 @@ struct DistanceKernel {
 
   double* weights(int i, int j) const noexcept {
     return regression::weights_distance(dist, n_ind, i, j, bandwidth, n_x);
+  }
+  bool fill(int i, int j, double* w, Index stride) const noexcept {
+    return regression::fill_weights_distance(w, stride, dist, n_ind, i, j, bandwidth, n_x);
   }
 };
 

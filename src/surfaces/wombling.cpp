@@ -16,25 +16,42 @@ namespace zonaris::surfaces {
 
 namespace {
 
-// A block's pair of a cell into the outputs.
-inline auto systemic_writer(double* magnitude, double* angle) noexcept {
-  return [=](Index c, const double* pair) {
+// What becomes of a cell: its pair, or minus the failed stage in `magnitude`
+// (the angle then keeps what it held).
+template <class Summary>
+struct SystemicOutcome {
+  const Summary& summary;
+  double* magnitude;
+  double* angle;
+
+  void write(Index c, const double* pair) const noexcept {
     magnitude[c] = pair[0];
     angle[c] = pair[1];
-  };
-}
+  }
+  void fail(Index c, int stage) const noexcept { magnitude[c] = -static_cast<double>(stage); }
+  void alone(Index c, const double* slopes) const noexcept {
+    const Owned pair(summary(slopes));
+    if (pair) {
+      write(c, pair.get());
+    } else {
+      fail(c, 6);
+    }
+  }
+};
 
-// Writes the cell's pair, or minus the failed stage in `magnitude` (the angle
-// then keeps what it held). A cell the block queue takes gets its pair when
-// its block is done.
+// Evaluates a cell the block queue did not stage; a cell the queue takes gets
+// its pair when its block is done.
 template <class Summary, class Blocks>
-void evaluate_systemic_cell(const double* x, const double* w, int n_ind, const Summary& summary,
-                            Blocks& blocks, double* magnitude, double* angle, Index c) noexcept {
+void evaluate_systemic_cell(const double* x, const double* w, int n_ind,
+                            const SystemicOutcome<Summary>& outcome, Blocks& blocks,
+                            Index c) noexcept {
   const auto take = [&](const double* slopes) {
-    return blocks.take(c, slopes, systemic_writer(magnitude, angle));
+    return blocks.take(c, slopes,
+                       [&](Index cell, const double* pair) { outcome.write(cell, pair); });
   };
-  const int failed_stage = systemic_cell(x, w, n_ind, summary, magnitude[c], angle[c], take);
-  if (failed_stage != 0) magnitude[c] = -static_cast<double>(failed_stage);
+  const int failed_stage =
+      systemic_cell(x, w, n_ind, outcome.summary, outcome.magnitude[c], outcome.angle[c], take);
+  if (failed_stage != 0) outcome.fail(c, failed_stage);
 }
 
 // Centred X and Gaussian W rebuilt at every cell.
@@ -44,13 +61,15 @@ void wombling_gaussian(const double* coords, int n_ind, const double* grid_x, in
                        double* magnitude, double* angle, const Summary& summary,
                        Blocks& blocks) noexcept {
   const GaussianKernel kernel{coords, n_ind, grid_x, grid_y, bandwidth};
+  const SystemicOutcome<Summary> outcome{summary, magnitude, angle};
   walk_grid(n_x, n_y, [&](int i, int j, Index c) {
     if (!admitted(mask, c)) return;
+    if (blocks.stage(c, kernel, i, j, grid_x[i], grid_y[j], outcome)) return;
     const Owned x(regression::design_centred(coords, n_ind, grid_x[i], grid_y[j]));
     const Owned w(kernel.weights(i, j));
-    evaluate_systemic_cell(x.get(), w.get(), n_ind, summary, blocks, magnitude, angle, c);
+    evaluate_systemic_cell(x.get(), w.get(), n_ind, outcome, blocks, c);
   });
-  blocks.flush(systemic_writer(magnitude, angle));
+  blocks.finish(outcome);
 }
 
 // One uncentred X for the whole call (centring changes only the intercept),
@@ -61,12 +80,15 @@ void wombling_distance(const double* dist, const double* coords, int n_ind, int 
                        const Summary& summary, Blocks& blocks) noexcept {
   const Owned x(regression::design_raw(coords, n_ind));
   const DistanceKernel kernel{dist, n_ind, n_x, bandwidth};
+  const SystemicOutcome<Summary> outcome{summary, magnitude, angle};
   walk_grid(n_x, n_y, [&](int i, int j, Index c) {
     if (!admitted(mask, c)) return;
+    // Without the shared design every cell fails alone, at its first stage.
+    if (x && blocks.stage(c, kernel, i, j, 0.0, 0.0, outcome)) return;
     const Owned w(kernel.weights(i, j));
-    evaluate_systemic_cell(x.get(), w.get(), n_ind, summary, blocks, magnitude, angle, c);
+    evaluate_systemic_cell(x.get(), w.get(), n_ind, outcome, blocks, c);
   });
-  blocks.flush(systemic_writer(magnitude, angle));
+  blocks.finish(outcome);
 }
 
 // Whether the grid has an admitted cell: without one the compact data would
@@ -86,8 +108,9 @@ struct Blocked {
   CellBlocks<BlockSummary> queue;
 
   template <class... Data>
-  Blocked(bool wanted, int n_ind, const Data&... data) noexcept
-      : made(wanted && summary.make(data..., kernels)), queue(summary, made, kernels, n_ind) {}
+  Blocked(bool wanted, int n_ind, Designs designs, const Data&... data) noexcept
+      : made(wanted && summary.make(data..., kernels)),
+        queue(summary, made, kernels, n_ind, designs) {}
 };
 
 }  // namespace
@@ -96,6 +119,7 @@ struct Blocked {
 
 using zonaris::surfaces::any_admitted;
 using zonaris::surfaces::Blocked;
+using zonaris::surfaces::Designs;
 using zonaris::surfaces::total_alleles;
 using zonaris::surfaces::wombling_distance;
 using zonaris::surfaces::wombling_gaussian;
@@ -109,7 +133,8 @@ void wombling_quantit(const double* data, const double* coords, const int* n_ind
                       double* angle) {
   const int n = *n_ind;
   const int traits = *n_var;
-  Blocked<systemic::TraitBlocks> blocked(any_admitted(*n_x, *n_y, mask), n, data, n, traits);
+  Blocked<systemic::TraitBlocks> blocked(any_admitted(*n_x, *n_y, mask), n, Designs{coords, true},
+                                         data, n, traits);
   wombling_gaussian(
       coords, n, grid_x, *n_x, grid_y, *n_y, mask, *bandwidth, magnitude, angle,
       [=](const double* s) { return systemic::quantitative(data, n, traits, s); }, blocked.queue);
@@ -120,7 +145,8 @@ void wombling_aflp(const double* data, const double* coords, const int* n_ind, c
                    const double* mask, const double* bandwidth, double* magnitude, double* angle) {
   const int n = *n_ind;
   const int loci = *n_var;
-  Blocked<systemic::BandBlocks> blocked(any_admitted(*n_x, *n_y, mask), n, data, n, loci);
+  Blocked<systemic::BandBlocks> blocked(any_admitted(*n_x, *n_y, mask), n, Designs{coords, true},
+                                        data, n, loci);
   wombling_gaussian(
       coords, n, grid_x, *n_x, grid_y, *n_y, mask, *bandwidth, magnitude, angle,
       [=](const double* s) { return systemic::dominant(data, n, loci, s); }, blocked.queue);
@@ -133,8 +159,8 @@ void wombling_codo(const double* data, const double* coords, const int* n_ind, c
   const int n = *n_ind;
   const int columns = *n_col;
   const int total = total_alleles(columns, n_alleles);
-  Blocked<systemic::AlleleBlocks> blocked(any_admitted(*n_x, *n_y, mask), n, data, n, columns,
-                                          total, n_alleles);
+  Blocked<systemic::AlleleBlocks> blocked(any_admitted(*n_x, *n_y, mask), n, Designs{coords, true},
+                                          data, n, columns, total, n_alleles);
   wombling_gaussian(
       coords, n, grid_x, *n_x, grid_y, *n_y, mask, *bandwidth, magnitude, angle,
       [=](const double* s) { return systemic::codominant(data, n, columns, total, n_alleles, s); },
@@ -147,7 +173,8 @@ void wombling_aflp_rg(const double* dist, const double* data, const double* coor
                       const double* bandwidth, double* magnitude, double* angle) {
   const int n = *n_ind;
   const int loci = *n_var;
-  Blocked<systemic::BandBlocks> blocked(any_admitted(*n_x, *n_y, mask), n, data, n, loci);
+  Blocked<systemic::BandBlocks> blocked(any_admitted(*n_x, *n_y, mask), n, Designs{coords, false},
+                                        data, n, loci);
   wombling_distance(
       dist, coords, n, *n_x, *n_y, mask, *bandwidth, magnitude, angle,
       [=](const double* s) { return systemic::dominant(data, n, loci, s); }, blocked.queue);
@@ -161,8 +188,8 @@ void wombling_codo_rg(const double* dist, const double* data, const double* coor
   const int n = *n_ind;
   const int columns = *n_col;
   const int total = total_alleles(columns, n_alleles);
-  Blocked<systemic::AlleleBlocks> blocked(any_admitted(*n_x, *n_y, mask), n, data, n, columns,
-                                          total, n_alleles);
+  Blocked<systemic::AlleleBlocks> blocked(any_admitted(*n_x, *n_y, mask), n, Designs{coords, false},
+                                          data, n, columns, total, n_alleles);
   wombling_distance(
       dist, coords, n, *n_x, *n_y, mask, *bandwidth, magnitude, angle,
       [=](const double* s) { return systemic::codominant(data, n, columns, total, n_alleles, s); },
