@@ -1158,6 +1158,16 @@ typedef struct zna_boundary_object {
                             in [0, 180) from east, as the crest lines' */
   double centre_x;       /* mean position of its cell centres, where a picture */
   double centre_y;       /* can label it */
+  int top_variables[5];  /* the loci or traits (0-based, in the analysed order)
+                            with the largest shares of the object's systemic
+                            sum, largest first, ties by the smaller index; -1
+                            beyond the number of variables, for a single
+                            variable's map, and until zna_permutation_test or
+                            zna_boundary_variables writes them */
+  double top_shares[5];  /* their shares: the sum over the object's cells of the
+                            variable's magnitudes (a codominant locus's alleles,
+                            a dominant locus's two band states) over that of
+                            every variable; NaN where top_variables is -1 */
 } zna_boundary_object;
 
 /* The objects of a tested map: inputs, then what the call writes. */
@@ -1203,6 +1213,15 @@ ZNA_API int zna_boundaries_init(zna_boundaries *boundaries, size_t size);
  * ZNA_ERR_ARGUMENT (naming the field) or ZNA_ERR_NOMEM. */
 ZNA_API int zna_boundary_objects(const zna_grid *grid, zna_boundaries *boundaries,
                                  zna_error *error);
+
+/* Writes top_variables and top_shares of the objects of `boundaries` (as
+ * zna_boundary_objects left them: objects, count, object_of_cell required)
+ * from the samples and the map options the tested map was made with, as
+ * zna_permutation_test writes them for its own objects. Returns ZNA_OK,
+ * ZNA_ERR_ARGUMENT (naming the field) or ZNA_ERR_NOMEM. */
+ZNA_API int zna_boundary_variables(const zna_samples *samples, const zna_grid *grid,
+                                   const zna_map_options *options, zna_boundaries *boundaries,
+                                   zna_error *error);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,8 @@
 #ifndef ZONARIS_SRC_ANALYSIS_DESCRIPTION_HPP
 #define ZONARIS_SRC_ANALYSIS_DESCRIPTION_HPP
 
+#include <cstddef>
+
 #include "analysis/support/support.hpp"
 
 namespace zonaris::analysis {
@@ -46,6 +48,17 @@ struct Description {
 
   // Traits, or loci: what a selection's variable counts.
   int variables() const noexcept { return kind == Kind::codominant ? n_col / 2 : n_col; }
+  // The magnitudes a systemic statistic adds up for trait or locus l: a
+  // trait's one, a dominant locus's two band states, a codominant locus's
+  // alleles.
+  std::size_t magnitudes_of(int l) const noexcept {
+    switch (kind) {
+      case Kind::quantitative: return 1;
+      case Kind::dominant: return 2;
+      case Kind::codominant: return static_cast<std::size_t>(n_alleles[l]);
+    }
+    return 0;
+  }
 };
 
 }  // namespace zonaris::analysis

@@ -20,6 +20,7 @@
 #include "analysis/permutation/null_distribution.hpp"
 #include "support/analysis_samples.hpp"
 #include "support/bits.hpp"
+#include "support/brute_slopes.hpp"
 #include "support/drivers.hpp"
 #include "support/scenes.hpp"
 #include "zonaris_analysis.h"
@@ -293,6 +294,11 @@ TEST(BoundaryObjects, MassesAndObjectsAreThoseOfAFloodFillOverThePermutationsZMa
   asked.object_of_cell = own_cells.data();
   counted.own_objects = &asked;
   ASSERT_EQ(counted.run(), ZNA_OK) << counted.error.message;
+  // The map alone says nothing of the variables; the samples do, as the test.
+  for (long long k = 0; k < b.count; ++k)
+    EXPECT_EQ(objects[static_cast<std::size_t>(k)].top_variables[0], -1);
+  ASSERT_EQ(zna_boundary_variables(&call.samples, &call.g, &call.options, &b, &call.error), ZNA_OK)
+      << call.error.message;
   ASSERT_EQ(asked.count, b.count);
   EXPECT_EQ(asked.singletons, b.singletons);
   EXPECT_TRUE(same_bits(asked.largest_mass_p, b.largest_mass_p));
@@ -307,6 +313,71 @@ TEST(BoundaryObjects, MassesAndObjectsAreThoseOfAFloodFillOverThePermutationsZMa
   ASSERT_EQ(zna_boundary_objects(&call.g, &one, &call.error), ZNA_OK);
   EXPECT_EQ(one.count, b.count);
   EXPECT_TRUE(same_bits(first[0].mass, objects[0].mass));
+}
+
+// Each object's leading loci and their shares of its systemic sum, against the
+// allele magnitudes of a plain long-double refit at its cells.
+TEST(BoundaryObjects, LeadingLociAreThoseOfABruteForceRefit) {
+  constexpr double u = 1.5;
+  ObjectsCall call(two_populations(60, 5), 12, 19, u);
+  call.options.bandwidth = 0.8;
+  std::vector<zna_boundary_object> objects(36);
+  std::vector<std::int32_t> object_of_cell(144, -5);
+  zna_boundaries asked;
+  zna_boundaries_defaults(&asked);
+  asked.objects = objects.data();
+  asked.capacity = 36;
+  asked.object_of_cell = object_of_cell.data();
+  call.own_objects = &asked;
+  ASSERT_EQ(call.run(), ZNA_OK) << call.error.message;
+  ASSERT_GE(asked.count, 1);
+  const Scene& s = call.sample;
+  const auto n_ind = static_cast<std::size_t>(s.n_ind);
+  const auto loci = static_cast<std::size_t>(s.n_var);
+  ASSERT_GT(loci, 5u);
+  for (long long k = 0; k < asked.count; ++k) {
+    SCOPED_TRACE("object " + std::to_string(k + 1));
+    std::vector<long double> sum(loci, 0.0L);
+    for (std::size_t c = 0; c < object_of_cell.size(); ++c) {
+      if (object_of_cell[c] != k + 1) continue;
+      const std::vector<SlopeRow> rows =
+          brute_slope_rows(s.coords.data(), s.n_ind, call.grid[c % 12], call.grid[c / 12], 0.8);
+      for (std::size_t l = 0; l < loci; ++l) {
+        const int first = 1 + 4 * static_cast<int>(l);
+        for (int allele = first; allele < first + s.n_alleles[l]; ++allele) {
+          long double x = 0, y = 0;
+          for (std::size_t i = 0; i < n_ind; ++i) {
+            const int copies = (s.genotypes[i + n_ind * 2 * l] == allele) +
+                               (s.genotypes[i + n_ind * (2 * l + 1)] == allele);
+            x += rows[i].x * copies;
+            y += rows[i].y * copies;
+          }
+          sum[l] += std::sqrt(x * x + y * y);
+        }
+      }
+    }
+    long double total = 0;
+    for (const long double v : sum) total += v;
+    const zna_boundary_object& o = objects[static_cast<std::size_t>(k)];
+    for (int r = 0; r < 5; ++r) {
+      ASSERT_GE(o.top_variables[r], 0);
+      const auto l = static_cast<std::size_t>(o.top_variables[r]);
+      EXPECT_NEAR(o.top_shares[r], static_cast<double>(sum[l] / total), 1e-12);
+      // No locus left out has a larger share than the last one listed.
+      if (r == 4) {
+        for (std::size_t other = 0; other < loci; ++other) {
+          const bool listed = std::find(std::begin(o.top_variables), std::end(o.top_variables),
+                                        static_cast<int>(other)) != std::end(o.top_variables);
+          if (!listed) {
+            EXPECT_LE(static_cast<double>(sum[other] / total), o.top_shares[4] + 1e-12);
+          }
+        }
+      }
+      if (r > 0) {
+        EXPECT_GE(o.top_shares[r - 1], o.top_shares[r]);
+      }
+    }
+  }
 }
 
 // Tiles cut objects apart, threads take tiles in any order and a run of more

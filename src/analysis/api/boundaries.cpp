@@ -1,11 +1,15 @@
 // Shims of the boundary objects.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "analysis/api/boundary.hpp"
 #include "analysis/api/boundary_objects.hpp"
+#include "analysis/api/description.hpp"
+#include "analysis/api/kernel_operators.hpp"
+#include "analysis/boundaries/leading_variables.hpp"
 #include "analysis/boundaries/objects.hpp"
 
 namespace zonaris::analysis::api {
@@ -103,6 +107,50 @@ int zna_boundary_objects(const zna_grid* grid, zna_boundaries* boundaries, zna_e
     const analysis::boundaries::Objects found =
         analysis::boundaries::describe_objects(map, std::move(groups), counts);
     analysis::api::write_objects(found, static_cast<long long>(g.n_x) * g.n_y, b, boundaries);
+  });
+}
+
+int zna_boundary_variables(const zna_samples* samples, const zna_grid* grid,
+                           const zna_map_options* options, zna_boundaries* boundaries,
+                           zna_error* error) {
+  return firewall(error, [&] {
+    require(samples != nullptr, "samples", "NULL");
+    require(grid != nullptr, "grid", "NULL");
+    require(options != nullptr, "options", "NULL");
+    require(boundaries != nullptr, "boundaries", "NULL");
+    const zna_grid g = read_options(grid, "grid");
+    const zna_map_options o = read_options(options, "options");
+    const zna_boundaries b = read_options(boundaries, "boundaries");
+    require(g.n_x >= 0 && g.n_y >= 0, "grid", "n_x and n_y must be 0 or more");
+    require(g.grid_x != nullptr || g.n_x == 0, "grid_x", "NULL");
+    require(g.grid_y != nullptr || g.n_y == 0, "grid_y", "NULL");
+    require(b.count >= 0, "count", "must be 0 or more");
+    const long long held = std::min(b.count, b.capacity);
+    require(held == 0 || b.objects != nullptr, "objects", "NULL");
+    require(held == 0 || b.object_of_cell != nullptr, "object_of_cell", "NULL");
+    require(b.object_size > 0, "object_size", "must be 1 or more");
+
+    const analysis::api::Described described(*samples, analysis::api::selection_of(o));
+    const analysis::api::KernelOperators kernel(*described, o, g);
+    // Each object's cells in ascending order, from the cells' object ids.
+    const auto n = static_cast<std::size_t>(held);
+    std::vector<std::vector<std::size_t>> cells(n);
+    const long long grid_cells = static_cast<long long>(g.n_x) * g.n_y;
+    for (long long c = 0; c < grid_cells && n > 0; ++c) {
+      const std::int32_t id = b.object_of_cell[c];
+      if (id >= 1 && static_cast<std::size_t>(id) <= n)
+        cells[static_cast<std::size_t>(id) - 1].push_back(static_cast<std::size_t>(c));
+    }
+    const std::size_t object_size = std::min(b.object_size, sizeof(zna_boundary_object));
+    std::vector<zna_boundary_object> objects(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      std::memcpy(&objects[k], reinterpret_cast<const char*>(b.objects) + k * b.object_size,
+                  object_size);
+    }
+    analysis::boundaries::add_leading_variables(*described, *kernel, g.n_x, cells, objects.data());
+    for (std::size_t k = 0; k < n; ++k) {
+      std::memcpy(reinterpret_cast<char*>(b.objects) + k * b.object_size, &objects[k], object_size);
+    }
   });
 }
 

@@ -10,9 +10,11 @@
 
 #include "analysis/api/boundary.hpp"
 #include "analysis/api/boundary_objects.hpp"
+#include "analysis/api/kernel_operators.hpp"
 #include "analysis/api/map.hpp"
 #include "analysis/api/permutation_outputs.hpp"
 #include "analysis/bandwidth/bandwidth.hpp"
+#include "analysis/boundaries/leading_variables.hpp"
 #include "analysis/boundaries/replicate_masses.hpp"
 #include "analysis/permutation/concordance.hpp"
 #include "analysis/permutation/engine.hpp"
@@ -116,19 +118,8 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     const permutation::Shuffler shuffler = po.strata == nullptr
                                                ? permutation::Shuffler(d.n_ind)
                                                : permutation::Shuffler(d.n_ind, po.strata);
-    const permutation::GaussianOperators gaussian(d.coords, d.n_ind, g.grid_x, g.grid_y,
-                                                  o.bandwidth);
-    const permutation::DistanceOperators distance(o.dist, d.coords, d.n_ind, g.grid_x, g.grid_y,
-                                                  g.n_x, o.bandwidth, d.selection.single);
-    // The adaptive kernel's sites are found once, as zna_map finds them.
-    std::unique_ptr<analysis::bandwidth::Sites> sites;
-    if (o.neighbours > 0) sites = std::make_unique<analysis::bandwidth::Sites>(d.coords, d.n_ind);
-    const permutation::AdaptiveOperators adaptive(
-        {d.coords, d.n_ind, g.grid_x, g.grid_y, sites.get(), o.neighbours});
-    const permutation::OperatorSource& operators =
-        o.neighbours > 0    ? static_cast<const permutation::OperatorSource&>(adaptive)
-        : o.dist == nullptr ? static_cast<const permutation::OperatorSource&>(gaussian)
-                            : distance;
+    const analysis::api::KernelOperators kernel(d, o, g);
+    const permutation::OperatorSource& operators = *kernel;
 
     permutation::Settings settings;
     settings.seed = po.seed;
@@ -210,9 +201,11 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
       map.q = out.q;
       map.u = po.cluster_z;
       map.alpha = objects.alpha;
-      const analysis::boundaries::Objects found = analysis::boundaries::describe_objects(
+      analysis::boundaries::Objects found = analysis::boundaries::describe_objects(
           map, analysis::boundaries::observed_groups(g.n_x, g.n_y, z.data(), po.cluster_z),
           masses->counts());
+      analysis::boundaries::add_leading_variables(d, operators, g.n_x, found.cells,
+                                                  found.objects.data());
       objects.cluster_z = po.cluster_z;
       objects.permutations = po.permutations;
       analysis::api::write_objects(found, cells, objects, out.boundaries);

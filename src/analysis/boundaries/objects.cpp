@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "analysis/boundaries/components.hpp"
+#include "analysis/boundaries/leading_variables.hpp"
 #include "analysis/grid/grid.hpp"
 
 namespace zonaris::analysis::boundaries {
@@ -71,6 +72,7 @@ zna_boundary_object describe(const TestedMap& map, const std::vector<std::size_t
   o.centre_x = x / n;
   o.centre_y = y / n;
   o.diameter = diameter(map, cells);
+  clear_leading_variables(o);
   return o;
 }
 

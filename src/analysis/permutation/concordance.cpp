@@ -22,21 +22,6 @@
 
 namespace zonaris::analysis::permutation {
 
-namespace {
-
-// The variables of locus (or trait) l, as the evaluator and the noise scale
-// count them.
-std::size_t variables_of(const Description& d, int l) noexcept {
-  switch (d.kind) {
-    case Kind::quantitative: return 1;
-    case Kind::dominant: return 2;  // band absent, band present
-    case Kind::codominant: return static_cast<std::size_t>(d.n_alleles[l]);
-  }
-  return 0;
-}
-
-}  // namespace
-
 std::vector<int> blocks_of_loci(const Description& d, const int* labels) {
   const int loci = d.selection.single ? 1 : d.variables();
   std::vector<int> block(static_cast<std::size_t>(loci));
@@ -107,7 +92,7 @@ ConcordanceMaps::ConcordanceMaps(const Description& d, const OperatorSource& ope
   locus_variables_.assign(1, 0);
   block_loci_.assign(1, 0);
   for (std::size_t l = 0; l < loci; ++l) {
-    locus_variables_.push_back(locus_variables_.back() + variables_of(d, static_cast<int>(l)));
+    locus_variables_.push_back(locus_variables_.back() + d.magnitudes_of(static_cast<int>(l)));
     if (l + 1 == loci || block_of_locus[l + 1] != block_of_locus[l]) block_loci_.push_back(l + 1);
   }
   if (locus_variables_.back() != variables) {
