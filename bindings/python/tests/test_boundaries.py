@@ -53,6 +53,9 @@ def test_the_objects_are_the_programs(tmp_path, tested):
     for column in got.columns:
         if column == "geometry":
             continue
+        if column.startswith("variable_"):
+            assert list(got[column]) == list(expected[column]), column
+            continue
         assert np.array_equal(bits(got[column]), bits(expected[column].to_numpy(float))), column
 
 

@@ -168,7 +168,8 @@ class BoundaryObject(ctypes.Structure):
                 ("mean_magnitude", ctypes.c_double), ("max_magnitude", ctypes.c_double),
                 ("mean_z", ctypes.c_double), ("max_z", ctypes.c_double),
                 ("direction", ctypes.c_double), ("centre_x", ctypes.c_double),
-                ("centre_y", ctypes.c_double)]
+                ("centre_y", ctypes.c_double), ("top_variables", ctypes.c_int * 5),
+                ("top_shares", ctypes.c_double * 5)]
 
 
 class Boundaries(_Sized):

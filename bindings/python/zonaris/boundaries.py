@@ -18,15 +18,25 @@ def boundaries(result: Wombling):
     largest first: the columns of zonaris-map's S_boundaries.csv (id, cells,
     cells_p_fwer and cells_q below alpha 0.05, area, diameter, mass, p, the
     mean and largest magnitude and z, direction in degrees from east, the
-    centre x, y; not the crest lines' length, which only zonaris-map traces)
+    centre x, y, and the five loci or traits with the largest shares of its
+    systemic sum, variable_1, share_1 ... variable_5, share_5; not the crest
+    lines' length, which only zonaris-map traces)
     and `geometry`, the object's cells outlined as WKT (a MULTIPOLYGON whose
     parts touch at most at a corner, cell edges half way between positions)."""
     import pandas as pd
     if not isinstance(result, Wombling) or not result.permutation:
         raise ValueError("result: expected the result of permutation_test()")
     found = result.permutation["boundaries"]
-    rows = [{column: o[field] for column, field in _COLUMNS} for o in found["objects"]]
-    frame = pd.DataFrame(rows, columns=[c for c, _ in _COLUMNS])
+    rows = []
+    for o in found["objects"]:
+        row = {column: o[field] for column, field in _COLUMNS}
+        # The leading loci or traits by name, as the command line's table.
+        for r, (v, share) in enumerate(zip(o["top_variables"], o["top_shares"]), start=1):
+            row[f"variable_{r}"] = found["variables"][v] if v >= 0 else None
+            row[f"share_{r}"] = share if v >= 0 else np.nan
+        rows.append(row)
+    leading = [name for r in range(1, 6) for name in (f"variable_{r}", f"share_{r}")]
+    frame = pd.DataFrame(rows, columns=[c for c, _ in _COLUMNS] + leading)
     xs, ys = _cell_edges(result.grid_x), _cell_edges(result.grid_y)
     of = found["object_of_cell"]
     frame["geometry"] = [_outline_wkt(of == k, xs, ys) for k in frame["id"]]

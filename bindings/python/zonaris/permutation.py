@@ -114,13 +114,21 @@ def permutation_test(data, kind: Optional[str] = None, *, bandwidth: Union[float
         "boundaries": {
             "cluster_z": float(options.cluster_z), "singletons": found.singletons,
             "largest_mass": found.largest_mass, "largest_mass_p": found.largest_mass_p,
-            "objects": [{name: getattr(objects[k], name) for name, _ in an.BoundaryObject._fields_}
-                        for k in range(found.count)],
+            "objects": [_object_fields(objects[k]) for k in range(found.count)],
+            "variables": list(prepared.samples.variables),
             "object_of_cell": object_of_cell}}
     return result
 
 
 _NULL_MODELS = ("free", "concordance")  # the library's ZNA_NULL_* values in order
+
+
+def _object_fields(o):
+    """A boundary object's fields by name, its leading variables as lists."""
+    fields = {name: getattr(o, name) for name, _ in an.BoundaryObject._fields_}
+    fields["top_variables"] = list(o.top_variables)
+    fields["top_shares"] = list(o.top_shares)
+    return fields
 
 
 def _null_model(null, stratified):

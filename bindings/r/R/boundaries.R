@@ -7,6 +7,8 @@ boundaries <- function(result) {
   b <- result$permutation$boundaries
   table <- as.data.frame(b$objects)
   for (column in c("id", "cells", "cells_p_fwer", "cells_q")) table[[column]] <- as.integer(table[[column]])
+  # The leading loci or traits by name (the library gives their indices).
+  for (column in paste0("variable_", 1:5)) table[[column]] <- b$variables[table[[column]]]
   if (!requireNamespace("sf", quietly = TRUE)) return(table)
   # Each object's cells, each reaching half way to its neighbours, merged.
   edges <- function(p) {

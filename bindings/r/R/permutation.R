@@ -51,6 +51,7 @@ permutation_test <- function(x, bandwidth, kind = NULL, permutations = 999L, see
                              null_maxima = out$null_maxima,
                              monte_carlo = .zn_monte_carlo(out$p_fwer, out$null_maxima, m),
                              boundaries = list(cluster_z = cluster_z, objects = out$boundaries,
+                                               variables = p$s$variables,
                                                object_of_cell = out$object_of_cell,
                                                singletons = out$boundary_counts[1L],
                                                largest_mass = out$boundary_counts[2L],

@@ -24,7 +24,10 @@ lines are traced by \code{zonaris-map} alone): \code{id}, \code{cells},
 distance between two of its cell centres), \code{mass}, \code{p},
 \code{mean_magnitude}, \code{max_magnitude}, \code{mean_z}, \code{max_z},
 \code{direction} (the axial mean of the gradient axis, degrees from east),
-\code{x} and \code{y} (the mean of its cell centres). When the sf package is
+\code{x} and \code{y} (the mean of its cell centres), and \code{variable_1},
+\code{share_1} ... \code{variable_5}, \code{share_5} (the five loci or traits
+with the largest shares of the object's systemic sum, \code{NA} beyond the
+variables and for a single variable's map). When the sf package is
 installed, an \code{sf} object whose geometry outlines each object's cells,
 in the result's CRS.}
 \examples{

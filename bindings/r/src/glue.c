@@ -293,11 +293,34 @@ SEXP zn_choose_bandwidth(SEXP s, SEXP options, SEXP range, SEXP thresholds, SEXP
   return out;
 }
 
-/* The boundary objects' fields, in the columns of zonaris-map's table. */
-static const char* const boundary_columns[] = {
-    "id", "cells",          "cells_p_fwer",  "cells_q", "area",  "diameter",  "mass",
-    "p",  "mean_magnitude", "max_magnitude", "mean_z",  "max_z", "direction", "x",
-    "y"};
+/* The boundary objects' fields, in the columns of zonaris-map's table; a
+ * leading variable as its 1-based index (NA beyond them), named in R. */
+static const char* const boundary_columns[] = {"id",
+                                               "cells",
+                                               "cells_p_fwer",
+                                               "cells_q",
+                                               "area",
+                                               "diameter",
+                                               "mass",
+                                               "p",
+                                               "mean_magnitude",
+                                               "max_magnitude",
+                                               "mean_z",
+                                               "max_z",
+                                               "direction",
+                                               "x",
+                                               "y",
+                                               "variable_1",
+                                               "share_1",
+                                               "variable_2",
+                                               "share_2",
+                                               "variable_3",
+                                               "share_3",
+                                               "variable_4",
+                                               "share_4",
+                                               "variable_5",
+                                               "share_5"};
+enum { kFixedBoundaryColumns = 15, kLeadingVariables = 5 };
 
 static SEXP boundary_table(const zna_boundary_object* objects, long long count) {
   const int columns = (int)(sizeof boundary_columns / sizeof boundary_columns[0]);
@@ -320,7 +343,13 @@ static SEXP boundary_table(const zna_boundary_object* objects, long long count) 
                           o->direction,
                           o->centre_x,
                           o->centre_y};
-    for (int c = 0; c < columns; ++c) t[k + count * c] = row[c];
+    for (int c = 0; c < kFixedBoundaryColumns; ++c) t[k + count * c] = row[c];
+    for (int r = 0; r < kLeadingVariables; ++r) {
+      const int at = kFixedBoundaryColumns + 2 * r;
+      const int v = o->top_variables[r];
+      t[k + count * at] = v < 0 ? NA_REAL : (double)(v + 1);
+      t[k + count * (at + 1)] = v < 0 ? NA_REAL : o->top_shares[r];
+    }
   }
   SEXP names = PROTECT(Rf_allocVector(STRSXP, columns));
   for (int c = 0; c < columns; ++c) SET_STRING_ELT(names, c, Rf_mkChar(boundary_columns[c]));

@@ -55,4 +55,28 @@ Boundaries find_boundaries(const Grid& grid, const Surface& tested,
   return boundaries_of(b, std::move(objects), std::move(object_of_cell));
 }
 
+void name_leading_variables(const AnalysisInputs& in, const Analysis& a, Boundaries& found) {
+  found.variable_names = in.samples.variable_names;
+  if (found.objects.empty()) return;
+  const zna_samples samples = library_samples(in.samples);
+  const zna_selection selection = library_selection(a);
+  const zna_support_thresholds thresholds = library_thresholds(a.support);
+  const zna_map_options options = library_options(in, a, selection, thresholds);
+  zna_grid g;
+  zna_grid_defaults(&g);
+  g.n_x = in.grid.n_x();
+  g.n_y = in.grid.n_y();
+  g.grid_x = in.grid.x.data();
+  g.grid_y = in.grid.y.data();
+  zna_boundaries b;
+  zna_boundaries_defaults(&b);
+  b.objects = found.objects.data();
+  b.capacity = static_cast<long long>(found.objects.size());
+  b.count = b.capacity;
+  b.object_of_cell = found.object_of_cell.data();
+  zna_error error{};
+  const int status = zna_boundary_variables(&samples, &g, &options, &b, &error);
+  if (status != ZNA_OK) library_failure(status, error);
+}
+
 }  // namespace zmap

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "analysis/analysis.hpp"
@@ -23,6 +24,8 @@ struct Boundaries {
   // Per object: the length of the longest crest line inside it (0 if none),
   // which the outputs measure on the ridges (output/boundary_table.hpp).
   std::vector<double> ridge_length;
+  // The analysed loci or traits, which objects' top_variables index.
+  std::vector<std::string> variable_names;
 };
 
 // Room for the objects of any map of the grid: no two objects touch, so at
@@ -38,5 +41,9 @@ Boundaries boundaries_of(const zna_boundaries& b, std::vector<zna_boundary_objec
 Boundaries find_boundaries(const Grid& grid, const Surface& tested,
                            const std::vector<double>& largest_masses, double cluster_z,
                            double alpha);
+
+// Fills the objects' top_variables and top_shares from the samples (the
+// test's own objects have them; those formed from a test in parts do not).
+void name_leading_variables(const AnalysisInputs& in, const Analysis& a, Boundaries& b);
 
 }  // namespace zmap

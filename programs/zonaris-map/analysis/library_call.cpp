@@ -71,6 +71,20 @@ void library_failure(int status, const zna_error& error) {
   throw Failure(ExitCode::internal, "the analysis library failed: " + what);
 }
 
+zna_map_options library_options(const AnalysisInputs& in, const Analysis& a,
+                                const zna_selection& selection,
+                                const zna_support_thresholds& thresholds) {
+  zna_map_options options;
+  zna_map_options_defaults(&options);
+  options.selection = &selection;
+  options.bandwidth = a.neighbours > 0 ? 1.0 : a.bandwidth;  // not read with neighbours
+  options.neighbours = a.neighbours;
+  options.dist = a.distance_based ? in.dist->data() : nullptr;
+  options.distance_scale = a.distance_scale;
+  options.support = &thresholds;
+  return options;
+}
+
 LibraryCall::LibraryCall(const AnalysisInputs& in, const Analysis& a, int tile_side,
                          unsigned threads, const ProgressSink& progress,
                          std::vector<Surface>& surfaces)
@@ -85,13 +99,7 @@ LibraryCall::LibraryCall(const AnalysisInputs& in, const Analysis& a, int tile_s
   grid.grid_y = in.grid.y.data();
   grid.mask = in.mask.data();
 
-  zna_map_options_defaults(&options);
-  options.selection = &selection;
-  options.bandwidth = a.neighbours > 0 ? 1.0 : a.bandwidth;  // not read with neighbours
-  options.neighbours = a.neighbours;
-  options.dist = a.distance_based ? in.dist->data() : nullptr;
-  options.distance_scale = a.distance_scale;
-  options.support = &thresholds;
+  options = library_options(in, a, selection, thresholds);
 
   zna_surfaces_defaults(&outputs);
   outputs.magnitude = surfaces[0].magnitude.data();

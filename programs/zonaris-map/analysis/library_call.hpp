@@ -20,6 +20,12 @@ zna_selection library_selection(const Analysis& a);
 // The support thresholds as the library reads them.
 zna_support_thresholds library_thresholds(const SupportThresholds& t);
 
+// The map options of the analysis, pointing to `selection` and `thresholds`
+// (and into `in`), which must outlive them.
+zna_map_options library_options(const AnalysisInputs& in, const Analysis& a,
+                                const zna_selection& selection,
+                                const zna_support_thresholds& thresholds);
+
 // Run options on `threads` threads that report to `progress` (which must
 // outlive the call); tile_cells 0 keeps the library's default.
 zna_run_options library_run(unsigned threads, int tile_cells, const ProgressSink& progress);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "analysis/boundary_objects.hpp"
 #include "distributed/distributed_map.hpp"
 #include "distributed/launcher.hpp"
 
@@ -29,7 +30,8 @@ void test_band(const AnalysisInputs& in, const Analysis& a, const PermutationOpt
 
 TestedBands::TestedBands(const AnalysisInputs& in, const Analysis& a,
                          const PermutationOptions& test, std::vector<Band> bands)
-    : grid_(in.grid), test_(test), bands_(std::move(bands)), surfaces_(prepare_surfaces(in, a)),
+    : in_(in), a_(a), grid_(in.grid), test_(test), bands_(std::move(bands)),
+      surfaces_(prepare_surfaces(in, a)),
       studentised_(in.grid.cells(), std::numeric_limits<double>::quiet_NaN()),
       maxima_(bands_.size()), raised_(bands_.size()) {
   surfaces_.front().p.assign(in.grid.cells(), std::numeric_limits<double>::quiet_NaN());
@@ -68,6 +70,7 @@ std::vector<Surface> TestedBands::combine(NullDistribution& null) {
     raised.z.insert(raised.z.end(), raised_[b].z.begin(), raised_[b].z.end());
   }
   combine_parts(test_, grid_, studentised_, maxima, raised, surfaces_, null);
+  name_leading_variables(in_, a_, null.boundaries);
   return std::move(surfaces_);
 }
 

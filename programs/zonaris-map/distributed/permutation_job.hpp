@@ -51,6 +51,8 @@ class TestedBands {
   std::vector<Surface> combine(NullDistribution& null);
 
  private:
+  const AnalysisInputs& in_;
+  const Analysis& a_;
   const Grid& grid_;
   PermutationOptions test_;
   std::vector<Band> bands_;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
+#include <string>
 
 #include "numbers.hpp"
 #include "output/p_values.hpp"
@@ -15,6 +17,18 @@ namespace {
 
 // Objects the summary lists; the table holds them all.
 constexpr std::size_t kListed = 10;
+
+// A name as a CSV field: quoted, its quotes doubled, when it holds a comma, a
+// quote or a line break.
+std::string csv_field(const std::string& name) {
+  if (name.find_first_of(",\"\r\n") == std::string::npos) return name;
+  std::string quoted = "\"";
+  for (const char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
 
 }  // namespace
 
@@ -47,7 +61,8 @@ std::string boundaries_table_name(const std::string& surface) {
 void write_boundaries_csv(RunFolder& out, const std::string& name, const Boundaries& b) {
   std::FILE* f = out.open(name);
   std::fputs("id,cells,cells_p_fwer,cells_q,area,diameter,length,mass,p,mean_magnitude,"
-             "max_magnitude,mean_z,max_z,direction,x,y\n",
+             "max_magnitude,mean_z,max_z,direction,x,y,variable_1,share_1,variable_2,share_2,"
+             "variable_3,share_3,variable_4,share_4,variable_5,share_5\n",
              f);
   for (std::size_t k = 0; k < b.objects.size(); ++k) {
     const zna_boundary_object& o = b.objects[k];
@@ -63,6 +78,15 @@ void write_boundaries_csv(RunFolder& out, const std::string& name, const Boundar
       } else {
         append_number(row, v);
       }
+    }
+    for (std::size_t r = 0; r < std::size(o.top_variables); ++r) {
+      const int v = o.top_variables[r];
+      if (v < 0 || static_cast<std::size_t>(v) >= b.variable_names.size()) {
+        row += ",NA,NA";
+        continue;
+      }
+      row += "," + csv_field(b.variable_names[static_cast<std::size_t>(v)]) + ",";
+      append_number(row, o.top_shares[r]);
     }
     row += "\n";
     std::fputs(row.c_str(), f);

@@ -5,8 +5,10 @@
 #include <ogrsf_frmts.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "errors.hpp"
 #include "geo/gdal_files.hpp"
@@ -194,6 +196,11 @@ void write_boundaries(GDALDataset& ds, const OGRSpatialReference* srs, bool rfc7
   for (const char* field : counts) add_field(l, field, OFTInteger64, name);
   for (const char* field : reals) add_field(l, field, OFTReal, name);
   const Boundaries& b = *layers.boundaries;
+  constexpr std::size_t kLeading = std::size(zna_boundary_object{}.top_variables);
+  for (std::size_t r = 1; r <= kLeading; ++r) {
+    add_field(l, ("variable_" + std::to_string(r)).c_str(), OFTString, name);
+    add_field(l, ("share_" + std::to_string(r)).c_str(), OFTReal, name);
+  }
   for (std::size_t k = 0; k < layers.objects.size(); ++k) {
     const zna_boundary_object& o = b.objects[k];
     OGRFeature f(l.GetLayerDefn());
@@ -217,6 +224,13 @@ void write_boundaries(GDALDataset& ds, const OGRSpatialReference* srs, bool rfc7
       } else {
         f.SetField(reals[v], real_values[v]);
       }
+    }
+    for (std::size_t r = 0; r < kLeading; ++r) {
+      const int v = o.top_variables[r];
+      if (v < 0 || static_cast<std::size_t>(v) >= b.variable_names.size()) continue;
+      f.SetField(("variable_" + std::to_string(r + 1)).c_str(),
+                 b.variable_names[static_cast<std::size_t>(v)].c_str());
+      f.SetField(("share_" + std::to_string(r + 1)).c_str(), o.top_shares[r]);
     }
     add_feature(l, f, name);
   }

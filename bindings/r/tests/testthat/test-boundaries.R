@@ -21,7 +21,11 @@ test_that("the boundary objects are zonaris-map's", {
   expect_true(nrow(got) > 0L)
   expect_identical(nrow(got), nrow(lines))
   for (column in setdiff(names(lines), "length")) {
-    expect_identical(as.double(got[[column]]), numbers(lines[[column]]), label = column)
+    if (startsWith(column, "variable_")) {
+      expect_identical(got[[column]], lines[[column]], label = column)
+    } else {
+      expect_identical(as.double(got[[column]]), numbers(lines[[column]]), label = column)
+    }
   }
   expect_output(print(tested), "boundary objects \\(touching cells with z >= 2.5\\)")
   if (requireNamespace("sf", quietly = TRUE)) {
