@@ -479,8 +479,49 @@ ZNA_API int zna_code_genotypes(const zna_text_table *table, const zna_table_opti
  * Numeric labels are the shortest text of their number. */
 ZNA_API const char *zna_genotype_label(const zna_genotype_labels *labels, int locus, int allele);
 
-/* Frees what zna_code_genotypes gave (NULL is allowed). */
+/* Frees what zna_code_genotypes or zna_genotype_coder_take gave (NULL is allowed). */
 ZNA_API void zna_genotype_labels_free(zna_genotype_labels *labels);
+
+/* A genotype table coded a few rows at a time into compact genotypes
+ * (zna_genotypes BYTES or WORDS), so that a host reading a large file holds
+ * neither all its cells nor doubles. It follows the rules and gives the
+ * refusals of zna_code_genotypes, whatever the rows' grouping. */
+typedef struct zna_genotype_coder zna_genotype_coder;
+
+/* Sets *any_joined non-zero when a cell of `rows` holds a/b. Under
+ * ZNA_LAYOUT_AUTO a host asks it of its rows (it may stop at the first yes)
+ * before it makes the coder. */
+ZNA_API int zna_genotype_cells_joined(const zna_text_table *rows, int *any_joined,
+                                      zna_error *error);
+
+/* A coder of a table of n_rows rows and n_columns genotype columns named
+ * `names` (NULL: "1", "2", ...), read under `options` (kind ZNA_CODOMINANT);
+ * `any_joined`: whether any of its cells holds a/b, read under
+ * ZNA_LAYOUT_AUTO only. The refusals that the names decide come here. */
+ZNA_API int zna_genotype_coder_new(const char *const *names, int n_columns, int n_rows,
+                                   const zna_table_options *options, int any_joined,
+                                   zna_genotype_coder **coder, zna_error *error);
+
+/* The table's next rows, every column (rows->names unread). */
+ZNA_API int zna_genotype_coder_add(zna_genotype_coder *coder, const zna_text_table *rows,
+                                   zna_error *error);
+
+/* After the last row: the table's refusal, if any (a row is one of the whole
+ * table), else *n_loci and *layout, ZNA_GENOTYPES_BYTES or
+ * ZNA_GENOTYPES_WORDS (a locus of 255 alleles or more). */
+ZNA_API int zna_genotype_coder_finish(zna_genotype_coder *coder, int *n_loci, int *layout,
+                                      zna_error *error);
+
+/* After zna_genotype_coder_finish, hands over the allele numbers into
+ * `codes` (n_rows*2*n_loci bytes or uint32_t as *layout said, packed: a
+ * zna_genotypes' codes), the allele counts into `n_alleles` (n_loci) and,
+ * when `labels` is not NULL, the loci's names and labels as
+ * zna_genotype_label reads them. Once only. */
+ZNA_API int zna_genotype_coder_take(zna_genotype_coder *coder, void *codes, int *n_alleles,
+                                    zna_genotype_labels **labels, zna_error *error);
+
+/* Frees a coder (NULL is allowed). */
+ZNA_API void zna_genotype_coder_free(zna_genotype_coder *coder);
 
 /* Subtracts from each of the n_columns traits of `data` (n_rows*n_columns,
  * column-major, in place) the mean of its observed values (not NaN, and not -1
