@@ -263,6 +263,29 @@ ZNA_API int zna_genotypes_init(zna_genotypes *genotypes, size_t size);
  * zna_check_samples refuses of the genotypes. */
 ZNA_API int zna_genotypes_numbers(const zna_genotypes *genotypes, int *numbers, zna_error *error);
 
+/* A PLINK 1 .bed file, memory-mapped, as a BED2 panel. */
+typedef struct zna_bed zna_bed;
+
+/* Maps the .bed at `path`, of n_ind individuals (its .fam's lines) and n_loci
+ * variants (its .bim's), both >= 1. Refused (ZNA_ERR_DATA, the message naming
+ * the file and the problem) when it cannot be read, its first bytes are not
+ * 6c 1b, it is individual-major, or it does not hold 3 + n_loci*ceil(n_ind/4)
+ * bytes. */
+ZNA_API int zna_bed_open(const char *path, int64_t n_ind, int64_t n_loci, zna_bed **bed,
+                         zna_error *error);
+
+/* The same over `size` bytes already in memory, borrowed while the zna_bed
+ * lives; `path` only names them in messages. */
+ZNA_API int zna_bed_wrap(const void *bytes, uint64_t size, const char *path, int64_t n_ind,
+                         int64_t n_loci, zna_bed **bed, zna_error *error);
+
+/* The file's genotypes (ZNA_GENOTYPES_BED2, codes after the magic bytes),
+ * valid until zna_bed_close; NULL for NULL. */
+ZNA_API const zna_genotypes *zna_bed_genotypes(const zna_bed *bed);
+
+/* Unmaps the file (NULL is allowed). */
+ZNA_API void zna_bed_close(zna_bed *bed);
+
 typedef struct zna_samples {
   size_t size;                    /* sizeof(zna_samples) */
   int kind;                       /* a zna_kind; default ZNA_QUANTITATIVE */
