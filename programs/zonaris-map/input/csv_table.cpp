@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "errors.hpp"
@@ -154,14 +155,15 @@ class Parser {
 struct Pieces {
   std::vector<std::vector<CsvRow>> rows;
   std::vector<std::size_t> lines;
+  // Each piece's first row of another field count than the header's, kept
+  // whole for its refusal; the piece stops there.
+  std::vector<std::optional<CsvRow>> miscounted;
 };
 
-// A row of as many fields as the header keeps only those of the kept
-// columns (`kept`, ascending; empty keeps all). A row of another count is
-// left whole, for its refusal.
-void keep_fields(CsvRow& row, std::size_t fields, const std::vector<std::size_t>& kept,
-                 std::vector<CsvRow>& rows) {
-  if (kept.empty() || row.fields.size() != fields) {
+// A row keeps the fields of the kept columns only (`kept`, ascending; empty
+// keeps all); its field count was checked.
+void keep_fields(CsvRow& row, const std::vector<std::size_t>& kept, std::vector<CsvRow>& rows) {
+  if (kept.empty()) {
     rows.push_back(std::move(row));
     return;
   }
@@ -184,12 +186,19 @@ Pieces parse_pieces(const std::string& text, const std::string& path, char separ
   }
   cuts.push_back(end);
   const std::size_t count = cuts.size() - 1;
-  Pieces pieces{std::vector<std::vector<CsvRow>>(count), std::vector<std::size_t>(count)};
+  Pieces pieces{std::vector<std::vector<CsvRow>>(count), std::vector<std::size_t>(count),
+                std::vector<std::optional<CsvRow>>(count)};
   in_parallel(count, threads, [&](std::size_t p) {
     Parser parser(text, nullptr, path, separator, cuts[p], cuts[p + 1], 0);
     parser.expect_fields(fields);
     CsvRow row;
-    while (parser.next(row)) keep_fields(row, fields, kept, pieces.rows[p]);
+    while (parser.next(row)) {
+      if (row.fields.size() != fields) {
+        pieces.miscounted[p] = std::move(row);
+        break;
+      }
+      keep_fields(row, kept, pieces.rows[p]);
+    }
     pieces.lines[p] = parser.line();
   });
   return pieces;
@@ -282,13 +291,10 @@ CsvTable parse_csv(std::string file, const std::string& path, char separator, un
     kept.push_back(c);
   }
   if (kept.size() == table.header.size()) kept.clear();
-  const auto add = [&](CsvRow& record) {
-    if (record.fields.size() != (kept.empty() ? table.header.size() : kept.size())) {
-      input_error(path + ":" + std::to_string(record.line) + ": " +
-                  std::to_string(record.fields.size()) + " fields where the header has " +
-                  std::to_string(table.header.size()) + separator_hint(table.header, separator));
-    }
-    table.rows.push_back(std::move(record));
+  const auto refuse_count = [&](const CsvRow& record) {
+    input_error(path + ":" + std::to_string(record.line) + ": " +
+                std::to_string(record.fields.size()) + " fields where the header has " +
+                std::to_string(table.header.size()) + separator_hint(table.header, separator));
   };
   const std::size_t body = parser.position();
   if (threads > 1 && text.size() - body >= kParallelBytes &&
@@ -299,22 +305,20 @@ CsvTable parse_csv(std::string file, const std::string& path, char separator, un
     for (std::size_t p = 0; p < pieces.rows.size(); ++p) {
       for (CsvRow& record : pieces.rows[p]) {
         record.line += line;
-        add(record);
+        table.rows.push_back(std::move(record));
+      }
+      if (pieces.miscounted[p]) {
+        pieces.miscounted[p]->line += line;
+        refuse_count(*pieces.miscounted[p]);
       }
       line += pieces.lines[p];
     }
     return table;
   }
   parser.expect_fields(table.header.size());
-  std::vector<CsvRow> one;
   while (parser.next(row)) {
-    if (kept.empty()) {
-      add(row);
-      continue;
-    }
-    keep_fields(row, table.header.size(), kept, one);
-    add(one.back());
-    one.clear();
+    if (row.fields.size() != table.header.size()) refuse_count(row);
+    keep_fields(row, kept, table.rows);
   }
   return table;
 }
