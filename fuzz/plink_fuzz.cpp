@@ -1,14 +1,14 @@
 // The PLINK reader on an arbitrary fileset. The input holds the bim text and
 // the fam text, each ended by a backslash and one other character (a
 // doubled backslash stands for one), then the bytes of the bed. A bed the
-// reader takes then goes to the library in its own 2-bit form, whose allele
-// numbers must be those the reader's coder wrote.
+// reader takes (through the library's bed reader, zna_bed_wrap) then goes to
+// the library in its own 2-bit form, whose allele numbers must be those the
+// reader's coder wrote.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,12 +26,16 @@ void expect_bed_codes_alike(const std::string& bed, const zmap::Samples& coded) 
   const auto n = static_cast<std::size_t>(coded.n_ind);
   const std::size_t per_locus = (n + 3) / 4;
   const std::size_t loci = (bed.size() - 3) / per_locus;
-  zna_genotypes g;
-  zna_genotypes_defaults(&g);
-  g.layout = ZNA_GENOTYPES_BED2;
-  g.n_ind = coded.n_ind;
-  g.n_loci = static_cast<std::int64_t>(loci);
-  g.codes = bed.data() + 3;
+  // The library's own reader of the bytes, as the reader used it.
+  zna_bed* bed_file = nullptr;
+  zna_error opened;
+  expect(zna_bed_wrap(bed.data(), bed.size(), "f.bed", coded.n_ind, static_cast<std::int64_t>(loci),
+                      &bed_file, &opened) == ZNA_OK,
+         "the library's bed reader refuses a bed the reader read");
+  const zna_genotypes& g = *zna_bed_genotypes(bed_file);
+  expect(g.layout == ZNA_GENOTYPES_BED2 && g.codes == bed.data() + 3 &&
+             g.stride == static_cast<std::int64_t>(per_locus),
+         "the library's bed view is not the file's bytes");
   std::vector<int> numbers(2 * loci);
   zna_error error;
   expect(zna_genotypes_numbers(&g, numbers.data(), &error) == ZNA_OK,
@@ -57,6 +61,7 @@ void expect_bed_codes_alike(const std::string& bed, const zmap::Samples& coded) 
     ++kept;
   }
   expect(kept == coded.loci.size(), "the library and the coder keep different loci");
+  zna_bed_close(bed_file);
 }
 
 }  // namespace
@@ -68,10 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string fam = provider.ConsumeRandomLengthString();
   const std::string bed = provider.ConsumeRemainingBytesAsString();
   const zmap::PlinkId ids = fam.size() % 2 == 0 ? zmap::PlinkId::iid : zmap::PlinkId::fid_iid;
-  std::istringstream stream(bed);
   const std::optional<zmap::Samples> coded =
       check_genotype_reader({"f.bed", "f.bim", "f.fam"}, [&](zmap::GenotypeSink& sink) {
-        zmap::parse_plink(stream, bed.size(), bim, fam, zmap::plink_paths("f.bed"), ids, sink);
+        zmap::parse_plink(bed, bim, fam, zmap::plink_paths("f.bed"), ids, sink);
       });
   if (coded) expect_bed_codes_alike(bed, *coded);
   return 0;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "input/csv_table.hpp"
 #include "input/samples.hpp"
@@ -21,7 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.ignore = {};
   const char separator = (choice & 0x40) != 0 ? '\t' : ',';
   try {
-    const zmap::CsvTable table = zmap::parse_csv(text, "f.csv", separator);
+    // A genotype table keeps its coordinates' fields only, as zonaris-map
+    // reads one, and its genotypes are read again row by row.
+    std::vector<std::string> kept;
+    if (options.kind == ZNA_CODOMINANT) kept = {"x", "y"};
+    const zmap::CsvTable table = zmap::parse_csv(text, "f.csv", separator, 1, kept);
     if (table.column("id")) options.ignore = {"id"};
     expect_consistent(zmap::read_samples(table, options));
   } catch (const zmap::Failure& f) {

@@ -263,6 +263,29 @@ ZNA_API int zna_genotypes_init(zna_genotypes *genotypes, size_t size);
  * zna_check_samples refuses of the genotypes. */
 ZNA_API int zna_genotypes_numbers(const zna_genotypes *genotypes, int *numbers, zna_error *error);
 
+/* A PLINK 1 .bed file, memory-mapped, as a BED2 panel. */
+typedef struct zna_bed zna_bed;
+
+/* Maps the .bed at `path`, of n_ind individuals (its .fam's lines) and n_loci
+ * variants (its .bim's), both >= 1. Refused (ZNA_ERR_DATA, the message naming
+ * the file and the problem) when it cannot be read, its first bytes are not
+ * 6c 1b, it is individual-major, or it does not hold 3 + n_loci*ceil(n_ind/4)
+ * bytes. */
+ZNA_API int zna_bed_open(const char *path, int64_t n_ind, int64_t n_loci, zna_bed **bed,
+                         zna_error *error);
+
+/* The same over `size` bytes already in memory, borrowed while the zna_bed
+ * lives; `path` only names them in messages. */
+ZNA_API int zna_bed_wrap(const void *bytes, uint64_t size, const char *path, int64_t n_ind,
+                         int64_t n_loci, zna_bed **bed, zna_error *error);
+
+/* The file's genotypes (ZNA_GENOTYPES_BED2, codes after the magic bytes),
+ * valid until zna_bed_close; NULL for NULL. */
+ZNA_API const zna_genotypes *zna_bed_genotypes(const zna_bed *bed);
+
+/* Unmaps the file (NULL is allowed). */
+ZNA_API void zna_bed_close(zna_bed *bed);
+
 typedef struct zna_samples {
   size_t size;                    /* sizeof(zna_samples) */
   int kind;                       /* a zna_kind; default ZNA_QUANTITATIVE */
@@ -479,8 +502,49 @@ ZNA_API int zna_code_genotypes(const zna_text_table *table, const zna_table_opti
  * Numeric labels are the shortest text of their number. */
 ZNA_API const char *zna_genotype_label(const zna_genotype_labels *labels, int locus, int allele);
 
-/* Frees what zna_code_genotypes gave (NULL is allowed). */
+/* Frees what zna_code_genotypes or zna_genotype_coder_take gave (NULL is allowed). */
 ZNA_API void zna_genotype_labels_free(zna_genotype_labels *labels);
+
+/* A genotype table coded a few rows at a time into compact genotypes
+ * (zna_genotypes BYTES or WORDS), so that a host reading a large file holds
+ * neither all its cells nor doubles. It follows the rules and gives the
+ * refusals of zna_code_genotypes, whatever the rows' grouping. */
+typedef struct zna_genotype_coder zna_genotype_coder;
+
+/* Sets *any_joined non-zero when a cell of `rows` holds a/b. Under
+ * ZNA_LAYOUT_AUTO a host asks it of its rows (it may stop at the first yes)
+ * before it makes the coder. */
+ZNA_API int zna_genotype_cells_joined(const zna_text_table *rows, int *any_joined,
+                                      zna_error *error);
+
+/* A coder of a table of n_rows rows and n_columns genotype columns named
+ * `names` (NULL: "1", "2", ...), read under `options` (kind ZNA_CODOMINANT);
+ * `any_joined`: whether any of its cells holds a/b, read under
+ * ZNA_LAYOUT_AUTO only. The refusals that the names decide come here. */
+ZNA_API int zna_genotype_coder_new(const char *const *names, int n_columns, int n_rows,
+                                   const zna_table_options *options, int any_joined,
+                                   zna_genotype_coder **coder, zna_error *error);
+
+/* The table's next rows, every column (rows->names unread). */
+ZNA_API int zna_genotype_coder_add(zna_genotype_coder *coder, const zna_text_table *rows,
+                                   zna_error *error);
+
+/* After the last row: the table's refusal, if any (a row is one of the whole
+ * table), else *n_loci and *layout, ZNA_GENOTYPES_BYTES or
+ * ZNA_GENOTYPES_WORDS (a locus of 255 alleles or more). */
+ZNA_API int zna_genotype_coder_finish(zna_genotype_coder *coder, int *n_loci, int *layout,
+                                      zna_error *error);
+
+/* After zna_genotype_coder_finish, hands over the allele numbers into
+ * `codes` (n_rows*2*n_loci bytes or uint32_t as *layout said, packed: a
+ * zna_genotypes' codes), the allele counts into `n_alleles` (n_loci) and,
+ * when `labels` is not NULL, the loci's names and labels as
+ * zna_genotype_label reads them. Once only. */
+ZNA_API int zna_genotype_coder_take(zna_genotype_coder *coder, void *codes, int *n_alleles,
+                                    zna_genotype_labels **labels, zna_error *error);
+
+/* Frees a coder (NULL is allowed). */
+ZNA_API void zna_genotype_coder_free(zna_genotype_coder *coder);
 
 /* Subtracts from each of the n_columns traits of `data` (n_rows*n_columns,
  * column-major, in place) the mean of its observed values (not NaN, and not -1

@@ -80,7 +80,13 @@ void note_missing_traits(const SampleOptions& o, const Samples& s) {
 // (the coordinates table for a genotype file).
 Samples read_sample_file(const Options& o, std::vector<int>& strata) {
   if (o.format == InputFormat::table) {
-    const CsvTable table = read_csv(o.table, o.separator, o.threads);
+    // A genotype table keeps the fields of its coordinates and strata only:
+    // its genotypes are read again, row by row, into their codes.
+    std::vector<std::string> kept;
+    if (o.samples.kind == ZNA_CODOMINANT) {
+      kept = {o.samples.x_column, o.samples.y_column, o.permutation.strata};
+    }
+    const CsvTable table = read_csv(o.table, o.separator, o.threads, kept);
     if (!o.permutation.strata.empty()) strata = read_strata(table, o.permutation.strata);
     return read_samples(table, o.samples);
   }

@@ -310,6 +310,76 @@ TEST(CompactGenotypes, GiveTheBytesOfTheDoublesOnTheBundledSnps) {
   }
 }
 
+// The bundled bed, mapped by the library, maps as the doubles of its calls,
+// and its view is the file's bytes after the magic ones.
+TEST(CompactGenotypes, ABedFileMappedByTheLibraryGivesTheBytesOfTheDoubles) {
+  const Calls c = bundled_snps();
+  Form doubles = form_of(c, -1);
+  const Outputs expected = compute(doubles, c);
+  zna_bed* bed = nullptr;
+  zna_error error;
+  ASSERT_EQ(zna_bed_open(ZONARIS_EXAMPLES "/snp.bed", c.n, 40, &bed, &error), ZNA_OK)
+      << error.message;
+  const zna_genotypes* g = zna_bed_genotypes(bed);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->layout, ZNA_GENOTYPES_BED2);
+  EXPECT_EQ(g->n_loci, 40);
+  EXPECT_EQ(g->stride, 50);
+  const std::string file = read_file(ZONARIS_EXAMPLES "/snp.bed");
+  EXPECT_EQ(std::memcmp(g->codes, file.data() + 3, file.size() - 3), 0);
+  zna_samples s;
+  zna_samples_defaults(&s);
+  s.kind = ZNA_CODOMINANT;
+  s.n_ind = c.n;
+  s.coords = c.coords.data();
+  s.genotypes = g;
+  expect_same(expected, compute(s, c, 0, 0));
+  zna_bed_close(bed);
+}
+
+TEST(CompactGenotypes, ABedFileIsRefusedNamingItAndTheProblem) {
+  const std::string good("\x6c\x1b\x01\xe4", 4);
+  const struct {
+    std::string bytes;
+    std::int64_t n_ind, n_loci;
+    const char* says;
+  } cases[] = {
+      {good, 4, 1, ""},
+      {good + std::string(1, '\0'), 4, 1,
+       "t.bed: 5 bytes, but 1 variants of 4 individuals need 3 + 1 x 1 = 4"},
+      {good, 5, 2, "t.bed: 4 bytes, but 2 variants of 5 individuals need 3 + 2 x 2 = 7"},
+      {good, INT64_MAX, INT64_MAX, "x 2305843009213693952 = more"},
+      {"\x6c\x1c\x01\xe4", 4, 1, "t.bed: not a PLINK 1 bed file"},
+      {"\x6c\x1b", 4, 1, "t.bed: not a PLINK 1 bed file"},
+      {std::string("\x6c\x1b\x00\xe4", 4), 4, 1,
+       "t.bed: the genotypes are in individual-major order"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.says);
+    zna_bed* bed = nullptr;
+    zna_error error;
+    const int status =
+        zna_bed_wrap(k.bytes.data(), k.bytes.size(), "t.bed", k.n_ind, k.n_loci, &bed, &error);
+    if (*k.says == '\0') {
+      EXPECT_EQ(status, ZNA_OK) << error.message;
+      EXPECT_EQ(zna_bed_genotypes(bed)->codes, k.bytes.data() + 3);
+    } else {
+      EXPECT_EQ(status, ZNA_ERR_DATA);
+      EXPECT_EQ(bed, nullptr);
+      EXPECT_NE(std::string(error.message).find(k.says), std::string::npos) << error.message;
+    }
+    zna_bed_close(bed);
+  }
+  zna_bed* bed = nullptr;
+  zna_error error;
+  EXPECT_EQ(zna_bed_open("/nonexistent/t.bed", 4, 1, &bed, &error), ZNA_ERR_DATA);
+  EXPECT_NE(std::string(error.message).find("/nonexistent/t.bed: cannot open the file"),
+            std::string::npos)
+      << error.message;
+  EXPECT_EQ(zna_bed_wrap(good.data(), good.size(), "t.bed", 0, 1, &bed, &error), ZNA_ERR_ARGUMENT);
+  EXPECT_STREQ(error.argument, "n_ind");
+}
+
 TEST(CompactGenotypes, GiveTheBytesOfTheDoublesOnARandomPanel) {
   const Calls c = random_codominant();
   Form doubles = form_of(c, -1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -153,6 +154,107 @@ TEST(TableCases, EveryHostReadsTheSharedCasesAlike) {
       EXPECT_NE(std::string(error.message), "");
     }
   }
+}
+
+// The shared genotype cases fed to the genotype coder a row at a time: the
+// case file's codes (the numbers run on from locus to locus) or its refusal,
+// with the row and column of the whole table.
+TEST(TableCases, TheGenotypeCoderFedARowAtATimeReadsTheSharedCasesAlike) {
+  for (const Case& c : read_cases()) {
+    if (kind_of(c.kind) != ZNA_CODOMINANT) continue;
+    SCOPED_TRACE(c.name);
+    zna_table_options options;
+    zna_table_options_defaults(&options);
+    options.kind = ZNA_CODOMINANT;
+    options.layout = layout_of(c.layout);
+    std::vector<Cells> rows;
+    int any_joined = 0;
+    zna_error error;
+    for (const auto& row : c.rows) {
+      rows.emplace_back(c.header, std::vector<std::vector<std::string>>{row});
+      int joined = 0;
+      ASSERT_EQ(zna_genotype_cells_joined(&rows.back().table, &joined, &error), ZNA_OK);
+      any_joined = any_joined || joined;
+    }
+    const Cells names(c.header, {});
+    zna_genotype_coder* coder = nullptr;
+    int status = zna_genotype_coder_new(
+        names.name_pointers.data(), static_cast<int>(c.header.size()),
+        static_cast<int>(c.rows.size()), &options, any_joined, &coder, &error);
+    for (std::size_t r = 0; status == ZNA_OK && r < rows.size(); ++r) {
+      status = zna_genotype_coder_add(coder, &rows[r].table, &error);
+    }
+    int n_loci = 0, layout = -1;
+    if (status == ZNA_OK) status = zna_genotype_coder_finish(coder, &n_loci, &layout, &error);
+    std::vector<double> values;
+    if (status == ZNA_OK) {
+      EXPECT_EQ(layout, ZNA_GENOTYPES_BYTES);
+      const std::size_t n = c.rows.size();
+      std::vector<std::uint8_t> numbers(n * 2 * static_cast<std::size_t>(n_loci));
+      std::vector<int> n_alleles(static_cast<std::size_t>(n_loci));
+      ASSERT_EQ(zna_genotype_coder_take(coder, numbers.data(), n_alleles.data(), nullptr, &error),
+                ZNA_OK);
+      int first = 0;
+      for (std::size_t e = 0; e < numbers.size(); ++e) {
+        if (e % (2 * n) == 0 && e > 0) first += n_alleles[e / (2 * n) - 1];
+        values.push_back(numbers[e] == 0 ? 0.0 : first + numbers[e]);
+      }
+    }
+    zna_genotype_coder_free(coder);
+    EXPECT_EQ(outcome(c, error, status, values, 2 * static_cast<std::size_t>(n_loci)),
+              normalised(c));
+  }
+}
+
+TEST(TableGenotypes, TheCoderTurnsToWordsAtALocusOf255Alleles) {
+  // Locus L0 has 300 alleles, one per row (given from the largest down), L1
+  // two; the rows come in groups of 7, on 3 threads.
+  const std::size_t n = 300;
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t r = 0; r < n; ++r) {
+    const std::string a = std::to_string(1000 - r);
+    rows.push_back({a + "/" + a, r % 2 ? "A/B" : "B/B"});
+  }
+  zna_table_options options;
+  zna_table_options_defaults(&options);
+  options.kind = ZNA_CODOMINANT;
+  options.threads = 3;
+  const Cells names({"L0", "L1"}, {});
+  zna_genotype_coder* coder = nullptr;
+  zna_error error;
+  ASSERT_EQ(zna_genotype_coder_new(names.name_pointers.data(), 2, static_cast<int>(n), &options, 1,
+                                   &coder, &error),
+            ZNA_OK);
+  for (std::size_t first = 0; first < n; first += 7) {
+    const std::vector<std::vector<std::string>> group(
+        rows.begin() + static_cast<std::ptrdiff_t>(first),
+        rows.begin() + static_cast<std::ptrdiff_t>(std::min(n, first + 7)));
+    const Cells cells({"L0", "L1"}, group);
+    ASSERT_EQ(zna_genotype_coder_add(coder, &cells.table, &error), ZNA_OK) << error.message;
+  }
+  int n_loci = 0, layout = -1;
+  ASSERT_EQ(zna_genotype_coder_finish(coder, &n_loci, &layout, &error), ZNA_OK);
+  EXPECT_EQ(n_loci, 2);
+  EXPECT_EQ(layout, ZNA_GENOTYPES_WORDS);
+  std::vector<std::uint32_t> numbers(4 * n);
+  std::vector<int> n_alleles(2);
+  zna_genotype_labels* labels = nullptr;
+  ASSERT_EQ(zna_genotype_coder_take(coder, numbers.data(), n_alleles.data(), &labels, &error),
+            ZNA_OK);
+  EXPECT_EQ(zna_genotype_coder_take(coder, numbers.data(), n_alleles.data(), nullptr, &error),
+            ZNA_ERR_ARGUMENT);
+  zna_genotype_coder_free(coder);
+  EXPECT_EQ(n_alleles, (std::vector<int>{300, 2}));
+  for (std::size_t r = 0; r < n; ++r) {
+    // Row r's allele 1000 - r is the (300 - r)th in numeric order.
+    EXPECT_EQ(numbers[r], n - r);
+    EXPECT_EQ(numbers[n + r], n - r);
+    EXPECT_EQ(numbers[2 * n + r], r % 2 ? 1u : 2u);
+    EXPECT_EQ(numbers[3 * n + r], 2u);
+  }
+  EXPECT_STREQ(zna_genotype_label(labels, 0, 0), "701");
+  EXPECT_STREQ(zna_genotype_label(labels, 1, 1), "B");
+  zna_genotype_labels_free(labels);
 }
 
 TEST(TableNumbers, ADecimalBeyondADoubleIsRefusedNotRounded) {

@@ -68,6 +68,18 @@ TEST(CsvTable, ParsesALargeTableOnSeveralThreadsAsOnOne) {
   }
   EXPECT_NE(messages[0].find("4 fields where the header has 3"), std::string::npos) << messages[0];
   EXPECT_EQ(messages[1], messages[0]);
+  // A table keeping two columns refuses a row of two fields all the same.
+  text.insert(text.find('\n', text.size() / 3) + 1, "1,2\n");
+  for (const unsigned threads : {1u, 8u}) {
+    SCOPED_TRACE(threads);
+    try {
+      parse_csv(text, "t.csv", ',', threads, {"x", "y"});
+      ADD_FAILURE() << "accepted";
+    } catch (const Failure& f) {
+      EXPECT_NE(std::string(f.what()).find("2 fields where the header has 3"), std::string::npos)
+          << f.what();
+    }
+  }
 }
 
 struct Bad {

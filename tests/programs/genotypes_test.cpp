@@ -153,7 +153,7 @@ TEST(Genotypes, ThreadsGiveTheSameCodesAndTheFirstLocusError) {
   const std::string good = many_loci({});
   const Samples one = coded_on(good, 1);
   const Samples four = coded_on(good, 4);
-  EXPECT_EQ(one.data, four.data);
+  EXPECT_EQ(genotype_columns(one), genotype_columns(four));
   EXPECT_EQ(one.n_alleles, four.n_alleles);
   ASSERT_EQ(one.loci.size(), 700u);
   EXPECT_EQ(one.loci[699].labels, four.loci[699].labels);
@@ -168,6 +168,58 @@ TEST(Genotypes, ThreadsGiveTheSameCodesAndTheFirstLocusError) {
       ADD_FAILURE() << "accepted";
     } catch (const Failure& f) {
       EXPECT_NE(std::string(f.what()).find("t.csv:7: column 'L300' (303): allele 'x1' is text"),
+                std::string::npos)
+          << f.what();
+    }
+  }
+}
+
+// A table of 1,000 rows and 1,100 loci, more cells than one group of rows
+// read again holds: a blank line after the header, CRLF line ends, and locus
+// L0's cells quoted with a doubled quote inside (alleles a"1 and b). `bad`
+// replaces locus L5's cell in row 990.
+std::string wide_table(const std::string& bad = "") {
+  std::string text = "x,y,L0";
+  for (int l = 1; l < 1100; ++l) text += ",L" + std::to_string(l);
+  text += "\r\n\r\n";
+  for (int k = 0; k < 1000; ++k) {
+    text += std::to_string(k) + "," + std::to_string(k % 7) + (k % 3 ? ",\"a\"\"1/b\"" : ",b/b");
+    for (int l = 1; l < 1100; ++l) {
+      const std::string cell = std::to_string(1 + (k * l) % 3) + "/" + std::to_string(1 + l % 2);
+      text += "," + (k == 990 && l == 5 && !bad.empty() ? bad : cell);
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+TEST(Genotypes, ATableKeepingItsCoordinatesOnlyCodesAsOneKeepingEveryColumn) {
+  SampleOptions o;
+  o.kind = ZNA_CODOMINANT;
+  const std::string text = wide_table();
+  const Samples whole = read_samples(parse_csv(text, "t.csv", ','), o);
+  ASSERT_EQ(whole.loci.size(), 1100u);
+  EXPECT_EQ(whole.loci[0].labels, (std::vector<std::string>{"a\"1", "b"}));
+  EXPECT_EQ(whole.loci[2].labels, (std::vector<std::string>{"1", "2", "3"}));
+  // Row 2, locus L2: (2 * 2) % 3 + 1 = 2, then 1 + 2 % 2 = 1.
+  const std::size_t n = 1000;
+  EXPECT_EQ(whole.genotypes.bytes[2 * n * 2 + 2], 2);
+  EXPECT_EQ(whole.genotypes.bytes[2 * n * 2 + n + 2], 1);
+  for (const unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    o.threads = threads;
+    const CsvTable kept = parse_csv(text, "t.csv", ',', threads, {"x", "y"});
+    EXPECT_EQ(kept.rows[0].fields.size(), 2u);
+    const Samples s = read_samples(kept, o);
+    EXPECT_EQ(genotype_columns(s), genotype_columns(whole));
+    EXPECT_EQ(s.coords, whole.coords);
+    EXPECT_EQ(s.loci[0].labels, whole.loci[0].labels);
+    try {
+      read_samples(parse_csv(wide_table("1/2/3"), "t.csv", ',', threads, {"x", "y"}), o);
+      ADD_FAILURE() << "accepted";
+    } catch (const Failure& f) {
+      EXPECT_NE(std::string(f.what()).find("t.csv:993: column 'L5' (8): genotype '1/2/3' has "
+                                           "more than two alleles"),
                 std::string::npos)
           << f.what();
     }

@@ -242,10 +242,7 @@ TEST(PlinkReader, TwoBitCodesAndFidIids) {
     const std::string coords =
         ids == PlinkId::iid ? abcd : "id,x,y\nf1_a,0,0\nf1_b,1,0\nf2_c,0,1\nf2_d,1,1\n";
     const GenotypeInput in = coded(
-        [&](GenotypeSink& sink) {
-          std::istringstream stream(bed);
-          parse_plink(stream, bed.size(), bim, fam, plink_paths("t.bed"), ids, sink);
-        },
+        [&](GenotypeSink& sink) { parse_plink(bed, bim, fam, plink_paths("t.bed"), ids, sink); },
         coords);
     EXPECT_TRUE(in.notes.empty());
     // A2 (A) is allele 1, A1 (C) allele 2.
@@ -263,8 +260,7 @@ struct Bad {
 
 std::function<void(GenotypeSink&)> plink(std::string bed, std::string bim, std::string fam) {
   return [=](GenotypeSink& sink) {
-    std::istringstream in(bed);
-    parse_plink(in, bed.size(), bim, fam, plink_paths("t.bed"), PlinkId::iid, sink);
+    parse_plink(bed, bim, fam, plink_paths("t.bed"), PlinkId::iid, sink);
   };
 }
 
@@ -321,12 +317,10 @@ TEST(Readers, MalformedFilesAreInputErrorsNamingFileRecordAndField) {
       {"genepop title only", genepop("title\n\n"),
        "t.gen: the file holds a title line but no locus names and no Pop line"},
       {"bed size", plink(good_bed + std::string(1, '\0'), "1 s 0 1 A C\n", fam4),
-       "t.bed: 5 bytes, but the 1 variants of t.bim and the 4 individuals of t.fam need 3 + 1 x 1 "
-       "= 4"},
+       "t.bed: 5 bytes, but 1 variants of 4 individuals need 3 + 1 x 1 = 4"},
       {"bed short",
        plink(good_bed, "1 s 0 1 A C\n1 t 0 2 A C\n", fam4 + std::string("f e 0 0 0 -9\n")),
-       "t.bed: 4 bytes, but the 2 variants of t.bim and the 5 individuals of t.fam need 3 + 2 x 2 "
-       "= 7"},
+       "t.bed: 4 bytes, but 2 variants of 5 individuals need 3 + 2 x 2 = 7"},
       {"bed magic", plink("\x6c\x1c\x01\xe4", "1 s 0 1 A C\n", fam4),
        "t.bed: not a PLINK 1 bed file"},
       {"bed individual-major", plink(std::string("\x6c\x1b\x00\xe4", 4), "1 s 0 1 A C\n", fam4),

@@ -99,3 +99,26 @@ def test_a_matrix_it_cannot_read_in_place_is_refused_by_name(matrix, problem):
     coords, _ = bundled()
     with pytest.raises(ValueError, match=f"genotypes: .*{problem}"):
         zonaris.from_genotype_matrix(coords, matrix)
+
+
+def test_a_bed_mapped_by_the_library_gives_the_bits_of_the_double_codes(expected):
+    where = pd.read_csv(os.path.join(EXAMPLES, "coordinates.csv"))
+    samples = zonaris.from_bed(os.path.join(EXAMPLES, "snp.bed"), where)
+    assert samples.variables[0] == "snp01"
+    got = zonaris.wombling(samples, bandwidth=10, cells=25)
+    assert np.array_equal(got.status, expected.status)
+    assert np.array_equal(bits(got.magnitude), bits(expected.magnitude))
+    assert np.array_equal(bits(got.angle), bits(expected.angle))
+
+
+def test_a_bed_it_cannot_read_is_refused_by_name(tmp_path):
+    where = pd.read_csv(os.path.join(EXAMPLES, "coordinates.csv"))
+    bed = os.path.join(EXAMPLES, "snp.bed")
+    with pytest.raises(ValueError, match="coordinates: no row for individual"):
+        zonaris.from_bed(bed, where.iloc[1:])
+    short = tmp_path / "short"
+    for suffix in (".bim", ".fam"):
+        (tmp_path / ("short" + suffix)).write_bytes(open(bed[:-4] + suffix, "rb").read())
+    (tmp_path / "short.bed").write_bytes(open(bed, "rb").read()[:1000])
+    with pytest.raises(ValueError, match="1000 bytes, but 40 variants of 198 individuals"):
+        zonaris.from_bed(str(short) + ".bed", where)

@@ -38,7 +38,7 @@ from .drivers import (OUTSIDE_MASK, STATUS, DominantSurfaces, Surface, systemic_
                       wombling_codo_rg, wombling_quantit)
 from .grid import convex_hull, hull_mask, make_grid, make_mask, near_mask
 from .result import Layer, Wombling
-from .samples import Samples, from_arrays, from_genotype_matrix, from_table
+from .samples import Samples, from_arrays, from_bed, from_genotype_matrix, from_table
 
 
 def _version():
@@ -58,6 +58,6 @@ __version__ = _version()
 
 __all__ = list(ENTRY_POINTS) + [
     "wombling", "choose_bandwidth", "permutation_test", "BandwidthChoice", "make_grid", "hull_mask", "near_mask", "make_mask", "convex_hull",
-    "Samples", "from_table", "from_arrays", "from_genotype_matrix", "Wombling", "Layer", "Cancelled",
+    "Samples", "from_table", "from_arrays", "from_bed", "from_genotype_matrix", "Wombling", "Layer", "Cancelled",
     "OUTSIDE_MASK", "STATUS", "Surface", "DominantSurfaces", "load", "load_analysis",
     "default_path", "default_analysis_path", "__version__"]

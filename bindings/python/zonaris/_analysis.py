@@ -7,6 +7,7 @@ defaults for any field added after them.
 """
 
 import ctypes
+import os
 import threading
 
 import numpy as np
@@ -224,6 +225,10 @@ _PROTOTYPES = {
     "zna_support_threshold_set": (ctypes.c_int, [ctypes.POINTER(Thresholds), ctypes.c_char_p,
                                                  ctypes.c_double, _E]),
     "zna_genotypes_numbers": (ctypes.c_int, [ctypes.POINTER(Genotypes), _CI, _E]),
+    "zna_bed_open": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_int64, ctypes.c_int64,
+                                    ctypes.POINTER(ctypes.c_void_p), _E]),
+    "zna_bed_genotypes": (ctypes.POINTER(Genotypes), [ctypes.c_void_p]),
+    "zna_bed_close": (None, [ctypes.c_void_p]),
     "zna_check_samples": (ctypes.c_int, [ctypes.POINTER(Samples), ctypes.POINTER(MapOptions),
                                          ctypes.POINTER(Error)]),
     "zna_map": (ctypes.c_int, [ctypes.POINTER(Samples), ctypes.POINTER(Grid),
@@ -325,14 +330,46 @@ def dosage_samples(coords, matrix):
     return s
 
 
-def dosage_numbers(matrix, names):
-    """Per locus, the numbers the library gives A2 and A1 (0: not carried)."""
-    numbers = np.zeros((matrix.shape[1], 2), dtype=np.int32)
+class BedFile:
+    """A PLINK 1 .bed of n_ind individuals and n_loci variants, memory-mapped
+    by the library (zna_bed_open) and read in place; unmapped when collected."""
+
+    def __init__(self, path, n_ind, n_loci, names):
+        self.n_ind, self.n_loci = n_ind, n_loci
+        self._handle = ctypes.c_void_p()
+        self._library = analysis()
+        error = Error()
+        status = self._library.zna_bed_open(os.fsencode(path), n_ind, n_loci,
+                                            ctypes.byref(self._handle), ctypes.byref(error))
+        raise_for(status, error, names)
+        self.genotypes = self._library.zna_bed_genotypes(self._handle)
+
+    def __del__(self):
+        if getattr(self, "_handle", None):
+            self._library.zna_bed_close(self._handle)
+            self._handle = None
+
+
+def bed_samples(coords, bed):
+    """The zna_samples view of coordinates and a mapped bed (kept alive by
+    the caller)."""
+    return Samples(kind=CODOMINANT, n_ind=coords.shape[0], n_col=2 * bed.n_loci,
+                   coords=a.pointer(coords), genotypes=bed.genotypes)
+
+
+def genotypes_numbers(genotypes, n_loci, names):
+    """Per locus, the numbers the library gives A2 and A1 (0: not carried) in
+    compact genotypes (a pointer to their zna_genotypes view)."""
+    numbers = np.zeros((n_loci, 2), dtype=np.int32)
     error = Error()
-    status = analysis().zna_genotypes_numbers(ctypes.byref(dosage_genotypes(matrix)),
-                                              a.pointer(numbers), ctypes.byref(error))
+    status = analysis().zna_genotypes_numbers(genotypes, a.pointer(numbers), ctypes.byref(error))
     raise_for(status, error, names)
     return numbers
+
+
+def dosage_numbers(matrix, names):
+    """Per locus, the numbers the library gives A2 and A1 (0: not carried)."""
+    return genotypes_numbers(ctypes.byref(dosage_genotypes(matrix)), matrix.shape[1], names)
 
 
 def check(samples_struct, options, names):

@@ -38,8 +38,9 @@ class Samples:
     """Individuals coded for the analysis library."""
     kind: str
     coords: np.ndarray                 # (n_ind, 2) float64, column-major
-    data: np.ndarray                   # (n_ind, n_col) float64, column-major; or from
-                                       # from_genotype_matrix, its (n_ind, n_loci) matrix
+    data: object                       # (n_ind, n_col) float64, column-major; or from
+                                       # from_genotype_matrix, its (n_ind, n_loci) matrix;
+                                       # or from from_bed, the mapped file
     variables: List[str]               # traits, or loci
     loci: List[Locus] = field(default_factory=list)
     n_alleles: Optional[np.ndarray] = None
@@ -50,6 +51,8 @@ class Samples:
         return self.coords.shape[0]
 
     def struct(self):
+        if isinstance(self.data, an.BedFile):
+            return an.bed_samples(self.coords, self.data)
         if self.data.dtype.itemsize == 1:  # a dosage matrix (from_genotype_matrix)
             return an.dosage_samples(self.coords, self.data)
         return an.samples(KINDS[self.kind], self.coords, self.data, self.n_alleles,
@@ -189,6 +192,12 @@ def from_genotype_matrix(coords, genotypes, variables=None, a1=None, a2=None) ->
         if given is not None and len(given) != n_loci:
             a.fail(name, f"expected {n_loci} entries, one per locus, got {len(given)}")
     numbers = an.dosage_numbers(matrix, {"genotypes": "genotypes"})
+    return _compact_samples(xy, matrix, numbers, names, a1, a2)
+
+
+def _compact_samples(xy, data, numbers, names, a1, a2) -> Samples:
+    """Codominant samples of compact genotypes whose alleles the library
+    numbered (A2, then A1, each only when carried), labelled by a2 and a1."""
     loci, first = [], 1
     for l, name in enumerate(names):
         labels = [None] * int(np.count_nonzero(numbers[l]))
@@ -199,4 +208,45 @@ def from_genotype_matrix(coords, genotypes, variables=None, a1=None, a2=None) ->
         loci.append(Locus(str(name), labels, first))
         first += len(labels)
     counts = np.array([len(l.labels) for l in loci], dtype=np.int32)
-    return Samples("codominant", xy, matrix, [l.name for l in loci], loci, counts)
+    return Samples("codominant", xy, data, [l.name for l in loci], loci, counts)
+
+
+def _plink_lines(path, fields, what):
+    """The whitespace-separated fields of each non-blank line of a .bim or .fam."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            rows = [line.split() for line in f if line.strip()]
+    except OSError as e:
+        a.fail("path", f"cannot read the {what} file {path}: {e.strerror}")
+    for number, row in enumerate(rows, 1):
+        if len(row) != len(fields):
+            a.fail("path", f"{path}:{number}: {len(row)} fields where a {what} line has "
+                           f"{len(fields)} ({', '.join(fields)})")
+    return rows
+
+
+def from_bed(path, coordinates, id="id", x="x", y="y") -> Samples:
+    """Codominant samples from a PLINK 1 fileset: `path` is X.bed (or X), with
+    X.bim and X.fam beside it. The library memory-maps the bed and reads its 2
+    bits a genotype in place, never as doubles. `coordinates` (a pandas
+    DataFrame) gives each individual's position in columns x and y, found by
+    its .fam IID in column `id`; every individual of the .fam needs a row. The
+    variants are named by the .bim's IDs (CHROM:POS for "."), their alleles
+    labelled by its A2 and A1 and numbered A2 first, as zonaris-map does."""
+    prefix = path[:-4] if str(path).lower().endswith(".bed") else str(path)
+    bim = _plink_lines(prefix + ".bim", ("chromosome", "ID", "cM", "position", "A1", "A2"), "bim")
+    fam = _plink_lines(prefix + ".fam", ("FID", "IID", "father", "mother", "sex", "phenotype"), "fam")
+    for column in (id, x, y):
+        if column not in coordinates.columns:
+            a.fail("coordinates", f"no column '{column}' (columns: {', '.join(map(str, coordinates.columns))})")
+    where = {str(k): i for i, k in enumerate(coordinates[id])}
+    missing = [row[1] for row in fam if row[1] not in where]
+    if missing:
+        a.fail("coordinates", f"no row for individual '{missing[0]}' of {prefix}.fam")
+    rows = [where[row[1]] for row in fam]
+    xy = a.doubles("coordinates", coordinates[[x, y]].to_numpy()[rows], shape=(None, 2))
+    bed = an.BedFile(prefix + ".bed", len(fam), len(bim), {"bed": "path"})
+    numbers = an.genotypes_numbers(bed.genotypes, len(bim), {"genotypes": "path"})
+    names = [f"{row[0]}:{row[3]}" if row[1] == "." else row[1] for row in bim]
+    return _compact_samples(xy, bed, numbers, names, [row[4] for row in bim],
+                            [row[5] for row in bim])

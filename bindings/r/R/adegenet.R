@@ -109,30 +109,35 @@
 }
 
 # A genlight object: each SNP's count of its second allele (0, 1, 2 or NA)
-# in a diploid, as two allele copies labelled by the SNP's alleles ("a/g",
-# else 1 and 2: 0 is the missing code);
-# other ploidies as the presence of the second allele.
+# in a diploid, as a byte each (DOSAGE, the counted allele A2), read from the
+# object's bits an individual at a time, never as doubles; labelled by the
+# SNP's alleles ("a/g", else 1 and 2). Other ploidies as the presence of the
+# second allele.
 .zn_from_genlight <- function(x) {
-  counts <- as.matrix(x)
-  xy <- .zn_adegenet_xy(x, nrow(counts), "genlight", pop = x@pop)
+  n <- length(x@gen)
+  n_loci <- x@n.loc
+  xy <- .zn_adegenet_xy(x, n, "genlight", pop = x@pop)
   ploidy <- unique(x@ploidy)
-  loci <- colnames(counts)
-  if (is.null(loci)) loci <- paste0("snp", seq_len(ncol(counts)))
+  loci <- x@loc.names
+  if (is.null(loci) || length(loci) != n_loci) loci <- paste0("snp", seq_len(n_loci))
   if (!identical(as.integer(ploidy), 2L)) {
+    counts <- as.matrix(x)
     message(sprintf("zonaris: the genlight object has ploidy %s: each SNP is mapped as the presence of its second allele (dominant data)",
                     paste(sort(ploidy), collapse = ", ")))
     return(list(kind = "dominant", coords = xy, data = unname(ifelse(counts > 0, 1, 0)),
                 loci = list(), n_alleles = NULL, variables = loci))
   }
-  pairs <- if (length(x@loc.all) == ncol(counts)) strsplit(x@loc.all, "/", fixed = TRUE) else NULL
-  columns <- list()
-  for (l in seq_len(ncol(counts))) {
-    labels <- if (!is.null(pairs) && length(pairs[[l]]) == 2L) pairs[[l]] else c("1", "2")
-    m <- counts[, l]
-    columns[[paste0(loci[l], "_a")]] <- ifelse(is.na(m), NA_character_, labels[1L + (m >= 2)])
-    columns[[paste0(loci[l], "_b")]] <- ifelse(is.na(m), NA_character_, labels[1L + (m >= 1)])
+  dosage <- matrix(as.raw(3L), n, n_loci)
+  for (k in seq_len(n)) {
+    g <- x@gen[[k]]
+    copies <- integer(n_loci)
+    for (bits in g@snp) copies <- copies + as.integer(rawToBits(bits))[seq_len(n_loci)]
+    copies[g@NA.posi] <- 3L
+    dosage[k, ] <- as.raw(copies)
   }
-  coded <- .zn_code_genotypes(names(columns), columns, "split")
-  list(kind = "codominant", coords = xy, data = coded$codes, loci = coded$loci,
-       n_alleles = coded$n_alleles, variables = loci)
+  pairs <- if (length(x@loc.all) == n_loci) strsplit(x@loc.all, "/", fixed = TRUE) else NULL
+  two <- !is.null(pairs) && all(lengths(pairs) == 2L)
+  first <- if (two) vapply(pairs, `[[`, "", 1L) else rep("1", n_loci)
+  second <- if (two) vapply(pairs, `[[`, "", 2L) else rep("2", n_loci)
+  unclass(.zn_compact_samples(xy, dosage, a1 = first, a2 = second, variables = loci, "data"))
 }

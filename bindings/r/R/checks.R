@@ -86,11 +86,11 @@
 .zn_kinds <- c(quantitative = 0L, dominant = 1L, codominant = 2L)
 
 # The samples list the C glue reads: kind, coords (n x 2), data (n x n_col
-# doubles, or a raw n x loci matrix of A2 copies, which the library reads in
+# doubles, or a raw n x loci matrix of A2 copies or a mapped bed, which the library reads in
 # place), n_alleles (integers or NULL), minus_one_as_missing.
 .zn_samples <- function(kind, coords, data, n_alleles = NULL, minus_one_as_missing = FALSE) {
   storage.mode(coords) <- "double"
-  if (!is.raw(data)) storage.mode(data) <- "double"
+  if (!is.raw(data) && typeof(data) != "externalptr") storage.mode(data) <- "double"
   list(.zn_kinds[[kind]], coords, data, if (is.null(n_alleles)) NULL else as.integer(n_alleles),
        isTRUE(minus_one_as_missing))
 }

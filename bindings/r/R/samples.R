@@ -129,8 +129,12 @@
 
 zonaris_samples <- function(x, kind = NULL, x_column = "x", y_column = "y", columns = NULL,
                             ignore = NULL, genotypes = "auto", partial_genotypes = "refuse",
-                            minus_one_as_missing = FALSE, centre = FALSE, standardise = FALSE) {
+                            minus_one_as_missing = FALSE, centre = FALSE, standardise = FALSE,
+                            coordinates = NULL, id_column = "id") {
   if (inherits(x, "zonaris_samples")) return(x)
+  if (is.character(x) && length(x) == 1L && grepl("[.]bed$", x, ignore.case = TRUE)) {
+    return(.zn_from_bed(x, coordinates, id_column, x_column, y_column))
+  }
   if (.zn_is_adegenet(x)) {
     s <- .zn_from_adegenet(x)
   } else {
@@ -192,9 +196,17 @@ zonaris_genotype_matrix <- function(coords, genotypes, a1 = NULL, a2 = NULL,
     if (any(data < 0L | data > 3L)) .zn_fail("genotypes", "holds a value other than 0, 1, 2, 3 or NA")
     data <- matrix(as.raw(data), nrow(genotypes))
   }
+  .zn_compact_samples(coords, data, a1, a2, variables, "genotypes")
+}
+
+# Codominant samples of compact genotypes, a raw matrix of A2 copies or a
+# mapped bed, their alleles numbered by the library (A2, then A1, each only
+# when carried) and labelled by `a2` and `a1` (default "A2" and "A1").
+# `argument` names the genotypes in a refusal.
+.zn_compact_samples <- function(coords, data, a1, a2, variables, argument) {
   numbers <- .Call(zn_dosage_numbers, data)
-  if (is.list(numbers)) .zn_library_error(numbers, c(genotypes = "genotypes"))
-  n_loci <- ncol(data)
+  if (is.list(numbers)) .zn_library_error(numbers, c(genotypes = argument))
+  n_loci <- ncol(numbers)
   if (is.null(variables)) variables <- as.character(seq_len(n_loci))
   for (given in list(list("variables", variables), list("a1", a1), list("a2", a2))) {
     if (!is.null(given[[2L]]) && length(given[[2L]]) != n_loci) {

@@ -36,8 +36,11 @@ as_spatraster(x, ...)
     coordinates in \code{@other$xy} (one row per individual, or one per
     population, which each individual then takes; a ploidy other than 2 is
     mapped as allele presence), a genlight object (its SNPs as diploid
-    genotypes), a genpop object (each population one sample whose traits are
-    its allele frequencies), or \code{\link{zonaris_samples}};
+    genotypes, a byte each, never doubles), a genpop object (each population
+    one sample whose traits are its allele frequencies), the path of a PLINK
+    \code{.bed} with its \code{.bim} and \code{.fam} beside it (memory-mapped,
+    read in place; give the positions as \code{coordinates}, see
+    \code{\link{zonaris_samples}}), or \code{\link{zonaris_samples}};
     for the methods, a result of \code{wombling}.}
   \item{bandwidth}{the standard deviation of the Gaussian kernel, in coordinate
     units, or \code{"cv"} or \code{"aicc"} to choose it with

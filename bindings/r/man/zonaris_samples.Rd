@@ -23,11 +23,12 @@ allele is refused unless \code{partial_genotypes = "missing"}.
 \usage{
 zonaris_samples(x, kind = NULL, x_column = "x", y_column = "y", columns = NULL,
                 ignore = NULL, genotypes = "auto", partial_genotypes = "refuse",
-                minus_one_as_missing = FALSE, centre = FALSE, standardise = FALSE)
+                minus_one_as_missing = FALSE, centre = FALSE, standardise = FALSE,
+                coordinates = NULL, id_column = "id")
 }
 \arguments{
-  \item{x}{a data frame, a matrix, a genind, genlight or genpop object (see
-    \code{\link{wombling}}).}
+  \item{x}{a data frame, a matrix, a genind, genlight or genpop object, or
+    the path of a PLINK \code{.bed} file (see \code{\link{wombling}}).}
   \item{kind}{\code{"quantitative"}, \code{"dominant"} or \code{"codominant"}.}
   \item{x_column, y_column}{the coordinate columns.}
   \item{columns}{the data columns; all others by default.}
@@ -42,8 +43,19 @@ zonaris_samples(x, kind = NULL, x_column = "x", y_column = "y", columns = NULL,
   \item{standardise}{centre each trait, then divide it by the sample standard
     deviation of its observed values, as \code{zonaris-map --standardise} does;
     a trait whose standard deviation is 0 is refused.}
+  \item{coordinates}{for a \code{.bed} path: a data frame of the individuals'
+    positions, with columns \code{id_column}, \code{x_column} and
+    \code{y_column}; every IID of the \code{.fam} needs its row.}
+  \item{id_column}{the column of \code{coordinates} holding the IIDs.}
 }
-\details{A refused cell is named by its 1-based row and its column's name:
+\details{A \code{.bed} is memory-mapped by the analysis library and read in
+place, two bits a genotype; its variants are named by the \code{.bim}'s IDs
+(\code{CHROM:POS} for \code{.}) and their alleles labelled A2 then A1, each
+numbered only when carried, as \code{zonaris-map} numbers them. A genlight's
+SNPs are read from its bits into a byte per genotype (the count of the
+second allele, its first number). Both keep \code{data} compact: a mapped
+file or a raw matrix, not allele codes.
+A refused cell is named by its 1-based row and its column's name:
 \code{data: row 11, column 'elev': trait 6 holds the value -1 ...}.}
 \value{An object of class \code{zonaris_samples}: \code{kind}, \code{coords},
 \code{data} (codominant: the allele codes, 0 missing), \code{variables},

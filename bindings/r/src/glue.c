@@ -57,19 +57,31 @@ static SEXP failure(int status, const zna_error* error) {
   return out;
 }
 
-/* A raw individuals x loci matrix of A2 copies (3 missing), column-major,
- * as the library reads it in place. */
-static void fill_dosage(SEXP matrix, zna_genotypes* genotypes) {
+/* A .bed mapped by the library, held by an external pointer that unmaps it
+ * when R collects it. */
+static void close_bed(SEXP pointer) {
+  zna_bed_close((zna_bed*)R_ExternalPtrAddr(pointer));
+  R_ClearExternalPtr(pointer);
+}
+
+/* Compact genotypes: a raw individuals x loci matrix of A2 copies (3
+ * missing), column-major, or a mapped bed (an external pointer), both read
+ * by the library in place. */
+static void fill_genotypes(SEXP data, zna_genotypes* genotypes) {
+  if (TYPEOF(data) == EXTPTRSXP) {
+    *genotypes = *zna_bed_genotypes((const zna_bed*)R_ExternalPtrAddr(data));
+    return;
+  }
   zna_genotypes_defaults(genotypes);
   genotypes->layout = ZNA_GENOTYPES_DOSAGE;
-  genotypes->n_ind = Rf_nrows(matrix);
-  genotypes->n_loci = Rf_ncols(matrix);
-  genotypes->codes = RAW(matrix);
+  genotypes->n_ind = Rf_nrows(data);
+  genotypes->n_loci = Rf_ncols(data);
+  genotypes->codes = RAW(data);
 }
 
 /* samples = list(kind, coords, data, n_alleles or NULL, minus_one_as_missing),
- * coords a 2-column double matrix, data a double matrix or a raw matrix of A2
- * copies, whose view goes into `genotypes`. */
+ * coords a 2-column double matrix, data a double matrix or compact genotypes
+ * (fill_genotypes), whose view goes into `genotypes`. */
 static void fill_samples(SEXP s, zna_samples* samples, zna_genotypes* genotypes) {
   zna_samples_defaults(samples);
   SEXP coords = VECTOR_ELT(s, 1);
@@ -78,8 +90,8 @@ static void fill_samples(SEXP s, zna_samples* samples, zna_genotypes* genotypes)
   samples->kind = Rf_asInteger(VECTOR_ELT(s, 0));
   samples->n_ind = Rf_nrows(coords);
   samples->coords = REAL(coords);
-  if (TYPEOF(data) == RAWSXP) {
-    fill_dosage(data, genotypes);
+  if (TYPEOF(data) == RAWSXP || TYPEOF(data) == EXTPTRSXP) {
+    fill_genotypes(data, genotypes);
     samples->genotypes = genotypes;
   } else {
     samples->n_col = Rf_ncols(data);
@@ -89,16 +101,30 @@ static void fill_samples(SEXP s, zna_samples* samples, zna_genotypes* genotypes)
   samples->minus_one_as_missing = Rf_asLogical(VECTOR_ELT(s, 4));
 }
 
-/* The numbers the library gives each locus's A2 and A1 in a raw matrix of
- * A2 copies: a 2 x loci integer matrix, or the failure. */
-SEXP zn_dosage_numbers(SEXP matrix) {
+/* The numbers the library gives each locus's A2 and A1 in compact
+ * genotypes (fill_genotypes): a 2 x loci integer matrix, or the failure. */
+SEXP zn_dosage_numbers(SEXP data) {
   zna_genotypes genotypes;
-  fill_dosage(matrix, &genotypes);
-  SEXP numbers = PROTECT(Rf_allocMatrix(INTSXP, 2, Rf_ncols(matrix)));
+  fill_genotypes(data, &genotypes);
+  SEXP numbers = PROTECT(Rf_allocMatrix(INTSXP, 2, (int)genotypes.n_loci));
   zna_error error;
   const int status = zna_genotypes_numbers(&genotypes, INTEGER(numbers), &error);
   UNPROTECT(1);
   return status == ZNA_OK ? numbers : failure(status, &error);
+}
+
+/* Maps the .bed at `path` of n_ind individuals and n_loci variants: an
+ * external pointer, or the failure. */
+SEXP zn_bed_open(SEXP path, SEXP n_ind, SEXP n_loci) {
+  zna_bed* bed = NULL;
+  zna_error error;
+  const int status = zna_bed_open(CHAR(STRING_ELT(path, 0)), (int64_t)Rf_asReal(n_ind),
+                                  (int64_t)Rf_asReal(n_loci), &bed, &error);
+  if (status != ZNA_OK) return failure(status, &error);
+  SEXP pointer = PROTECT(R_MakeExternalPtr(bed, R_NilValue, R_NilValue));
+  R_RegisterCFinalizerEx(pointer, close_bed, TRUE);
+  UNPROTECT(1);
+  return pointer;
 }
 
 static void fill_thresholds(SEXP t, zna_support_thresholds* thresholds) {
@@ -815,6 +841,7 @@ SEXP zn_monte_carlo(SEXP p_fwer, SEXP maxima, SEXP m, SEXP alpha) {
 static const R_CallMethodDef call_methods[] = {
     {"zn_check", (DL_FUNC)&zn_check, 2},
     {"zn_dosage_numbers", (DL_FUNC)&zn_dosage_numbers, 1},
+    {"zn_bed_open", (DL_FUNC)&zn_bed_open, 3},
     {"zn_map", (DL_FUNC)&zn_map, 10},
     {"zn_version", (DL_FUNC)&zn_version, 0},
     {"zn_choose_bandwidth", (DL_FUNC)&zn_choose_bandwidth, 5},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "errors.hpp"
@@ -44,6 +45,7 @@ class Parser {
   bool next(CsvRow& row) {
     while (pos_ < end_) {
       row.line = line_;
+      row.begin = pos_;
       row.fields.clear();
       row.fields.reserve(expected_);
       if (read_record(row.fields)) return true;
@@ -153,10 +155,28 @@ class Parser {
 struct Pieces {
   std::vector<std::vector<CsvRow>> rows;
   std::vector<std::size_t> lines;
+  // Each piece's first row of another field count than the header's, kept
+  // whole for its refusal; the piece stops there.
+  std::vector<std::optional<CsvRow>> miscounted;
 };
 
+// A row keeps the fields of the kept columns only (`kept`, ascending; empty
+// keeps all); its field count was checked.
+void keep_fields(CsvRow& row, const std::vector<std::size_t>& kept, std::vector<CsvRow>& rows) {
+  if (kept.empty()) {
+    rows.push_back(std::move(row));
+    return;
+  }
+  CsvRow& out = rows.emplace_back();
+  out.line = row.line;
+  out.begin = row.begin;
+  out.fields.reserve(kept.size());
+  for (const std::size_t c : kept) out.fields.push_back(row.fields[c]);
+}
+
 Pieces parse_pieces(const std::string& text, const std::string& path, char separator,
-                    std::size_t fields, std::size_t begin, std::size_t end, unsigned threads) {
+                    std::size_t fields, const std::vector<std::size_t>& kept, std::size_t begin,
+                    std::size_t end, unsigned threads) {
   std::vector<std::size_t> cuts{begin};
   const std::size_t size = (end - begin) / threads;
   for (unsigned p = 1; p < threads; ++p) {
@@ -166,12 +186,19 @@ Pieces parse_pieces(const std::string& text, const std::string& path, char separ
   }
   cuts.push_back(end);
   const std::size_t count = cuts.size() - 1;
-  Pieces pieces{std::vector<std::vector<CsvRow>>(count), std::vector<std::size_t>(count)};
+  Pieces pieces{std::vector<std::vector<CsvRow>>(count), std::vector<std::size_t>(count),
+                std::vector<std::optional<CsvRow>>(count)};
   in_parallel(count, threads, [&](std::size_t p) {
     Parser parser(text, nullptr, path, separator, cuts[p], cuts[p + 1], 0);
     parser.expect_fields(fields);
     CsvRow row;
-    while (parser.next(row)) pieces.rows[p].push_back(std::move(row));
+    while (parser.next(row)) {
+      if (row.fields.size() != fields) {
+        pieces.miscounted[p] = std::move(row);
+        break;
+      }
+      keep_fields(row, kept, pieces.rows[p]);
+    }
     pieces.lines[p] = parser.line();
   });
   return pieces;
@@ -228,7 +255,8 @@ std::string CsvTable::where(const CsvRow& row, std::size_t c) const {
          std::to_string(c + 1) + ")";
 }
 
-CsvTable parse_csv(std::string file, const std::string& path, char separator, unsigned threads) {
+CsvTable parse_csv(std::string file, const std::string& path, char separator, unsigned threads,
+                   const std::vector<std::string>& kept_names) {
   refuse_nul_bytes(file, path);
   auto store = std::make_shared<CsvText>();
   store->file = std::move(file);
@@ -253,35 +281,69 @@ CsvTable parse_csv(std::string file, const std::string& path, char separator, un
                   "' twice");
     }
   }
-  const auto add = [&](CsvRow& record) {
-    if (record.fields.size() != table.header.size()) {
-      input_error(path + ":" + std::to_string(record.line) + ": " +
-                  std::to_string(record.fields.size()) + " fields where the header has " +
-                  std::to_string(table.header.size()) + separator_hint(table.header, separator));
-    }
-    table.rows.push_back(std::move(record));
+  std::vector<std::size_t> kept;
+  table.slots.assign(table.header.size(), CsvTable::not_kept);
+  for (std::size_t c = 0; c < table.header.size(); ++c) {
+    const bool keep = kept_names.empty() || std::find(kept_names.begin(), kept_names.end(),
+                                                      table.header[c]) != kept_names.end();
+    if (!keep) continue;
+    table.slots[c] = kept.size();
+    kept.push_back(c);
+  }
+  if (kept.size() == table.header.size()) kept.clear();
+  const auto refuse_count = [&](const CsvRow& record) {
+    input_error(path + ":" + std::to_string(record.line) + ": " +
+                std::to_string(record.fields.size()) + " fields where the header has " +
+                std::to_string(table.header.size()) + separator_hint(table.header, separator));
   };
   const std::size_t body = parser.position();
   if (threads > 1 && text.size() - body >= kParallelBytes &&
       text.find('"', body) == std::string::npos) {
     Pieces pieces =
-        parse_pieces(text, path, separator, table.header.size(), body, text.size(), threads);
+        parse_pieces(text, path, separator, table.header.size(), kept, body, text.size(), threads);
     std::size_t line = parser.line();
     for (std::size_t p = 0; p < pieces.rows.size(); ++p) {
       for (CsvRow& record : pieces.rows[p]) {
         record.line += line;
-        add(record);
+        table.rows.push_back(std::move(record));
+      }
+      if (pieces.miscounted[p]) {
+        pieces.miscounted[p]->line += line;
+        refuse_count(*pieces.miscounted[p]);
       }
       line += pieces.lines[p];
     }
     return table;
   }
   parser.expect_fields(table.header.size());
-  while (parser.next(row)) add(row);
+  while (parser.next(row)) {
+    if (row.fields.size() != table.header.size()) refuse_count(row);
+    keep_fields(row, kept, table.rows);
+  }
   return table;
 }
 
-CsvTable read_csv(const std::string& path, char separator, unsigned threads) {
+void reread_rows(
+    const CsvTable& table, std::size_t first, std::size_t count, unsigned threads,
+    CsvRereadText& copies,
+    const std::function<void(std::size_t, const std::vector<std::string_view>&)>& each) {
+  const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(threads, count));
+  copies.pieces.assign(pieces, {});
+  in_parallel(pieces, threads, [&](std::size_t p) {
+    CsvRow row;
+    for (std::size_t r = first + count * p / pieces; r < first + count * (p + 1) / pieces; ++r) {
+      const CsvRow& known = table.rows[r];
+      Parser parser(table.text->file, &copies.pieces[p], table.path, table.separator, known.begin,
+                    std::string::npos, known.line);
+      parser.expect_fields(table.header.size());
+      parser.next(row);
+      each(r, row.fields);
+    }
+  });
+}
+
+CsvTable read_csv(const std::string& path, char separator, unsigned threads,
+                  const std::vector<std::string>& kept) {
   std::ifstream in(path, std::ios::binary);
   if (!in) input_error(path + ": cannot open the file for reading");
   // In pieces into one string sized for the file when its size is known: no
@@ -297,7 +359,7 @@ CsvTable read_csv(const std::string& path, char separator, unsigned threads) {
     text.append(piece, static_cast<std::size_t>(in.gcount()));
   }
   if (in.bad()) input_error(path + ": read error");
-  return parse_csv(std::move(text), path, separator, threads);
+  return parse_csv(std::move(text), path, separator, threads, kept);
 }
 
 }  // namespace zmap

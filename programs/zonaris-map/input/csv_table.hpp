@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,9 +14,11 @@
 namespace zmap {
 
 struct CsvRow {
-  std::size_t line = 0;  // 1-based line of the file where the row starts
+  std::size_t line = 0;   // 1-based line of the file where the row starts
+  std::size_t begin = 0;  // its first byte in the file, where it can be read again
   // Views of the table's text (see CsvTable::text), valid while the table
-  // or a copy of it lives.
+  // or a copy of it lives: of every column, or of the table's kept ones
+  // (CsvTable::field).
   std::vector<std::string_view> fields;
 };
 
@@ -35,6 +38,15 @@ struct CsvTable {
   // outlive the text they view; no field is copied out of the file, which for
   // a large table would take twice its memory in small strings.
   std::shared_ptr<const CsvText> text;
+  // Each column's place among a row's fields, or none when its fields were
+  // not kept (to be read again row by row, see reread_rows).
+  static constexpr std::size_t not_kept = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> slots;
+
+  // The field of a row in a kept column.
+  std::string_view field(const CsvRow& row, std::size_t column) const {
+    return row.fields[slots[column]];
+  }
 
   std::optional<std::size_t> column(const std::string& name) const;
   // Like column(), but a missing column is an input error naming the file
@@ -52,10 +64,29 @@ struct CsvTable {
 // byte is an error; errors about a one-column table suggest --separator
 // when the column holds ';', a tab or '|'. A large table without quotes is
 // parsed on up to `threads` threads, with the same result and errors.
-CsvTable read_csv(const std::string& path, char separator, unsigned threads = 1);
+// `kept` names the columns whose fields the rows keep (those not in the
+// header are passed over); empty keeps every column. A wide table whose
+// cells are read a few rows at a time is so held as its text only.
+CsvTable read_csv(const std::string& path, char separator, unsigned threads = 1,
+                  const std::vector<std::string>& kept = {});
 
 // The same, from text already in memory (`path` only names it in messages),
 // which the table keeps.
-CsvTable parse_csv(std::string text, const std::string& path, char separator, unsigned threads = 1);
+CsvTable parse_csv(std::string text, const std::string& path, char separator, unsigned threads = 1,
+                   const std::vector<std::string>& kept = {});
+
+// Copies of the quoted fields that differ from their text (a doubled quote),
+// which fields read again view; kept as long as those views.
+struct CsvRereadText {
+  std::vector<std::deque<std::string>> pieces;
+};
+
+// Reads rows [first, first + count) of a table again, every column, on up to
+// `threads` threads: each(r, fields) for each row r, the fields viewing the
+// table's text or `copies`. The table parsed them once, so nothing can fail.
+void reread_rows(
+    const CsvTable& table, std::size_t first, std::size_t count, unsigned threads,
+    CsvRereadText& copies,
+    const std::function<void(std::size_t, const std::vector<std::string_view>&)>& each);
 
 }  // namespace zmap

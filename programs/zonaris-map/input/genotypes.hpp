@@ -16,12 +16,14 @@ namespace zmap {
 // "108"), any other label as it is.
 std::string allele_key(const std::string& label);
 
-// Fills s.data (two code columns per locus, 0.0 for a missing allele),
-// s.n_col, s.loci, s.n_alleles and s.variable_names from the genotype
-// columns, by zna_code_genotypes (see include/zonaris_analysis.h). A joined
-// genotype of one allele ("230") is refused unless `partial_as_missing`, which
-// reads it as missing. Loci are coded on up to `threads` threads; the codes
-// and the error reported do not depend on it.
+// Fills s.genotypes (a byte per allele copy, or words), s.n_col, s.loci,
+// s.n_alleles and s.variable_names from the genotype columns, by the
+// library's genotype coder (zna_genotype_coder_new in
+// include/zonaris_analysis.h), reading the rows again from the table's text
+// a group at a time: the columns need not be among the table's kept ones. A
+// joined genotype of one allele ("230") is refused unless
+// `partial_as_missing`, which reads it as missing. Loci are coded on up to
+// `threads` threads; the codes and the error reported do not depend on it.
 void code_genotypes(const CsvTable& table, const std::vector<std::size_t>& columns,
                     GenotypeLayout layout, Samples& s, bool partial_as_missing = false,
                     unsigned threads = 1);

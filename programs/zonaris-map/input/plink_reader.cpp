@@ -1,11 +1,13 @@
 #include "input/plink_reader.hpp"
 
 #include <charconv>
-#include <fstream>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "errors.hpp"
 #include "input/text_lines.hpp"
+#include "zonaris_analysis.h"
 
 namespace zmap {
 
@@ -87,38 +89,21 @@ PlinkPaths plink_paths(const std::string& path) {
   return {prefix + ".bed", prefix + ".bim", prefix + ".fam"};
 }
 
-void parse_plink(std::istream& bed, std::uint64_t bed_size, std::string_view bim,
-                 std::string_view fam, const PlinkPaths& paths, PlinkId ids, GenotypeSink& sink) {
-  const std::vector<Variant> variants = read_bim(bim, paths.bim);
-  const std::vector<std::string> individuals = read_fam(fam, paths.fam, ids);
+namespace {
 
-  unsigned char magic[3] = {0, 0, 0};
-  bed.read(reinterpret_cast<char*>(magic), 3);
-  if (bed_size < 3 || !bed || magic[0] != 0x6c || magic[1] != 0x1b) {
-    input_error(paths.bed + ": not a PLINK 1 bed file (its first bytes are not 6c 1b)");
-  }
-  if (magic[2] != 0x01) {
-    input_error(paths.bed + ": the genotypes are in individual-major order (mode byte " +
-                std::to_string(magic[2]) +
-                "); only SNP-major files are read: rewrite it with "
-                "plink --make-bed");
-  }
+// The bed's variants, decoded for the sink: the library checked the bytes
+// (magic, order, size) when it mapped or wrapped them.
+void decode_bed(const zna_bed* bed, const std::vector<Variant>& variants,
+                const std::vector<std::string>& individuals, const PlinkPaths& paths,
+                GenotypeSink& sink) {
+  const zna_genotypes& genotypes = *zna_bed_genotypes(bed);
   const std::uint64_t n = individuals.size();
-  const std::uint64_t block = (n + 3) / 4;  // four individuals a byte
-  const std::uint64_t expected = 3 + block * variants.size();
-  if (bed_size != expected) {
-    input_error(paths.bed + ": " + std::to_string(bed_size) + " bytes, but the " +
-                std::to_string(variants.size()) + " variants of " + paths.bim + " and the " +
-                std::to_string(n) + " individuals of " + paths.fam + " need 3 + " +
-                std::to_string(variants.size()) + " x " + std::to_string(block) + " = " +
-                std::to_string(expected));
-  }
-
+  const auto block = static_cast<std::uint64_t>(genotypes.stride);
+  const auto* codes = static_cast<const unsigned char*>(genotypes.codes);
   sink.individuals(individuals);
   // Two bits an individual, lowest first: 00 homozygous A1, 01 missing,
   // 10 heterozygous, 11 homozygous A2. Allele index 0 is A2, 1 is A1.
   static const int pair[4][2] = {{1, 1}, {-1, -1}, {0, 1}, {0, 0}};
-  std::vector<char> bytes(block);
   SiteCalls site;
   site.alleles.resize(2 * n);
   // The bits after the last individual of each variant are zero in a bed
@@ -132,12 +117,8 @@ void parse_plink(std::istream& bed, std::uint64_t bed_size, std::string_view bim
   const unsigned last_shift = 2 * static_cast<unsigned>((n - 1) % 4);
   bool last_reads_as_padding = last_shift != 0;
   for (std::size_t v = 0; v < variants.size(); ++v) {
-    bed.read(bytes.data(), static_cast<std::streamsize>(block));
-    if (!bed) {
-      input_error(paths.bed + ": read error in variant " + std::to_string(v + 1) + " ('" +
-                  variants[v].name + "')");
-    }
-    const auto last_byte = static_cast<unsigned char>(bytes[block - 1]);
+    const unsigned char* bytes = codes + v * block;
+    const unsigned char last_byte = bytes[block - 1];
     if ((last_byte & padding) != 0) {
       input_error(paths.bed + ": variant " + std::to_string(v + 1) + " ('" + variants[v].name +
                   "') has genotypes after the " + std::to_string(n) + " individuals of " +
@@ -146,7 +127,7 @@ void parse_plink(std::istream& bed, std::uint64_t bed_size, std::string_view bim
     }
     if (((last_byte >> last_shift) & 3u) != 0) last_reads_as_padding = false;
     for (std::uint64_t k = 0; k < n; ++k) {
-      const auto byte = static_cast<unsigned char>(bytes[k / 4]);
+      const unsigned char byte = bytes[k / 4];
       const unsigned bits = (byte >> (2 * (k % 4))) & 3u;
       site.alleles[2 * k] = pair[bits][0];
       site.alleles[2 * k + 1] = pair[bits][1];
@@ -167,15 +148,44 @@ void parse_plink(std::istream& bed, std::uint64_t bed_size, std::string_view bim
   }
 }
 
+struct BedClose {
+  void operator()(zna_bed* bed) const { zna_bed_close(bed); }
+};
+
+// Reads the bim and fam, then has `open` map or wrap the bed for their counts.
+template <class Open>
+void read_fileset(std::string_view bim, std::string_view fam, const PlinkPaths& paths, PlinkId ids,
+                  GenotypeSink& sink, const Open& open) {
+  const std::vector<Variant> variants = read_bim(bim, paths.bim);
+  const std::vector<std::string> individuals = read_fam(fam, paths.fam, ids);
+  zna_bed* made = nullptr;
+  zna_error error;
+  const int status = open(static_cast<std::int64_t>(individuals.size()),
+                          static_cast<std::int64_t>(variants.size()), &made, &error);
+  if (status == ZNA_ERR_NOMEM) throw std::bad_alloc();
+  if (status != ZNA_OK) input_error(error.message);
+  const std::unique_ptr<zna_bed, BedClose> bed(made);
+  decode_bed(bed.get(), variants, individuals, paths, sink);
+}
+
+}  // namespace
+
+void parse_plink(std::string_view bed, std::string_view bim, std::string_view fam,
+                 const PlinkPaths& paths, PlinkId ids, GenotypeSink& sink) {
+  read_fileset(bim, fam, paths, ids, sink,
+               [&](std::int64_t n_ind, std::int64_t n_loci, zna_bed** made, zna_error* error) {
+                 return zna_bed_wrap(bed.data(), bed.size(), paths.bed.c_str(), n_ind, n_loci, made,
+                                     error);
+               });
+}
+
 void read_plink(const PlinkPaths& paths, PlinkId ids, GenotypeSink& sink) {
   const std::string bim = read_text_file(paths.bim);
   const std::string fam = read_text_file(paths.fam);
-  std::ifstream bed(paths.bed, std::ios::binary | std::ios::ate);
-  if (!bed) input_error(paths.bed + ": cannot open the file for reading");
-  const std::streamoff size = bed.tellg();
-  bed.seekg(0);
-  if (size < 0 || !bed) input_error(paths.bed + ": cannot read the file");
-  parse_plink(bed, static_cast<std::uint64_t>(size), bim, fam, paths, ids, sink);
+  read_fileset(bim, fam, paths, ids, sink,
+               [&](std::int64_t n_ind, std::int64_t n_loci, zna_bed** made, zna_error* error) {
+                 return zna_bed_open(paths.bed.c_str(), n_ind, n_loci, made, error);
+               });
 }
 
 }  // namespace zmap

@@ -7,8 +7,6 @@
 // has the label 1, A1 the label 2).
 #pragma once
 
-#include <cstdint>
-#include <istream>
 #include <string>
 #include <string_view>
 
@@ -24,15 +22,16 @@ struct PlinkPaths {
 };
 PlinkPaths plink_paths(const std::string& path);
 
-// Reads the fileset. A bed file whose magic bytes are wrong, that is not in
+// Reads the fileset, the bed memory-mapped by the analysis library
+// (zna_bed_open). A bed file whose magic bytes are wrong, that is not in
 // SNP-major order, or whose size does not match the variants of the bim and
-// the individuals of the fam is an input error, as is a malformed line of
-// the bim or the fam (naming the line and the field).
+// the individuals of the fam is an input error (the library's words), as is
+// a malformed line of the bim or the fam (naming the line and the field).
 void read_plink(const PlinkPaths& paths, PlinkId ids, GenotypeSink& sink);
 
-// The same from a bed stream of `bed_size` bytes and the texts of the bim and
-// fam; the paths only name the files in messages.
-void parse_plink(std::istream& bed, std::uint64_t bed_size, std::string_view bim,
-                 std::string_view fam, const PlinkPaths& paths, PlinkId ids, GenotypeSink& sink);
+// The same from the bed's bytes and the texts of the bim and fam; the paths
+// only name the files in messages.
+void parse_plink(std::string_view bed, std::string_view bim, std::string_view fam,
+                 const PlinkPaths& paths, PlinkId ids, GenotypeSink& sink);
 
 }  // namespace zmap

@@ -29,9 +29,7 @@ std::vector<int> number_strata(const CsvTable& table, std::size_t c,
 
 std::vector<int> read_strata(const CsvTable& table, const std::string& column) {
   const std::size_t c = table.require_column(column, "the permutation strata (--strata)");
-  std::vector<const CsvRow*> rows;
-  for (const CsvRow& row : table.rows) rows.push_back(&row);
-  return number_strata(table, c, std::move(rows));
+  return number_strata(table, c, every_row(table));
 }
 
 std::vector<int> read_strata_of(const CsvTable& table, const std::string& id_column,
@@ -39,7 +37,7 @@ std::vector<int> read_strata_of(const CsvTable& table, const std::string& id_col
   const std::size_t c = table.require_column(column, "the permutation strata (--strata)");
   const std::size_t id = table.require_column(id_column, "the individuals' IDs");
   std::unordered_map<std::string, const CsvRow*> row_of;
-  for (const CsvRow& row : table.rows) row_of.emplace(row.fields[id], &row);
+  for (const CsvRow& row : table.rows) row_of.emplace(table.field(row, id), &row);
   std::vector<const CsvRow*> rows;
   for (const std::string& name : ids) {
     const auto it = row_of.find(name);

@@ -6,8 +6,6 @@
 
 namespace zmap {
 
-namespace {
-
 std::vector<const CsvRow*> every_row(const CsvTable& table) {
   std::vector<const CsvRow*> rows;
   rows.reserve(table.rows.size());
@@ -15,16 +13,16 @@ std::vector<const CsvRow*> every_row(const CsvTable& table) {
   return rows;
 }
 
-}  // namespace
-
 TextCells::TextCells(const CsvTable& table, std::vector<const CsvRow*> rows,
                      std::vector<std::size_t> columns)
     : source_(table), rows_(std::move(rows)), columns_(std::move(columns)) {
   cells_.reserve(rows_.size() * columns_.size());
   for (const std::size_t c : columns_) {
     names_.push_back(table.header[c].c_str());
-    for (const CsvRow* row : rows_)
-      cells_.push_back({row->fields[c].data(), row->fields[c].size()});
+    for (const CsvRow* row : rows_) {
+      const std::string_view field = table.field(*row, c);
+      cells_.push_back({field.data(), field.size()});
+    }
   }
   zna_text_table_defaults(&table_);
   table_.n_rows = static_cast<int>(rows_.size());
@@ -37,18 +35,23 @@ TextCells::TextCells(const CsvTable& table, std::vector<std::size_t> columns)
     : TextCells(table, every_row(table), std::move(columns)) {}
 
 void TextCells::check(int status, const zna_error& error) const {
+  check_cells(status, error, source_, rows_, columns_);
+}
+
+void check_cells(int status, const zna_error& error, const CsvTable& source,
+                 const std::vector<const CsvRow*>& rows, const std::vector<std::size_t>& columns) {
   if (status == ZNA_OK) return;
   if (status == ZNA_ERR_NOMEM) throw std::bad_alloc();
   if (status != ZNA_ERR_DATA) {
     throw std::logic_error(std::string("table rules: ") + error.argument + ": " + error.message);
   }
-  const std::string message = in_command_terms(error.message, rows_);
+  const std::string message = in_command_terms(error.message, rows);
   if (error.row >= 0 && error.column >= 0) {
-    input_error(source_.where(*rows_[static_cast<std::size_t>(error.row)],
-                              columns_[static_cast<std::size_t>(error.column)]) +
+    input_error(source.where(*rows[static_cast<std::size_t>(error.row)],
+                             columns[static_cast<std::size_t>(error.column)]) +
                 ": " + message);
   }
-  input_error(source_.path + ": " + message);
+  input_error(source.path + ": " + message);
 }
 
 std::string in_command_terms(const std::string& message, const std::vector<const CsvRow*>& rows) {

@@ -37,6 +37,15 @@ class TextCells {
   zna_text_table table_;
 };
 
+// Ends the run with the library's refusal in `error` about the cells of
+// these rows and columns of a table (its row and column counting them),
+// unless `status` is ZNA_OK.
+void check_cells(int status, const zna_error& error, const CsvTable& table,
+                 const std::vector<const CsvRow*>& rows, const std::vector<std::size_t>& columns);
+
+// Every row of a table, as the rows of its cells.
+std::vector<const CsvRow*> every_row(const CsvTable& table);
+
 // The library's message with "{--flag value}" written as the flag, and
 // "{on row R}" as the line of rows[R] in the file.
 std::string in_command_terms(const std::string& message, const std::vector<const CsvRow*>& rows);

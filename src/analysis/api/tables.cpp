@@ -1,11 +1,13 @@
 // Shims of the table rules.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "analysis/api/boundary.hpp"
+#include "analysis/tables/genotype_coder.hpp"
 #include "analysis/tables/genotypes.hpp"
 #include "analysis/tables/numbers.hpp"
 #include "analysis/tables/tables.hpp"
@@ -19,6 +21,14 @@ using zonaris::analysis::api::require;
 
 // What zna_code_genotypes hands back: the loci's names and labels.
 struct zna_genotype_labels {
+  std::vector<tables::CodedLocus> loci;
+};
+
+// A table being coded, and once finished its loci.
+struct zna_genotype_coder {
+  std::unique_ptr<tables::GenotypeCoder> coder;
+  bool finished = false;
+  bool taken = false;
   std::vector<tables::CodedLocus> loci;
 };
 
@@ -43,12 +53,16 @@ unsigned threads_of(const zna_table_options& options) {
   return static_cast<unsigned>(options.threads);
 }
 
+int layout_of(const zna_table_options& options) {
+  require(options.layout >= ZNA_LAYOUT_AUTO && options.layout <= ZNA_LAYOUT_JOINED, "layout",
+          "must be a zna_layout");
+  return options.layout;
+}
+
 // The loci of a genotype table under the options' layout.
 std::vector<tables::LocusSource> loci_of(const tables::TextTable& table,
                                          const zna_table_options& options) {
-  require(options.layout >= ZNA_LAYOUT_AUTO && options.layout <= ZNA_LAYOUT_JOINED, "layout",
-          "must be a zna_layout");
-  return tables::locus_sources(table, options.layout);
+  return tables::locus_sources(table, layout_of(options));
 }
 
 std::vector<std::string> names_of(const char* const* names, int n_columns) {
@@ -174,9 +188,8 @@ int zna_code_genotypes(const zna_text_table* table, const zna_table_options* opt
     require(n_alleles != nullptr, "n_alleles", "n_alleles is NULL");
     const tables::TextTable t = text_table(table);
     const zna_table_options o = read_options(options, "options");
-    const std::vector<tables::LocusSource> sources = loci_of(t, o);
     auto coded = std::make_unique<zna_genotype_labels>();
-    coded->loci = tables::code_genotypes(t, sources, o.partial_genotypes_missing != 0,
+    coded->loci = tables::code_genotypes(t, layout_of(o), o.partial_genotypes_missing != 0,
                                          threads_of(o), codes, n_alleles);
     if (labels != nullptr) *labels = coded.release();
   });
@@ -193,6 +206,84 @@ const char* zna_genotype_label(const zna_genotype_labels* labels, int locus, int
 }
 
 void zna_genotype_labels_free(zna_genotype_labels* labels) { delete labels; }
+
+int zna_genotype_cells_joined(const zna_text_table* rows, int* any_joined, zna_error* error) {
+  return firewall(error, [&] {
+    require(any_joined != nullptr, "any_joined", "any_joined is NULL");
+    *any_joined = tables::any_joined_cell(text_table(rows));
+  });
+}
+
+int zna_genotype_coder_new(const char* const* names, int n_columns, int n_rows,
+                           const zna_table_options* options, int any_joined,
+                           zna_genotype_coder** coder, zna_error* error) {
+  if (coder != nullptr) *coder = nullptr;
+  return firewall(error, [&] {
+    require(coder != nullptr, "coder", "coder is NULL");
+    require(n_columns >= 1, "n_columns", "must be at least 1");
+    require(n_rows >= 1, "n_rows", "must be at least 1");
+    const zna_table_options o = read_options(options, "options");
+    require(o.kind == ZNA_CODOMINANT, "kind", "the genotype coder reads codominant genotypes");
+    auto made = std::make_unique<zna_genotype_coder>();
+    made->coder = std::make_unique<tables::GenotypeCoder>(
+        names_of(names, n_columns), static_cast<std::size_t>(n_rows), layout_of(o), any_joined != 0,
+        o.partial_genotypes_missing != 0, threads_of(o));
+    *coder = made.release();
+  });
+}
+
+int zna_genotype_coder_add(zna_genotype_coder* coder, const zna_text_table* rows,
+                           zna_error* error) {
+  return firewall(error, [&] {
+    require(coder != nullptr, "coder", "coder is NULL");
+    require(!coder->finished, "coder", "the coder is finished");
+    const tables::TextTable t = text_table(rows);
+    require(t.n_columns == coder->coder->columns(), "rows",
+            "n_columns must be the coder's column count");
+    require(t.n_rows <= coder->coder->rows_left(), "rows", "more rows than the coder's n_rows");
+    coder->coder->add(t);
+  });
+}
+
+int zna_genotype_coder_finish(zna_genotype_coder* coder, int* n_loci, int* layout,
+                              zna_error* error) {
+  return firewall(error, [&] {
+    require(coder != nullptr, "coder", "coder is NULL");
+    require(!coder->finished, "coder", "the coder is finished");
+    require(coder->coder->rows_left() == 0, "coder", "fewer rows added than its n_rows");
+    coder->loci = coder->coder->finish();
+    coder->finished = true;
+    if (n_loci != nullptr) *n_loci = static_cast<int>(coder->loci.size());
+    if (layout != nullptr)
+      *layout = coder->coder->wide() ? ZNA_GENOTYPES_WORDS : ZNA_GENOTYPES_BYTES;
+  });
+}
+
+int zna_genotype_coder_take(zna_genotype_coder* coder, void* codes, int* n_alleles,
+                            zna_genotype_labels** labels, zna_error* error) {
+  if (labels != nullptr) *labels = nullptr;
+  return firewall(error, [&] {
+    require(coder != nullptr, "coder", "coder is NULL");
+    require(coder->finished, "coder", "finish the coder first");
+    require(!coder->taken, "coder", "the codes were taken already");
+    require(codes != nullptr, "codes", "codes is NULL");
+    require(n_alleles != nullptr, "n_alleles", "n_alleles is NULL");
+    auto named = std::make_unique<zna_genotype_labels>();
+    if (coder->coder->wide()) {
+      coder->coder->take(static_cast<std::uint32_t*>(codes));
+    } else {
+      coder->coder->take(static_cast<std::uint8_t*>(codes));
+    }
+    coder->taken = true;
+    for (std::size_t l = 0; l < coder->loci.size(); ++l) {
+      n_alleles[l] = static_cast<int>(coder->loci[l].labels.size());
+    }
+    named->loci = std::move(coder->loci);
+    if (labels != nullptr) *labels = named.release();
+  });
+}
+
+void zna_genotype_coder_free(zna_genotype_coder* coder) { delete coder; }
 
 int zna_centre_traits(double* data, int n_rows, int n_columns, int minus_one_as_missing,
                       int standardise, zna_error* error) {

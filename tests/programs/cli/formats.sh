@@ -59,7 +59,7 @@ head -c 1000 "$examples/snp.bed" >"$work/short.bed"
 expect_error cut-vcf 3 "cut.vcf:7: truncated record: 20 tab-separated fields" "$work/cut.vcf" "${coords[@]}" --bandwidth 5
 expect_error mixed-gen 3 "mixed.gen:6: locus 'L2' (genotype 2): '103101' has 3-digit codes" \
   "$work/mixed.gen" "${coords[@]}" --bandwidth 5
-expect_error short-bed 3 "short.bed: 1000 bytes, but the 40 variants of $work/short.bim and the 198 individuals" \
+expect_error short-bed 3 "short.bed: 1000 bytes, but 40 variants of 198 individuals need" \
   "$work/short.bed" "${coords[@]}" --bandwidth 5
 expect_error no-coordinates 2 "holds no map positions" "$examples/snp.vcf" --bandwidth 5
 expect_error table-coordinates 2 "--coordinates applies to genotype files" "$examples/snp.csv" \

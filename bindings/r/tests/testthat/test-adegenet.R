@@ -59,9 +59,8 @@ test_that("a genlight maps as the diploid genotypes of its SNPs", {
   s <- zonaris_samples(g)
   expect_identical(s$kind, "codominant")
   expect_identical(s$variables, c("s1", "s2"))
-  # Each individual carries its count of the second allele, missing stays missing.
-  second <- s$loci[[1L]]$first_code + 1L
-  copies <- (s$data[, 1L] == second) + (s$data[, 2L] == second)
-  expect_identical(as.numeric(copies[-4L]), c(0, 1, 2, 1, 0))
-  expect_true(all(s$data[4L, 1:2] == 0))
+  # A byte per genotype, its count of the second allele; missing is 3.
+  expect_identical(s$data, matrix(as.raw(c(0, 1, 2, 3, 1, 0, 2, 2, 1, 0, 0, 1)), nrow = 6))
+  # The counted (second) allele is numbered first, where carried.
+  expect_identical(s$loci[[2L]]$labels, c("2", "1"))
 })
