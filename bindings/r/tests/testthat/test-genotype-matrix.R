@@ -70,7 +70,8 @@ expect_same_as_doubles <- function(compact, coords, dosage) {
   expect_identical(got$angle, expected$angle)
   expected <- permutation_test(samples, bandwidth = 12, cells = 8, permutations = 19L, progress = FALSE)
   got <- permutation_test(compact, bandwidth = 12, cells = 8, permutations = 19L, progress = FALSE)
-  expect_identical(got$p, expected$p)
+  expect_identical(got$layers[[1L]]$p, expected$layers[[1L]]$p)
+  expect_identical(got$layers[[1L]]$p_fwer, expected$layers[[1L]]$p_fwer)
 }
 
 test_that("a bed path, mapped in place, gives the bits of its genotypes as doubles", {
