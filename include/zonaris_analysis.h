@@ -125,6 +125,11 @@ typedef struct zna_run_options {
                                work runs out, so that every thread stays busy */
   zna_progress_fn progress; /* NULL (default): no reports, no cancellation */
   void *progress_user;      /* passed to `progress` */
+  /* The most bytes the carrier lists of a codominant systemic map's loci may
+   * take at once; 0 (default) = no limit. Beyond it zna_map builds them for
+   * consecutive blocks of loci in turn, one pass over the grid per block,
+   * carrying each cell's sums, with the same bits as a single pass. */
+  size_t memory_bytes;
 } zna_run_options;
 
 /* Fills `options` with the defaults. */
@@ -544,6 +549,9 @@ typedef struct zna_surfaces {
   /* Optional (NULL), a dominant locus with noise_scaled: magnitude_absent
    * over the same noise scale. */
   double *noise_scaled_absent;
+  /* Optional (NULL): written with the passes over blocks of loci the map
+   * took (1 but for a codominant systemic map over run->memory_bytes). */
+  int32_t *passes;
 } zna_surfaces;
 
 /* Fills `surfaces` with the defaults (all NULL). */

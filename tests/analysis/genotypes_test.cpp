@@ -418,6 +418,85 @@ TEST(CompactGenotypes, NumberTheAllelesTheirGenotypesCarry) {
   EXPECT_EQ(zna_genotypes_numbers(&g, numbers, &error), ZNA_ERR_ARGUMENT);
 }
 
+// The map of a panel in passes over blocks of loci, each block's carrier
+// lists within memory_bytes, against its map in one pass: the same bytes on
+// any threads and tiles, the passes reported, progress over all of them.
+TEST(CompactGenotypes, MapInPassesGivesTheBytesOfOnePass) {
+  struct Progress {
+    long long done = 0, total = 0;
+    static int record(void* self, long long done, long long total) {
+      auto* p = static_cast<Progress*>(self);
+      EXPECT_GE(done, p->done);
+      p->done = done;
+      p->total = total;
+      return 1;
+    }
+  };
+  const auto map = [](Form& f, const Calls& c, std::size_t memory, int threads, int tile,
+                      std::int32_t& passes, Progress& progress) {
+    MapCall call;
+    f.point(call.samples, c);
+    call.span(0.0, c.extent, 9, 0.0, c.extent, 7);
+    call.options.bandwidth = c.bandwidth;
+    zna_run_options run;
+    zna_run_options_defaults(&run);
+    run.threads = threads;
+    run.tile_cells = tile;
+    run.memory_bytes = memory;
+    run.progress = Progress::record;
+    run.progress_user = &progress;
+    zna_surfaces out = call.prepare();
+    out.passes = &passes;
+    zna_error error;
+    EXPECT_EQ(zna_map(&call.samples, &call.grid, &call.options, &run, &out, &error), ZNA_OK)
+        << error.message;
+    EXPECT_GT(call.count(ZNA_CELL_VALUE), 20);
+    Outputs o;
+    for (const auto* v : {&call.m, &call.a, &call.n_eff, &call.noise_scaled})
+      o.values.insert(o.values.end(), v->begin(), v->end());
+    o.status = call.status;
+    return o;
+  };
+  struct Case {
+    const char* what;
+    Calls calls;
+    int layout;
+    std::size_t memory;  // a few loci's lists
+  };
+  const Case cases[] = {{"bundled SNPs, bed", bundled_snps(), ZNA_GENOTYPES_BED2, 4000},
+                        {"bundled SNPs, a locus a pass", bundled_snps(), ZNA_GENOTYPES_BYTES, 900},
+                        {"random panel, doubles", random_codominant(), -1, 2000},
+                        {"random panel, words", random_codominant(), ZNA_GENOTYPES_WORDS, 700}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Form f = form_of(k.calls, k.layout);
+    std::int32_t passes = 0;
+    Progress one;
+    const Outputs expected = map(f, k.calls, 0, 1, 0, passes, one);
+    EXPECT_EQ(passes, 1);
+    for (const auto& [threads, tile] : {std::pair{1, 0}, std::pair{4, 5}}) {
+      Progress progress;
+      expect_same(expected, map(f, k.calls, k.memory, threads, tile, passes, progress));
+      EXPECT_GT(passes, 3);
+      EXPECT_EQ(progress.total, passes * one.total);
+      EXPECT_EQ(progress.done, progress.total);
+    }
+  }
+
+  // A budget below one locus's lists is refused.
+  const Calls c = random_codominant();
+  Form f = form_of(c, ZNA_GENOTYPES_BYTES);
+  MapCall call;
+  f.point(call.samples, c);
+  call.span(0.0, c.extent, 9, 0.0, c.extent, 7);
+  zna_run_options run;
+  zna_run_options_defaults(&run);
+  run.memory_bytes = 100;
+  zna_error error;
+  EXPECT_EQ(call.run(&run, &error), ZNA_ERR_ARGUMENT);
+  EXPECT_STREQ(error.argument, "memory_bytes") << error.message;
+}
+
 // More than 2^31 genotypes in a bed's 2 bits: loci no one was called at
 // carry no allele and add nothing, so the polymorphic loci after element 2^31
 // map as they do alone.

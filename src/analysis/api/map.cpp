@@ -30,6 +30,20 @@ bool finite_all(const double* v, long long n) {
   return true;
 }
 
+// The caller's progress over a map in passes: each pass's cells after
+// those of the passes before.
+struct PassProgress {
+  zna_progress_fn progress;
+  void* user;
+  long long before;
+  long long total;
+
+  static int relay(void* self, long long done, long long) {
+    const auto* p = static_cast<const PassProgress*>(self);
+    return p->progress(p->user, p->before + done, p->total);
+  }
+};
+
 void check_options(const analysis::Description& d, const zna_map_options& o) {
   require(o.neighbours >= 0, "neighbours", "must be 0 (a fixed bandwidth) or at least 1");
   require(o.neighbours == 0 || o.dist == nullptr, "neighbours",
@@ -114,11 +128,26 @@ std::unique_ptr<Described> map_surfaces(const zna_samples* samples, const zna_gr
                       std::to_string(r.n_sites) + " distinct sites");
   }
 
-  const surfaces::Plan plan(r);
-  const bool finished = run::run_tiles(
-      r.cells(), settings,
-      [&](std::int64_t first, std::int64_t last) { plan.map_cells(out, first, last); });
-  if (!finished) throw Refusal(ZNA_ERR_CANCELLED, "progress", "cancelled by the progress callback");
+  r.memory = settings.memory;
+
+  surfaces::Plan plan(r);
+  const int passes = plan.passes();
+  // Progress runs over every pass's cells.
+  PassProgress progress{settings.progress, settings.progress_user, 0, passes * r.cells()};
+  if (passes > 1 && settings.progress != nullptr) {
+    settings.progress = PassProgress::relay;
+    settings.progress_user = &progress;
+  }
+  for (int pass = 0; pass < passes; ++pass) {
+    plan.start_pass(pass);
+    progress.before = pass * r.cells();
+    const bool finished = run::run_tiles(
+        r.cells(), settings,
+        [&](std::int64_t first, std::int64_t last) { plan.map_cells(out, first, last); });
+    if (!finished)
+      throw Refusal(ZNA_ERR_CANCELLED, "progress", "cancelled by the progress callback");
+  }
+  if (out.passes != nullptr) *out.passes = passes;
   return described;
 }
 
