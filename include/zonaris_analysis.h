@@ -571,6 +571,24 @@ ZNA_API int zna_map(const zna_samples *samples, const zna_grid *grid,
                     const zna_map_options *options, const zna_run_options *run,
                     zna_surfaces *surfaces, zna_error *error);
 
+/* How a codominant systemic map of n_ind individuals at n_loci loci of
+ * n_alleles[l] alleles holds its carrier lists under a run's memory_bytes:
+ * the passes over blocks of loci it takes, and the bytes of the largest
+ * block's lists and of all loci's, so that a host can plan its memory. */
+typedef struct zna_map_passes {
+  size_t size;          /* sizeof(zna_map_passes) */
+  long long passes;     /* 1 when every list fits (or memory_bytes is 0) */
+  size_t largest_bytes; /* the lists held at once */
+  size_t total_bytes;   /* the lists of every locus */
+} zna_map_passes;
+
+/* Fills `passes` (its size set by the caller) for memory_bytes (0: no
+ * limit). Returns ZNA_OK, or
+ * ZNA_ERR_ARGUMENT: n_ind below 1, n_loci negative, a negative allele count,
+ * or "memory_bytes" below one locus's lists. */
+ZNA_API int zna_map_passes_of(int n_ind, const int *n_alleles, long long n_loci,
+                              size_t memory_bytes, zna_map_passes *passes, zna_error *error);
+
 /* ========================================================================
  * Grid rules
  *

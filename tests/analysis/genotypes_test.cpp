@@ -481,20 +481,61 @@ TEST(CompactGenotypes, MapInPassesGivesTheBytesOfOnePass) {
       EXPECT_EQ(progress.total, passes * one.total);
       EXPECT_EQ(progress.done, progress.total);
     }
+    // What a host plans with: the same passes, each within the budget.
+    const std::vector<int> n_alleles = form_of(k.calls, -1).n_alleles;
+    zna_map_passes planned{sizeof planned, 0, 0, 0};
+    zna_error error;
+    ASSERT_EQ(
+        zna_map_passes_of(k.calls.n, n_alleles.data(), static_cast<long long>(n_alleles.size()),
+                          k.memory, &planned, &error),
+        ZNA_OK)
+        << error.message;
+    EXPECT_EQ(planned.passes, passes);
+    EXPECT_LE(planned.largest_bytes, k.memory);
+    EXPECT_GT(planned.total_bytes, k.memory);
   }
 
-  // A budget below one locus's lists is refused.
+  // A budget below one locus's lists is refused; so are the bandwidth score
+  // and the permutation test, which hold every locus's lists at once, under
+  // a budget that would take passes.
   const Calls c = random_codominant();
   Form f = form_of(c, ZNA_GENOTYPES_BYTES);
   MapCall call;
   f.point(call.samples, c);
   call.span(0.0, c.extent, 9, 0.0, c.extent, 7);
+  call.options.bandwidth = c.bandwidth;
   zna_run_options run;
   zna_run_options_defaults(&run);
   run.memory_bytes = 100;
   zna_error error;
   EXPECT_EQ(call.run(&run, &error), ZNA_ERR_ARGUMENT);
   EXPECT_STREQ(error.argument, "memory_bytes") << error.message;
+
+  run.memory_bytes = 2000;
+  zna_bandwidth_options bandwidth;
+  zna_bandwidth_options_defaults(&bandwidth);
+  zna_bandwidth_evaluation e{};
+  EXPECT_EQ(zna_bandwidth_score(&call.samples, &bandwidth, 1.3, 0, &run, &e, &error),
+            ZNA_ERR_ARGUMENT);
+  EXPECT_STREQ(error.argument, "memory_bytes") << error.message;
+  EXPECT_NE(std::string(error.message).find("the bandwidth score"), std::string::npos);
+
+  zna_permutation_options permutation;
+  zna_permutation_options_defaults(&permutation);
+  permutation.permutations = 9;
+  std::vector<double> p(call.cells()), p_fwer(call.cells()), q(call.cells());
+  zna_permutation_outputs tested;
+  zna_permutation_outputs_defaults(&tested);
+  tested.p = p.data();
+  tested.p_fwer = p_fwer.data();
+  tested.q = q.data();
+  zna_surfaces surfaces = call.prepare();
+  EXPECT_EQ(zna_permutation_test(&call.samples, &call.grid, &call.options, &permutation, &run,
+                                 &surfaces, &tested, &error),
+            ZNA_ERR_ARGUMENT);
+  EXPECT_STREQ(error.argument, "memory_bytes") << error.message;
+  EXPECT_NE(std::string(error.message).find("the permutation test"), std::string::npos);
+  EXPECT_EQ(call.status[0], 99) << "refused before mapping";
 }
 
 // More than 2^31 genotypes in a bed's 2 bits: loci no one was called at

@@ -10,14 +10,12 @@
 
 namespace zonaris::analysis::genotypes {
 
-LociBlocks::LociBlocks(const Description& d, std::size_t budget) {
-  const Index n_loci = d.n_col / 2;
-  const Index n = widen(d.n_ind);
+LociBlocks::LociBlocks(Index n, const int* n_alleles, Index n_loci, std::size_t budget) {
   const Index limit = static_cast<Index>(std::min<std::size_t>(budget, INT64_MAX));
   Index block = 0;
   starts_.push_back(0);
   for (Index l = 0; l < n_loci; ++l) {
-    const Index bytes = blocks::CompactLists::locus_bytes(n, d.n_alleles[l]);
+    const Index bytes = blocks::CompactLists::locus_bytes(n, n_alleles[l]);
     if (budget > 0 && bytes > limit) {
       throw Refusal(ZNA_ERR_ARGUMENT, "memory_bytes",
                     "memory_bytes: " + std::to_string(budget) + " bytes is less than the " +
@@ -34,6 +32,17 @@ LociBlocks::LociBlocks(const Description& d, std::size_t budget) {
     largest_ = std::max(largest_, block);
   }
   starts_.push_back(n_loci);
+}
+
+void require_single_pass(const Description& d, std::size_t budget, const char* what) {
+  if (budget == 0 || d.kind != Kind::codominant || d.selection.single) return;
+  const LociBlocks blocks(d.n_ind, d.n_alleles, d.n_col / 2, budget);
+  if (blocks.count() == 1) return;
+  throw Refusal(ZNA_ERR_ARGUMENT, "memory_bytes",
+                "memory_bytes: " + std::string(what) +
+                    " holds the carrier lists of every locus at once, " +
+                    std::to_string(blocks.total_bytes()) + " bytes, more than the " +
+                    std::to_string(budget) + " allowed; only zna_map runs in passes");
 }
 
 }  // namespace zonaris::analysis::genotypes

@@ -14,10 +14,10 @@ namespace zonaris::analysis::genotypes {
 
 class LociBlocks {
  public:
-  // The blocks of d's loci under `budget` bytes of lists (0: one block of all
-  // loci), each as long as the budget allows. Refuses ("memory_bytes") a
-  // budget below one locus's lists.
-  LociBlocks(const Description& d, std::size_t budget);
+  // The blocks of n_loci loci of n individuals under `budget` bytes of lists
+  // (0: one block of all loci), each as long as the budget allows. Refuses
+  // ("memory_bytes") a budget below one locus's lists.
+  LociBlocks(Index n, const int* n_alleles, Index n_loci, std::size_t budget);
 
   int count() const noexcept { return static_cast<int>(starts_.size()) - 1; }
   Index first(int block) const noexcept { return starts_[static_cast<std::size_t>(block)]; }
@@ -31,6 +31,11 @@ class LociBlocks {
   Index largest_ = 0;
   Index total_ = 0;
 };
+
+// Refuses ("memory_bytes") `what` ("the permutation test"), which holds the
+// carrier lists of every locus at once, where d's systemic codominant lists
+// exceed `budget` (0: no limit).
+void require_single_pass(const Description& d, std::size_t budget, const char* what);
 
 }  // namespace zonaris::analysis::genotypes
 

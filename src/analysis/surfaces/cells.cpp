@@ -330,7 +330,8 @@ Plan::Plan(const Request& request) : request_(request), kernels_(blocks::kernels
       case Kind::quantitative: traits_.make(r.analysis.data, n, n_col, kernels_); break;
       case Kind::dominant: bands_.make(r.analysis.data, n, n_col, kernels_); break;
       default: {
-        loci_ = std::make_unique<genotypes::LociBlocks>(r.analysis, r.memory);
+        loci_ = std::make_unique<genotypes::LociBlocks>(widen(n), r.analysis.n_alleles, n_col / 2,
+                                                        r.memory);
         // In passes, each pass makes its own block's lists (start_pass).
         if (passes() == 1) make_lists(0, n_col / 2);
       }
