@@ -17,6 +17,7 @@
 
 #include "analysis/scene.hpp"
 #include "support/bits.hpp"
+#include "support/kernel_paths.hpp"
 #include "zonaris_analysis.h"
 
 namespace zonaris::test {
@@ -432,17 +433,23 @@ TEST(CompactGenotypes, MapInPassesGivesTheBytesOfOnePass) {
       return 1;
     }
   };
-  const auto map = [](Form& f, const Calls& c, std::size_t memory, int threads, int tile,
-                      std::int32_t& passes, Progress& progress) {
-    MapCall call;
+  // The map of the form over the calls' grid, under a budget of `memory`.
+  const auto prepare = [](Form& f, const Calls& c, MapCall& call, zna_run_options& run,
+                          std::size_t memory, int neighbours = 0) {
     f.point(call.samples, c);
     call.span(0.0, c.extent, 9, 0.0, c.extent, 7);
     call.options.bandwidth = c.bandwidth;
-    zna_run_options run;
+    call.options.neighbours = neighbours;
     zna_run_options_defaults(&run);
+    run.memory_bytes = memory;
+  };
+  const auto map = [&prepare](Form& f, const Calls& c, std::size_t memory, int neighbours,
+                              int threads, int tile, std::int32_t& passes, Progress& progress) {
+    MapCall call;
+    zna_run_options run;
+    prepare(f, c, call, run, memory, neighbours);
     run.threads = threads;
     run.tile_cells = tile;
-    run.memory_bytes = memory;
     run.progress = Progress::record;
     run.progress_user = &progress;
     zna_surfaces out = call.prepare();
@@ -462,24 +469,34 @@ TEST(CompactGenotypes, MapInPassesGivesTheBytesOfOnePass) {
     Calls calls;
     int layout;
     std::size_t memory;  // a few loci's lists
+    int neighbours;      // the adaptive kernel's k, or 0
   };
-  const Case cases[] = {{"bundled SNPs, bed", bundled_snps(), ZNA_GENOTYPES_BED2, 4000},
-                        {"bundled SNPs, a locus a pass", bundled_snps(), ZNA_GENOTYPES_BYTES, 900},
-                        {"random panel, doubles", random_codominant(), -1, 2000},
-                        {"random panel, words", random_codominant(), ZNA_GENOTYPES_WORDS, 700}};
+  const Case cases[] = {
+      {"bundled SNPs, bed", bundled_snps(), ZNA_GENOTYPES_BED2, 4000, 0},
+      {"bundled SNPs, a locus a pass, adaptive", bundled_snps(), ZNA_GENOTYPES_BYTES, 900, 12},
+      {"random panel, doubles", random_codominant(), -1, 2000, 0},
+      {"random panel, words", random_codominant(), ZNA_GENOTYPES_WORDS, 700, 0}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     Form f = form_of(k.calls, k.layout);
     std::int32_t passes = 0;
     Progress one;
-    const Outputs expected = map(f, k.calls, 0, 1, 0, passes, one);
+    const Outputs expected = map(f, k.calls, 0, k.neighbours, 1, 0, passes, one);
     EXPECT_EQ(passes, 1);
     for (const auto& [threads, tile] : {std::pair{1, 0}, std::pair{4, 5}}) {
       Progress progress;
-      expect_same(expected, map(f, k.calls, k.memory, threads, tile, passes, progress));
+      expect_same(expected,
+                  map(f, k.calls, k.memory, k.neighbours, threads, tile, passes, progress));
       EXPECT_GT(passes, 3);
       EXPECT_EQ(progress.total, passes * one.total);
       EXPECT_EQ(progress.done, progress.total);
+    }
+    for (const int block_cells : {0, 3}) {
+      on_every_kernel_path(block_cells, [&](const char* path) {
+        SCOPED_TRACE(testing::Message() << path << ", blocks of " << block_cells);
+        Progress progress;
+        expect_same(expected, map(f, k.calls, k.memory, k.neighbours, 4, 5, passes, progress));
+      });
     }
     // What a host plans with: the same passes, each within the budget.
     const std::vector<int> n_alleles = form_of(k.calls, -1).n_alleles;
@@ -501,12 +518,8 @@ TEST(CompactGenotypes, MapInPassesGivesTheBytesOfOnePass) {
   const Calls c = random_codominant();
   Form f = form_of(c, ZNA_GENOTYPES_BYTES);
   MapCall call;
-  f.point(call.samples, c);
-  call.span(0.0, c.extent, 9, 0.0, c.extent, 7);
-  call.options.bandwidth = c.bandwidth;
   zna_run_options run;
-  zna_run_options_defaults(&run);
-  run.memory_bytes = 100;
+  prepare(f, c, call, run, 100);
   zna_error error;
   EXPECT_EQ(call.run(&run, &error), ZNA_ERR_ARGUMENT);
   EXPECT_STREQ(error.argument, "memory_bytes") << error.message;

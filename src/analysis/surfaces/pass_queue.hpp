@@ -1,16 +1,16 @@
 // Cells queued for one pass of a systemic map in passes over blocks of loci
-// (genotypes/passes.hpp): the core's CellBlocks for sums carried from pass
+// (genotypes/passes.hpp): the core's CellBlocks over sums carried from pass
 // to pass. A cell's pair starts from what the earlier passes left in its
 // magnitude and angle (from 0.0 in the first), takes this block's loci in
 // order and goes back there; the last pass finishes it (the mean direction's
-// division) and hands it to `write`. A sum over loci in ascending order from
-// 0.0 is then the very sum of a single pass, to the bit.
+// division) and hands it to the map's `write`. A sum over loci in ascending
+// order from 0.0 is then the very sum of a single pass, to the bit.
 #ifndef ZONARIS_SRC_ANALYSIS_SURFACES_PASS_QUEUE_HPP
 #define ZONARIS_SRC_ANALYSIS_SURFACES_PASS_QUEUE_HPP
 
 #include "arrays.hpp"
-#include "blocks/aligned.hpp"
 #include "blocks/blocks.hpp"
+#include "surfaces/cell_blocks.hpp"
 #include "systemic/block_summaries.hpp"
 #include "zonaris_analysis.h"
 
@@ -22,76 +22,80 @@ struct Pass {
   bool last = true;
 };
 
+// The block summary of a pass: this pass's lists summed on from each queued
+// cell's carried pair. CellBlocks summarises its cells in the order they were
+// queued, so the cells recorded by `queue` since the last block are the
+// block's, in its columns' order.
+class CarriedSums {
+ public:
+  static constexpr int kValues = 2;
+  CarriedSums(const systemic::ListBlocks& lists, int cells, const zna_surfaces& out,
+              const Pass& pass) noexcept
+      : lists_(lists), cells_in_block_(cells), out_(out), pass_(pass) {}
+  bool accepts(const double*) const noexcept { return true; }
+  void queue(Index c) noexcept { cells_[queued_++] = c; }
+  void summarize(const double* t, double* pairs) const noexcept {
+    for (int b = 0; b < cells_in_block_; ++b) {
+      const bool carried = b < queued_ && !pass_.first;
+      pairs[2 * b] = carried ? out_.magnitude[cells_[b]] : 0.0;
+      pairs[2 * b + 1] = carried ? out_.angle[cells_[b]] : 0.0;
+    }
+    lists_.accumulate(t, pairs, pass_.last);
+    queued_ = 0;
+  }
+
+ private:
+  const systemic::ListBlocks& lists_;
+  int cells_in_block_;  // the kernels' block, which the pairs hold
+  const zna_surfaces& out_;
+  Pass pass_;
+  Index cells_[blocks::kMaxCells] = {};
+  mutable int queued_ = 0;  // cleared by the summary of their block
+};
+
 class PassQueue {
+  // Before the last pass a cell's sums wait in its outputs.
+  struct Store {
+    const zna_surfaces& out;
+    void operator()(Index c, const double* pair) const noexcept {
+      out.magnitude[c] = pair[0];
+      out.angle[c] = pair[1];
+    }
+  };
+
  public:
   // `summary` holds this pass's lists (made or shared: `made` false leaves
   // the queue unready).
   PassQueue(const systemic::ListBlocks& summary, bool made, const blocks::Kernels& kernels,
             int n_ind, const zna_surfaces& out, const Pass& pass) noexcept
-      : summary_(summary), out_(out), pass_(pass), cells_(kernels.cells), n_(widen(n_ind)) {
-    if (!made) return;
-    operators_.allocate(n_ * 2 * cells_);
-    pairs_.reset(allocate_doubles(2 * cells_));
-    if (!operators_ || !pairs_) {
-      operators_.reset();
-      pairs_.reset();
-    }
-  }
+      : sums_(summary, kernels.cells, out, pass), queue_(sums_, made, kernels, n_ind), out_(out),
+        last_(pass.last) {}
 
-  bool ready() const noexcept { return static_cast<bool>(operators_); }
+  bool ready() const noexcept { return queue_.ready(); }
 
-  // Queues cell c with its operator (2 x n_ind); every cell is taken.
+  // Queues cell c with its operator (2 x n_ind); every cell is taken once
+  // the queue is ready.
   template <class Write>
   bool take(Index c, const double* slopes, const Write& write) noexcept {
-    double* t = operators_.get();
-    const Index row = 2 * cells_;
-    for (Index k = 0; k < n_; ++k) {
-      t[row * k + 2 * used_] = slopes[2 * k];
-      t[row * k + 2 * used_ + 1] = slopes[2 * k + 1];
-    }
-    queued_[used_++] = c;
-    if (used_ == cells_) flush(write);
-    return true;
+    if (!ready()) return false;
+    sums_.queue(c);
+    return last_ ? queue_.take(c, slopes, write) : queue_.take(c, slopes, Store{out_});
   }
 
-  // Sums this block's loci into the queued cells' pairs. The unused columns
-  // of a short block get zero operators, whose sums are never read.
   template <class Write>
   void flush(const Write& write) noexcept {
-    if (used_ == 0) return;
-    double* t = operators_.get();
-    const Index row = 2 * cells_;
-    for (Index k = 0; k < n_; ++k) {
-      for (Index e = 2 * used_; e < row; ++e) t[row * k + e] = 0.0;
+    if (last_) {
+      queue_.flush(write);
+    } else {
+      queue_.flush(Store{out_});
     }
-    double* pairs = pairs_.get();
-    for (int b = 0; b < cells_; ++b) {
-      const bool carried = b < used_ && !pass_.first;
-      pairs[2 * b] = carried ? out_.magnitude[queued_[b]] : 0.0;
-      pairs[2 * b + 1] = carried ? out_.angle[queued_[b]] : 0.0;
-    }
-    summary_.accumulate(t, pairs, pass_.last);
-    for (int b = 0; b < used_; ++b) {
-      if (pass_.last) {
-        write(queued_[b], pairs + 2 * b);
-      } else {
-        out_.magnitude[queued_[b]] = pairs[2 * b];
-        out_.angle[queued_[b]] = pairs[2 * b + 1];
-      }
-    }
-    used_ = 0;
   }
 
  private:
-  const systemic::ListBlocks& summary_;
+  CarriedSums sums_;
+  zonaris::surfaces::CellBlocks<CarriedSums> queue_;
   const zna_surfaces& out_;
-  Pass pass_;
-  int cells_;
-  Index n_;
-  blocks::AlignedDoubles operators_;  // n_ind rows of 2 * cells_
-  Owned pairs_;
-  Index queued_[blocks::kMaxCells] = {};
-  int used_ = 0;
+  bool last_;
 };
 
 }  // namespace zonaris::analysis::surfaces
