@@ -128,7 +128,10 @@ typedef struct zna_run_options {
   /* The most bytes the carrier lists of a codominant systemic map's loci may
    * take at once; 0 (default) = no limit. Beyond it zna_map builds them for
    * consecutive blocks of loci in turn, one pass over the grid per block,
-   * carrying each cell's sums, with the same bits as a single pass. */
+   * carrying each cell's sums, with the same bits as a single pass. The
+   * bandwidth searches and scores and zna_permutation_test hold every
+   * locus's lists at once: they refuse such a budget before computing
+   * (ZNA_ERR_ARGUMENT, "memory_bytes"). */
   size_t memory_bytes;
 } zna_run_options;
 
