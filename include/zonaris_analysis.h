@@ -125,6 +125,14 @@ typedef struct zna_run_options {
                                work runs out, so that every thread stays busy */
   zna_progress_fn progress; /* NULL (default): no reports, no cancellation */
   void *progress_user;      /* passed to `progress` */
+  /* The most bytes the carrier lists of a codominant systemic map's loci may
+   * take at once; 0 (default) = no limit. Beyond it zna_map builds them for
+   * consecutive blocks of loci in turn, one pass over the grid per block,
+   * carrying each cell's sums, with the same bits as a single pass. The
+   * bandwidth searches and scores and zna_permutation_test hold every
+   * locus's lists at once: they refuse such a budget before computing
+   * (ZNA_ERR_ARGUMENT, "memory_bytes"). */
+  size_t memory_bytes;
 } zna_run_options;
 
 /* Fills `options` with the defaults. */
@@ -608,6 +616,9 @@ typedef struct zna_surfaces {
   /* Optional (NULL), a dominant locus with noise_scaled: magnitude_absent
    * over the same noise scale. */
   double *noise_scaled_absent;
+  /* Optional (NULL): written with the passes over blocks of loci the map
+   * took (1 but for a codominant systemic map over run->memory_bytes). */
+  int32_t *passes;
 } zna_surfaces;
 
 /* Fills `surfaces` with the defaults (all NULL). */
@@ -626,6 +637,24 @@ ZNA_API int zna_surfaces_init(zna_surfaces *surfaces, size_t size);
 ZNA_API int zna_map(const zna_samples *samples, const zna_grid *grid,
                     const zna_map_options *options, const zna_run_options *run,
                     zna_surfaces *surfaces, zna_error *error);
+
+/* How a codominant systemic map of n_ind individuals at n_loci loci of
+ * n_alleles[l] alleles holds its carrier lists under a run's memory_bytes:
+ * the passes over blocks of loci it takes, and the bytes of the largest
+ * block's lists and of all loci's, so that a host can plan its memory. */
+typedef struct zna_map_passes {
+  size_t size;          /* sizeof(zna_map_passes) */
+  long long passes;     /* 1 when every list fits (or memory_bytes is 0) */
+  size_t largest_bytes; /* the lists held at once */
+  size_t total_bytes;   /* the lists of every locus */
+} zna_map_passes;
+
+/* Fills `passes` (its size set by the caller) for memory_bytes (0: no
+ * limit). Returns ZNA_OK, or
+ * ZNA_ERR_ARGUMENT: n_ind below 1, n_loci negative, a negative allele count,
+ * or "memory_bytes" below one locus's lists. */
+ZNA_API int zna_map_passes_of(int n_ind, const int *n_alleles, long long n_loci,
+                              size_t memory_bytes, zna_map_passes *passes, zna_error *error);
 
 /* ========================================================================
  * Grid rules

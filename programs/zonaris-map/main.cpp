@@ -295,6 +295,7 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   if (test.permutations > 0) test.null = chosen_null(test, analysis);
   if (test.block_bp > 0) test.locus_blocks = blocks_by_position(samples, test.block_bp);
   double reading = lap();
+  if (chosen) require_lists_fit("the bandwidth search", samples, analysis, o.memory_bytes);
   const std::optional<KernelChoice> choice = settle_kernel(o, samples, analysis, session);
   const double kernel_search = lap();
   std::vector<double> dist;
@@ -309,6 +310,15 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   MemoryPlan memory = plan_from_here();
   plan_computing(inputs, analysis, test, o.threads, memory);
   plan_writers(o.output, grid, mask, o.threads, memory);
+  analysis.memory_bytes = fit_carrier_lists(samples, analysis, o.memory_bytes, memory);
+  manifest.execution.passes = memory.passes;
+  if (test.permutations > 0) require_one_pass("the permutation test", memory);
+  if (memory.passes > 1 && !o.estimate) {
+    tell_note("the carrier lists of the %zu loci (%s) do not fit in what --memory leaves them: "
+              "the map runs in %lld passes over blocks of loci, with the same results",
+              samples.n_alleles.size(), bytes_text(memory.all_carrier_lists).c_str(),
+              memory.passes);
+  }
   if (session.size() > 1 && test.permutations > 0 && test.null == NullModel::free) {
     // Under mpirun the leader gathers every band's maxima of the M
     // permutations, and lays them end to end for the combination.

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "analysis/kernel_request.hpp"
+#include "analysis/memory_plan.hpp"
 #include "analysis/min_support.hpp"
 #include "distributed/launcher.hpp"
 #include "errors.hpp"
@@ -219,6 +220,13 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
                  "among a machine's processes)")
       ->check(CLI::Range(0u, 4096u))
       ->capture_default_str();
+  double memory_gib = 0.0;
+  app.add_option("--memory", memory_gib,
+                 "GiB the run may hold, per process under mpirun; a codominant systemic map whose "
+                 "carrier lists would not fit beside the rest maps in passes over blocks of loci, "
+                 "with the same results (default: half of the smaller of the RAM and the control "
+                 "group's limit, shared among a machine's processes)")
+      ->check(CLI::Range(0.001, 1048576.0));
   app.add_option("--tile", o.tile_side,
                  "cells per unit of work, as a square's side (default: automatic, shrinking "
                  "units); any value gives the same results")
@@ -375,6 +383,8 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   }
   // Resolved here, so that run.json records the number of threads used.
   if (o.threads == 0) o.threads = cores_per_process();
+  o.memory_bytes = memory_gib > 0.0 ? static_cast<std::size_t>(std::ldexp(memory_gib, 30))
+                                    : default_memory(processes_on_this_machine());
   o.samples.threads = o.threads;
   return std::nullopt;
 }

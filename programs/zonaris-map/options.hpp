@@ -45,7 +45,10 @@ struct Options {
   bool support_surfaces = false;  // --support
   double distance_scale = 0.0;    // --distance-scale; 0: the bandwidth
   unsigned threads = 0;           // 0: every core
-  int tile_side = 0;              // --tile; 0: the library's automatic tiles
+  // --memory in bytes: what the carrier lists of a codominant systemic map
+  // may take beside the rest of the run; resolved from 0 to the default.
+  std::size_t memory_bytes = 0;
+  int tile_side = 0;  // --tile; 0: the library's automatic tiles
   // Output
   OutputOptions output;
   bool quiet = false;

@@ -240,7 +240,17 @@ bool CompactLists::make_alleles(const double* data, Index n, Index count,
   return true;
 }
 
-bool CompactLists::start_alleles(Index n, Index count, const int* n_alleles) noexcept {
+Index CompactLists::locus_bytes(Index n, int n_alleles) noexcept {
+  // As start_alleles counts them: the carriers, the starts of the locus's
+  // lists and its own, its LocusCodes.
+  const Index carried = n_alleles > 0 ? 2 * n : 0;
+  return carried * carrier_width(n) +
+         (2 * widen(n_alleles) + 1) * static_cast<Index>(sizeof(std::uint32_t)) +
+         static_cast<Index>(sizeof(LocusCodes));
+}
+
+bool CompactLists::start_alleles(Index n, Index count, const int* n_alleles,
+                                 Index first_code) noexcept {
   // A locus without alleles lists no one, so needs no room.
   Index lists = 0;
   Index carried = 0;
@@ -254,6 +264,7 @@ bool CompactLists::start_alleles(Index n, Index count, const int* n_alleles) noe
   b = Building{};
   b.n = n;
   b.n_alleles = n_alleles;
+  b.first = first_code;
   b.width = carrier_width(n);
   b.slots.reset(allocate_array<Index>(2 * n));
   b.scratch.reset(allocate_array<std::uint8_t>(few_scratch_bytes(n, b.width)));

@@ -43,8 +43,12 @@ struct CompactLists {
   // (each locus decoded in turn): start_alleles (false, holding nothing, when
   // memory is short), then add_alleles with the 2 n codes of loci 0, 1, ...
   // n_loci - 1 in order (unread for a locus without alleles), then
-  // finish_alleles.
-  bool start_alleles(Index n, Index n_loci, const int* n_alleles) noexcept;
+  // finish_alleles. `first_code` is the code of slot 0 of the first locus
+  // (later than 1 where the loci are a block from inside a longer panel).
+  bool start_alleles(Index n, Index n_loci, const int* n_alleles, Index first_code = 1) noexcept;
+  // The bytes start_alleles allocates for one locus of n individuals and
+  // n_alleles alleles: the lists of n_loci loci take the sum over them.
+  static Index locus_bytes(Index n, int n_alleles) noexcept;
   void add_alleles(const double* codes) noexcept;
   void finish_alleles() noexcept;
   bool make_bands(const double* data, Index n, Index n_loci) noexcept;

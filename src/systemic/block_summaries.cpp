@@ -125,10 +125,21 @@ bool ListBlocks::scratch(const blocks::CompactLists& lists) noexcept {
 }
 
 void ListBlocks::summarize(const double* t, double* pairs) const noexcept {
+  zero_pairs(pairs, kernels_->cells);
+  accumulate(t, pairs, true);
+}
+
+void ListBlocks::release() noexcept {
+  data_ = nullptr;
+  lists_ = blocks::CompactLists{};
+  out_.reset();
+  cursors_.reset();
+}
+
+void ListBlocks::accumulate(const double* t, double* pairs, bool last) const noexcept {
   const int cells = kernels_->cells;
   const Index row = 2 * cells;
   double* out = out_.get();
-  zero_pairs(pairs, cells);
   const blocks::CompactLists& lists = *data_;
   const blocks::LocusCodes* loci = lists.loci.get();
   for (Index l = 0; l < lists.n_loci; l = lists.run_end(l)) {
@@ -149,6 +160,7 @@ void ListBlocks::summarize(const double* t, double* pairs) const noexcept {
       }
     }
   }
+  if (!last) return;
   for (int b = 0; b < cells; ++b) pairs[2 * b + 1] /= divisor_;
 }
 

@@ -51,7 +51,14 @@ class ListBlocks {
   ListBlocks& operator=(const ListBlocks&) = delete;
   bool accepts(const double*) const noexcept { return true; }
   void summarize(const double* t, double* pairs) const noexcept;
+  // The same sums continued: each cell's pair holds on entry the sums of the
+  // loci before these lists' (a block of a longer panel), and the direction
+  // sum is divided only when `last`, so blocks taken in order give the bits
+  // of summarize over all loci at once.
+  void accumulate(const double* t, double* pairs, bool last) const noexcept;
   bool share(const ListBlocks& made) noexcept;
+  // Frees the lists and scratch held, before the next block's are made.
+  void release() noexcept;
 
  protected:
   // Takes the lists made, and the memory of the kernels' output; false (and

@@ -17,6 +17,7 @@
 
 #include "analysis/scene.hpp"
 #include "support/bits.hpp"
+#include "support/kernel_paths.hpp"
 #include "zonaris_analysis.h"
 
 namespace zonaris::test {
@@ -486,6 +487,138 @@ TEST(CompactGenotypes, NumberTheAllelesTheirGenotypesCarry) {
   EXPECT_EQ(std::vector<int>(numbers, numbers + 8), (std::vector<int>{0, 1, 1, 2, 1, 0, 0, 0}));
   g.layout = ZNA_GENOTYPES_BYTES;
   EXPECT_EQ(zna_genotypes_numbers(&g, numbers, &error), ZNA_ERR_ARGUMENT);
+}
+
+// The map of a panel in passes over blocks of loci, each block's carrier
+// lists within memory_bytes, against its map in one pass: the same bytes on
+// any threads and tiles, the passes reported, progress over all of them.
+TEST(CompactGenotypes, MapInPassesGivesTheBytesOfOnePass) {
+  struct Progress {
+    long long done = 0, total = 0;
+    static int record(void* self, long long done, long long total) {
+      auto* p = static_cast<Progress*>(self);
+      EXPECT_GE(done, p->done);
+      p->done = done;
+      p->total = total;
+      return 1;
+    }
+  };
+  // The map of the form over the calls' grid, under a budget of `memory`.
+  const auto prepare = [](Form& f, const Calls& c, MapCall& call, zna_run_options& run,
+                          std::size_t memory, int neighbours = 0) {
+    f.point(call.samples, c);
+    call.span(0.0, c.extent, 9, 0.0, c.extent, 7);
+    call.options.bandwidth = c.bandwidth;
+    call.options.neighbours = neighbours;
+    zna_run_options_defaults(&run);
+    run.memory_bytes = memory;
+  };
+  const auto map = [&prepare](Form& f, const Calls& c, std::size_t memory, int neighbours,
+                              int threads, int tile, std::int32_t& passes, Progress& progress) {
+    MapCall call;
+    zna_run_options run;
+    prepare(f, c, call, run, memory, neighbours);
+    run.threads = threads;
+    run.tile_cells = tile;
+    run.progress = Progress::record;
+    run.progress_user = &progress;
+    zna_surfaces out = call.prepare();
+    out.passes = &passes;
+    zna_error error;
+    EXPECT_EQ(zna_map(&call.samples, &call.grid, &call.options, &run, &out, &error), ZNA_OK)
+        << error.message;
+    EXPECT_GT(call.count(ZNA_CELL_VALUE), 20);
+    Outputs o;
+    for (const auto* v : {&call.m, &call.a, &call.n_eff, &call.noise_scaled})
+      o.values.insert(o.values.end(), v->begin(), v->end());
+    o.status = call.status;
+    return o;
+  };
+  struct Case {
+    const char* what;
+    Calls calls;
+    int layout;
+    std::size_t memory;  // a few loci's lists
+    int neighbours;      // the adaptive kernel's k, or 0
+  };
+  const Case cases[] = {
+      {"bundled SNPs, bed", bundled_snps(), ZNA_GENOTYPES_BED2, 4000, 0},
+      {"bundled SNPs, a locus a pass, adaptive", bundled_snps(), ZNA_GENOTYPES_BYTES, 900, 12},
+      {"random panel, doubles", random_codominant(), -1, 2000, 0},
+      {"random panel, words", random_codominant(), ZNA_GENOTYPES_WORDS, 700, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Form f = form_of(k.calls, k.layout);
+    std::int32_t passes = 0;
+    Progress one;
+    const Outputs expected = map(f, k.calls, 0, k.neighbours, 1, 0, passes, one);
+    EXPECT_EQ(passes, 1);
+    for (const auto& [threads, tile] : {std::pair{1, 0}, std::pair{4, 5}}) {
+      Progress progress;
+      expect_same(expected,
+                  map(f, k.calls, k.memory, k.neighbours, threads, tile, passes, progress));
+      EXPECT_GT(passes, 3);
+      EXPECT_EQ(progress.total, passes * one.total);
+      EXPECT_EQ(progress.done, progress.total);
+    }
+    for (const int block_cells : {0, 3}) {
+      on_every_kernel_path(block_cells, [&](const char* path) {
+        SCOPED_TRACE(testing::Message() << path << ", blocks of " << block_cells);
+        Progress progress;
+        expect_same(expected, map(f, k.calls, k.memory, k.neighbours, 4, 5, passes, progress));
+      });
+    }
+    // What a host plans with: the same passes, each within the budget.
+    const std::vector<int> n_alleles = form_of(k.calls, -1).n_alleles;
+    zna_map_passes planned{sizeof planned, 0, 0, 0};
+    zna_error error;
+    ASSERT_EQ(
+        zna_map_passes_of(k.calls.n, n_alleles.data(), static_cast<long long>(n_alleles.size()),
+                          k.memory, &planned, &error),
+        ZNA_OK)
+        << error.message;
+    EXPECT_EQ(planned.passes, passes);
+    EXPECT_LE(planned.largest_bytes, k.memory);
+    EXPECT_GT(planned.total_bytes, k.memory);
+  }
+
+  // A budget below one locus's lists is refused; so are the bandwidth score
+  // and the permutation test, which hold every locus's lists at once, under
+  // a budget that would take passes.
+  const Calls c = random_codominant();
+  Form f = form_of(c, ZNA_GENOTYPES_BYTES);
+  MapCall call;
+  zna_run_options run;
+  prepare(f, c, call, run, 100);
+  zna_error error;
+  EXPECT_EQ(call.run(&run, &error), ZNA_ERR_ARGUMENT);
+  EXPECT_STREQ(error.argument, "memory_bytes") << error.message;
+
+  run.memory_bytes = 2000;
+  zna_bandwidth_options bandwidth;
+  zna_bandwidth_options_defaults(&bandwidth);
+  zna_bandwidth_evaluation e{};
+  EXPECT_EQ(zna_bandwidth_score(&call.samples, &bandwidth, 1.3, 0, &run, &e, &error),
+            ZNA_ERR_ARGUMENT);
+  EXPECT_STREQ(error.argument, "memory_bytes") << error.message;
+  EXPECT_NE(std::string(error.message).find("the bandwidth score"), std::string::npos);
+
+  zna_permutation_options permutation;
+  zna_permutation_options_defaults(&permutation);
+  permutation.permutations = 9;
+  std::vector<double> p(call.cells()), p_fwer(call.cells()), q(call.cells());
+  zna_permutation_outputs tested;
+  zna_permutation_outputs_defaults(&tested);
+  tested.p = p.data();
+  tested.p_fwer = p_fwer.data();
+  tested.q = q.data();
+  zna_surfaces surfaces = call.prepare();
+  EXPECT_EQ(zna_permutation_test(&call.samples, &call.grid, &call.options, &permutation, &run,
+                                 &surfaces, &tested, &error),
+            ZNA_ERR_ARGUMENT);
+  EXPECT_STREQ(error.argument, "memory_bytes") << error.message;
+  EXPECT_NE(std::string(error.message).find("the permutation test"), std::string::npos);
+  EXPECT_EQ(call.status[0], 99) << "refused before mapping";
 }
 
 // More than 2^31 genotypes in a bed's 2 bits: loci no one was called at

@@ -2,7 +2,7 @@
 # zonaris-map's memory: bounded whatever the number of permutations, planned
 # before the large allocations, and a run that would not fit refused at once.
 #   memory_test.sh GROUP PROGRAM EXAMPLES_DIR
-# GROUP is one of: permutations admission estimate.
+# GROUP is one of: permutations admission estimate passes.
 set -uo pipefail
 group="$1"
 program="$(realpath "$2")"
@@ -110,6 +110,54 @@ estimate)
       fail "$name: estimated $estimated bytes, the run took $((measured * 1024))"
     echo "$name: estimated $estimated bytes, measured $((measured * 1024))"
   done
+  ;;
+passes)
+  # A random SNP bed whose carrier lists (some 25 MB) do not fit in what
+  # --memory leaves them: the map runs in passes and writes the bytes of a
+  # single pass; the passes are in run.json, on stderr and in --estimate; the
+  # permutation test and a --memory below one locus's lists are refused.
+  python3 -c 'import os, random, sys
+n, m = 300, 20000
+w = sys.argv[1]
+random.seed(28)
+open(w + "/p.fam", "w").write("".join(f"f{k} i{k} 0 0 0 -9\n" for k in range(n)))
+open(w + "/p.bim", "w").write("".join(f"1 rs{v} 0 {v + 1} A G\n" for v in range(m)))
+open(w + "/coords.csv", "w").write("id,x,y\n" + "".join(
+    f"i{k},{random.uniform(0, 100):.3f},{random.uniform(0, 100):.3f}\n" for k in range(n)))
+open(w + "/p.bed", "wb").write(bytes([0x6C, 0x1B, 1]) + random.randbytes((n + 3) // 4 * m))' "$work"
+  bed=("$work/p.bed" --coordinates "$work/coords.csv" --bandwidth 20 --crs none --cells 12
+    --threads 3 --quiet)
+  # What the run holds beside the lists varies with the build: the refusal
+  # of a --memory too small says the least that would do.
+  "$program" "${bed[@]}" --memory 0.001 --out "$work/tiny" 2>"$work/tiny.err"
+  got=$?
+  ((got == 1)) || fail "tiny: exit $got, expected 1: $(cat "$work/tiny.err")"
+  grep -qF -- "--memory 1.0 MiB leaves" "$work/tiny.err" || fail "tiny: $(cat "$work/tiny.err")"
+  least="$(sed -n 's/.*give --memory at least \([0-9.]*\) MiB.*/\1/p' "$work/tiny.err")"
+  [[ -n $least ]] || fail "tiny: no least --memory said: $(cat "$work/tiny.err")"
+  # Room for some 9 MB of lists: three passes or so.
+  memory="$(awk -v m="${least:-0}" 'BEGIN { printf "%.6f", (m + 9) / 1024 }')"
+  "$program" "${bed[@]}" --out "$work/one" 2>"$work/one.err" || fail "one: $(cat "$work/one.err")"
+  "$program" "${bed[@]}" --memory "$memory" --out "$work/passes" 2>"$work/passes.err" ||
+    fail "passes: $(cat "$work/passes.err")"
+  grep -q '"passes": 1,' "$work/one/run.json" || fail "one: run.json lacks one pass"
+  grep -qE '"passes": ([2-9]|[1-9][0-9]),' "$work/passes/run.json" ||
+    fail "passes: run.json: $(grep -o '"passes": [0-9]*' "$work/passes/run.json")"
+  grep -qF "passes over blocks of loci, with the same results" "$work/passes.err" ||
+    fail "passes: stderr: $(cat "$work/passes.err")"
+  for file in "$work/one"/*; do
+    case "$file" in */run.json | */report.html) continue ;; esac
+    cmp -s "$file" "$work/passes/${file##*/}" || fail "passes: ${file##*/} differs from one pass"
+  done
+  "$program" "${bed[@]}" --memory "$memory" --out "$work/estimate" --estimate >"$work/estimate.out" 2>&1 ||
+    fail "estimate: $(cat "$work/estimate.out")"
+  grep -q '^passes: [0-9]* over blocks of loci' "$work/estimate.out" ||
+    fail "estimate: no passes: $(cat "$work/estimate.out")"
+  "$program" "${bed[@]}" --memory "$memory" --permutations 9 --out "$work/test" 2>"$work/test.err"
+  got=$?
+  ((got == 1)) && grep -qF "the permutation test holds the carrier lists of every locus at once, which need --memory of at least" "$work/test.err" ||
+    fail "test: exit $got: $(cat "$work/test.err")"
+  [[ ! -e $work/test ]] || fail "test: wrote $work/test"
   ;;
 *)
   echo "unknown group $group" >&2

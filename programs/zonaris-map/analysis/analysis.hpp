@@ -44,6 +44,9 @@ struct Analysis {
   double distance_scale = 0.0;
   SupportThresholds support;
   bool support_surfaces = false;  // keep n_eff, sites_eff and rcond per cell
+  // The bytes a codominant systemic map's carrier lists may take at once,
+  // what --memory leaves them (fit_carrier_lists); 0: no limit.
+  std::size_t memory_bytes = 0;
 };
 
 struct Surface {

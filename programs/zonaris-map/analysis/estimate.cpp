@@ -104,9 +104,14 @@ Estimate estimate_run(const AnalysisInputs& in, const Analysis& a, int tile_side
         static_cast<std::size_t>(s.n_ind) * static_cast<std::size_t>(s.n_col);
     e.genotype_bytes = s.genotypes.bytes.size() + sizeof(std::uint32_t) * s.genotypes.words.size();
     e.genotype_double_bytes = sizeof(double) * copies;
-    // Two bytes a carrier, four beyond 65,536 individuals (blocks/compact.hpp).
+    // Two bytes a carrier, four beyond 65,536 individuals, when no
+    // analysis of every locus counts them exactly.
     e.carrier_list_bytes = (s.n_ind <= 0x10000 ? 2 : 4) * copies;
+    if (const std::optional<zna_map_passes> lists = carrier_lists(s, a, 0))
+      e.carrier_list_bytes = lists->total_bytes;
   }
+  e.passes = memory.passes;
+  e.pass_list_bytes = memory.carrier_lists;
   e.n_x = in.grid.n_x();
   e.n_y = in.grid.n_y();
   e.threads = threads;
@@ -234,6 +239,10 @@ std::string describe(const Estimate& e, const Analysis& a) {
     line("genotypes",
          bytes_text(e.genotype_bytes) + " held (" + bytes_text(e.genotype_double_bytes) +
              " as doubles); their lists of carriers up to " + bytes_text(e.carrier_list_bytes));
+  }
+  if (e.passes > 1) {
+    line("passes", std::to_string(e.passes) + " over blocks of loci, each holding at most " +
+                       bytes_text(e.pass_list_bytes) + " of carrier lists (--memory)");
   }
   line("cells", std::to_string(e.admitted) + " admitted by the mask");
   line("permutations", std::to_string(e.permutations));

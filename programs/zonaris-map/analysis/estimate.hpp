@@ -23,6 +23,10 @@ struct Estimate {
   std::size_t genotype_bytes = 0;
   std::size_t genotype_double_bytes = 0;
   std::size_t carrier_list_bytes = 0;
+  // The map's passes over blocks of loci under --memory, and the lists
+  // each holds at most.
+  long long passes = 1;
+  std::size_t pass_list_bytes = 0;
   int n_x = 0;
   int n_y = 0;
   std::size_t admitted = 0;  // cells the mask admits: the cells computed

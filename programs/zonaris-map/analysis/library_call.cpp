@@ -54,9 +54,11 @@ int report_progress(void* user, long long done, long long total) {
 
 }  // namespace
 
-zna_run_options library_run(unsigned threads, int tile_cells, const ProgressSink& progress) {
+zna_run_options library_run(unsigned threads, int tile_cells, const ProgressSink& progress,
+                            std::size_t memory_bytes) {
   zna_run_options run;
   zna_run_options_defaults(&run);
+  run.memory_bytes = memory_bytes;
   run.threads = static_cast<int>(threads);
   run.tile_cells = tile_cells;
   run.progress = report_progress;
@@ -90,8 +92,8 @@ LibraryCall::LibraryCall(const AnalysisInputs& in, const Analysis& a, int tile_s
                          std::vector<Surface>& surfaces)
     : samples(library_samples(in.samples)), selection(library_selection(a)),
       thresholds(library_thresholds(a.support)),
-      run(library_run(threads, tile_side * tile_side, progress)), surfaces_(surfaces),
-      status_(in.grid.cells()), support_(a.support_surfaces) {
+      run(library_run(threads, tile_side * tile_side, progress, a.memory_bytes)),
+      surfaces_(surfaces), status_(in.grid.cells()), support_(a.support_surfaces) {
   zna_grid_defaults(&grid);
   grid.n_x = in.grid.n_x();
   grid.n_y = in.grid.n_y();

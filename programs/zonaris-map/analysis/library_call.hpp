@@ -3,6 +3,7 @@
 // into the caller's surfaces, which the call writes in place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,8 +28,10 @@ zna_map_options library_options(const AnalysisInputs& in, const Analysis& a,
                                 const zna_support_thresholds& thresholds);
 
 // Run options on `threads` threads that report to `progress` (which must
-// outlive the call); tile_cells 0 keeps the library's default.
-zna_run_options library_run(unsigned threads, int tile_cells, const ProgressSink& progress);
+// outlive the call); tile_cells 0 keeps the library's default; the carrier
+// lists within memory_bytes (0: no limit).
+zna_run_options library_run(unsigned threads, int tile_cells, const ProgressSink& progress,
+                            std::size_t memory_bytes = 0);
 
 // A failed library call as our exception: out of memory, refused input, or an
 // internal error with the library's message.

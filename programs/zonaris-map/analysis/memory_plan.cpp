@@ -95,11 +95,11 @@ std::vector<ControlGroup> memory_groups() {
   return groups;
 }
 
-// The room under the tightest memory limit of this process's control group
-// and its parents: the limit less what the group uses, less its page cache
+// Calls each(limit, in_use) for every memory limit of this process's control
+// group and its parents: in use is what the group uses less its page cache
 // that can be dropped. v1 reports no limit as a huge one.
-std::optional<std::size_t> control_group_room() {
-  std::optional<std::size_t> room;
+template <class Each>
+void each_control_group_limit(const Each& each) {
   for (const ControlGroup& g : memory_groups()) {
     for (std::string dir = g.dir;;) {
       const std::optional<std::size_t> limit =
@@ -110,9 +110,7 @@ std::optional<std::size_t> control_group_room() {
         const std::size_t cache =
             keyed_number(dir + "/memory.stat", g.v2 ? "inactive_file" : "total_inactive_file")
                 .value_or(0);
-        const std::size_t in_use = *used - std::min(*used, cache);
-        const std::size_t left = *limit > in_use ? *limit - in_use : 0;
-        room = room ? std::min(*room, left) : left;
+        each(*limit, *used - std::min(*used, cache));
       }
       const std::size_t slash = dir.rfind('/');
       if (slash == std::string::npos || dir.size() <= std::string("/sys/fs/cgroup/").size() ||
@@ -122,6 +120,15 @@ std::optional<std::size_t> control_group_room() {
       dir.resize(slash);
     }
   }
+}
+
+// The room under the tightest memory limit of the control groups.
+std::optional<std::size_t> control_group_room() {
+  std::optional<std::size_t> room;
+  each_control_group_limit([&room](std::size_t limit, std::size_t in_use) {
+    const std::size_t left = limit > in_use ? limit - in_use : 0;
+    room = room ? std::min(*room, left) : left;
+  });
   return room;
 }
 
@@ -205,6 +212,11 @@ void plan_computing(const AnalysisInputs& in, const Analysis& a, const Permutati
   const std::size_t per_value = s.kind == ZNA_QUANTITATIVE ? sizeof(double) : 2;
   const std::size_t workers = std::max(1u, threads);
   std::size_t library = saturating_product(per_value, saturating_product(n, columns));
+  if (const std::optional<zna_map_passes> lists = carrier_lists(s, a, 0)) {
+    // A codominant systemic map's lists, as the library counts them.
+    library = lists->total_bytes;
+    plan.carrier_lists = lists->total_bytes;
+  }
   library = saturating_sum(
       library,
       saturating_product(workers, kBlockBytes * (n + static_cast<std::size_t>(s.variables()))));
@@ -249,7 +261,81 @@ void plan_computing(const AnalysisInputs& in, const Analysis& a, const Permutati
          "fewer blocks (linked loci in one block: --null-block-bp, or --thin-bp), a coarser grid, "
          "or --null free"});
   }
+  plan.library_part = plan.passing.size();
   plan.passing.push_back({"the analysis library's working memory", library, lowered_by});
+}
+
+std::optional<zna_map_passes> carrier_lists(const Samples& s, const Analysis& a,
+                                            std::size_t memory_bytes) {
+  if (s.kind != ZNA_CODOMINANT || !a.systemic || s.n_alleles.empty()) return std::nullopt;
+  zna_map_passes passes{sizeof passes, 0, 0, 0};
+  zna_error error{};
+  const int status =
+      zna_map_passes_of(s.n_ind, s.n_alleles.data(), static_cast<long long>(s.n_alleles.size()),
+                        memory_bytes, &passes, &error);
+  if (status != ZNA_OK) return std::nullopt;
+  return passes;
+}
+
+std::size_t fit_carrier_lists(const Samples& s, const Analysis& a, std::size_t memory,
+                              MemoryPlan& plan) {
+  if (plan.carrier_lists == 0 || memory == 0) return 0;
+  MemoryPart& library = plan.passing[plan.library_part];
+  // What the run holds beside the lists while the library maps.
+  std::size_t beside = plan.held;
+  for (const MemoryPart& p : plan.lasting) beside = saturating_sum(beside, p.bytes);
+  beside = saturating_sum(beside, library.bytes - plan.carrier_lists);
+  const std::size_t room = memory > beside ? memory - beside : 0;
+  // No room at all would read as no limit.
+  const std::optional<zna_map_passes> passes = room > 0 ? carrier_lists(s, a, room) : std::nullopt;
+  if (!passes) {
+    // Below one locus's lists: the most alleles make the largest.
+    const auto most = std::max_element(s.n_alleles.begin(), s.n_alleles.end());
+    zna_map_passes one{sizeof one, 0, 0, 0};
+    zna_error error{};
+    zna_map_passes_of(s.n_ind, &*most, 1, 0, &one, &error);
+    throw Failure(ExitCode::memory,
+                  "--memory " + bytes_text(memory) + " leaves " + bytes_text(room) +
+                      " for the carrier lists of the loci beside the rest of the run (" +
+                      bytes_text(beside) + "), less than one locus's " +
+                      std::to_string(one.total_bytes) + " bytes: give --memory at least " +
+                      bytes_text(saturating_sum(beside, one.total_bytes)));
+  }
+  plan.passes = passes->passes;
+  plan.one_pass_bytes = saturating_sum(beside, plan.carrier_lists);
+  library.bytes = library.bytes - plan.carrier_lists + passes->largest_bytes;
+  plan.carrier_lists = passes->largest_bytes;
+  plan.all_carrier_lists = passes->total_bytes;
+  return room;
+}
+
+void require_one_pass(const char* what, const MemoryPlan& plan) {
+  if (plan.passes <= 1) return;
+  throw Failure(ExitCode::memory,
+                std::string(what) + " holds the carrier lists of every locus at once, which need " +
+                    "--memory of at least " + bytes_text(plan.one_pass_bytes) + " (" +
+                    bytes_text(plan.all_carrier_lists) + " of lists beside the rest of the run); " +
+                    "only the map runs in passes over blocks of loci");
+}
+
+void require_lists_fit(const char* what, const Samples& s, const Analysis& a, std::size_t memory) {
+  const std::optional<zna_map_passes> lists = carrier_lists(s, a, 0);
+  if (!lists) return;
+  const std::size_t needed = saturating_sum(resident_bytes(), lists->total_bytes);
+  if (needed <= memory) return;
+  throw Failure(ExitCode::memory,
+                std::string(what) + " holds the carrier lists of every locus at once (" +
+                    bytes_text(lists->total_bytes) + "), which need --memory of at least " +
+                    bytes_text(needed) + ", not " + bytes_text(memory) +
+                    "; only the map runs in passes over blocks of loci");
+}
+
+std::size_t default_memory(int processes) {
+  std::size_t least =
+      saturating_product(static_cast<std::size_t>(sysconf(_SC_PHYS_PAGES)), page_bytes());
+  each_control_group_limit(
+      [&least](std::size_t limit, std::size_t) { least = std::min(least, limit); });
+  return least / 2 / static_cast<std::size_t>(std::max(1, processes));
 }
 
 void plan_genotypes(std::size_t individuals, std::size_t sites, MemoryPlan& plan) {

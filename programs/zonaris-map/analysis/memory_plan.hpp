@@ -10,6 +10,7 @@
 
 #include "analysis/analysis.hpp"
 #include "analysis/significance.hpp"
+#include "zonaris_analysis.h"
 
 namespace zmap {
 
@@ -33,6 +34,14 @@ struct MemoryPlan {
   std::size_t peak_so_far = 0;  // reading's peak, already passed
   std::vector<MemoryPart> lasting;
   std::vector<MemoryPart> passing;
+  // A codominant systemic map's carrier lists, within the library's working
+  // memory (passing[library_part]), and the passes over blocks of loci that
+  // hold them under --memory (fit_carrier_lists).
+  std::size_t carrier_lists = 0;
+  std::size_t library_part = 0;
+  long long passes = 1;
+  std::size_t all_carrier_lists = 0;  // in passes: every locus's lists
+  std::size_t one_pass_bytes = 0;     // in passes: the --memory of a single pass
 
   // The planned peak: max(peak_so_far, held + lasting + the largest passing).
   std::size_t peak() const;
@@ -50,6 +59,31 @@ MemoryPlan plan_from_here();
 // maps).
 void plan_computing(const AnalysisInputs& in, const Analysis& a, const PermutationOptions& test,
                     unsigned threads, MemoryPlan& plan);
+
+// A codominant systemic map's carrier lists under a budget of memory_bytes
+// for them (0: none), as the library holds them; none for other analyses.
+std::optional<zna_map_passes> carrier_lists(const Samples& s, const Analysis& a,
+                                            std::size_t memory_bytes);
+
+// Fits the carrier lists in what `memory` bytes (--memory) leave beside the
+// rest of the planned run: lowers the plan's lists to the largest pass's and
+// records its passes; returns the lists' budget for the library (0: no
+// limit). Refuses (exit 1) a --memory that leaves less than one locus's lists.
+std::size_t fit_carrier_lists(const Samples& s, const Analysis& a, std::size_t memory,
+                              MemoryPlan& plan);
+
+// Refuses (exit 1) `what` ("the permutation test"), which holds every
+// locus's lists at once, when the plan maps in passes, naming the --memory
+// it needs.
+void require_one_pass(const char* what, const MemoryPlan& plan);
+
+// The same before the run is planned, from what the process holds now:
+// refuses `what` when every locus's lists would not fit in `memory`.
+void require_lists_fit(const char* what, const Samples& s, const Analysis& a, std::size_t memory);
+
+// The default --memory: half of the smaller of the RAM and the control
+// group's limit, shared among the `processes` a launcher started here.
+std::size_t default_memory(int processes);
 
 // Genotypes still to be read: two allele codes of a byte per individual and
 // site, held to the end, and the growth of those codes while they are read.

@@ -43,10 +43,14 @@ unsigned cores_allowed() {
   return cores;
 }
 
+int processes_on_this_machine() {
+  const char* here = first_set("OMPI_COMM_WORLD_LOCAL_SIZE", "PMIX_LOCAL_SIZE", "MPI_LOCALNRANKS");
+  return here != nullptr ? std::max(1, std::atoi(here)) : 1;
+}
+
 unsigned cores_per_process() {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const char* here = first_set("OMPI_COMM_WORLD_LOCAL_SIZE", "PMIX_LOCAL_SIZE", "MPI_LOCALNRANKS");
-  const int processes = here != nullptr ? std::atoi(here) : 1;
+  const int processes = processes_on_this_machine();
   const unsigned share =
       processes > 1 ? std::max(1u, cores / static_cast<unsigned>(processes)) : cores;
   // A launcher that binds each process to some cores has already shared them.

@@ -11,6 +11,9 @@ bool launched_by_mpi();
 // The number of processes the launcher started, 1 when none did.
 int launched_processes();
 
+// The processes the launcher started on this machine, 1 when none did.
+int processes_on_this_machine();
+
 // The cores this process may run on (its CPU affinity, which a launcher
 // binding processes to cores narrows).
 unsigned cores_allowed();

@@ -243,6 +243,8 @@ std::string manifest_json(const RunManifest& m) {
   w.value(static_cast<std::int64_t>(m.execution.threads));
   w.key("processes");
   w.value(static_cast<std::int64_t>(m.execution.processes));
+  w.key("passes");
+  w.value(static_cast<std::int64_t>(m.execution.passes));
   w.key("start");
   w.value(m.execution.start);
   w.key("end");

@@ -105,6 +105,8 @@ struct ExecutionRecord {
   // kernel was given), "computing" (the surfaces or the permutation test) and
   // "writing" (every file but run.json).
   std::vector<std::pair<std::string, double>> seconds;
+  // The passes over blocks of loci of a codominant systemic map (--memory).
+  long long passes = 1;
 };
 
 struct RunManifest {

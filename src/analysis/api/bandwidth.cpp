@@ -12,6 +12,7 @@
 #include "analysis/api/boundary.hpp"
 #include "analysis/api/description.hpp"
 #include "analysis/bandwidth/flatness.hpp"
+#include "analysis/genotypes/passes.hpp"
 #include "analysis/run/tiles.hpp"
 
 namespace {
@@ -69,6 +70,7 @@ void prepare(const zna_samples* samples, const zna_bandwidth_options* options,
   p.described->set_thresholds(p.options.support);
   const analysis::Description& d = **p.described;
   p.settings = analysis::run::read_settings(run);
+  analysis::genotypes::require_single_pass(d, p.settings.memory, "the bandwidth score");
 
   p.variables = std::make_unique<bw::Variables>(d);
   bool any = false;

@@ -1,8 +1,10 @@
 // Shims of the samples check and the gridded surfaces, and the defaults of
 // their structs.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "analysis/api/map.hpp"
 #include "analysis/checks/checks.hpp"
 #include "analysis/genotypes/panel.hpp"
+#include "analysis/genotypes/passes.hpp"
 #include "analysis/run/tiles.hpp"
 #include "analysis/surfaces/map.hpp"
 #include "blocks/blocks.hpp"
@@ -29,6 +32,20 @@ bool finite_all(const double* v, long long n) {
   }
   return true;
 }
+
+// The caller's progress over a map in passes: each pass's cells after
+// those of the passes before.
+struct PassProgress {
+  zna_progress_fn progress;
+  void* user;
+  long long before;
+  long long total;
+
+  static int relay(void* self, long long done, long long) {
+    const auto* p = static_cast<const PassProgress*>(self);
+    return p->progress(p->user, p->before + done, p->total);
+  }
+};
 
 void check_options(const analysis::Description& d, const zna_map_options& o) {
   require(o.neighbours >= 0, "neighbours", "must be 0 (a fixed bandwidth) or at least 1");
@@ -79,7 +96,8 @@ namespace zonaris::analysis::api {
 
 std::unique_ptr<Described> map_surfaces(const zna_samples* samples, const zna_grid* grid,
                                         const zna_map_options* options,
-                                        const zna_run_options* run_options, zna_surfaces* outputs) {
+                                        const zna_run_options* run_options, zna_surfaces* outputs,
+                                        const char* single_pass_for) {
   require(samples != nullptr, "samples", "NULL");
   require(grid != nullptr, "grid", "NULL");
   require(outputs != nullptr, "surfaces", "NULL");
@@ -99,6 +117,8 @@ std::unique_ptr<Described> map_surfaces(const zna_samples* samples, const zna_gr
   check_grid(r.grid, **described, r.options);
   check_surfaces(out, **described);
   described->set_thresholds(r.options.support);
+  if (single_pass_for != nullptr)
+    genotypes::require_single_pass(**described, settings.memory, single_pass_for);
   r.analysis = **described;
   r.noise_scaled = out.noise_scaled != nullptr;
   if (r.options.dist != nullptr) {
@@ -114,11 +134,26 @@ std::unique_ptr<Described> map_surfaces(const zna_samples* samples, const zna_gr
                       std::to_string(r.n_sites) + " distinct sites");
   }
 
-  const surfaces::Plan plan(r);
-  const bool finished = run::run_tiles(
-      r.cells(), settings,
-      [&](std::int64_t first, std::int64_t last) { plan.map_cells(out, first, last); });
-  if (!finished) throw Refusal(ZNA_ERR_CANCELLED, "progress", "cancelled by the progress callback");
+  r.memory = settings.memory;
+
+  surfaces::Plan plan(r);
+  const int passes = plan.passes();
+  // Progress runs over every pass's cells.
+  PassProgress progress{settings.progress, settings.progress_user, 0, passes * r.cells()};
+  if (passes > 1 && settings.progress != nullptr) {
+    settings.progress = PassProgress::relay;
+    settings.progress_user = &progress;
+  }
+  for (int pass = 0; pass < passes; ++pass) {
+    plan.start_pass(pass);
+    progress.before = pass * r.cells();
+    const bool finished = run::run_tiles(
+        r.cells(), settings,
+        [&](std::int64_t first, std::int64_t last) { plan.map_cells(out, first, last); });
+    if (!finished)
+      throw Refusal(ZNA_ERR_CANCELLED, "progress", "cancelled by the progress callback");
+  }
+  if (out.passes != nullptr) *out.passes = passes;
   return described;
 }
 
@@ -151,6 +186,27 @@ int zna_genotypes_numbers(const zna_genotypes* genotypes, int* numbers, zna_erro
       numbers[2 * l] = panel.a2_number(l);
       numbers[2 * l + 1] = panel.a1_number(l);
     }
+  });
+}
+
+int zna_map_passes_of(int n_ind, const int* n_alleles, long long n_loci, size_t memory_bytes,
+                      zna_map_passes* passes, zna_error* error) {
+  return firewall(error, [&] {
+    require(n_ind >= 1, "n_ind", "must be at least 1");
+    require(n_loci >= 0, "n_loci", "must not be negative");
+    require(n_loci == 0 || n_alleles != nullptr, "n_alleles", "NULL");
+    require(passes != nullptr, "passes", "NULL");
+    for (long long l = 0; l < n_loci; ++l) {
+      require(n_alleles[l] >= 0, "n_alleles", "holds a negative count");
+    }
+    require(passes->size >= sizeof(size_t), "passes", "the size field must hold sizeof the struct");
+    zna_map_passes out{};
+    out.size = std::min(passes->size, sizeof out);
+    const analysis::genotypes::LociBlocks blocks(n_ind, n_alleles, n_loci, memory_bytes);
+    out.passes = blocks.count();
+    out.largest_bytes = static_cast<size_t>(blocks.largest_bytes());
+    out.total_bytes = static_cast<size_t>(blocks.total_bytes());
+    std::memcpy(passes, &out, out.size);
   });
 }
 

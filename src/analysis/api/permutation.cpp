@@ -97,8 +97,8 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
     // count cells, so only the permutations report.
     zna_run_options quiet = read_options(run, "run");
     quiet.progress = nullptr;
-    const std::unique_ptr<analysis::api::Described> described =
-        analysis::api::map_surfaces(samples, grid, options, &quiet, surfaces);
+    const std::unique_ptr<analysis::api::Described> described = analysis::api::map_surfaces(
+        samples, grid, options, &quiet, surfaces, "the permutation test");
     // Its band is the description's default, present: the statistic of a
     // dominant locus is its `magnitude` surface.
     const analysis::Description& d = **described;

@@ -28,21 +28,33 @@ inline double genotype(const Description& d, Index l, int copy, Index k) noexcep
   return d.genotypes->code(l, copy, k);
 }
 
-// The core's lists of the carriers of each allele of the first n_loci loci,
-// each locus decoded in turn where the genotypes are compact; false (the
-// lists holding nothing) when memory is short.
-inline bool make_allele_lists(blocks::CompactLists& lists, const Description& d,
-                              Index n_loci) noexcept {
+// The core's lists of the carriers of each allele of loci first .. first +
+// count - 1, each locus decoded in turn where the genotypes are compact; false
+// (the lists holding nothing) when memory is short.
+inline bool make_allele_lists(blocks::CompactLists& lists, const Description& d, Index first,
+                              Index count) noexcept {
   const Index n = widen(d.n_ind);
-  if (d.genotypes == nullptr) return lists.make_alleles(d.data, n, n_loci, d.n_alleles);
+  const int* n_alleles = d.n_alleles + first;
+  // Allele codes run on across loci: the block's first is 1 past the codes
+  // of the loci before it.
+  Index first_code = 1;
+  for (Index l = 0; l < first; ++l) first_code += d.n_alleles[l];
+  if (d.genotypes == nullptr && first == 0)
+    return lists.make_alleles(d.data, n, count, d.n_alleles);
   const Owned scratch(allocate_doubles(2 * n));
-  if (!scratch || !lists.start_alleles(n, n_loci, d.n_alleles)) return false;
-  for (Index l = 0; l < n_loci; ++l) {
+  if (!scratch || !lists.start_alleles(n, count, n_alleles, first_code)) return false;
+  for (Index l = first; l < first + count; ++l) {
     // A locus without alleles has no codes to decode.
     lists.add_alleles(d.n_alleles[l] > 0 ? locus_columns(d, l, scratch.get()) : nullptr);
   }
   lists.finish_alleles();
   return true;
+}
+
+// The lists of the first n_loci loci.
+inline bool make_allele_lists(blocks::CompactLists& lists, const Description& d,
+                              Index n_loci) noexcept {
+  return make_allele_lists(lists, d, 0, n_loci);
 }
 
 // One locus's columns held apart from the data (a selected locus, decoded

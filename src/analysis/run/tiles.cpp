@@ -121,6 +121,7 @@ Settings read_settings(const zna_run_options* options) {
   s.tile = o.tile_cells;
   s.progress = o.progress;
   s.progress_user = o.progress_user;
+  s.memory = o.memory_bytes;
   return s;
 }
 

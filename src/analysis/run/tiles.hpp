@@ -3,6 +3,7 @@
 #ifndef ZONARIS_SRC_ANALYSIS_RUN_TILES_HPP
 #define ZONARIS_SRC_ANALYSIS_RUN_TILES_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -19,6 +20,7 @@ struct Settings {
   std::int64_t align = 1;
   zna_progress_fn progress = nullptr;
   void* progress_user = nullptr;
+  std::size_t memory = 0;  // bytes the carrier lists may take at once; 0: no limit
 };
 
 // Settings from the caller's run options (NULL: defaults); refuses negative

@@ -13,9 +13,11 @@
 #include <utility>
 
 #include "analysis/genotypes/loci.hpp"
+#include "analysis/genotypes/passes.hpp"
 #include "analysis/surfaces/adaptive.hpp"
 #include "analysis/surfaces/map.hpp"
 #include "analysis/surfaces/noise.hpp"
+#include "analysis/surfaces/pass_queue.hpp"
 #include "arrays.hpp"
 #include "regression/regression.hpp"
 #include "surfaces/cell_blocks.hpp"
@@ -237,6 +239,7 @@ struct Shared {
   const systemic::BandBlocks& bands;
   const systemic::AlleleBlocks& alleles;
   const NoiseScale* noise;  // when the noise-scaled magnitude is asked for
+  const Pass* pass;         // in passes over blocks of loci; NULL in a single pass
 };
 
 template <class Kernel>
@@ -270,8 +273,6 @@ void map_with_kernel(const Request& r, const Shared& shared, const zna_surfaces&
         using BlockSummary = std::decay_t<decltype(made)>;
         BlockSummary blocks;
         const bool shares = blocks.share(made);
-        core::CellBlocks<BlockSummary> queue(blocks, shares, shared.kernels, n);
-        compact_ready(r, queue.ready());
         const auto evaluate = [&](const double* x, const double* w, Index c, const auto& take) {
           return core::systemic_cell(x, w, n, summary, out.magnitude[c], out.angle[c], take);
         };
@@ -279,15 +280,35 @@ void map_with_kernel(const Request& r, const Shared& shared, const zna_surfaces&
           out.magnitude[c] = pair[0];
           out.angle[c] = pair[1];
         };
-        if (r.options.dist != nullptr) {
-          // The distance drivers fit one uncentred X for the whole grid.
-          const double* raw_design = shared.raw_design;
-          map_range(
-              r, out, first, last, shared.noise, [=](int, int) { return Borrowed{raw_design}; },
-              kernel, evaluate, queue, write);
-        } else {
-          map_range(r, out, first, last, shared.noise, centred, kernel, evaluate, queue, write);
+        const auto walk = [&](auto& queue, const auto& evaluate_cell) {
+          if (r.options.dist != nullptr) {
+            // The distance drivers fit one uncentred X for the whole grid.
+            const double* raw_design = shared.raw_design;
+            map_range(
+                r, out, first, last, shared.noise, [=](int, int) { return Borrowed{raw_design}; },
+                kernel, evaluate_cell, queue, write);
+          } else {
+            map_range(r, out, first, last, shared.noise, centred, kernel, evaluate_cell, queue,
+                      write);
+          }
+        };
+        if constexpr (std::is_same_v<BlockSummary, systemic::AlleleBlocks>) {
+          if (shared.pass != nullptr) {
+            PassQueue queue(blocks, shares, shared.kernels, n, out, *shared.pass);
+            // Sums carried from pass to pass have no cell-by-cell fallback,
+            // and a cell failing in one pass but not another would carry
+            // nothing: either shortage of memory fails the map.
+            if (!queue.ready()) throw std::bad_alloc();
+            walk(queue, [&](const double* x, const double* w, Index c, const auto& take) {
+              if (evaluate(x, w, c, take) != 0) throw std::bad_alloc();
+              return 0;
+            });
+            return;
+          }
         }
+        core::CellBlocks<BlockSummary> queue(blocks, shares, shared.kernels, n);
+        compact_ready(r, queue.ready());
+        walk(queue, evaluate);
       });
 }
 
@@ -309,11 +330,10 @@ Plan::Plan(const Request& request) : request_(request), kernels_(blocks::kernels
       case Kind::quantitative: traits_.make(r.analysis.data, n, n_col, kernels_); break;
       case Kind::dominant: bands_.make(r.analysis.data, n, n_col, kernels_); break;
       default: {
-        blocks::CompactLists lists;
-        compact_ready(
-            r, genotypes::make_allele_lists(lists, r.analysis, n_col / 2) &&
-                   alleles_.take(std::move(lists), n,
-                                 core::total_alleles(n_col, r.analysis.n_alleles), kernels_));
+        loci_ = std::make_unique<genotypes::LociBlocks>(widen(n), r.analysis.n_alleles, n_col / 2,
+                                                        r.memory);
+        // In passes, each pass makes its own block's lists (start_pass).
+        if (passes() == 1) make_lists(0, n_col / 2);
       }
     }
   }
@@ -325,9 +345,37 @@ Plan::Plan(const Request& request) : request_(request), kernels_(blocks::kernels
 
 Plan::~Plan() { std::free(raw_design_); }
 
+int Plan::passes() const noexcept { return loci_ != nullptr ? loci_->count() : 1; }
+
+void Plan::make_lists(std::int64_t first, std::int64_t count) {
+  const Request& r = request_;
+  blocks::CompactLists lists;
+  compact_ready(
+      r, genotypes::make_allele_lists(lists, r.analysis, first, count) &&
+             alleles_.take(std::move(lists), r.analysis.n_ind,
+                           core::total_alleles(r.analysis.n_col, r.analysis.n_alleles), kernels_));
+}
+
+void Plan::start_pass(int pass) {
+  pass_ = pass;
+  if (passes() == 1) return;
+  // The last block's lists go before the next block's are made: the budget
+  // holds one block at a time.
+  alleles_.release();
+  make_lists(loci_->first(pass), loci_->size(pass));
+}
+
 void Plan::map_cells(const zna_surfaces& out, std::int64_t first, std::int64_t last) const {
   const Request& r = request_;
-  const Shared shared{raw_design_, kernels_, traits_, bands_, alleles_, noise_.get()};
+  const Pass pass{pass_ == 0, pass_ == passes() - 1};
+  // The noise scale is over every locus: it is taken once, in the last pass.
+  const Shared shared{raw_design_,
+                      kernels_,
+                      traits_,
+                      bands_,
+                      alleles_,
+                      pass.last ? noise_.get() : nullptr,
+                      passes() > 1 ? &pass : nullptr};
   if (sites_ != nullptr) {
     const AdaptiveKernel kernel{r.analysis.coords, r.analysis.n_ind, r.grid.grid_x,
                                 r.grid.grid_y,     sites_.get(),     r.options.neighbours};

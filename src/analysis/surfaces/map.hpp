@@ -3,6 +3,7 @@
 #ifndef ZONARIS_SRC_ANALYSIS_SURFACES_MAP_HPP
 #define ZONARIS_SRC_ANALYSIS_SURFACES_MAP_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "blocks/blocks.hpp"
 #include "systemic/block_summaries.hpp"
 #include "zonaris_analysis.h"
+
+namespace zonaris::analysis::genotypes {
+class LociBlocks;
+}
 
 namespace zonaris::analysis::surfaces {
 
@@ -28,6 +33,7 @@ struct Request {
   std::vector<int> site;
   int n_sites = 0;
   bool noise_scaled = false;  // whether the noise-scaled magnitude is asked for
+  std::size_t memory = 0;     // bytes the carrier lists may take at once; 0: no limit
 
   std::int64_t cells() const noexcept {
     return static_cast<std::int64_t>(grid.n_x) * static_cast<std::int64_t>(grid.n_y);
@@ -38,7 +44,9 @@ struct Request {
 // only read by them: the systemic distance design, the sites of the adaptive
 // kernel, and the compact copy of the data that the systemic blocks of every
 // tile read (none when memory is short: the tiles then summarise cell by
-// cell, with the same results).
+// cell, with the same results). Codominant genotypes whose carrier lists
+// exceed the request's memory are mapped in passes over blocks of loci:
+// each pass the whole grid again, over its own block's lists.
 class Plan {
  public:
   explicit Plan(const Request& request);
@@ -46,7 +54,12 @@ class Plan {
   Plan(const Plan&) = delete;
   Plan& operator=(const Plan&) = delete;
 
-  // Writes cells [first, last) of every output in `out`.
+  // Passes over the grid the map takes: 1 but in passes over blocks of loci.
+  int passes() const noexcept;
+  // Makes pass `pass`'s lists (passes in order from 0, before its tiles run).
+  void start_pass(int pass);
+  // Writes cells [first, last) of every output in `out` for the current
+  // pass; each output is final after the last pass.
   void map_cells(const zna_surfaces& out, std::int64_t first, std::int64_t last) const;
 
  private:
@@ -59,6 +72,11 @@ class Plan {
   systemic::TraitBlocks traits_;
   systemic::BandBlocks bands_;
   systemic::AlleleBlocks alleles_;
+  std::unique_ptr<genotypes::LociBlocks> loci_;  // codominant systemic: the passes' blocks
+  int pass_ = 0;
+
+  // Makes the lists of loci first .. first + count - 1 into alleles_.
+  void make_lists(std::int64_t first, std::int64_t count);
 };
 
 }  // namespace zonaris::analysis::surfaces
