@@ -295,7 +295,14 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   if (test.permutations > 0) test.null = chosen_null(test, analysis);
   if (test.block_bp > 0) test.locus_blocks = blocks_by_position(samples, test.block_bp);
   double reading = lap();
-  if (chosen) require_lists_fit("the bandwidth search", samples, analysis, o.memory_bytes);
+  // The default --memory caps the map's lists alone: a run that holds every
+  // locus's lists at once (a bandwidth search, a permutation test) is left to
+  // the memory admission below, which refuses it only when it does not fit.
+  const bool holds_every_locus = chosen || test.permutations > 0;
+  const std::size_t list_budget = o.memory_given || !holds_every_locus ? o.memory_bytes : 0;
+  if (chosen && list_budget > 0) {
+    require_lists_fit("the bandwidth search", samples, analysis, list_budget);
+  }
   const std::optional<KernelChoice> choice = settle_kernel(o, samples, analysis, session);
   const double kernel_search = lap();
   std::vector<double> dist;
@@ -310,7 +317,7 @@ int run(const Options& o, InterruptGuard& guard, Session& session) {
   MemoryPlan memory = plan_from_here();
   plan_computing(inputs, analysis, test, o.threads, memory);
   plan_writers(o.output, grid, mask, o.threads, memory);
-  analysis.memory_bytes = fit_carrier_lists(samples, analysis, o.memory_bytes, memory);
+  analysis.memory_bytes = fit_carrier_lists(samples, analysis, list_budget, memory);
   manifest.execution.passes = memory.passes;
   if (test.permutations > 0) require_one_pass("the permutation test", memory);
   if (memory.passes > 1 && !o.estimate) {

@@ -383,8 +383,9 @@ std::optional<int> parse_options(int argc, const char* const* argv, Options& o) 
   }
   // Resolved here, so that run.json records the number of threads used.
   if (o.threads == 0) o.threads = cores_per_process();
-  o.memory_bytes = memory_gib > 0.0 ? static_cast<std::size_t>(std::ldexp(memory_gib, 30))
-                                    : default_memory(processes_on_this_machine());
+  o.memory_given = memory_gib > 0.0;
+  o.memory_bytes = o.memory_given ? static_cast<std::size_t>(std::ldexp(memory_gib, 30))
+                                  : default_memory(processes_on_this_machine());
   o.samples.threads = o.threads;
   return std::nullopt;
 }

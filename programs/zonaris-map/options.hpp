@@ -48,7 +48,8 @@ struct Options {
   // --memory in bytes: what the carrier lists of a codominant systemic map
   // may take beside the rest of the run; resolved from 0 to the default.
   std::size_t memory_bytes = 0;
-  int tile_side = 0;  // --tile; 0: the library's automatic tiles
+  bool memory_given = false;  // --memory on the command line, not the default
+  int tile_side = 0;          // --tile; 0: the library's automatic tiles
   // Output
   OutputOptions output;
   bool quiet = false;
