@@ -3,6 +3,8 @@
 // largest objects (the analysis library's zna_boundary_objects).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,8 +26,16 @@ struct Boundaries {
   // Per object: the length of the longest crest line inside it (0 if none),
   // which the outputs measure on the ridges (output/boundary_table.hpp).
   std::vector<double> ridge_length;
-  // The analysed loci or traits, which objects' top_variables index.
-  std::vector<std::string> variable_names;
+  // Per object: the names of its leading loci or traits (top_variables),
+  // empty beyond them.
+  std::vector<std::array<std::string, 5>> leading_names;
+
+  // Object k's r-th leading variable's name; empty beyond them, or when none
+  // were named.
+  const std::string& leading_name(std::size_t k, std::size_t r) const {
+    static const std::string none;
+    return k < leading_names.size() ? leading_names[k][r] : none;
+  }
 };
 
 // Room for the objects of any map of the grid: no two objects touch, so at
@@ -42,8 +52,12 @@ Boundaries find_boundaries(const Grid& grid, const Surface& tested,
                            const std::vector<double>& largest_masses, double cluster_z,
                            double alpha);
 
-// Fills the objects' top_variables and top_shares from the samples (the
-// test's own objects have them; those formed from a test in parts do not).
-void name_leading_variables(const AnalysisInputs& in, const Analysis& a, Boundaries& b);
+// Names each object's leading loci or traits from its top_variables.
+void name_leading_variables(const Samples& s, Boundaries& b);
+
+// Fills the objects' top_variables and top_shares from the samples, for
+// objects formed from a test in parts (the test's own objects have them),
+// and names them.
+void find_leading_variables(const AnalysisInputs& in, const Analysis& a, Boundaries& b);
 
 }  // namespace zmap

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "errors.hpp"
+#include "grid/library_grid.hpp"
 
 namespace zmap {
 
@@ -94,12 +95,7 @@ LibraryCall::LibraryCall(const AnalysisInputs& in, const Analysis& a, int tile_s
       thresholds(library_thresholds(a.support)),
       run(library_run(threads, tile_side * tile_side, progress, a.memory_bytes)),
       surfaces_(surfaces), status_(in.grid.cells()), support_(a.support_surfaces) {
-  zna_grid_defaults(&grid);
-  grid.n_x = in.grid.n_x();
-  grid.n_y = in.grid.n_y();
-  grid.grid_x = in.grid.x.data();
-  grid.grid_y = in.grid.y.data();
-  grid.mask = in.mask.data();
+  grid = library_grid(in.grid, in.mask.data());
 
   options = library_options(in, a, selection, thresholds);
 

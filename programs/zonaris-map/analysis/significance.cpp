@@ -156,7 +156,7 @@ std::vector<Surface> compute_with_test(const AnalysisInputs& in, const Analysis&
   record(test, result, null);
   if (test.null == NullModel::concordance) null.blocks = null_blocks(test, in.samples);
   null.boundaries = boundaries_of(boundaries, std::move(objects), std::move(object_of_cell));
-  null.boundaries.variable_names = in.samples.variable_names;
+  name_leading_variables(in.samples, null.boundaries);
   return out;
 }
 

@@ -70,7 +70,7 @@ std::vector<Surface> TestedBands::combine(NullDistribution& null) {
     raised.z.insert(raised.z.end(), raised_[b].z.begin(), raised_[b].z.end());
   }
   combine_parts(test_, grid_, studentised_, maxima, raised, surfaces_, null);
-  name_leading_variables(in_, a_, null.boundaries);
+  find_leading_variables(in_, a_, null.boundaries);
   return std::move(surfaces_);
 }
 

@@ -80,12 +80,12 @@ void write_boundaries_csv(RunFolder& out, const std::string& name, const Boundar
       }
     }
     for (std::size_t r = 0; r < std::size(o.top_variables); ++r) {
-      const int v = o.top_variables[r];
-      if (v < 0 || static_cast<std::size_t>(v) >= b.variable_names.size()) {
+      const std::string& leading = b.leading_name(k, r);
+      if (leading.empty()) {
         row += ",NA,NA";
         continue;
       }
-      row += "," + csv_field(b.variable_names[static_cast<std::size_t>(v)]) + ",";
+      row += "," + csv_field(leading) + ",";
       append_number(row, o.top_shares[r]);
     }
     row += "\n";

@@ -226,10 +226,9 @@ void write_boundaries(GDALDataset& ds, const OGRSpatialReference* srs, bool rfc7
       }
     }
     for (std::size_t r = 0; r < kLeading; ++r) {
-      const int v = o.top_variables[r];
-      if (v < 0 || static_cast<std::size_t>(v) >= b.variable_names.size()) continue;
-      f.SetField(("variable_" + std::to_string(r + 1)).c_str(),
-                 b.variable_names[static_cast<std::size_t>(v)].c_str());
+      const std::string& leading = b.leading_name(k, r);
+      if (leading.empty()) continue;
+      f.SetField(("variable_" + std::to_string(r + 1)).c_str(), leading.c_str());
       f.SetField(("share_" + std::to_string(r + 1)).c_str(), o.top_shares[r]);
     }
     add_feature(l, f, name);

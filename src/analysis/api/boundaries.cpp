@@ -14,6 +14,23 @@
 
 namespace zonaris::analysis::api {
 
+boundaries::TestedMap tested_map(const zna_grid& g, const zna_boundaries& b) {
+  boundaries::TestedMap map;
+  map.n_x = g.n_x;
+  map.n_y = g.n_y;
+  map.x = g.grid_x;
+  map.y = g.grid_y;
+  map.magnitude = b.magnitude;
+  map.angle = b.angle;
+  map.doubled_angle = b.doubled_angle != 0;
+  map.z = b.studentised;
+  map.p_fwer = b.p_fwer;
+  map.q = b.q;
+  map.u = b.cluster_z;
+  map.alpha = b.alpha;
+  return map;
+}
+
 void check_boundary_outputs(const zna_boundaries& b) {
   require(b.alpha > 0.0 && b.alpha < 1.0, "alpha", "must lie in (0, 1)");
   require(b.capacity >= 0, "capacity", "must be 0 or more");
@@ -87,19 +104,7 @@ int zna_boundary_objects(const zna_grid* grid, zna_boundaries* boundaries, zna_e
     require(b.largest_masses != nullptr, "largest_masses", "NULL");
     analysis::api::check_boundary_outputs(b);
 
-    analysis::boundaries::TestedMap map;
-    map.n_x = g.n_x;
-    map.n_y = g.n_y;
-    map.x = g.grid_x;
-    map.y = g.grid_y;
-    map.magnitude = b.magnitude;
-    map.angle = b.angle;
-    map.doubled_angle = b.doubled_angle != 0;
-    map.z = b.studentised;
-    map.p_fwer = b.p_fwer;
-    map.q = b.q;
-    map.u = b.cluster_z;
-    map.alpha = b.alpha;
+    const analysis::boundaries::TestedMap map = analysis::api::tested_map(g, b);
     analysis::boundaries::Groups groups =
         analysis::boundaries::observed_groups(g.n_x, g.n_y, b.studentised, b.cluster_z);
     analysis::boundaries::MassCounts counts(groups.mass);

@@ -8,6 +8,10 @@
 
 namespace zonaris::analysis::api {
 
+// The map that `b` points to (magnitude, angle, studentised, p_fwer, q, its
+// u and alpha) over the grid `g`.
+boundaries::TestedMap tested_map(const zna_grid& g, const zna_boundaries& b);
+
 // Refuses the outputs of `b` that cannot be written: alpha, capacity, objects,
 // object_size.
 void check_boundary_outputs(const zna_boundaries& b);

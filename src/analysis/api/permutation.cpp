@@ -188,26 +188,23 @@ int zna_permutation_test(const zna_samples* samples, const zna_grid* grid,
                             std::numeric_limits<double>::quiet_NaN());
       for (std::size_t e = 0; e < family.size(); ++e)
         z[static_cast<std::size_t>(tested[e])] = outcome.studentised[e];
-      analysis::boundaries::TestedMap map;
-      map.n_x = g.n_x;
-      map.n_y = g.n_y;
-      map.x = g.grid_x;
-      map.y = g.grid_y;
-      map.magnitude = maps.magnitude;
-      map.angle = maps.angle;
-      map.doubled_angle = d.selection.single;
-      map.z = z.data();
-      map.p_fwer = out.p_fwer;
-      map.q = out.q;
-      map.u = po.cluster_z;
-      map.alpha = objects.alpha;
+      objects.cluster_z = po.cluster_z;
+      objects.permutations = po.permutations;
+      // The test's own map, as zna_boundary_objects would be handed it; the
+      // caller's struct keeps its own pointers.
+      zna_boundaries observed = objects;
+      observed.magnitude = maps.magnitude;
+      observed.angle = maps.angle;
+      observed.doubled_angle = d.selection.single ? 1 : 0;
+      observed.studentised = z.data();
+      observed.p_fwer = out.p_fwer;
+      observed.q = out.q;
       analysis::boundaries::Objects found = analysis::boundaries::describe_objects(
-          map, analysis::boundaries::observed_groups(g.n_x, g.n_y, z.data(), po.cluster_z),
+          analysis::api::tested_map(g, observed),
+          analysis::boundaries::observed_groups(g.n_x, g.n_y, z.data(), po.cluster_z),
           masses->counts());
       analysis::boundaries::add_leading_variables(d, operators, g.n_x, found.cells,
                                                   found.objects.data());
-      objects.cluster_z = po.cluster_z;
-      objects.permutations = po.permutations;
       analysis::api::write_objects(found, cells, objects, out.boundaries);
     }
   });
